@@ -1,0 +1,42 @@
+#include "platform/messenger.h"
+
+#include <QMetaObject>
+#include <QPointer>
+#include <memory>
+
+Messenger::Messenger(QObject* parent) : QObject(parent) {}
+Messenger::~Messenger() = default;
+
+void Messenger::send(const QString& channel, const QByteArray& message, Reply reply) {
+  QPointer<Messenger> self(this);
+  QMetaObject::invokeMethod(
+      this,
+      [self, channel, message, reply = std::move(reply)]() {
+        if (!self) return;
+        const auto it = self->_handlers.constFind(channel);
+        if (it == self->_handlers.constEnd() || !*it) {
+          if (reply) reply(QByteArray());
+          return;
+        }
+        // The reply is delivered once, queued, even when the handler answers inline.
+        auto answered = std::make_shared<bool>(false);
+        Handler handler = *it;
+        handler(message, [self, reply, answered](const QByteArray& bytes) {
+          if (*answered) return;
+          *answered = true;
+          if (!reply || !self) return;
+          QMetaObject::invokeMethod(
+              self.data(), [reply, bytes]() { reply(bytes); }, Qt::QueuedConnection);
+        });
+      },
+      Qt::QueuedConnection);
+}
+
+void Messenger::setHandler(const QString& channel, Handler handler) {
+  if (handler)
+    _handlers.insert(channel, std::move(handler));
+  else
+    _handlers.remove(channel);
+}
+
+bool Messenger::hasHandler(const QString& channel) const { return _handlers.contains(channel); }

@@ -1,0 +1,205 @@
+#include "runner/main_window.h"
+
+#include <QApplication>
+#include <QDebug>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QWindow>
+
+#include "platform/messenger.h"
+#include "runner/app_group_bridge.h"
+#include "platform/secret_store.h"
+#include "runner/corvel_links.h"
+
+namespace {
+constexpr int kButtonSize = 12;
+constexpr int kButtonGap = 8;
+// Where the buttons stand before the shift, like a system title bar's.
+constexpr int kButtonLeft = 13;
+constexpr int kButtonTop = 4;
+constexpr int kGapWidth = 80;
+
+QToolButton* windowButton(QWidget* parent, const QString& name, const QString& colour,
+                          const QString& tip) {
+  auto* b = new QToolButton(parent);
+  b->setObjectName(name);
+  b->setToolTip(tip);
+  b->setAccessibleName(tip);
+  b->setFixedSize(kButtonSize, kButtonSize);
+  b->setCursor(Qt::ArrowCursor);
+  b->setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: %1px; background: %2; }"
+                                  "QToolButton:hover { border: 1px solid rgba(0,0,0,0.35); }")
+                       .arg(kButtonSize / 2)
+                       .arg(colour));
+  return b;
+}
+}  // namespace
+
+MainWindow::MainWindow(Messenger* messenger, SecretStore* groupSecrets, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint),
+      _messenger(messenger),
+      _groupSecrets(groupSecrets) {
+  setUp();
+}
+
+MainWindow::~MainWindow() {
+  qApp->removeEventFilter(this);
+  if (_messenger) _messenger->setHandler(QStringLiteral("corvel/window"), {});
+}
+
+int MainWindow::buttonShift(int leftMargin, int topMargin) {
+  const int shift = leftMargin - topMargin;
+  if (shift <= 0) return 0;
+  return std::min(shift, kMaxButtonShift);
+}
+
+void MainWindow::setUp() {
+  // 1. The host App fills; the buttons float above it in the title bar's gap.
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  _host = new QWidget(this);
+  _host->setObjectName(QStringLiteral("appHost"));
+  layout->addWidget(_host);
+
+  _buttons = new QWidget(this);
+  _buttons->setObjectName(QStringLiteral("windowButtons"));
+  _buttons->setFixedWidth(kGapWidth);
+  auto* close = windowButton(_buttons, QStringLiteral("closeButton"), QStringLiteral("#FF5F57"),
+                             tr("Close"));
+  auto* minimise = windowButton(_buttons, QStringLiteral("minimiseButton"),
+                                QStringLiteral("#FEBC2E"), tr("Minimise"));
+  auto* zoom = windowButton(_buttons, QStringLiteral("zoomButton"), QStringLiteral("#28C840"),
+                            tr("Maximise"));
+  connect(close, &QToolButton::clicked, this, &QWidget::close);
+  connect(minimise, &QToolButton::clicked, this, &QWidget::showMinimized);
+  connect(zoom, &QToolButton::clicked, this,
+          [this]() { isMaximized() ? showNormal() : showMaximized(); });
+
+  // 2-4. Size, title, centre.
+  resize(kContentWidth, kContentHeight);
+  setMinimumSize(kMinWidth, kMinHeight);
+  setWindowTitle(QStringLiteral("Corvel"));
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    const QRect area = screen->availableGeometry();
+    move(area.center() - QPoint(kContentWidth / 2, kContentHeight / 2));
+  }
+
+  // 6. corvel/window: its handler lives as long as the messenger.
+  _windowChannel = std::make_unique<MethodChannel>(_messenger, QStringLiteral("corvel/window"));
+  QPointer<MainWindow> self(this);
+  _windowChannel->setMethodCallHandler([self](const MethodCall& call, MethodChannel::ResultCallback respond) {
+    if (!self) {
+      const bool known = call.method == QLatin1String("startDrag") ||
+                         call.method == QLatin1String("zoom") ||
+                         call.method == QLatin1String("focusEditor");
+      respond(known ? MethodResult::noValue() : MethodResult::notImplemented());
+      return;
+    }
+    self->handleWindowCall(call, respond);
+  });
+
+  // 7. corvel/appgroup.
+  _appGroupChannel = std::make_unique<MethodChannel>(_messenger, QStringLiteral("corvel/appgroup"));
+  _appGroup = new AppGroupBridge(_groupSecrets, QString(), this);
+  _appGroup->install(*_appGroupChannel);
+
+  // 8. corvel/links.
+  _links = new CorvelLinks(this);
+  _links->setChannel(std::make_unique<MethodChannel>(_messenger, QStringLiteral("corvel/links")));
+  connect(_links, &CorvelLinks::activateRequested, this, [this]() {
+    if (isMinimized()) showNormal();
+    raise();
+    activateWindow();
+  });
+
+  // 9. corvel/menu: the runner only sends on it.
+  _menuChannel = std::make_unique<MethodChannel>(_messenger, QStringLiteral("corvel/menu"));
+
+  // 10. The host's facilities, in their registration order.
+  for (const QString& name : PluginRegistry::standardOrder()) _plugins.registerPlugin(name);
+
+  qApp->installEventFilter(this);
+
+  // 13. Place the buttons after this pass has returned.
+  QMetaObject::invokeMethod(
+      this, [self]() { if (self) self->repositionButtons(); }, Qt::QueuedConnection);
+
+  // 14. Set, even to an empty value, the variable starts the debug timer.
+  if (qEnvironmentVariableIsSet("CORVEL_FOCUS_DEBUG")) {
+    _focusDebug.setInterval(kFocusDebugIntervalMs);
+    connect(&_focusDebug, &QTimer::timeout, this, &MainWindow::focusDebugTick);
+    _focusDebug.start();
+  }
+}
+
+void MainWindow::handleWindowCall(const MethodCall& call, const MethodChannel::ResultCallback& respond) {
+  if (call.method == QLatin1String("startDrag")) {
+    // A system move needs the press that is under way; without one nothing happens.
+    if (QGuiApplication::mouseButtons() != Qt::NoButton && windowHandle())
+      windowHandle()->startSystemMove();
+    respond(MethodResult::noValue());
+  } else if (call.method == QLatin1String("zoom")) {
+    isMaximized() ? showNormal() : showMaximized();
+    respond(MethodResult::noValue());
+  } else if (call.method == QLatin1String("focusEditor")) {
+    respond(MethodResult::noValue());
+  } else {
+    respond(MethodResult::notImplemented());
+  }
+}
+
+void MainWindow::repositionButtons() {
+  if (!_buttons) return;
+  const QList<QToolButton*> buttons = {
+      _buttons->findChild<QToolButton*>(QStringLiteral("closeButton")),
+      _buttons->findChild<QToolButton*>(QStringLiteral("minimiseButton")),
+      _buttons->findChild<QToolButton*>(QStringLiteral("zoomButton"))};
+  const int shift = buttonShift(kButtonLeft, kButtonTop);
+  int x = kButtonLeft;
+  for (QToolButton* b : buttons) {
+    if (!b) continue;
+    b->move(x, kButtonTop + shift);
+    x += kButtonSize + kButtonGap;
+  }
+  _buttons->setGeometry(0, 0, kGapWidth, kButtonTop + shift + kButtonSize + kButtonTop);
+  _buttons->raise();
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  repositionButtons();
+}
+
+Qt::Edges MainWindow::edgesAt(const QPoint& globalPos) const {
+  if (isMaximized() || isFullScreen()) return {};
+  const QPoint p = mapFromGlobal(globalPos);
+  Qt::Edges edges;
+  if (p.x() >= 0 && p.x() < kResizeBorder) edges |= Qt::LeftEdge;
+  if (p.x() < width() && p.x() >= width() - kResizeBorder) edges |= Qt::RightEdge;
+  if (p.y() >= 0 && p.y() < kResizeBorder) edges |= Qt::TopEdge;
+  if (p.y() < height() && p.y() >= height() - kResizeBorder) edges |= Qt::BottomEdge;
+  return edges;
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::MouseButtonPress) {
+    auto* w = qobject_cast<QWidget*>(watched);
+    auto* me = static_cast<QMouseEvent*>(event);
+    if (w && w->window() == this && me->button() == Qt::LeftButton) {
+      const Qt::Edges edges = edgesAt(me->globalPosition().toPoint());
+      if (edges && windowHandle() && windowHandle()->startSystemResize(edges)) return true;
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void MainWindow::focusDebugTick() {
+  qInfo().noquote() << "focus debug: window" << (isActiveWindow() ? "active" : "inactive")
+                    << "focus" << (QApplication::focusWidget()
+                                       ? QApplication::focusWidget()->metaObject()->className()
+                                       : "none");
+}

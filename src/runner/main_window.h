@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+#include <memory>
+
+#include "platform/method_channel.h"
+#include "runner/plugin_registry.h"
+
+class AppGroupBridge;
+class CorvelLinks;
+class Messenger;
+class QToolButton;
+class SecretStore;
+
+// The runner's one window: frameless, with App's own title bar and the runner's window
+// buttons in the 80-pixel gap at its left. It owns the channels App talks to.
+class MainWindow : public QWidget {
+  Q_OBJECT
+ public:
+  static constexpr int kContentWidth = 1240;
+  static constexpr int kContentHeight = 840;
+  static constexpr int kMinWidth = 960;
+  static constexpr int kMinHeight = 640;
+  static constexpr int kMaxButtonShift = 16;
+  static constexpr int kFocusDebugIntervalMs = 10000;
+  static constexpr int kResizeBorder = 6;
+
+  MainWindow(Messenger* messenger, SecretStore* groupSecrets, QWidget* parent = nullptr);
+  ~MainWindow() override;
+
+  // How far the window buttons move down so the gap above them approaches the gap to
+  // their left; 0 for no move.
+  static int buttonShift(int leftMargin, int topMargin);
+
+  // The widget App fills with its root view.
+  QWidget* host() const { return _host; }
+  Messenger* messenger() const { return _messenger; }
+  CorvelLinks* links() const { return _links; }
+  AppGroupBridge* appGroup() const { return _appGroup; }
+  MethodChannel* menuChannel() const { return _menuChannel.get(); }
+  const PluginRegistry& plugins() const { return _plugins; }
+  bool focusDebugActive() const { return _focusDebug.isActive(); }
+
+  void handleWindowCall(const MethodCall& call, const MethodChannel::ResultCallback& respond);
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void setUp();
+  void repositionButtons();
+  void focusDebugTick();
+  Qt::Edges edgesAt(const QPoint& globalPos) const;
+
+  QPointer<Messenger> _messenger;
+  QPointer<SecretStore> _groupSecrets;
+  QWidget* _host = nullptr;
+  QWidget* _buttons = nullptr;
+  std::unique_ptr<MethodChannel> _windowChannel;
+  std::unique_ptr<MethodChannel> _appGroupChannel;
+  std::unique_ptr<MethodChannel> _menuChannel;
+  AppGroupBridge* _appGroup = nullptr;
+  CorvelLinks* _links = nullptr;
+  PluginRegistry _plugins;
+  QTimer _focusDebug;
+};

@@ -1,0 +1,167 @@
+#include <QCborArray>
+#include <QCborMap>
+#include <QFileInfo>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "platform/memory_secret_store.h"
+#include "platform/messenger.h"
+#include "platform/method_channel.h"
+#include "runner/app_group_bridge.h"
+#include "runner/corvel_links.h"
+#include "runner/main_window.h"
+#include "support/recording_messenger.h"
+
+namespace {
+MethodResult call(Messenger& m, const QString& channel, const QString& method,
+                  const QCborValue& args = QCborValue()) {
+  std::optional<MethodResult> out;
+  MethodChannel(&m, channel).invokeMethod(method, args, [&](const MethodResult& r) { out = r; });
+  if (!QTest::qWaitFor([&]() { return out.has_value(); }, 5000)) return MethodResult::error("timeout");
+  return *out;
+}
+}  // namespace
+
+class TestRunner : public QObject {
+  Q_OBJECT
+ private slots:
+  void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+
+  void writeConfig_data() {
+    QTest::addColumn<QCborValue>("args");
+    QTest::addColumn<bool>("answer");
+    QTest::addColumn<bool>("written");
+    QTest::addColumn<QString>("baseUrl");
+    QTest::addColumn<QString>("token");
+    QCborMap both{{QStringLiteral("token"), QStringLiteral("t0k")},
+                  {QStringLiteral("baseUrl"), QStringLiteral("https://notes.example")}};
+    QCborMap baseOnly{{QStringLiteral("baseUrl"), QStringLiteral("https://notes.example")}};
+    QCborMap numberToken{{QStringLiteral("token"), 12}};
+    QCborMap nonTextKey{{1, QStringLiteral("x")}};
+    QTest::newRow("both texts") << QCborValue(both) << true << true << "https://notes.example" << "t0k";
+    QTest::newRow("base URL only") << QCborValue(baseOnly) << true << true << "https://notes.example" << "";
+    QTest::newRow("number token, no base URL") << QCborValue(numberToken) << true << true << "" << "";
+    QTest::newRow("a list") << QCborValue(QCborArray{1, 2}) << false << false << "" << "";
+    QTest::newRow("no argument") << QCborValue() << false << false << "" << "";
+    QTest::newRow("non-text key") << QCborValue(nonTextKey) << false << false << "" << "";
+  }
+  void writeConfig() {
+    QFETCH(QCborValue, args);
+    QFETCH(bool, answer);
+    QFETCH(bool, written);
+    QFETCH(QString, baseUrl);
+    QFETCH(QString, token);
+    QTemporaryDir dir;
+    Messenger messenger;
+    MemorySecretStore secrets;
+    AppGroupBridge bridge(&secrets, dir.filePath(QStringLiteral("group")));
+    MethodChannel channel(&messenger, QStringLiteral("corvel/appgroup"));
+    bridge.install(channel);
+    const MethodResult r = call(messenger, QStringLiteral("corvel/appgroup"), QStringLiteral("writeConfig"), args);
+    QVERIFY(r.isValue());
+    QCOMPARE(r.result(), QCborValue(answer));
+    QCOMPARE(QFileInfo::exists(bridge.configFilePath()), written);
+    QCOMPARE(secrets.values().contains(QStringLiteral("corvel.token")), written);
+    if (!written) return;
+    QSettings group(bridge.configFilePath(), QSettings::IniFormat);
+    QCOMPARE(group.value(QStringLiteral("corvel.baseUrl")).toString(), baseUrl);
+    QVERIFY(!group.contains(QStringLiteral("corvel.token")));  // never in the clear
+    QCOMPARE(secrets.values().value(QStringLiteral("corvel.token")), token);
+    QCOMPARE(QFile::permissions(bridge.configFilePath()) & 0x0FFF,
+             QFileDevice::ReadUser | QFileDevice::WriteUser);
+  }
+
+  void containerPathIsAnExistingPrivateFolder() {
+    QTemporaryDir dir;
+    Messenger messenger;
+    MemorySecretStore secrets;
+    AppGroupBridge bridge(&secrets, dir.filePath(QStringLiteral("nested/group")));
+    MethodChannel channel(&messenger, QStringLiteral("corvel/appgroup"));
+    bridge.install(channel);
+    const MethodResult r = call(messenger, QStringLiteral("corvel/appgroup"), QStringLiteral("containerPath"));
+    QVERIFY(r.result().isString());
+    const QString path = r.result().toString();
+    QVERIFY(QFileInfo(path).isAbsolute());
+    QVERIFY(!path.startsWith(QStringLiteral("file:")));
+    QVERIFY(QFileInfo(path).isDir());
+    QCOMPARE(QFile::permissions(path) & 0x0077, QFileDevice::Permissions());
+    QVERIFY(call(messenger, QStringLiteral("corvel/appgroup"), QStringLiteral("other")).isNotImplemented());
+  }
+
+  void buttonShift_data() {
+    QTest::addColumn<int>("left");
+    QTest::addColumn<int>("top");
+    QTest::addColumn<int>("shift");
+    QTest::newRow("20/8") << 20 << 8 << 12;
+    QTest::newRow("40/4") << 40 << 4 << 16;
+    QTest::newRow("8/12") << 8 << 12 << 0;
+    QTest::newRow("equal") << 10 << 10 << 0;
+  }
+  void buttonShift() {
+    QFETCH(int, left);
+    QFETCH(int, top);
+    QFETCH(int, shift);
+    QCOMPARE(MainWindow::buttonShift(left, top), shift);
+  }
+
+  void windowSetUp() {
+    qunsetenv("CORVEL_FOCUS_DEBUG");
+    RecordingMessenger messenger;
+    MemorySecretStore secrets;
+    MainWindow window(&messenger, &secrets);
+    window.show();
+    QCOMPARE(window.size(), QSize(1240, 840));
+    QCOMPARE(window.minimumSize(), QSize(960, 640));
+    QVERIFY(window.windowFlags() & Qt::FramelessWindowHint);
+    QCOMPARE(window.windowTitle(), QStringLiteral("Corvel"));
+    QCOMPARE(window.plugins().registered(), PluginRegistry::standardOrder());
+    QCOMPARE(window.plugins().registered().first(), QStringLiteral("audio playback"));
+    QCOMPARE(window.plugins().registered().last(), QStringLiteral("url launcher"));
+    QVERIFY(!window.focusDebugActive());
+    window.resize(400, 300);
+    QVERIFY(window.width() >= 960 && window.height() >= 640);
+
+    QVERIFY(call(messenger, QStringLiteral("corvel/window"), QStringLiteral("startDrag")).isValue());
+    QVERIFY(call(messenger, QStringLiteral("corvel/window"), QStringLiteral("focusEditor")).isValue());
+    QVERIFY(call(messenger, QStringLiteral("corvel/window"), QStringLiteral("fly")).isNotImplemented());
+    QVERIFY(call(messenger, QStringLiteral("corvel/window"), QStringLiteral("zoom")).isValue());
+    QTRY_VERIFY(window.isMaximized());
+    // The buttons stand in the gap, shifted down from their first place.
+    auto* close = window.findChild<QWidget*>(QStringLiteral("closeButton"));
+    QVERIFY(close);
+    QTRY_COMPARE(close->pos(), QPoint(13, 13));
+  }
+
+  void focusDebugTimerStartsForAnEmptyValue() {
+    qputenv("CORVEL_FOCUS_DEBUG", "");
+    Messenger messenger;
+    MemorySecretStore secrets;
+    MainWindow window(&messenger, &secrets);
+    QVERIFY(window.focusDebugActive());
+    qunsetenv("CORVEL_FOCUS_DEBUG");
+  }
+
+  void linksQueueUntilReady() {
+    RecordingMessenger messenger;
+    CorvelLinks links;
+    links.setChannel(std::make_unique<MethodChannel>(&messenger, QStringLiteral("corvel/links")));
+    links.receive(QStringLiteral("corvel://note/01A"));
+    links.receive(QStringLiteral("https://elsewhere.example/"));
+    links.receive(QStringLiteral("CORVEL://pair?host=h&token=t"));
+    const MethodResult first = call(messenger, QStringLiteral("corvel/links"), QStringLiteral("ready"));
+    QCOMPARE(first.result(), QCborValue(QCborArray{QStringLiteral("corvel://note/01A"),
+                                                   QStringLiteral("CORVEL://pair?host=h&token=t")}));
+    QCOMPARE(call(messenger, QStringLiteral("corvel/links"), QStringLiteral("ready")).result(),
+             QCborValue(QCborArray{}));
+    QVERIFY(call(messenger, QStringLiteral("corvel/links"), QStringLiteral("other")).isNotImplemented());
+    links.receive(QStringLiteral("corvel://note/02B"));
+    QTRY_COMPARE(messenger.callsOn(QStringLiteral("corvel/links")).last().method, QStringLiteral("open"));
+    QCOMPARE(messenger.callsOn(QStringLiteral("corvel/links")).last().args,
+             QCborValue(QStringLiteral("corvel://note/02B")));
+  }
+};
+
+QTEST_MAIN(TestRunner)
+#include "tst_runner.moc"

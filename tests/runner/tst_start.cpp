@@ -1,0 +1,103 @@
+#include <QCborMap>
+#include <QFile>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "platform/key_value_store.h"
+#include "platform/keychain_secret_store.h"
+#include "runner/app_group_bridge.h"
+#include "runner/app_loader.h"
+#include "runner/main_window.h"
+#include "support/recording_messenger.h"
+
+// Starts the runner with the real libApp.so, inside a throwaway home and test keyring.
+class TestStart : public QObject {
+  Q_OBJECT
+
+  QString binDir() const { return qEnvironmentVariable("CORVEL_BIN_DIR"); }
+
+  std::optional<QString> readSecret(const QString& service, const QString& key) {
+    KeychainSecretStore store(service);
+    std::optional<QString> value;
+    bool done = false;
+    store.read(key, [&](std::optional<QString> v, QString) {
+      value = v;
+      done = true;
+    });
+    if (!QTest::qWaitFor([&]() { return done; }, 10000)) return std::nullopt;
+    return value;
+  }
+
+  void writeSecret(const QString& service, const QString& key, const QString& value) {
+    KeychainSecretStore store(service);
+    bool done = false;
+    store.write(key, value, [&](bool, bool) { done = true; });
+    QVERIFY(QTest::qWaitFor([&]() { return done; }, 10000));
+  }
+
+ private slots:
+  void initTestCase() {
+    QCoreApplication::setApplicationName(QStringLiteral("corvel"));
+    QVERIFY2(qEnvironmentVariable("HOME").startsWith(QStringLiteral("/tmp")), "must run in a throwaway home");
+    KeyValueStore::instance().setString(QStringLiteral("corvel.baseUrl"), QStringLiteral("https://notes.example"));
+    KeyValueStore::instance().sync();
+    writeSecret(QStringLiteral("corvel"), QStringLiteral("corvel.token"), QStringLiteral("device-token-1"));
+  }
+
+  void appStartsInTheWindowAndMirrorsTheConfig() {
+    RecordingMessenger messenger;
+    KeychainSecretStore groupSecrets(QString::fromLatin1(AppGroupBridge::kGroupId));
+    MainWindow window(&messenger, &groupSecrets);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(window.size(), QSize(1240, 840));
+    QString error;
+    QVERIFY2(AppLoader::start(binDir(), &messenger, window.host(), &error), qPrintable(error));
+    QVERIFY(window.host()->findChild<QWidget*>(QStringLiteral("corvelApp")));
+
+    QTRY_VERIFY_WITH_TIMEOUT(!messenger.callsOn(QStringLiteral("corvel/appgroup")).isEmpty(), 10000);
+    QCOMPARE(messenger.callsOn(QStringLiteral("corvel/appgroup")).first().method, QStringLiteral("containerPath"));
+    QTRY_VERIFY_WITH_TIMEOUT(messenger.callsOn(QStringLiteral("corvel/appgroup")).size() >= 2, 10000);
+    const auto write = messenger.callsOn(QStringLiteral("corvel/appgroup")).at(1);
+    QCOMPARE(write.method, QStringLiteral("writeConfig"));
+    QCOMPARE(write.args.toMap().value(QStringLiteral("baseUrl")).toString(), QStringLiteral("https://notes.example"));
+
+    const QString groupFile = window.appGroup()->configFilePath();
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(groupFile), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(readSecret(QString::fromLatin1(AppGroupBridge::kGroupId), QStringLiteral("corvel.token")),
+                              std::optional<QString>(QStringLiteral("device-token-1")), 10000);
+    QSettings group(groupFile, QSettings::IniFormat);
+    QCOMPARE(group.value(QStringLiteral("corvel.baseUrl")).toString(), QStringLiteral("https://notes.example"));
+    QFile raw(groupFile);
+    QVERIFY(raw.open(QIODevice::ReadOnly));
+    QVERIFY(!raw.readAll().contains("device-token-1"));
+  }
+
+  void theProgramRuns() {
+    QProcess corvel;
+    corvel.setProcessChannelMode(QProcess::MergedChannels);
+    corvel.start(binDir() + QStringLiteral("/corvel"), {});
+    QVERIFY(corvel.waitForStarted());
+    // Still running after its start: the window is up and App is loaded.
+    QVERIFY(!corvel.waitForFinished(3000));
+    corvel.terminate();
+    corvel.waitForFinished(5000);
+  }
+
+  void aMissingLibraryIsAClearError() {
+    QTemporaryDir dir;
+    QVERIFY(QFile::copy(binDir() + QStringLiteral("/corvel"), dir.filePath(QStringLiteral("corvel"))));
+    QVERIFY(QFile::copy(binDir() + QStringLiteral("/libCorvelPlatform.so"),
+                        dir.filePath(QStringLiteral("libCorvelPlatform.so"))));
+    QProcess corvel;
+    corvel.start(dir.filePath(QStringLiteral("corvel")), {});
+    QVERIFY(corvel.waitForFinished(20000));
+    QCOMPARE(corvel.exitCode(), 1);
+    QVERIFY(corvel.readAllStandardError().contains("Could not load the application library"));
+  }
+};
+
+QTEST_MAIN(TestStart)
+#include "tst_start.moc"
