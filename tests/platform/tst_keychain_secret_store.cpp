@@ -1,3 +1,4 @@
+// test-options: KEYRING
 #include <QProcess>
 #include <QtTest>
 

@@ -1,3 +1,4 @@
+// test-options: LIBS corvel_runner
 #include <QCborArray>
 #include <QCborMap>
 #include <QFileInfo>

@@ -1,3 +1,4 @@
+// test-options: NOCORE KEYRING TIMEOUT 180 LIBS corvel_runner DEPENDS corvel App
 #include <QCborMap>
 #include <QFile>
 #include <QProcess>
