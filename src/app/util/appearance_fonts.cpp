@@ -3,6 +3,8 @@
 #include <QFont>
 #include <QFontDatabase>
 
+#include "app/util/assets.h"
+
 std::optional<QString> appFontFamily(const QString& key) {
   if (key == QLatin1String("serif")) return QStringLiteral("Georgia");
   if (key == QLatin1String("palatino")) return QStringLiteral("Palatino");
@@ -35,7 +37,7 @@ QString cssFontStack(const QString& key) {
 bool registerBundledFonts() {
   static int loaded = -2;
   if (loaded == -2) {
-    loaded = QFontDatabase::addApplicationFont(QStringLiteral(CORVEL_ASSETS_DIR "/fonts/JetBrainsMono-Regular.ttf"));
+    loaded = QFontDatabase::addApplicationFont(Assets::path(QStringLiteral("fonts/JetBrainsMono-Regular.ttf")));
     const QStringList families = QFontDatabase::applicationFontFamilies(loaded);
     // The file names its family "JetBrains Mono"; the app asks for the shipped name.
     if (loaded >= 0 && !families.isEmpty())

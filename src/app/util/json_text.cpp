@@ -1,9 +1,10 @@
 #include "app/util/json_text.h"
 
+#include "app/models/json_fields.h"
+
 std::optional<QString> jsonText(const nlohmann::ordered_json& value) {
   if (value.is_null()) return std::nullopt;
-  if (value.is_string()) return QString::fromStdString(value.get<std::string>());
-  return jsonDump(value);
+  return json_fields::textForm(value);
 }
 
 QString jsonDump(const nlohmann::ordered_json& value) {
