@@ -1,5 +1,7 @@
 #include "app/widgets/web_engine_headless_view.h"
 
+#include <QPageLayout>
+#include <QPageSize>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
@@ -36,5 +38,9 @@ void WebEngineHeadlessView::runScript(const QString& script, Result done) {
 
 void WebEngineHeadlessView::printToPdf(std::function<void(const QByteArray& pdf)> done) {
   if (!_view) return;
-  _view->page()->printToPdf([done](const QByteArray& pdf) { done(pdf); });
+  // The view's PDF settings: A4 with print margins (the engine's own default has none,
+  // which puts the text on the paper's edge).
+  const QPageLayout layout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(16, 18, 16, 18),
+                           QPageLayout::Millimeter);
+  _view->page()->printToPdf([done](const QByteArray& pdf) { done(pdf); }, layout);
 }
