@@ -2,9 +2,7 @@
 
 #include "app/data/local_store.h"
 #include "app/data/store_error.h"
-#include "support/library_dir.h"
-#include "support/sqlite_fixture.h"
-#include "support/step_clock.h"
+#include "support/store_fixture.h"
 
 using Json = nlohmann::ordered_json;
 
@@ -30,11 +28,11 @@ static Json tagJson(const char* id, const Json& path, const Json& parent = nullp
 class TestLocalStoreSync : public QObject {
   Q_OBJECT
 
-  std::unique_ptr<TemporaryLibraryDir> _dir;
-  std::unique_ptr<StepClock> _clock;
-  std::shared_ptr<LocalStore> _store;
+  std::unique_ptr<StoreFixture> _fixture;
+  LocalStore* _store = nullptr;
+  StepClock* _clock = nullptr;
 
-  SqliteFixture raw() { return SqliteFixture(_dir->filePath(QStringLiteral("corvel.db"))); }
+  SqliteFixture raw() { return _fixture->raw(); }
   // A clean local row as the server last sent it.
   void cleanRow(const QString& id, const QString& updatedAt, const QStringList& tags = {}) {
     Note note = serverNote(id, updatedAt, QStringLiteral("local"));
@@ -48,15 +46,11 @@ class TestLocalStoreSync : public QObject {
 
  private slots:
   void init() {
-    _dir = std::make_unique<TemporaryLibraryDir>();
-    _clock = std::make_unique<StepClock>();
-    _store = LocalStore::open();
+    _fixture = std::make_unique<StoreFixture>();
+    _store = _fixture->store.get();
+    _clock = &_fixture->clock;
   }
-  void cleanup() {
-    _store.reset();
-    _clock.reset();
-    _dir.reset();
-  }
+  void cleanup() { _fixture.reset(); }
 
   void notePayloads() {
     const Note plain = _store->upsertNoteLocal(QStringLiteral("plain"), {"a", "B"});
