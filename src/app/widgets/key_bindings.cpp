@@ -27,6 +27,9 @@ class Dispatcher : public QObject {
       key->accept();
       return true;
     }
+    // Parents see the key again while it travels up; only its first receiver counts.
+    QWidget* focus = QApplication::focusWidget();
+    if (focus ? widget != focus : !widget->isWindow()) return false;
     if (!KeyBindings::dispatch(widget, *key)) return false;
     if (type == QEvent::ShortcutOverride) {
       _swallow = true;
