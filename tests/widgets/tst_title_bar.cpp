@@ -1,7 +1,9 @@
 // test-options: LIBS corvel_ui
 #include <QtTest>
 
+#include "app/models/builtin_appearances.h"
 #include "app/util/app_info.h"
+#include "app/util/theme_data.h"
 #include "app/widgets/corvel_wordmark.h"
 #include "app/widgets/file_drop_veil.h"
 #include "app/widgets/live_dot.h"
@@ -158,6 +160,20 @@ class TestTitleBar : public QObject {
     QTRY_COMPARE(veil->geometry(), pane.rect());
     QVERIFY(veil->testAttribute(Qt::WA_TransparentForMouseEvents));
     inBothThemes([&](const QString& theme) { saveScreenshot(&pane, QStringLiteral("file-drop-veil-") + theme); });
+  }
+
+  void themeRolesComeFromTheAppearance() {
+    const ThemeColors paper = ThemeColors::fromTheme(ThemeData::fromAppearance(*builtinById(QStringLiteral("paper"))));
+    const ThemeColors light = ThemeColors::defaultLight();
+    QVERIFY(!paper.dark);
+    QCOMPARE(paper.primary, light.primary);
+    QCOMPARE(paper.surface, light.surface);
+    QCOMPARE(paper.muted(), light.muted());
+    QCOMPARE(paper.outline, light.outline);
+    const ThemeColors charcoal =
+        ThemeColors::fromTheme(ThemeData::fromAppearance(*builtinById(QStringLiteral("charcoal"))));
+    QVERIFY(charcoal.dark);
+    QCOMPARE(charcoal.surfaceContainerHighest, ThemeColors::defaultDark().surfaceContainerHighest);
   }
 
   void screenshots() {

@@ -1,5 +1,7 @@
 #include "app/widgets/theme_colors.h"
 
+#include "app/util/theme_data.h"
+
 namespace {
 ThemeColors& slot() {
   static ThemeColors colors = ThemeColors::defaultDark();
@@ -43,4 +45,21 @@ ThemeColors ThemeColors::defaultLight() {
 QColor withAlpha(QColor color, double alpha) {
   color.setAlphaF(float(alpha));
   return color;
+}
+
+ThemeColors ThemeColors::fromTheme(const ThemeData& theme) {
+  const ColorScheme& s = theme.colors;
+  ThemeColors c;
+  c.dark = theme.brightness == Brightness::dark;
+  c.primary = s.primary;
+  c.onPrimary = s.onPrimary;
+  c.surface = s.surface;
+  c.onSurface = s.onSurface;
+  c.onSurfaceVariant = s.onSurfaceVariant;
+  c.surfaceContainerHighest = s.surfaceContainerHighest;
+  c.outline = s.outline;
+  c.error = s.error;
+  c.onError = s.onError;
+  c.radius = theme.radius;
+  return c;
 }
