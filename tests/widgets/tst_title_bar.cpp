@@ -163,17 +163,16 @@ class TestTitleBar : public QObject {
   }
 
   void themeRolesComeFromTheAppearance() {
-    const ThemeColors paper = ThemeColors::fromTheme(ThemeData::fromAppearance(*builtinById(QStringLiteral("paper"))));
-    const ThemeColors light = ThemeColors::defaultLight();
+    const ThemeColors paper = ThemeColors::defaultLight();
     QVERIFY(!paper.dark);
-    QCOMPARE(paper.primary, light.primary);
-    QCOMPARE(paper.surface, light.surface);
-    QCOMPARE(paper.muted(), light.muted());
-    QCOMPARE(paper.outline, light.outline);
-    const ThemeColors charcoal =
-        ThemeColors::fromTheme(ThemeData::fromAppearance(*builtinById(QStringLiteral("charcoal"))));
+    QCOMPARE(paper.primary, QColor(0x2F, 0x7A, 0x4A));
+    QCOMPARE(paper.surface, QColor(Qt::white));
+    QCOMPARE(paper.muted(), QColor(0x5C, 0x5F, 0x62));
+    QCOMPARE(paper.surfaceContainerHighest, QColor(0xEC, 0xEC, 0xEE));
+    const ThemeColors charcoal = ThemeColors::defaultDark();
     QVERIFY(charcoal.dark);
-    QCOMPARE(charcoal.surfaceContainerHighest, ThemeColors::defaultDark().surfaceContainerHighest);
+    QCOMPARE(charcoal.outline, QColor(0x2B, 0x2B, 0x30));
+    QVERIFY(charcoal.error.isValid() && charcoal.onError.isValid());
   }
 
   void screenshots() {

@@ -22,8 +22,8 @@ struct ThemeColors {
   static const ThemeColors& current();
   static void setCurrent(const ThemeColors& colors);
 
-  // The two looks the shared widgets are checked in: the default dark appearance and
-  // the default light one.
+  // The two looks the shared widgets are checked in: the default dark appearance
+  // ("charcoal") and the first light one ("paper").
   static ThemeColors defaultDark();
   static ThemeColors defaultLight();
   // The roles of the app theme of an appearance.
