@@ -22,11 +22,11 @@ void CorvelLinks::setChannel(std::unique_ptr<MethodChannel> channel) {
   });
 }
 
-void CorvelLinks::receive(const QString& link) {
+void CorvelLinks::deliver(const QString& link) {
   const QUrl url(link);
-  // Query values (tokens, codes) never reach the log.
+  // Only the scheme and host: query values (tokens, codes) never reach the log.
   qInfo().noquote() << "corvel:// received" << (url.scheme() + QStringLiteral("://") + url.host());
-  if (url.scheme().toLower() != QLatin1String("corvel")) return;
+  if (url.scheme().isEmpty() || url.scheme().toLower() != QLatin1String("corvel")) return;
   emit activateRequested();
   if (_ready && _channel) {
     _channel->invokeMethod(QStringLiteral("open"), link);

@@ -7,7 +7,8 @@
 #include "platform/method_channel.h"
 
 // Holds the links that arrive before App is ready and hands them over on "ready";
-// after that, each link is sent to App as "open".
+// after that, each link is sent to App as "open". At most kMaxQueued links wait: a flood
+// of links before start-up cannot grow the queue without bound.
 class CorvelLinks : public QObject {
   Q_OBJECT
  public:
@@ -19,7 +20,7 @@ class CorvelLinks : public QObject {
   MethodChannel* channel() const { return _channel.get(); }
 
   // A link the desktop handed to the runner.
-  void receive(const QString& link);
+  void deliver(const QString& link);
 
   bool isReady() const { return _ready; }
   const QStringList& queued() const { return _queue; }

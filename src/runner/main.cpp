@@ -6,10 +6,12 @@
 
 #include "platform/keychain_secret_store.h"
 #include "platform/messenger.h"
+#include "runner/app_delegate.h"
 #include "runner/app_group_bridge.h"
 #include "runner/app_loader.h"
 #include "runner/corvel_links.h"
 #include "runner/main_window.h"
+#include "runner/single_instance.h"
 
 int main(int argc, char** argv) {
   // The media scheme must be known before the application object exists.
@@ -26,12 +28,28 @@ int main(int argc, char** argv) {
   QCoreApplication::setApplicationVersion(QStringLiteral(CORVEL_VERSION));
   QGuiApplication::setDesktopFileName(QStringLiteral("corvel"));
 
+  // A later process hands its links to the running one and leaves.
+  const QStringList args = app.arguments().mid(1);
+  SingleInstance instance;
+  if (!instance.claimOrForward(args, qgetenv("XDG_ACTIVATION_TOKEN"))) return 0;
+
   Messenger messenger;
   KeychainSecretStore groupSecrets(QString::fromLatin1(AppGroupBridge::kGroupId));
   MainWindow window(&messenger, &groupSecrets);
   window.show();
 
-  const QStringList args = app.arguments().mid(1);
+  AppDelegate delegate(window.links());
+  QObject::connect(&instance, &SingleInstance::linksReceived, &window,
+                   [&](const QStringList& links, const QByteArray& activationToken) {
+                     // The desktop lets the window come forward with the sender's token.
+                     if (!activationToken.isEmpty()) qputenv("XDG_ACTIVATION_TOKEN", activationToken);
+                     window.raise();
+                     window.activateWindow();
+                     delegate.handleOpen(links);
+                   });
+  // Links given at start wait in the relay until App asks for them.
+  delegate.handleOpen(args);
+
   int exitCode = 0;
   QTimer::singleShot(0, &window, [&]() {
     QString error;
@@ -41,8 +59,6 @@ int main(int argc, char** argv) {
       QCoreApplication::exit(1);
       return;
     }
-    for (const QString& a : args)
-      if (a.contains(QStringLiteral("://"))) window.links()->receive(a);
   });
   const int rc = app.exec();
   return exitCode ? exitCode : rc;

@@ -14,6 +14,7 @@
 #include "runner/app_group_bridge.h"
 #include "platform/secret_store.h"
 #include "runner/corvel_links.h"
+#include "runner/menu_bar.h"
 
 namespace {
 constexpr int kButtonSize = 12;
@@ -116,8 +117,8 @@ void MainWindow::setUp() {
     activateWindow();
   });
 
-  // 9. corvel/menu: the runner only sends on it.
-  _menuChannel = std::make_unique<MethodChannel>(_messenger, QStringLiteral("corvel/menu"));
+  // 9. The menu bar and corvel/menu, on which the runner only sends.
+  setupMenu(_messenger);
 
   // 10. The host's facilities, in their registration order.
   for (const QString& name : PluginRegistry::standardOrder()) _plugins.registerPlugin(name);
@@ -146,14 +147,25 @@ void MainWindow::handleWindowCall(const MethodCall& call, const MethodChannel::R
     isMaximized() ? showNormal() : showMaximized();
     respond(MethodResult::noValue());
   } else if (call.method == QLatin1String("focusEditor")) {
+    focusEditor();
     respond(MethodResult::noValue());
   } else {
     respond(MethodResult::notImplemented());
   }
 }
 
+void MainWindow::setupMenu(Messenger* messenger) {
+  _menuChannel = std::make_unique<MethodChannel>(messenger, QStringLiteral("corvel/menu"));
+  delete _menuBar;
+  _menuBar = new MenuBar(this, _menuChannel.get());
+  layout()->setMenuBar(_menuBar);
+  _menuBar->installEventFilter(this);
+}
+
 void MainWindow::repositionButtons() {
   if (!_buttons) return;
+  // The buttons sit in App's title bar, below the menu bar while it shows.
+  const int top = _menuBar && _menuBar->isVisible() ? _menuBar->height() : 0;
   const QList<QToolButton*> buttons = {
       _buttons->findChild<QToolButton*>(QStringLiteral("closeButton")),
       _buttons->findChild<QToolButton*>(QStringLiteral("minimiseButton")),
@@ -165,7 +177,7 @@ void MainWindow::repositionButtons() {
     b->move(x, kButtonTop + shift);
     x += kButtonSize + kButtonGap;
   }
-  _buttons->setGeometry(0, 0, kGapWidth, kButtonTop + shift + kButtonSize + kButtonTop);
+  _buttons->setGeometry(0, top, kGapWidth, kButtonTop + shift + kButtonSize + kButtonTop);
   _buttons->raise();
 }
 
@@ -186,6 +198,9 @@ Qt::Edges MainWindow::edgesAt(const QPoint& globalPos) const {
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == _menuBar && (event->type() == QEvent::Show || event->type() == QEvent::Hide)) {
+    QMetaObject::invokeMethod(this, &MainWindow::repositionButtons, Qt::QueuedConnection);
+  }
   if (event->type() == QEvent::MouseButtonPress) {
     auto* w = qobject_cast<QWidget*>(watched);
     auto* me = static_cast<QMouseEvent*>(event);
@@ -197,9 +212,95 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
   return QWidget::eventFilter(watched, event);
 }
 
+namespace {
+bool focusDebugSet() { return qEnvironmentVariableIsSet("CORVEL_FOCUS_DEBUG"); }
+
+QString describe(const QWidget* w) {
+  if (!w) return QStringLiteral("(null)");
+  return QStringLiteral("%1(%2)").arg(QString::fromLatin1(w->metaObject()->className()), w->objectName());
+}
+
+QString rectText(const QRect& r) {
+  return QStringLiteral("{{%1, %2}, {%3, %4}}").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+}
+
+// Focus lands on the view or on the widget inside it that takes the keys.
+bool holdsFocus(const QWidget* window, const QWidget* view) {
+  const QWidget* f = window->focusWidget();
+  return f && (f == view || view->isAncestorOf(f));
+}
+}  // namespace
+
+bool MainWindow::isEffectivelyVisible(const QWidget* widget) {
+  for (const QWidget* w = widget; w; w = w->parentWidget()) {
+    if (w->isHidden()) return false;
+    if (w->width() < 2 || w->height() < 2) return false;
+  }
+  return true;
+}
+
+QWidget* MainWindow::findWebView(QWidget* root) {
+  if (!root) return nullptr;
+  if (root->inherits("QWebEngineView") && isEffectivelyVisible(root)) return root;
+  for (QObject* child : root->children()) {
+    auto* w = qobject_cast<QWidget*>(child);
+    if (!w || w->isWindow()) continue;
+    if (QWidget* found = findWebView(w)) return found;
+  }
+  return nullptr;
+}
+
+void MainWindow::dumpHierarchy(const QWidget* widget, const QString& indent) {
+  if (!widget) return;
+  qInfo().noquote() << QStringLiteral("%1%2 frame=%3 hidden=%4")
+                           .arg(indent, QString::fromLatin1(widget->metaObject()->className()),
+                                rectText(widget->geometry()), widget->isHidden() ? QStringLiteral("1") : QStringLiteral("0"));
+  for (QObject* child : widget->children()) {
+    auto* w = qobject_cast<QWidget*>(child);
+    if (w && !w->isWindow()) dumpHierarchy(w, indent + QStringLiteral("  "));
+  }
+}
+
+void MainWindow::focusEditor() {
+  if (!_host) return;
+  QWidget* view = findWebView(this);
+  if (!view) {
+    qWarning().noquote() << "focusEditor: NO webview found in the hierarchy";
+    if (focusDebugSet()) dumpHierarchy(this, QString());
+    return;
+  }
+  view->setFocus(Qt::OtherFocusReason);
+  const bool ok = holdsFocus(this, view);
+  const QString line = QStringLiteral("focusEditor: makeFirstResponder(%1) -> %2; firstResponder=%3")
+                           .arg(QString::fromLatin1(view->metaObject()->className()),
+                                ok ? QStringLiteral("true") : QStringLiteral("FALSE"), describe(focusWidget()));
+  if (!ok)
+    qWarning().noquote() << line;
+  else if (focusDebugSet())
+    qInfo().noquote() << line;
+}
+
 void MainWindow::focusDebugTick() {
-  qInfo().noquote() << "focus debug: window" << (isActiveWindow() ? "active" : "inactive")
-                    << "focus" << (QApplication::focusWidget()
-                                       ? QApplication::focusWidget()->metaObject()->className()
-                                       : "none");
+  const QWidgetList windows = QApplication::topLevelWidgets();
+  qInfo().noquote() << QStringLiteral("CORVEL_FOCUS_DEBUG: firstResponder=%1 windows=%2")
+                           .arg(describe(focusWidget()))
+                           .arg(windows.size());
+  for (int i = 0; i < windows.size(); ++i) {
+    const QWidget* w = windows[i];
+    qInfo().noquote() << QStringLiteral("CORVEL_FOCUS_DEBUG: window[%1] %2 title=%3 visible=%4")
+                             .arg(i)
+                             .arg(QString::fromLatin1(w->metaObject()->className()), w->windowTitle(),
+                                  w->isVisible() ? QStringLiteral("1") : QStringLiteral("0"));
+    dumpHierarchy(w, QStringLiteral("  "));
+  }
+  QWidget* view = findWebView(this);
+  if (!view) {
+    qInfo().noquote() << "CORVEL_FOCUS_DEBUG: findWebView -> NIL";
+    return;
+  }
+  view->setFocus(Qt::OtherFocusReason);
+  qInfo().noquote() << QStringLiteral("CORVEL_FOCUS_DEBUG: findWebView=%1 makeFirstResponder=%2 firstResponder=%3")
+                           .arg(QString::fromLatin1(view->metaObject()->className()),
+                                holdsFocus(this, view) ? QStringLiteral("true") : QStringLiteral("false"),
+                                describe(focusWidget()));
 }

@@ -10,6 +10,7 @@
 
 class AppGroupBridge;
 class CorvelLinks;
+class MenuBar;
 class Messenger;
 class QToolButton;
 class SecretStore;
@@ -45,6 +46,18 @@ class MainWindow : public QWidget {
 
   void handleWindowCall(const MethodCall& call, const MethodChannel::ResultCallback& respond);
 
+  // Builds the menu bar and the "corvel/menu" channel it sends on.
+  void setupMenu(Messenger* messenger);
+  MenuBar* menuBar() const { return _menuBar; }
+
+  // The editor's web view gets the keyboard focus; failures are logged only.
+  void focusEditor();
+  // The first visible web view under `root` (itself included), depth first.
+  static QWidget* findWebView(QWidget* root);
+  // Neither the widget nor an ancestor is hidden or smaller than 2 x 2.
+  static bool isEffectivelyVisible(const QWidget* widget);
+  static void dumpHierarchy(const QWidget* widget, const QString& indent);
+
  protected:
   void resizeEvent(QResizeEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -62,6 +75,7 @@ class MainWindow : public QWidget {
   std::unique_ptr<MethodChannel> _windowChannel;
   std::unique_ptr<MethodChannel> _appGroupChannel;
   std::unique_ptr<MethodChannel> _menuChannel;
+  MenuBar* _menuBar = nullptr;
   AppGroupBridge* _appGroup = nullptr;
   CorvelLinks* _links = nullptr;
   PluginRegistry _plugins;

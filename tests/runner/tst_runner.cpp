@@ -10,6 +10,7 @@
 #include "platform/memory_secret_store.h"
 #include "platform/messenger.h"
 #include "platform/method_channel.h"
+#include "runner/app_delegate.h"
 #include "runner/app_group_bridge.h"
 #include "runner/corvel_links.h"
 #include "runner/main_window.h"
@@ -148,19 +149,53 @@ class TestRunner : public QObject {
     RecordingMessenger messenger;
     CorvelLinks links;
     links.setChannel(std::make_unique<MethodChannel>(&messenger, QStringLiteral("corvel/links")));
-    links.receive(QStringLiteral("corvel://note/01A"));
-    links.receive(QStringLiteral("https://elsewhere.example/"));
-    links.receive(QStringLiteral("CORVEL://pair?host=h&token=t"));
+    links.deliver(QStringLiteral("corvel://note/01A"));
+    links.deliver(QStringLiteral("https://elsewhere.example/"));
+    links.deliver(QStringLiteral("CORVEL://pair?host=h&token=t"));
     const MethodResult first = call(messenger, QStringLiteral("corvel/links"), QStringLiteral("ready"));
     QCOMPARE(first.result(), QCborValue(QCborArray{QStringLiteral("corvel://note/01A"),
                                                    QStringLiteral("CORVEL://pair?host=h&token=t")}));
     QCOMPARE(call(messenger, QStringLiteral("corvel/links"), QStringLiteral("ready")).result(),
              QCborValue(QCborArray{}));
     QVERIFY(call(messenger, QStringLiteral("corvel/links"), QStringLiteral("other")).isNotImplemented());
-    links.receive(QStringLiteral("corvel://note/02B"));
+    links.deliver(QStringLiteral("corvel://note/02B"));
     QTRY_COMPARE(messenger.callsOn(QStringLiteral("corvel/links")).last().method, QStringLiteral("open"));
     QCOMPARE(messenger.callsOn(QStringLiteral("corvel/links")).last().args,
              QCborValue(QStringLiteral("corvel://note/02B")));
+  }
+
+  void delegateFiltersAndDelivers() {
+    RecordingMessenger messenger;
+    CorvelLinks links;
+    links.setChannel(std::make_unique<MethodChannel>(&messenger, QStringLiteral("corvel/links")));
+    AppDelegate delegate(&links);
+    QVERIFY(!delegate.handleOpen({QStringLiteral("--verbose"), QStringLiteral("https://a.example/")}));
+    QVERIFY(delegate.handleOpen({QStringLiteral("Corvel://note/01X"), QStringLiteral("mailto:a@b")}));
+    delegate.handleGetUrl(QStringLiteral("   "));
+    delegate.handleGetUrl(QStringLiteral("https://web.example/page"));
+    QCOMPARE(links.queued(), QStringList{QStringLiteral("Corvel://note/01X")});
+  }
+
+  void queueIsBounded() {
+    CorvelLinks links;
+    for (int i = 0; i < CorvelLinks::kMaxQueued + 20; ++i) links.deliver(QStringLiteral("corvel://note/%1").arg(i));
+    QCOMPARE(links.queued().size(), CorvelLinks::kMaxQueued);
+    QCOMPARE(links.queued().first(), QStringLiteral("corvel://note/0"));
+  }
+
+  void linkLogsNeverHoldQueryValues() {
+    static QStringList lines;
+    lines.clear();
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) { lines << m; });
+    CorvelLinks links;
+    links.deliver(QStringLiteral("corvel://pair?host=https%3A%2F%2Fh.example&token=SECRET-TOKEN"));
+    links.deliver(QStringLiteral("corvel://claim?email=a%40b.c&code=CODE-123"));
+    AppDelegate(&links).handleGetUrl(QStringLiteral("::not a url token=SECRET-TOKEN"));
+    qInstallMessageHandler(nullptr);
+    QVERIFY(!lines.isEmpty());
+    for (const QString& l : lines) {
+      QVERIFY2(!l.contains(QStringLiteral("SECRET-TOKEN")) && !l.contains(QStringLiteral("CODE-123")), qPrintable(l));
+    }
   }
 };
 

@@ -76,15 +76,24 @@ class TestStart : public QObject {
     QVERIFY(!raw.readAll().contains("device-token-1"));
   }
 
-  void theProgramRuns() {
-    QProcess corvel;
-    corvel.setProcessChannelMode(QProcess::MergedChannels);
-    corvel.start(binDir() + QStringLiteral("/corvel"), {});
-    QVERIFY(corvel.waitForStarted());
+  void aSecondProcessHandsItsLinkToTheFirst() {
+    QProcess first;
+    first.setProcessChannelMode(QProcess::MergedChannels);
+    first.start(binDir() + QStringLiteral("/corvel"), {});
+    QVERIFY(first.waitForStarted());
     // Still running after its start: the window is up and App is loaded.
-    QVERIFY(!corvel.waitForFinished(3000));
-    corvel.terminate();
-    corvel.waitForFinished(5000);
+    QVERIFY(!first.waitForFinished(3000));
+
+    QProcess second;
+    second.start(binDir() + QStringLiteral("/corvel"), {QStringLiteral("corvel://note/01HZX")});
+    QVERIFY(second.waitForFinished(10000));
+    QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second.exitCode(), 0);
+    QByteArray out;
+    QTRY_VERIFY_WITH_TIMEOUT((out += first.readAll()).contains("corvel:// received corvel://note"), 5000);
+    QCOMPARE(first.state(), QProcess::Running);
+    first.terminate();
+    first.waitForFinished(5000);
   }
 
   void aMissingLibraryIsAClearError() {

@@ -1,0 +1,91 @@
+// test-options: LIBS corvel_runner Qt6::WebEngineWidgets
+#include <QVBoxLayout>
+#include <QWebEngineView>
+#include <QtTest>
+
+#include "platform/memory_secret_store.h"
+#include "runner/main_window.h"
+#include "support/recording_messenger.h"
+
+class TestFocusHandOff : public QObject {
+  Q_OBJECT
+
+  QStringList lines;
+  static TestFocusHandOff* self;
+  static void capture(QtMsgType, const QMessageLogContext&, const QString& msg) { self->lines << msg; }
+
+ private slots:
+  void init() {
+    self = this;
+    lines.clear();
+    qInstallMessageHandler(capture);
+    qunsetenv("CORVEL_FOCUS_DEBUG");
+  }
+  void cleanup() { qInstallMessageHandler(nullptr); }
+
+  void visibilityRules() {
+    QWidget root;
+    root.resize(200, 200);
+    auto* hiddenParent = new QWidget(&root);
+    hiddenParent->resize(100, 100);
+    auto* inHidden = new QWebEngineView(hiddenParent);
+    inHidden->resize(50, 50);
+    hiddenParent->hide();
+    auto* flat = new QWidget(&root);
+    flat->resize(100, 1);
+    auto* inFlat = new QWebEngineView(flat);
+    inFlat->resize(50, 50);
+    auto* tiny = new QWidget(&root);
+    tiny->resize(2, 2);
+    auto* visible = new QWebEngineView(tiny);
+    visible->resize(2, 2);
+    root.show();
+    QVERIFY(!MainWindow::isEffectivelyVisible(inHidden));
+    QVERIFY(!MainWindow::isEffectivelyVisible(inFlat));
+    QVERIFY(MainWindow::isEffectivelyVisible(visible));  // exactly 2 x 2 passes
+    QCOMPARE(MainWindow::findWebView(&root), visible);
+  }
+
+  void handOffLogsOnlyFailuresWithoutTheSwitch() {
+    RecordingMessenger messenger;
+    MemorySecretStore secrets;
+    MainWindow window(&messenger, &secrets);
+    window.show();
+    window.focusEditor();
+    QCOMPARE(lines.filter("focusEditor").size(), 1);
+    QVERIFY(lines.filter("focusEditor")[0].contains("NO webview found"));
+    lines.clear();
+
+    auto* layout = new QVBoxLayout(window.host());
+    auto* view = new QWebEngineView(window.host());
+    layout->addWidget(view);
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    window.focusEditor();
+    QVERIFY(view->hasFocus() || view->isAncestorOf(window.focusWidget()));
+    QVERIFY(lines.filter("focusEditor").isEmpty());
+  }
+
+  void debugSwitchDumpsTheTree() {
+    qputenv("CORVEL_FOCUS_DEBUG", "");
+    RecordingMessenger messenger;
+    MemorySecretStore secrets;
+    MainWindow window(&messenger, &secrets);
+    window.show();
+    window.focusEditor();
+    QVERIFY(lines.first().contains("NO webview"));
+    QVERIFY(lines.size() > 3);
+    QVERIFY(lines[1].startsWith("MainWindow frame="));
+    QVERIFY(lines[2].startsWith("  "));
+    qunsetenv("CORVEL_FOCUS_DEBUG");
+  }
+};
+TestFocusHandOff* TestFocusHandOff::self = nullptr;
+
+int main(int argc, char** argv) {
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  QApplication app(argc, argv);
+  TestFocusHandOff test;
+  return QTest::qExec(&test, argc, argv);
+}
+#include "tst_focus_hand_off.moc"
