@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QUrl>
+#include <optional>
+
+// The application's bundled files (pages, fonts, images) under "assets/".
+class Assets {
+ public:
+  // Absolute path of an asset given relative to the assets folder ("editor/reader.html").
+  // An "assets" folder beside the program wins over the one of the source tree.
+  static QString path(const QString& relative);
+  static QUrl url(const QString& relative);
+  // The asset's bytes, or none when it cannot be read.
+  static std::optional<QByteArray> read(const QString& relative);
+};
