@@ -17,12 +17,32 @@ import { createFind } from "./find.js";
 // a save without edits must never rewrite a note.
 const doc = {
   loadedMarkdown: "",
+  loaded: null, // the document as loaded; equal to it again (undo) counts as unedited
   edited: false,
   // false while the page holds nothing it could save (before a load, or a load that failed).
   usable: false,
 };
 let sourceMode = false;
 let applying = 0; // > 0 while the app's own calls change the document
+
+// Task lists are written tight, like the other lists.
+const TightTaskLists = Extension.create({
+  name: "tightTaskLists",
+  addGlobalAttributes() {
+    return [
+      {
+        types: ["taskList"],
+        attributes: {
+          tight: {
+            default: true,
+            parseHTML: (el) => el.getAttribute("data-tight") === "true" || !el.querySelector("p"),
+            renderHTML: (attrs) => ({ "data-tight": attrs.tight ? "true" : null }),
+          },
+        },
+      },
+    ];
+  },
+});
 
 const PageSetup = Extension.create({
   name: "corvelPage",
@@ -59,6 +79,8 @@ const editor = new Editor({
   extensions: [
     StarterKit.configure({
       underline: false,
+      // It would add a paragraph behind a closing heading or list: an edit nobody made.
+      trailingNode: false,
       link: {
         openOnClick: false,
         autolink: true,
@@ -67,6 +89,7 @@ const editor = new Editor({
       },
     }),
     TaskList,
+    TightTaskLists,
     TaskItem.configure({ nested: true }),
     NoteTable,
     TableRow,
@@ -116,8 +139,8 @@ const find = createFind(editor);
 
 editor.on("update", () => {
   if (applying) return;
-  doc.edited = true;
-  tellApp("onChange", markdownNow());
+  doc.edited = !(doc.loaded && editor.state.doc.eq(doc.loaded));
+  tellApp("onChange", currentMarkdown());
   updateTitleWatch();
 });
 
@@ -179,10 +202,11 @@ function loadJson(jsonText) {
 }
 
 function afterLoad() {
-  editor.setEditable(doc.usable);
+  editor.setEditable(doc.usable, false);
   const { state, view } = editor;
   // A fresh document has no undo history of the previous note.
   view.updateState(EditorState.create({ doc: state.doc, plugins: state.plugins }));
+  doc.loaded = doc.usable ? editor.state.doc : null;
   if (sourceMode) sourceBox.value = currentMarkdown();
   find.clear();
   updateTitleWatch();
@@ -193,7 +217,7 @@ function afterLoad() {
 const sourceBox = document.getElementById("source");
 sourceBox.addEventListener("input", () => {
   silently(() => editor.commands.setContent(sourceBox.value, { emitUpdate: false }));
-  doc.edited = true;
+  doc.edited = !(doc.loaded && editor.state.doc.eq(doc.loaded));
   tellApp("onChange", markdownNow());
 });
 sourceBox.addEventListener("keydown", noteEdit);

@@ -7,6 +7,7 @@ import markPlugin from "markdown-it-mark";
 import { sanitizeRawHtml } from "./media.js";
 
 const patched = new WeakSet();
+const TASK_BOX = /^<input class="task-list-item-checkbox"( checked="")? disabled="" type="checkbox">$/;
 
 export const NoteMarkdownRules = Extension.create({
   name: "noteMarkdownRules",
@@ -19,7 +20,11 @@ export const NoteMarkdownRules = Extension.create({
             patched.add(md);
             md.use(markPlugin);
             md.renderer.rules.html_block = (tokens, idx) => sanitizeRawHtml(tokens[idx].content);
-            md.renderer.rules.html_inline = (tokens, idx) => sanitizeRawHtml(tokens[idx].content);
+            md.renderer.rules.html_inline = (tokens, idx) => {
+              const html = tokens[idx].content;
+              // The task-list rule marks items with a check box of its own making.
+              return TASK_BOX.test(html) ? html : sanitizeRawHtml(html);
+            };
           },
         },
       },
@@ -60,6 +65,7 @@ export const NoteTable = Table.extend({
           // header, and the blocks of one cell share its line.
           state.inTable = true;
           node.forEach((row, _p, i) => {
+            if (i) state.ensureNewLine();
             state.write("| ");
             row.forEach((cell, _p2, j) => {
               if (j) state.write(" | ");
@@ -73,12 +79,11 @@ export const NoteTable = Table.extend({
               });
             });
             state.write(" |");
-            state.ensureNewLine();
             if (!i) {
               const markers = [];
               row.forEach((cell) => markers.push(alignMarker(cell.attrs.align)));
-              state.write(`| ${markers.join(" | ")} |`);
               state.ensureNewLine();
+              state.write(`| ${markers.join(" | ")} |`);
             }
           });
           state.closeBlock(node);

@@ -40,12 +40,12 @@ purify.addHook("uponSanitizeAttribute", (node, data) => {
     data.keepAttr = false;
   }
 });
-purify.addHook("afterSanitizeElements", (node) => {
+purify.addHook("afterSanitizeAttributes", (node) => {
   if (!node.tagName) return;
   const tag = node.tagName.toLowerCase();
   if ((tag === "img" || tag === "source") && !node.getAttribute("src")) node.remove();
   if ((tag === "video" || tag === "audio") && !node.getAttribute("src") && !node.querySelector("source[src]")) {
-    // Children are sanitised after their parent: look at the raw sources too.
+    // Children are sanitised after their parent: look at their raw sources.
     const any = [...node.querySelectorAll("source")].some((s) => isAttachmentPath(attachPath(s.getAttribute("src"))));
     if (!any) node.remove();
   }

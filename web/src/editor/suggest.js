@@ -60,7 +60,6 @@ export function suggestPlugin(actions) {
   box.className = "suggest";
   box.hidden = true;
   box.setAttribute("role", "listbox");
-  document.body.appendChild(box);
   let current = null; // {trigger, items, index}
   let dismissedAt = null;
 
@@ -116,7 +115,11 @@ export function suggestPlugin(actions) {
 
   return new Plugin({
     key: suggestKey,
-    view: () => ({ update, destroy: () => box.remove() }),
+    // The view is made anew whenever the editor state is replaced (each note load).
+    view: () => {
+      document.body.appendChild(box);
+      return { update, destroy: () => box.remove() };
+    },
     props: {
       handleKeyDown(view, event) {
         if (!current) return false;
