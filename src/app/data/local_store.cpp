@@ -475,6 +475,10 @@ std::optional<QString> LocalStore::tagIdForPath(const QString& path) {
 
 // ---- Local writes ------------------------------------------------------------------------
 
+Note LocalStore::upsertNoteLocal(const QString& body, const QStringList& tags) {
+  return upsertNoteLocal(body, tags, UpsertOptions{});
+}
+
 Note LocalStore::upsertNoteLocal(const QString& body, const QStringList& tags, const UpsertOptions& options) {
   SqliteDatabase& db = _database();
   const QString now = nowIso();

@@ -59,12 +59,13 @@ class LocalStore {
   // Local writes: each stamps updated_at and marks the row dirty. An id without a row
   // changes nothing, except for upsertNoteLocal, which then throws StoreError.
   struct UpsertOptions {
-    std::optional<QString> id;  // none: a new note
-    std::optional<QString> bodyJson;
-    std::optional<double> lat;  // a position needs both lat and lon
-    std::optional<double> lon;
+    std::optional<QString> id = std::nullopt;  // none: a new note
+    std::optional<QString> bodyJson = std::nullopt;
+    std::optional<double> lat = std::nullopt;  // a position needs both lat and lon
+    std::optional<double> lon = std::nullopt;
   };
-  Note upsertNoteLocal(const QString& body, const QStringList& tags, const UpsertOptions& options = {});
+  Note upsertNoteLocal(const QString& body, const QStringList& tags, const UpsertOptions& options);
+  Note upsertNoteLocal(const QString& body, const QStringList& tags);
   void setNoteTaskLocal(const QString& id, const std::optional<QString>& status,
                         const std::optional<QString>& dueAtIso = std::nullopt,
                         const std::optional<QString>& reminderAtIso = std::nullopt, qint64 priority = 0);

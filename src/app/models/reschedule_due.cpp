@@ -1,0 +1,26 @@
+#include "app/models/reschedule_due.h"
+
+#include "app/util/time_utils.h"
+
+QDateTime endOfLocalDay(const QDate& date) { return QDateTime(date, QTime(23, 59, 59), Qt::LocalTime); }
+
+QString rescheduleDueIso(RescheduleTarget target, const QDateTime& now) {
+  const QDateTime local = now.toLocalTime();
+  QDate date;
+  // Positions in declaration order: today, tomorrow, in3Days, inWeek, inMonth.
+  switch (static_cast<int>(target)) {
+    case 0: date = local.date(); break;
+    case 1: date = local.addSecs(86'400).date(); break;
+    case 2: date = local.addSecs(259'200).date(); break;
+    case 3: date = local.addSecs(604'800).date(); break;
+    default: {
+      // Same day number next month; a day past that month's end rolls into the next.
+      const QDate today = local.date();
+      date = QDate(today.year(), today.month(), 1).addMonths(1).addDays(today.day() - 1);
+      break;
+    }
+  }
+  return isoFromInstant(endOfLocalDay(date));
+}
+
+QString rescheduleDueIso(RescheduleTarget target) { return rescheduleDueIso(target, currentUtc()); }
