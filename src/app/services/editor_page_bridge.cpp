@@ -14,6 +14,7 @@
 
 #include "app/services/editor_web_page.h"
 #include "app/util/assets.h"
+#include "app/util/js_literal.h"
 
 namespace {
 
@@ -85,8 +86,10 @@ QString EditorPageBridge::jsonLiteral(const QJsonValue& value) {
     case QJsonValue::Undefined:
     case QJsonValue::Null:
       return QStringLiteral("null");
+    case QJsonValue::String:
+      return jsStringLiteral(value.toString());
     default: {
-      // A scalar is written as the single element of an array, brackets dropped.
+      // A number or flag is written as the single element of an array, brackets dropped.
       const QByteArray text = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
       return QString::fromUtf8(text.mid(1, text.size() - 2));
     }
@@ -101,16 +104,19 @@ QString EditorPageBridge::encodeCall(const QString& function, const QJsonArray& 
 }
 
 void EditorPageBridge::callPage(const QString& function, const QJsonArray& args, PageReply done) {
+  runScript(encodeCall(function, args), std::move(done));
+}
+
+void EditorPageBridge::runScript(const QString& script, Result done) {
   if (!_page) {
     if (done) QTimer::singleShot(0, this, [done] { done(QVariant()); });
     return;
   }
-  const QString script = encodeCall(function, args);
+  QPointer<EditorPageBridge> self(this);
   if (!done) {
     _page->runJavaScript(script);
     return;
   }
-  QPointer<EditorPageBridge> self(this);
   _page->runJavaScript(script, [self, done](const QVariant& value) {
     if (self) done(value);
   });

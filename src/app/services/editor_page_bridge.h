@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "app/services/editor_media_scheme.h"
+#include "app/services/script_page.h"
 
 class QWebChannel;
 class QWebEngineProfile;
@@ -22,7 +23,7 @@ class QWebEnginePage;
 // returns at once; the named handler answers, now or later, and the answer reaches the page
 // as window.__corvelReply(id, value). App -> page: callPage() evaluates "name(args...)" with
 // every argument written as a JSON literal, and hands back the expression's value.
-class EditorPageBridge : public QObject {
+class EditorPageBridge : public QObject, public ScriptPage {
   Q_OBJECT
  public:
   // A handler's answer to one call; the first use counts, later ones are ignored.
@@ -58,6 +59,8 @@ class EditorPageBridge : public QObject {
   // the page is gone before it answers).
   void callPage(const QString& function, const QJsonArray& args = {}, PageReply done = {});
   static QString encodeCall(const QString& function, const QJsonArray& args);
+  // ScriptPage: evaluates a script made by the caller.
+  void runScript(const QString& script, Result done = {}) override;
   static QString jsonLiteral(const QJsonValue& value);
 
  signals:
