@@ -37,7 +37,9 @@ QString textArg(const QJsonArray& args, int index) {
 
 bool flagArg(const QJsonArray& args, int index) { return arg(args, index) == QJsonValue(true); }
 
-QJsonArray jsonList(const QStringList& texts) {
+// A list argument of a page call. A QJsonValue, so that "{jsonList(x)}" is a call with one
+// list argument and not the list's elements as arguments.
+QJsonValue jsonList(const QStringList& texts) {
   QJsonArray out;
   for (const QString& t : texts) out.append(t);
   return out;
@@ -830,7 +832,7 @@ void EditorCore::pushSuggestions() {
     QJsonArray notes;
     for (const QVariantMap& entry : _localStore->noteLinkSuggestions())
       notes.append(QJsonObject{{"id", entry.value("id").toString()}, {"title", entry.value("title").toString()}});
-    _bridge->callPage(QStringLiteral("setNoteSuggestions"), {notes});
+    _bridge->callPage(QStringLiteral("setNoteSuggestions"), {QJsonValue(notes)});
     _bridge->callPage(QStringLiteral("setKnownNoteIds"), {jsonList(_localStore->allNoteIds())});
   } catch (const std::exception&) {
     // The page keeps its older lists.
