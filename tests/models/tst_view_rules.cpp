@@ -36,7 +36,6 @@ Note timed(const QString& id, const std::optional<QDateTime>& updated, bool pinn
   return note;
 }
 
-RescheduleTarget target(int position) { return static_cast<RescheduleTarget>(position); }
 
 }  // namespace
 
@@ -220,26 +219,26 @@ class TestViewRules : public QObject {
 
   void reschedule_data() {
     QTest::addColumn<QDateTime>("now");
-    QTest::addColumn<int>("target");
+    QTest::addColumn<RescheduleTarget>("target");
     QTest::addColumn<QDate>("day");
-    QTest::newRow("today late") << local(2026, 1, 31, 23, 59, 59) << 0 << QDate(2026, 1, 31);
-    QTest::newRow("tomorrow over the month") << local(2026, 1, 31, 0, 0, 1) << 1 << QDate(2026, 2, 1);
-    QTest::newRow("in 3 days over the year") << local(2026, 12, 30, 12) << 2 << QDate(2027, 1, 2);
-    QTest::newRow("in a week") << local(2026, 2, 25, 8) << 3 << QDate(2026, 3, 4);
-    QTest::newRow("in a month, Jan 31") << local(2026, 1, 31, 9) << 4 << QDate(2026, 3, 3);
-    QTest::newRow("in a month, Jan 31 leap") << local(2028, 1, 31, 9) << 4 << QDate(2028, 3, 2);
-    QTest::newRow("in a month, December") << local(2026, 12, 15, 9) << 4 << QDate(2027, 1, 15);
-    QTest::newRow("in a month, Dec 31") << local(2026, 12, 31, 9) << 4 << QDate(2027, 1, 31);
+    QTest::newRow("today late") << local(2026, 1, 31, 23, 59, 59) << RescheduleTarget::today << QDate(2026, 1, 31);
+    QTest::newRow("tomorrow over the month") << local(2026, 1, 31, 0, 0, 1) << RescheduleTarget::tomorrow << QDate(2026, 2, 1);
+    QTest::newRow("in 3 days over the year") << local(2026, 12, 30, 12) << RescheduleTarget::in3Days << QDate(2027, 1, 2);
+    QTest::newRow("in a week") << local(2026, 2, 25, 8) << RescheduleTarget::inWeek << QDate(2026, 3, 4);
+    QTest::newRow("in a month, Jan 31") << local(2026, 1, 31, 9) << RescheduleTarget::inMonth << QDate(2026, 3, 3);
+    QTest::newRow("in a month, Jan 31 leap") << local(2028, 1, 31, 9) << RescheduleTarget::inMonth << QDate(2028, 3, 2);
+    QTest::newRow("in a month, December") << local(2026, 12, 15, 9) << RescheduleTarget::inMonth << QDate(2027, 1, 15);
+    QTest::newRow("in a month, Dec 31") << local(2026, 12, 31, 9) << RescheduleTarget::inMonth << QDate(2027, 1, 31);
   }
   void reschedule() {
     QFETCH(QDateTime, now);
-    QFETCH(int, target);
+    QFETCH(RescheduleTarget, target);
     QFETCH(QDate, day);
-    const QString due = rescheduleDueIso(::target(target), now);
+    const QString due = rescheduleDueIso(target, now);
     QCOMPARE(due, iso(QDateTime(day, QTime(23, 59, 59), Qt::LocalTime)));
     QVERIFY(due.endsWith(".000Z"));
     setClockForTesting([now] { return now; });
-    QCOMPARE(rescheduleDueIso(::target(target)), due);
+    QCOMPARE(rescheduleDueIso(target), due);
   }
 };
 

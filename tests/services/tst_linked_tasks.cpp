@@ -2,8 +2,7 @@
 
 #include "app/data/local_store.h"
 #include "app/services/linked_tasks.h"
-#include "support/library_dir.h"
-#include "support/step_clock.h"
+#include "support/store_fixture.h"
 
 namespace {
 
@@ -23,9 +22,8 @@ QString link(const QString& id) { return QStringLiteral("corvel://note/") + id; 
 class TestLinkedTasks : public QObject {
   Q_OBJECT
 
-  std::unique_ptr<TemporaryLibraryDir> _dir;
-  std::unique_ptr<StepClock> _clock;
-  std::shared_ptr<LocalStore> _store;
+  std::unique_ptr<StoreFixture> _fixture;
+  LocalStore* _store = nullptr;
 
   QString task(const QString& status) {
     const QString id = _store->upsertNoteLocal("# " + status, {}).id;
@@ -35,14 +33,12 @@ class TestLinkedTasks : public QObject {
 
  private slots:
   void init() {
-    _dir = std::make_unique<TemporaryLibraryDir>();
-    _clock = std::make_unique<StepClock>();
-    _store = LocalStore::open();
+    _fixture = std::make_unique<StoreFixture>();
+    _store = _fixture->store.get();
   }
   void cleanup() {
-    _store.reset();
-    _clock.reset();
-    _dir.reset();
+    _store = nullptr;
+    _fixture.reset();
   }
 
   void linkIds() {

@@ -1,5 +1,6 @@
 // test-options: LIBS corvel_ui TIMEOUT 180
-#include <QElapsedTimer>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -142,6 +143,16 @@ class TestNoteSharing : public QObject {
                                     });
     QTRY_VERIFY_WITH_TIMEOUT(answered, 30000);
     QVERIFY(pdf && fromWebEngine(*pdf));
+    const QString pdftotext = QStandardPaths::findExecutable("pdftotext");
+    if (pdftotext.isEmpty()) return;
+    QProcess process;
+    process.start(pdftotext, {"-", "-"});
+    process.write(*pdf);
+    process.closeWriteChannel();
+    QVERIFY(process.waitForFinished(30000));
+    const QString text = QString::fromUtf8(process.readAllStandardOutput());
+    QVERIFY2(text.contains("Quote \" back\\slash"), qPrintable(text));
+    QVERIFY(text.contains("Title"));
   }
 
   // Never ready: printed anyway after the last check, unless the time limit comes first.
@@ -154,10 +165,8 @@ class TestNoteSharing : public QObject {
     _sheet.shared.clear();
     NoteSharing::Options limited{QUrl::fromLocalFile(QFINDTESTDATA("never_ready.html")), 400, 120, 80};
     NoteSharing slow(_sheet, WebEngineHeadlessView::factory(), limited);
-    QElapsedTimer clock;
-    clock.start();
+    // The polls alone would end in a printed page: the fallback shows the limit came first.
     QCOMPARE(sharePdf(slow, "  "), std::nullopt);
-    QVERIFY(clock.elapsed() < 9000);  // did not wait for the polls
     QCOMPARE(_sheet.shared.first().fileName, QString("note.pdf"));
     QVERIFY(fromFallback(_sheet.shared.first().bytes));
   }

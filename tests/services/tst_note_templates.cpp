@@ -3,7 +3,7 @@
 
 #include "app/data/local_store.h"
 #include "app/services/note_templates.h"
-#include "support/library_dir.h"
+#include "support/store_fixture.h"
 #include "support/step_clock.h"
 
 namespace {
@@ -128,9 +128,8 @@ class TestNoteTemplates : public QObject {
   }
 
   void starterNotes() {
-    TemporaryLibraryDir dir;
-    StepClock clock;
-    auto store = LocalStore::open();
+    StoreFixture fixture;
+    auto& store = fixture.store;
     seedStarterNotes(*store);
     const QList<Note> notes = store->listNotes();
     QStringList titles;
@@ -145,8 +144,8 @@ class TestNoteTemplates : public QObject {
   }
 
   void starterNotesNotIntoAUsedStore() {
-    TemporaryLibraryDir dir;
-    auto store = LocalStore::open();
+    StoreFixture fixture;
+    auto& store = fixture.store;
     store->upsertNoteLocal("# An old note", {});
     seedStarterNotes(*store);
     QCOMPARE(store->listNotes().size(), 1);

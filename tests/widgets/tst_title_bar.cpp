@@ -1,7 +1,9 @@
 // test-options: LIBS corvel_ui
 #include <QtTest>
 
+#include "app/models/builtin_appearances.h"
 #include "app/util/app_info.h"
+#include "app/util/theme_data.h"
 #include "app/widgets/corvel_wordmark.h"
 #include "app/widgets/file_drop_veil.h"
 #include "app/widgets/live_dot.h"
@@ -158,6 +160,19 @@ class TestTitleBar : public QObject {
     QTRY_COMPARE(veil->geometry(), pane.rect());
     QVERIFY(veil->testAttribute(Qt::WA_TransparentForMouseEvents));
     inBothThemes([&](const QString& theme) { saveScreenshot(&pane, QStringLiteral("file-drop-veil-") + theme); });
+  }
+
+  void themeRolesComeFromTheAppearance() {
+    const ThemeColors paper = ThemeColors::defaultLight();
+    QVERIFY(!paper.dark);
+    QCOMPARE(paper.primary, QColor(0x2F, 0x7A, 0x4A));
+    QCOMPARE(paper.surface, QColor(Qt::white));
+    QCOMPARE(paper.muted(), QColor(0x5C, 0x5F, 0x62));
+    QCOMPARE(paper.surfaceContainerHighest, QColor(0xEC, 0xEC, 0xEE));
+    const ThemeColors charcoal = ThemeColors::defaultDark();
+    QVERIFY(charcoal.dark);
+    QCOMPARE(charcoal.outline, QColor(0x2B, 0x2B, 0x30));
+    QVERIFY(charcoal.error.isValid() && charcoal.onError.isValid());
   }
 
   void screenshots() {

@@ -7,13 +7,12 @@ QDateTime endOfLocalDay(const QDate& date) { return QDateTime(date, QTime(23, 59
 QString rescheduleDueIso(RescheduleTarget target, const QDateTime& now) {
   const QDateTime local = now.toLocalTime();
   QDate date;
-  // Positions in declaration order: today, tomorrow, in3Days, inWeek, inMonth.
-  switch (static_cast<int>(target)) {
-    case 0: date = local.date(); break;
-    case 1: date = local.addSecs(86'400).date(); break;
-    case 2: date = local.addSecs(259'200).date(); break;
-    case 3: date = local.addSecs(604'800).date(); break;
-    default: {
+  switch (target) {
+    case RescheduleTarget::today: date = local.date(); break;
+    case RescheduleTarget::tomorrow: date = local.addSecs(86'400).date(); break;
+    case RescheduleTarget::in3Days: date = local.addSecs(259'200).date(); break;
+    case RescheduleTarget::inWeek: date = local.addSecs(604'800).date(); break;
+    case RescheduleTarget::inMonth: {
       // Same day number next month; a day past that month's end rolls into the next.
       const QDate today = local.date();
       date = QDate(today.year(), today.month(), 1).addMonths(1).addDays(today.day() - 1);

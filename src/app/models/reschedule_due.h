@@ -3,11 +3,10 @@
 #include <QDateTime>
 #include <QString>
 
+#include "app/models/reschedule_target.h"
+
 // 23:59:59 of the local date: the end of day that due times are set to and compared with.
 QDateTime endOfLocalDay(const QDate& date);
-
-// Declared with the user preferences, in this order: today, tomorrow, in3Days, inWeek, inMonth.
-enum class RescheduleTarget;
 
 // The due time a quick reschedule sets: the target day at 23:59:59 local time, as stored
 // time. inMonth keeps the day number and rolls a day past the month's end over (January

@@ -5,12 +5,13 @@
 #include <cmath>
 
 #include "app/util/app_info.h"
+#include "app/util/assets.h"
 #include "app/widgets/theme_colors.h"
 #include "app/widgets/ui_font.h"
 
 namespace {
 constexpr double kGap = 7;
-QString markPath() { return QStringLiteral(CORVEL_ASSETS_DIR "/corvel-mark.png"); }
+QString markPath() { return Assets::path(QStringLiteral("corvel-mark.png")); }
 }  // namespace
 
 CorvelWordmark::CorvelWordmark(double imageHeight, double fontSize, QWidget* parent)

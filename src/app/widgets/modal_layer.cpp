@@ -8,6 +8,7 @@
 #include <QVariantAnimation>
 
 #include "app/util/image_blur.h"
+#include "app/widgets/key_bindings.h"
 
 ModalLayer* ModalLayer::open(QWidget* context, QWidget* content, const Style& style, Placement placement,
                              Closed closed) {
@@ -34,6 +35,9 @@ ModalLayer::ModalLayer(QWidget* window, QWidget* content, const Style& style, Pl
   show();
   raise();
   setFocus(Qt::PopupFocusReason);
+  // Escape is the layer's own binding, so it wins over every binding of the window.
+  auto* keys = new KeyBindings(this);
+  keys->add(plainActivator(Qt::Key_Escape), [this] { finish(std::nullopt); });
 
   _animation = new QVariantAnimation(this);
   _animation->setDuration(kAnimationMs);

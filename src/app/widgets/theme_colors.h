@@ -2,6 +2,8 @@
 
 #include <QColor>
 
+struct ThemeData;
+
 // The colour roles that the shared widgets paint with, named as in the app theme's
 // colour scheme. `current()` is the app-wide value; the root sets it whenever the
 // appearance changes and the widgets read it when they paint.
@@ -20,10 +22,12 @@ struct ThemeColors {
   static const ThemeColors& current();
   static void setCurrent(const ThemeColors& colors);
 
-  // The two looks the shared widgets are checked in: the default dark appearance and
-  // the default light one.
+  // The two looks the shared widgets are checked in: the default dark appearance
+  // ("charcoal") and the first light one ("paper").
   static ThemeColors defaultDark();
   static ThemeColors defaultLight();
+  // The roles of the app theme of an appearance.
+  static ThemeColors fromTheme(const ThemeData& theme);
 };
 
 // A colour with its alpha replaced (0 … 1).
