@@ -9,17 +9,15 @@ using Request = TestHttpServer::Request;
 using Response = TestHttpServer::Response;
 
 namespace {
-Response openStream() {
-  Response r;
-  r.stream = true;
-  r.contentType = "text/event-stream";
-  return r;
-}
-
 Response hang() {
   Response r;
   r.hang = true;
   return r;
+}
+
+bool connectNow(SyncService& service) {
+  service.start();
+  return QTest::qWaitFor([&]() { return service.connected.value(); }, 5000);
 }
 
 // Short waits with the same doubling: 2, 4, 8, 16, 30 s become 10, 20, 40, 80, 150 ms.
@@ -62,11 +60,10 @@ class TestSyncService : public QObject {
 
   void streamLines() {
     ApiTestEnv env;
-    env.server.route("GET", "/sync/stream", [](const Request&) { return openStream(); });
+    env.server.route("GET", "/sync/stream", [](const Request&) { return eventStream(); });
     SyncService service(&env.client);
     QSignalSpy changes(&service, &SyncService::changes);
-    service.start();
-    QTRY_VERIFY(service.connected.value());
+    QVERIFY(connectNow(service));
     const Request r = env.server.requestsTo("/sync/stream").first();
     QCOMPARE(r.header("authorization"), QByteArray("Bearer tok-1"));
     QCOMPARE(r.header("accept"), QByteArray("text/event-stream"));
@@ -102,7 +99,7 @@ class TestSyncService : public QObject {
     int failuresLeft = 6;
     env.server.route("GET", "/sync/stream", [&](const Request&) {
       if (failuresLeft-- > 0) return Response::text("down", 503);
-      return openStream();
+      return eventStream();
     });
     SyncService service(&env.client);
     service.setTiming(kFast);
@@ -125,7 +122,7 @@ class TestSyncService : public QObject {
     ApiTestEnv env;
     bool refuse = true;
     env.server.route("GET", "/sync/stream", [&](const Request&) {
-      return refuse ? Response::json(QByteArray(R"({"error":"no"})"), 401) : openStream();
+      return refuse ? Response::json(QByteArray(R"({"error":"no"})"), 401) : eventStream();
     });
     SyncService service(&env.client);
     service.setTiming(kFast);
@@ -163,7 +160,7 @@ class TestSyncService : public QObject {
 
   void pauseAndResume() {
     ApiTestEnv env;
-    env.server.route("GET", "/sync/stream", [](const Request&) { return openStream(); });
+    env.server.route("GET", "/sync/stream", [](const Request&) { return eventStream(); });
     SyncService service(&env.client);
     service.setTiming(kFast);
     service.start();
@@ -185,7 +182,7 @@ class TestSyncService : public QObject {
   void staleAttempts() {
     ApiTestEnv env;
     bool hangs = true;
-    env.server.route("GET", "/sync/stream", [&](const Request&) { return hangs ? hang() : openStream(); });
+    env.server.route("GET", "/sync/stream", [&](const Request&) { return hangs ? hang() : eventStream(); });
     SyncService service(&env.client);
     service.setTiming(kFast);
     QSignalSpy planned(&service, &SyncService::reconnectScheduled);
@@ -211,11 +208,10 @@ class TestSyncService : public QObject {
 
   void disposeEndsEverything() {
     ApiTestEnv env;
-    env.server.route("GET", "/sync/stream", [](const Request&) { return openStream(); });
+    env.server.route("GET", "/sync/stream", [](const Request&) { return eventStream(); });
     SyncService service(&env.client);
     QSignalSpy changes(&service, &SyncService::changes);
-    service.start();
-    QTRY_VERIFY(service.connected.value());
+    QVERIFY(connectNow(service));
     service.dispose();
     QVERIFY(!service.connected.value());
     env.server.pushStream("data: {\"seq\":1,\"entity\":\"note\",\"entity_id\":\"a\"}\n");
