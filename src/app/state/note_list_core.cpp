@@ -4,6 +4,7 @@
 
 #include "app/api/corvel_client.h"
 #include "app/api/futures.h"
+#include "app/api/sync_engine.h"
 #include "app/data/local_store.h"
 #include "app/models/reschedule_due.h"
 #include "app/state/app_prefs.h"
@@ -24,7 +25,7 @@ QDateTime localNow() { return currentUtc().toLocalTime(); }
 }  // namespace
 
 NoteListCore::NoteListCore(Collaborators collaborators, QObject* parent)
-    : QObject(parent), _c(std::move(collaborators)), _ws(_c.workspace) {
+    : QObject(parent), _c(std::move(collaborators)), _ws(_c.workspace), _engine(_c.engine) {
   _debounce.setSingleShot(true);
   _debounce.setInterval(kSearchDebounceMs);
   connect(&_debounce, &QTimer::timeout, this, &NoteListCore::runDebouncedSearch);
@@ -33,6 +34,12 @@ NoteListCore::NoteListCore(Collaborators collaborators, QObject* parent)
 NoteListCore::~NoteListCore() { dispose(); }
 
 KeyValueStore& NoteListCore::prefs() const { return _c.prefs ? *_c.prefs : KeyValueStore::instance(); }
+
+void NoteListCore::kickAfterLocalWrite() {
+  if (_engine) _engine->kickAfterLocalWrite();
+}
+
+QFuture<void> NoteListCore::syncNow() { return _engine ? _engine->syncNow() : Futures::ready(); }
 
 void NoteListCore::start() {
   if (_started || !_ws) return;
@@ -179,7 +186,7 @@ QFuture<void> NoteListCore::syncAndRefresh() {
   if (_disposed) return Futures::ready();
   // The trash view only reloads the trash.
   if (trashActive()) return loadTrash();
-  QFuture<void> synced = _c.syncNow ? _c.syncNow() : Futures::ready();
+  QFuture<void> synced = syncNow();
   auto next = std::make_shared<QPromise<void>>();
   next->start();
   synced.then(this, [this, next](QFuture<void>) {
@@ -327,26 +334,26 @@ QFuture<void> NoteListCore::rescheduleNote(const Note& note, NoticeSink notices)
   } catch (const std::exception&) {
     return Futures::ready();
   }
-  if (_c.kickAfterLocalWrite) _c.kickAfterLocalWrite();
+  kickAfterLocalWrite();
   if (_c.reconcileReminders) _c.reconcileReminders();
   if (_ws) _ws->bumpRevision();
   if (_disposed || !notices) return Futures::ready();
 
   QPointer<NoteListCore> self(this);
   const std::shared_ptr<LocalStore> store = _c.store;
-  const auto kick = _c.kickAfterLocalWrite;
+  QPointer<SyncEngine> engine(_engine);
   QPointer<WorkspaceController> ws(_ws);
   Notice notice;
   notice.text = QStringLiteral("Rescheduled to ") + rescheduleTargetLabel(target).toLower();
   notice.durationMs = 0;
   notice.actionLabel = QStringLiteral("Undo");
-  notice.action = [self, store, kick, ws, note, oldStatus, oldDue] {
+  notice.action = [self, store, engine, ws, note, oldStatus, oldDue] {
     try {
       store->setNoteTaskLocal(note.id, oldStatus, oldDue, note.reminderAtIso, note.priority);
     } catch (const std::exception&) {
       return;
     }
-    if (kick) kick();
+    if (engine) engine->kickAfterLocalWrite();
     if (self && self->isActive() && ws) ws->bumpRevision();
   };
   notices(notice);
@@ -360,7 +367,7 @@ QFuture<void> NoteListCore::togglePinNote(const Note& note) {
   } catch (const std::exception&) {
     return Futures::ready();
   }
-  if (_c.kickAfterLocalWrite) _c.kickAfterLocalWrite();
+  kickAfterLocalWrite();
   if (_ws) _ws->bumpRevision();
   return Futures::ready();
 }
@@ -372,7 +379,7 @@ QFuture<void> NoteListCore::deleteNote(const Note& note, NoticeSink notices) {
   } catch (const std::exception&) {
     return Futures::ready();
   }
-  if (_c.kickAfterLocalWrite) _c.kickAfterLocalWrite();
+  kickAfterLocalWrite();
   // The editor must not keep showing a note that went to the trash.
   if (_ws && _ws->selectedNoteId() == note.id) _ws->composeNew();
   if (!_disposed) {
@@ -424,12 +431,12 @@ QFuture<void> NoteListCore::doRestore(const Note& note, NoticeSink notices) {
   if (!_c.client) return Futures::ready();
   QPointer<NoteListCore> self(this);
   QPointer<WorkspaceController> ws(_ws);
-  const auto syncNow = _c.syncNow;
+  QPointer<SyncEngine> engine(_engine);
   // The workspace outlives the pane: the revision still moves when the view was left.
   QObject* context = _ws ? static_cast<QObject*>(_ws) : static_cast<QObject*>(_c.client);
   auto done = std::make_shared<QPromise<void>>();
   done->start();
-  _c.client->restoreNote(note.id).then(context, [self, ws, syncNow, notices, done](QFuture<Note> f) {
+  _c.client->restoreNote(note.id).then(context, [self, ws, engine, notices, done](QFuture<Note> f) {
     try {
       (void)Futures::value(f);
     } catch (const std::exception&) {
@@ -443,7 +450,7 @@ QFuture<void> NoteListCore::doRestore(const Note& note, NoticeSink notices) {
         report();
       return;
     }
-    if (syncNow) syncNow();
+    if (engine) engine->syncNow();
     if (ws) ws->bumpRevision();
     if (notices) notices(Notice::plain(QStringLiteral("Note restored")));
     done->finish();

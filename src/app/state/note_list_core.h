@@ -20,6 +20,7 @@
 class CorvelClient;
 class KeyValueStore;
 class LocalStore;
+class SyncEngine;
 class WorkspaceController;
 
 // The state and logic behind the note list: which notes are loaded (the device's list or
@@ -33,14 +34,13 @@ class WorkspaceController;
 class NoteListCore : public QObject {
   Q_OBJECT
  public:
-  // The collaborators the core reaches. The sync and reminder actions are plain
-  // functions so that the core does not depend on who provides them.
+  // The collaborators the core reaches; it owns none of them.
   struct Collaborators {
     CorvelClient* client = nullptr;
     std::shared_ptr<LocalStore> store;
     WorkspaceController* workspace = nullptr;
-    std::function<void()> kickAfterLocalWrite;
-    std::function<QFuture<void>()> syncNow;
+    SyncEngine* engine = nullptr;
+    // Plans the reminders again after a task's due time moved.
     std::function<void()> reconcileReminders;
     KeyValueStore* prefs = nullptr;  // none: the app's preference file
   };
@@ -142,9 +142,12 @@ class NoteListCore : public QObject {
   void runDebouncedSearch();
   void invalidateVisible();
   KeyValueStore& prefs() const;
+  void kickAfterLocalWrite();
+  QFuture<void> syncNow();
 
   Collaborators _c;
   QPointer<WorkspaceController> _ws;
+  QPointer<SyncEngine> _engine;
   std::function<bool()> _searchFocused;
   bool _started = false;
   bool _disposed = false;
