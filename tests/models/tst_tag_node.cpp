@@ -1,18 +1,9 @@
 #include <QtTest>
 
 #include "app/models/tag_node.h"
+#include "support/tag_specs.h"
 
 namespace {
-QList<Tag> tagsOf(const QStringList& spec) {
-  // "path=count" or "path" (count 1)
-  QList<Tag> out;
-  for (const QString& s : spec) {
-    const qsizetype eq = s.lastIndexOf(u'=');
-    out.append(eq < 0 ? Tag{s, 1} : Tag{s.left(eq), s.mid(eq + 1).toLongLong()});
-  }
-  return out;
-}
-
 // "a(b(c),x)": names with their children, in `children` order; counts as ":n".
 QString shape(const TagNode& n) {
   QString s = n.name();
@@ -46,11 +37,11 @@ class TestTagNode : public QObject {
   void build() {
     QFETCH(QStringList, tags);
     QFETCH(QString, forest);
-    QCOMPARE(shape(TagNode::buildForest(tagsOf(tags))), forest);
+    QCOMPARE(shape(TagNode::buildForest(tagsFromSpec(tags))), forest);
   }
 
   void pathsAndTotals() {
-    const QList<TagNode> roots = TagNode::buildForest(tagsOf({" a / b =3", "a/b/c=2", "a=1"}));
+    const QList<TagNode> roots = TagNode::buildForest(tagsFromSpec({" a / b =3", "a/b/c=2", "a=1"}));
     QCOMPARE(roots.size(), 1);
     QCOMPARE(roots[0].path(), QStringLiteral("a"));
     QCOMPARE(roots[0].totalCount(), 6);
@@ -71,7 +62,7 @@ class TestTagNode : public QObject {
   void prune() {
     QFETCH(QStringList, tags);
     QFETCH(QString, pruned);
-    QList<TagNode> roots = TagNode::buildForest(tagsOf(tags));
+    QList<TagNode> roots = TagNode::buildForest(tagsFromSpec(tags));
     roots[0].pruneEmpty();
     QCOMPARE(shape(roots[0]), pruned);
   }
@@ -92,7 +83,7 @@ class TestTagNode : public QObject {
     QFETCH(QStringList, tags);
     QFETCH(QString, query);
     QFETCH(QString, forest);
-    QCOMPARE(shape(TagNode::filterForest(TagNode::buildForest(tagsOf(tags)), query)), forest);
+    QCOMPARE(shape(TagNode::filterForest(TagNode::buildForest(tagsFromSpec(tags)), query)), forest);
   }
 
   void bestMatch_data() {
@@ -112,7 +103,7 @@ class TestTagNode : public QObject {
     QFETCH(QStringList, tags);
     QFETCH(QString, query);
     QFETCH(QString, match);
-    const auto got = TagNode::bestMatch(TagNode::buildForest(tagsOf(tags)), query);
+    const auto got = TagNode::bestMatch(TagNode::buildForest(tagsFromSpec(tags)), query);
     QCOMPARE(got.value_or(QString()), match);
   }
 };

@@ -172,7 +172,7 @@ QFuture<void> TagOperations::createTag(const QString& path) const {
             })
       .unwrap()
       .onFailed(context(), [self](const std::exception& e) {
-        qCInfo(lcTagOps) << "tag not created:" << e.what();
+        qCDebug(lcTagOps) << "tag not created:" << e.what();
         self.notify(QStringLiteral("Could not create the tag."));
       })
       .onFailed(context(), [self] { self.notify(QStringLiteral("Could not create the tag.")); });
