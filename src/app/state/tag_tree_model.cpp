@@ -199,7 +199,7 @@ void TagTreeModel::addPinnedRows(std::vector<Row>& out) const {
     r.kind = Kind::pinned;
     r.path = path;
     r.label = path;
-    r.icon = AppIcon::leaf;
+    r.icon = AppIcon::leafOutlined;
     r.count = node->totalCount();
     r.hasChildren = node->hasChildren();
     r.open = r.hasChildren && canopyExpanded().contains(path);
