@@ -549,6 +549,18 @@ const page = {
     for (const [key, name] of Object.entries(vars)) {
       if (typeof p[key] === "string" && p[key]) root.style.setProperty(name, p[key]);
     }
+    // Tints of the two accent colours (the engine has no color-mix()).
+    const tint = (hex, alpha) => {
+      const m = /^#([0-9a-f]{6})$/i.exec(hex || "");
+      if (!m) return null;
+      const n = parseInt(m[1], 16);
+      return `rgba(${n >> 16}, ${(n >> 8) & 255}, ${n & 255}, ${alpha})`;
+    };
+    for (const [name, key, alpha] of [["--primary-18", "primary", 0.18], ["--primary-25", "primary", 0.25],
+      ["--primary-60", "primary", 0.6], ["--accent-30", "accent", 0.3], ["--accent-35", "accent", 0.35]]) {
+      const value = tint(p[key], alpha);
+      if (value) root.style.setProperty(name, value);
+    }
     return true;
   },
   setSpellcheck(flag) {

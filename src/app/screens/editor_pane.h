@@ -1,0 +1,97 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+#include "app/screens/editor_core/editor_core.h"
+
+class CorvelClient;
+class FileDropVeil;
+class LocalStore;
+class Messenger;
+class QLabel;
+class QToolButton;
+class QWebEngineView;
+class BusySpinner;
+class SwitchVeil;
+class TagPillFab;
+class WorkspaceController;
+class QGraphicsOpacityEffect;
+
+// The editor pane: the note that the workspace selects (or the new note being composed)
+// in the editor page, with the placeholder, the loading spinner, the switch veil, the
+// title bars, the chrome buttons, the tag pill and the file drop veil around it.
+class EditorPane : public QWidget {
+  Q_OBJECT
+ public:
+  struct Callbacks {
+    std::function<void()> onBack;       // back to the notes list
+    std::function<void()> onShowNotes;  // show the notes list column
+    std::function<void()> onShowTags;   // show the tags column
+    std::function<void()> onFocusNote;  // enter note focus
+  };
+
+  // `hooks` carry what other parts provide (the sync engine's kick, media, drawing...);
+  // the pane adds the window channel's focus hand-off and the URL launcher when unset.
+  EditorPane(CorvelClient* client, std::shared_ptr<LocalStore> store, WorkspaceController* workspace, bool compact,
+             Callbacks callbacks, EditorCore::Hooks hooks, Messenger* messenger,
+             Observable<AppearanceSpec>* appearance = nullptr, QWidget* parent = nullptr);
+  ~EditorPane() override;
+
+  EditorCore* core() const { return _core; }
+  QWebEngineView* webView() const { return _view; }
+  // The sync engine's finished run (SyncEngine::synced).
+  void syncFinished() { _core->handleSynced(); }
+  void setCompact(bool compact);
+
+  // For tests: the layers shown.
+  bool placeholderShown() const;
+  bool spinnerShown() const;
+  QString titleBarText() const;
+  int tagPillCount() const;
+
+ signals:
+  // The note actions button was pressed (the note commands open their menu).
+  void noteActionsRequested();
+  // Files dropped on the pane; "selected" tells whether a note is open.
+  void filesDropped(const QList<QUrl>& urls, bool selected);
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragLeaveEvent(QDragLeaveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  bool _selected() const;
+  void _rebuild();
+  void _layoutLayers();
+  void _onAppFocusChanged(QWidget* old, QWidget* now);
+  bool _isWebWidget(const QWidget* widget) const;
+  QToolButton* _chromeButton(const QString& tooltip, const QString& glyph, std::function<void()> onPress, QWidget* parent);
+  void _setDropHover(bool hovering);
+
+  QPointer<WorkspaceController> _workspace;
+  bool _compact;
+  Callbacks _callbacks;
+  EditorCore* _core = nullptr;
+
+  QWidget* _area = nullptr;
+  QWebEngineView* _view = nullptr;
+  QLabel* _placeholder = nullptr;
+  BusySpinner* _spinner = nullptr;
+  SwitchVeil* _veil = nullptr;
+  QWidget* _stickyBar = nullptr;
+  QLabel* _stickyTitle = nullptr;
+  QGraphicsOpacityEffect* _stickyOpacity = nullptr;
+  QWidget* _chrome = nullptr;
+  QWidget* _topBar = nullptr;
+  QLabel* _topTitle = nullptr;
+  TagPillFab* _tagPill = nullptr;
+  FileDropVeil* _dropVeil = nullptr;
+  bool _dropHovering = false;
+  bool _stickyShown = false;
+};
