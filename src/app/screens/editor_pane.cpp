@@ -104,12 +104,7 @@ EditorPane::EditorPane(CorvelClient* client, std::shared_ptr<LocalStore> store, 
   _stickyBar->setStyleSheet(QStringLiteral("#editorStickyBar { border-bottom: 1px solid %1; }").arg(colorCss(theme.outline)));
   auto* sticky = new QHBoxLayout(_stickyBar);
   sticky->setContentsMargins(10, 0, 6, 0);
-  if (_callbacks.onShowTags)
-    sticky->addWidget(_chromeButton(QStringLiteral("Show tags column"), QStringLiteral("☰"), _callbacks.onShowTags, _stickyBar));
-  if (_callbacks.onShowNotes)
-    sticky->addWidget(_chromeButton(QStringLiteral("Show notes list"), QStringLiteral("▤"), _callbacks.onShowNotes, _stickyBar));
-  if (_callbacks.onFocusNote)
-    sticky->addWidget(_chromeButton(QStringLiteral("Focus on note"), QStringLiteral("⤢"), _callbacks.onFocusNote, _stickyBar));
+  _addLayoutButtons(sticky, _stickyBar);
   _stickyTitle = new QLabel(_stickyBar);
   _stickyTitle->setStyleSheet(QStringLiteral("font-size: 14px; font-weight: 700; letter-spacing: -0.2px;"));
   sticky->addWidget(_stickyTitle, 1);
@@ -124,12 +119,7 @@ EditorPane::EditorPane(CorvelClient* client, std::shared_ptr<LocalStore> store, 
   auto* chrome = new QHBoxLayout(_chrome);
   chrome->setContentsMargins(0, 0, 0, 0);
   chrome->setSpacing(6);
-  if (_callbacks.onShowTags)
-    chrome->addWidget(_chromeButton(QStringLiteral("Show tags column"), QStringLiteral("☰"), _callbacks.onShowTags, _chrome));
-  if (_callbacks.onShowNotes)
-    chrome->addWidget(_chromeButton(QStringLiteral("Show notes list"), QStringLiteral("▤"), _callbacks.onShowNotes, _chrome));
-  if (_callbacks.onFocusNote)
-    chrome->addWidget(_chromeButton(QStringLiteral("Focus on note"), QStringLiteral("⤢"), _callbacks.onFocusNote, _chrome));
+  _addLayoutButtons(chrome, _chrome);
   chrome->addWidget(_chromeButton(QStringLiteral("Note actions"), QStringLiteral("⋯"),
                                   [this] { emit noteActionsRequested(); }, _chrome));
 
@@ -181,6 +171,16 @@ QToolButton* EditorPane::_chromeButton(const QString& tooltip, const QString& gl
     if (onPress) onPress();
   });
   return button;
+}
+
+// "Show tags column", "Show notes list" and "Focus on note", each only with its callback.
+void EditorPane::_addLayoutButtons(QHBoxLayout* row, QWidget* parent) {
+  if (_callbacks.onShowTags)
+    row->addWidget(_chromeButton(QStringLiteral("Show tags column"), QStringLiteral("☰"), _callbacks.onShowTags, parent));
+  if (_callbacks.onShowNotes)
+    row->addWidget(_chromeButton(QStringLiteral("Show notes list"), QStringLiteral("▤"), _callbacks.onShowNotes, parent));
+  if (_callbacks.onFocusNote)
+    row->addWidget(_chromeButton(QStringLiteral("Focus on note"), QStringLiteral("⤢"), _callbacks.onFocusNote, parent));
 }
 
 bool EditorPane::_selected() const {

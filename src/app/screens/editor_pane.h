@@ -11,6 +11,7 @@ class CorvelClient;
 class FileDropVeil;
 class LocalStore;
 class Messenger;
+class QHBoxLayout;
 class QLabel;
 class QToolButton;
 class QWebEngineView;
@@ -73,6 +74,7 @@ class EditorPane : public QWidget {
   bool _isWebWidget(const QWidget* widget) const;
   QToolButton* _chromeButton(const QString& tooltip, const QString& glyph, std::function<void()> onPress, QWidget* parent);
   void _setDropHover(bool hovering);
+  void _addLayoutButtons(QHBoxLayout* row, QWidget* parent);
 
   QPointer<WorkspaceController> _workspace;
   bool _compact;
