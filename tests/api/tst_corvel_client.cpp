@@ -263,6 +263,14 @@ class TestCorvelClient : public QObject {
                                   << QByteArray();
     QTest::newRow("200 cut JSON") << 200 << QByteArray("application/json") << QByteArray(R"({"a":[1,)") << "format"
                                   << "" << QByteArray();
+    QTest::newRow("200 nested too deeply")
+        << 200 << QByteArray("application/json") << QByteArray(100000, '[') + QByteArray(100000, ']') << "format" << ""
+        << QByteArray();
+    QTest::newRow("404 nested too deeply")
+        << 404 << QByteArray("application/json") << QByteArray(100000, '{') << "api" << "Request failed (404)."
+        << QByteArray();
+    QTest::newRow("200 nested a little") << 200 << QByteArray("application/json") << QByteArray("[[[\"[[[[\"]]]")
+                                         << "value" << "" << QByteArray("[[[\"[[[[\"]]]");
     QTest::newRow("200 blank") << 200 << QByteArray("application/json") << QByteArray(" ") << "format" << ""
                                << QByteArray();
   }

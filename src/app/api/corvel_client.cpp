@@ -94,11 +94,13 @@ Json coreAnswer(const Response& r) {
   throw ApiException(errorMember(bodyAsUtf8(r)).value_or(fallback), r.status);
 }
 
+// The notes of a list's objects (others dropped), read in place.
 QList<Note> notesOf(const Json& value) {
   QList<Note> out;
-  const JsonList objects = ApiJson::asList(value);
-  out.reserve(qsizetype(objects.size()));
-  for (const Json& o : objects) out.append(Note::fromJson(o));
+  if (!value.is_array()) return out;
+  out.reserve(qsizetype(value.size()));
+  for (const Json& o : value)
+    if (o.is_object()) out.append(Note::fromJson(o));
   return out;
 }
 
@@ -180,8 +182,10 @@ QUrl CorvelClient::uri(const QString& path, const std::optional<Query>& query) c
   return url;
 }
 
+CorvelClient::Header CorvelClient::authorizationHeader() const { return {"Authorization", bearer(token())}; }
+
 QList<CorvelClient::Header> CorvelClient::headers() const {
-  return {{"Authorization", bearer(token())},
+  return {authorizationHeader(),
           {"Content-Type", "application/json"},
           {"Accept", "application/json"}};
 }
@@ -673,7 +677,7 @@ QFuture<QByteArray> CorvelClient::sendSpecial(const Special& r) {
     HttpRequest::Spec spec;
     spec.method = r.method;
     spec.url = uri(r.path, r.query);
-    spec.headers = {{"Authorization", bearer(token())}};
+    spec.headers = {authorizationHeader()};
     if (!r.contentType.isEmpty()) spec.headers.append(Header("Content-Type", r.contentType));
     if (r.acceptJson) spec.headers.append(Header("Accept", "application/json"));
     spec.body = r.body;

@@ -118,6 +118,11 @@ void HttpRequest::onMetaData() {
   _headSeen = true;
   _response.status = status;
   _response.headers = _reply->rawHeaderPairs();
+  if (!_streaming) {
+    bool ok = false;
+    const qint64 length = _response.header("Content-Length").toLongLong(&ok);
+    if (ok && length > 0 && length < (qint64(1) << 30)) _response.body.reserve(length);
+  }
   if (_deadline && _spec.headTimeoutMs > 0) {
     if (_spec.bodyTimeoutMs > 0)
       _deadline->start(_spec.bodyTimeoutMs);
@@ -210,6 +215,13 @@ void HttpRequest::dropReply() {
   QNetworkReply* reply = _reply;
   _reply = nullptr;
   reply->disconnect(this);
-  if (reply->isRunning()) reply->abort();
-  reply->deleteLater();
+  // Aborting from inside one of the reply's own signals upsets its bookkeeping: do it
+  // on the next turn of the loop, with nobody listening any more.
+  QMetaObject::invokeMethod(
+      reply,
+      [reply]() {
+        if (reply->isRunning()) reply->abort();
+        reply->deleteLater();
+      },
+      Qt::QueuedConnection);
 }
