@@ -29,8 +29,8 @@ class TestEditorPane : public QObject {
   void makePane() {
     EditorCore::Hooks hooks;
     hooks.kickAfterLocalWrite = [this] { ++kicks; };
-    pane = std::make_unique<EditorPane>(nullptr, fx->store, workspace.get(), false, EditorPane::Callbacks{},
-                                        hooks, nullptr);
+    pane = std::make_unique<EditorPane>(nullptr, fx->store, nullptr, workspace.get(), false, EditorPane::Callbacks{},
+                                        nullptr, hooks);
     pane->resize(900, 700);
     pane->show();
   }
@@ -80,8 +80,7 @@ class TestEditorPane : public QObject {
 
   void editorFocusIsReportedAndHandedToTheWindow() {
     RecordingMessenger messenger;
-    EditorCore::Hooks hooks;
-    pane = std::make_unique<EditorPane>(nullptr, fx->store, workspace.get(), false, EditorPane::Callbacks{}, hooks,
+    pane = std::make_unique<EditorPane>(nullptr, fx->store, nullptr, workspace.get(), false, EditorPane::Callbacks{},
                                         &messenger);
     pane->resize(900, 700);
     pane->show();

@@ -13,6 +13,8 @@
 #include <QVBoxLayout>
 #include <QWebEngineView>
 
+#include "app/api/sync_engine.h"
+#include "app/state/app_appearance.h"
 #include "app/state/workspace_controller.h"
 #include "app/widgets/busy_spinner.h"
 #include "app/widgets/file_drop_veil.h"
@@ -29,9 +31,9 @@ QString colorCss(const QColor& c) { return c.name(QColor::HexArgb); }
 
 }  // namespace
 
-EditorPane::EditorPane(CorvelClient* client, std::shared_ptr<LocalStore> store, WorkspaceController* workspace,
-                       bool compact, Callbacks callbacks, EditorCore::Hooks hooks, Messenger* messenger,
-                       Observable<AppearanceSpec>* appearance, QWidget* parent)
+EditorPane::EditorPane(CorvelClient* client, std::shared_ptr<LocalStore> store, SyncEngine* engine,
+                       WorkspaceController* workspace, bool compact, Callbacks callbacks, Messenger* messenger,
+                       EditorCore::Hooks hooks, QWidget* parent)
     : QWidget(parent), _workspace(workspace), _compact(compact), _callbacks(std::move(callbacks)) {
   setAcceptDrops(true);
   setAutoFillBackground(true);
@@ -48,7 +50,14 @@ EditorPane::EditorPane(CorvelClient* client, std::shared_ptr<LocalStore> store, 
     };
   }
   if (!hooks.openExternalUrl) hooks.openExternalUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
-  _core = new EditorCore(std::move(store), workspace, client, appearance, std::move(hooks), this);
+  QPointer<SyncEngine> syncEngine(engine);
+  if (!hooks.kickAfterLocalWrite && engine) {
+    hooks.kickAfterLocalWrite = [syncEngine] {
+      if (syncEngine) syncEngine->kickAfterLocalWrite();
+    };
+  }
+  _core = new EditorCore(std::move(store), workspace, client, &AppAppearance::instance(), std::move(hooks), this);
+  if (engine) connect(engine, &SyncEngine::synced, _core, [this] { _core->handleSynced(); });
 
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);

@@ -17,6 +17,7 @@ class QToolButton;
 class QWebEngineView;
 class BusySpinner;
 class SwitchVeil;
+class SyncEngine;
 class TagPillFab;
 class WorkspaceController;
 class QGraphicsOpacityEffect;
@@ -34,17 +35,16 @@ class EditorPane : public QWidget {
     std::function<void()> onFocusNote;  // enter note focus
   };
 
-  // `hooks` carry what other parts provide (the sync engine's kick, media, drawing...);
-  // the pane adds the window channel's focus hand-off and the URL launcher when unset.
-  EditorPane(CorvelClient* client, std::shared_ptr<LocalStore> store, WorkspaceController* workspace, bool compact,
-             Callbacks callbacks, EditorCore::Hooks hooks, Messenger* messenger,
-             Observable<AppearanceSpec>* appearance = nullptr, QWidget* parent = nullptr);
+  // The engine's kick and finished runs drive autosave's sync and the reload. `hooks`
+  // carry what other parts of the editor provide (media, drawing, sharing...); the pane
+  // fills the sync kick, the window channel's focus hand-off and the URL launcher.
+  EditorPane(CorvelClient* client, std::shared_ptr<LocalStore> store, SyncEngine* engine, WorkspaceController* workspace,
+             bool compact, Callbacks callbacks, Messenger* messenger, EditorCore::Hooks hooks = {},
+             QWidget* parent = nullptr);
   ~EditorPane() override;
 
   EditorCore* core() const { return _core; }
   QWebEngineView* webView() const { return _view; }
-  // The sync engine's finished run (SyncEngine::synced).
-  void syncFinished() { _core->handleSynced(); }
   void setCompact(bool compact);
 
   // For tests: the layers shown.

@@ -11,9 +11,9 @@
 #include "app/api/corvel_client.h"
 #include "app/data/local_store.h"
 #include "app/data/store_error.h"
-#include "app/models/builtin_appearances.h"
 #include "app/models/note_link.h"
 #include "app/services/linked_tasks.h"
+#include "app/state/app_appearance.h"
 #include "app/state/app_prefs.h"
 #include "app/state/workspace_controller.h"
 #include "app/util/tag_rules.h"
@@ -330,7 +330,7 @@ void EditorCore::_pushAppearance() {
 void EditorCore::_mountIfNeeded() {
   if (_editorMounted) return;
   _editorMounted = true;
-  const AppearanceSpec appearance = _appearance ? _appearance->value() : builtinAppearances().front();
+  const AppearanceSpec appearance = _appearance ? _appearance->value() : AppAppearance::instance().value();
   _appearanceKey = appearance.encode();
   const QString theme = appearance.isDark() ? QStringLiteral("dark") : QStringLiteral("light");
   QPointer<EditorCore> self(this);
