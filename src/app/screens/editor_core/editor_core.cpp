@@ -872,6 +872,8 @@ void EditorCore::refocusEditor(std::function<void()> done) {
   });
 }
 
+bool EditorCore::canCopyLinkFromMenu() const { return _noteId.has_value() && _client && _client->isConfigured(); }
+
 void EditorCore::blurEditor() { _bridge->callPage(QStringLiteral("blurEditor")); }
 
 void EditorCore::onNoteDeleted() {

@@ -122,8 +122,15 @@ class EditorCore : public QObject {
   void blurEditor();
   void setCoverPointerGuard(bool cover);
   void setShown(bool shown) { _shown = shown; }
-  // For tests: the clock of edits.
+  // For tests: the clock of edits and the two pauses.
   void setClock(std::function<QDateTime()> now) { _now = std::move(now); }
+  void setDelays(int saveMs, int autoTagMs) {
+    _saveTimer.setInterval(saveMs);
+    _autoTagTimer.setInterval(autoTagMs);
+  }
+  // Note commands: drop the page's focus before a share sheet; may a link be copied.
+  void settleBeforeShare() { blurEditor(); }
+  bool canCopyLinkFromMenu() const;
 
  signals:
   // Any field the pane shows changed.
