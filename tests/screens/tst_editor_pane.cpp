@@ -67,6 +67,14 @@ class TestEditorPane : public QObject {
     QVERIFY(found);
   }
 
+  void deletedLinkedNoteIsToldInTheMessageBar() {
+    makePane();
+    waitLoaded();
+    auto* endpoint = core()->bridge()->findChild<EditorChannelEndpoint*>();
+    endpoint->call(1, "openAttachment", {"corvel://note/01HGONE000000000000000000"});
+    QCOMPARE(pane->messageText(), QString("That linked note no longer exists."));
+  }
+
   void coverGuardFollowsTheWorkspace() {
     makePane();
     waitLoaded();

@@ -6,7 +6,10 @@
 #include <QDragEnterEvent>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
+#include <QDateTime>
 #include <QLabel>
+#include <QMouseEvent>
+#include <QTimer>
 #include <QMimeData>
 #include <QPropertyAnimation>
 #include <QToolButton>
@@ -133,7 +136,22 @@ EditorPane::EditorPane(CorvelClient* client, std::shared_ptr<LocalStore> store, 
                                   [this] { emit noteActionsRequested(); }, _chrome));
 
   _tagPill = new TagPillFab(0, [this] { _core->openTags(); }, _area);
-  _dropVeil = nullptr;
+
+  _messageBar = new QLabel(_area);
+  _messageBar->setObjectName(QStringLiteral("editorMessageBar"));
+  _messageBar->setWordWrap(true);
+  _messageBar->setStyleSheet(QStringLiteral("#editorMessageBar { background: %1; color: %2; border-radius: 6px; padding: 10px 14px; }")
+                                 .arg(colorCss(theme.onSurface), colorCss(theme.surface)));
+  _messageBar->hide();
+  _messageTimer = new QTimer(this);
+  _messageTimer->setSingleShot(true);
+  _messageTimer->setInterval(4000);
+  connect(_messageTimer, &QTimer::timeout, _messageBar, &QWidget::hide);
+  connect(_core, &EditorCore::message, this, &EditorPane::snack);
+
+  _edgeStrip = new QWidget(_area);
+  _edgeStrip->setAttribute(Qt::WA_NoSystemBackground);
+  _edgeStrip->installEventFilter(this);
 
   connect(_core, &EditorCore::stateChanged, this, &EditorPane::_rebuild);
   connect(_core, &EditorCore::dropAppFocusRequested, this, [this] {
@@ -235,6 +253,7 @@ void EditorPane::_rebuild() {
   for (QToolButton* b : findChildren<QToolButton*>())
     if (b->toolTip() == QLatin1String("Note actions")) b->setVisible(saved);
   _tagPill->setVisible(selected && !_core->findOpen());
+  _edgeStrip->setVisible(_compact && selected && _callbacks.onBack && _callbacks.onShowNotes);
   _tagPill->setCount(int(_core->tags().size()));
   _layoutLayers();
 }
@@ -253,12 +272,18 @@ void EditorPane::_layoutLayers() {
   const int bottom = toolbarShown ? 72 : 16;
   _tagPill->move(area.width() - 16 - _tagPill->width() + TagPillFab::kShadowMargin,
                  area.height() - bottom - _tagPill->height() + TagPillFab::kShadowMargin);
+  _edgeStrip->setGeometry(0, 0, 20, area.height());
+  _messageBar->setMaximumWidth(std::min(560, area.width() - 32));
+  _messageBar->adjustSize();
+  _messageBar->move((area.width() - _messageBar->width()) / 2, area.height() - 16 - _messageBar->height());
   _placeholder->raise();
   _spinner->raise();
   _veil->raise();
   _stickyBar->raise();
   _chrome->raise();
   _tagPill->raise();
+  _edgeStrip->raise();
+  _messageBar->raise();
   if (_dropVeil) _dropVeil->raise();
 }
 
@@ -297,6 +322,32 @@ void EditorPane::dropEvent(QDropEvent* event) {
   if (!event->mimeData()->hasUrls()) return;
   event->acceptProposedAction();
   emit filesDropped(event->mimeData()->urls(), _selected());
+}
+
+void EditorPane::snack(const QString& text) {
+  if (!isVisible()) return;
+  _messageBar->setText(text);
+  _messageBar->show();
+  _layoutLayers();
+  _messageTimer->start();
+}
+
+QString EditorPane::messageText() const { return _messageBar->isHidden() ? QString() : _messageBar->text(); }
+
+bool EditorPane::eventFilter(QObject* watched, QEvent* event) {
+  if (watched != _edgeStrip) return QWidget::eventFilter(watched, event);
+  if (event->type() == QEvent::MouseButtonPress) {
+    _swipeStart = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
+    _swipeStartMs = QDateTime::currentMSecsSinceEpoch();
+    return true;
+  }
+  if (event->type() == QEvent::MouseButtonRelease) {
+    const int dx = static_cast<QMouseEvent*>(event)->globalPosition().toPoint().x() - _swipeStart.x();
+    const qint64 ms = std::max<qint64>(1, QDateTime::currentMSecsSinceEpoch() - _swipeStartMs);
+    if (dx > 0 && dx * 1000.0 / ms > 350 && _callbacks.onBack) _callbacks.onBack();
+    return true;
+  }
+  return false;
 }
 
 bool EditorPane::placeholderShown() const { return !_placeholder->isHidden(); }

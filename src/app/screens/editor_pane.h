@@ -13,6 +13,7 @@ class LocalStore;
 class Messenger;
 class QHBoxLayout;
 class QLabel;
+class QTimer;
 class QToolButton;
 class QWebEngineView;
 class BusySpinner;
@@ -52,6 +53,10 @@ class EditorPane : public QWidget {
   bool spinnerShown() const;
   QString titleBarText() const;
   int tagPillCount() const;
+  // The message bar's text while it is shown, else empty.
+  QString messageText() const;
+  // A plain message bar at the bottom of the pane for 4 s, while the pane is shown.
+  void snack(const QString& text);
 
  signals:
   // The note actions button was pressed (the note commands open their menu).
@@ -65,6 +70,7 @@ class EditorPane : public QWidget {
   void dragLeaveEvent(QDragLeaveEvent* event) override;
   void dropEvent(QDropEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   bool _selected() const;
@@ -94,6 +100,12 @@ class EditorPane : public QWidget {
   QLabel* _topTitle = nullptr;
   TagPillFab* _tagPill = nullptr;
   FileDropVeil* _dropVeil = nullptr;
+  QLabel* _messageBar = nullptr;
+  QTimer* _messageTimer = nullptr;
+  // The left edge strip of the compact layout: a quick swipe to the right goes back.
+  QWidget* _edgeStrip = nullptr;
+  QPoint _swipeStart;
+  qint64 _swipeStartMs = 0;
   bool _dropHovering = false;
   bool _stickyShown = false;
 };
