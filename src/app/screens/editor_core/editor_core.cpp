@@ -138,6 +138,8 @@ void EditorCore::_registerHandlers() {
   };
   on("ready", [this](const QJsonArray&, const Reply& reply) {
     reply();
+    // A page that (re)loaded holds no lists yet.
+    _sentLists.clear();
     if (!_editorReady) {
       _editorReady = true;
       emit stateChanged();
@@ -352,13 +354,19 @@ void EditorCore::_mountIfNeeded() {
 
 void EditorCore::_afterMounted() {
   _loadedKey = QStringLiteral("init");
+  _syncCoverGuard();
   _loadSelection();
+}
+
+void EditorCore::_syncCoverGuard() {
+  if (!_workspace || !_editorMounted) return;
+  const bool cover = _workspace->activeCover().has_value();
+  if (!_coverGuard || *_coverGuard != cover) setCoverPointerGuard(cover);
 }
 
 void EditorCore::_onWorkspace() {
   if (!_workspace) return;
-  const bool cover = _workspace->activeCover().has_value();
-  if (!_coverGuard || *_coverGuard != cover) setCoverPointerGuard(cover);
+  _syncCoverGuard();
   if ((_loadedKey && selectionKey() == *_loadedKey) || _loadingSelection) {
     emit stateChanged();
     return;
@@ -825,15 +833,24 @@ void EditorCore::applyTags(const QStringList& tags, std::function<void()> done) 
 }
 
 void EditorCore::pushSuggestions() {
+  // Each list is sent only when it differs from what the page already has: with many
+  // notes the lists are large, and most loads change none of them.
+  auto send = [this](const char* function, const QJsonValue& list) {
+    const QString text = EditorPageBridge::jsonLiteral(list);
+    QString& last = _sentLists[QString::fromLatin1(function)];
+    if (text == last) return;
+    last = text;
+    _bridge->runScript(QString::fromLatin1(function) + QLatin1Char('(') + text + QLatin1Char(')'));
+  };
   try {
     QStringList paths;
     for (const Tag& tag : _localStore->allTags()) paths << tag.path;
-    _bridge->callPage(QStringLiteral("setSuggestions"), {jsonList(paths)});
+    send("setSuggestions", jsonList(paths));
     QJsonArray notes;
     for (const QVariantMap& entry : _localStore->noteLinkSuggestions())
       notes.append(QJsonObject{{"id", entry.value("id").toString()}, {"title", entry.value("title").toString()}});
-    _bridge->callPage(QStringLiteral("setNoteSuggestions"), {QJsonValue(notes)});
-    _bridge->callPage(QStringLiteral("setKnownNoteIds"), {jsonList(_localStore->allNoteIds())});
+    send("setNoteSuggestions", notes);
+    send("setKnownNoteIds", jsonList(_localStore->allNoteIds()));
   } catch (const std::exception&) {
     // The page keeps its older lists.
   }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QHash>
 #include <QJsonArray>
 #include <QObject>
 #include <QPointer>
@@ -165,6 +166,7 @@ class EditorCore : public QObject {
   void _kick();
   void _bump();
   void _pushAppearance();
+  void _syncCoverGuard();
   QDateTime _clockNow() const { return _now ? _now() : QDateTime::currentDateTime(); }
 
   std::shared_ptr<LocalStore> _localStore;
@@ -212,4 +214,6 @@ class EditorCore : public QObject {
   bool _saveAgain = false;
   QList<std::function<void()>> _saveWaiters;
   QList<std::function<void()>> _runningWaiters;
+  // The completion lists last sent to this page, by page function.
+  QHash<QString, QString> _sentLists;
 };
