@@ -144,6 +144,17 @@ class TestEditorCore : public QObject {
     QCOMPARE(kicks, 0);
   }
 
+  void unreadableDocumentJsonFallsBackToTheMarkdown() {
+    const Note note = fx->store->upsertNoteLocal("# Kept\n\nbody", {}, {.bodyJson = QString("{broken")});
+    fx->store->markNotesClean(fx->store->dirtyNotePayloads());
+    openNote(note.id);
+    QCOMPARE(pageMarkdown(), QString("# Kept\n\nbody"));
+    workspace->clearSelection();
+    waitLoaded();
+    QCOMPARE(fx->store->getNote(note.id)->body, std::optional<QString>("# Kept\n\nbody"));
+    QVERIFY(fx->store->dirtyNotePayloads().empty());
+  }
+
   void switchingNotesSavesFirst() {
     const Note a = addNote("# A");
     const Note b = addNote("# B");

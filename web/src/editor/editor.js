@@ -463,6 +463,11 @@ document.addEventListener("keydown", (e) => {
 });
 let findShown = false;
 
+// The page does not zoom (Ctrl + wheel, pinch).
+window.addEventListener("wheel", (e) => {
+  if (e.ctrlKey) e.preventDefault();
+}, { passive: false });
+
 // ---- commands --------------------------------------------------------------------------------
 function promptLink() {
   if (editor.isActive("link")) {
@@ -573,9 +578,10 @@ const page = {
     loadMarkdown(markdown);
     return true;
   },
+  // False when the document could not be read: the app then sends the Markdown.
   setJSONDoc(docJson) {
     loadJson(docJson);
-    return true;
+    return doc.usable;
   },
   setTags(tags) {
     shownTags = list(tags).filter((t) => typeof t === "string");

@@ -523,8 +523,16 @@ void EditorCore::_sendDoc(const QString& markdown, const QString& json, std::fun
   auto after = [self, done](const QVariant&) {
     if (self && done) done();
   };
-  if (!json.trimmed().isEmpty()) _bridge->callPage(QStringLiteral("setJSONDoc"), {json}, after);
-  else _bridge->callPage(QStringLiteral("setDoc"), {markdown}, after);
+  if (json.trimmed().isEmpty()) return _bridge->callPage(QStringLiteral("setDoc"), {markdown}, after);
+  _bridge->callPage(QStringLiteral("setJSONDoc"), {json}, [self, markdown, after](const QVariant& loaded) {
+    if (!self) return;
+    // A document JSON the page cannot read: the note's Markdown is shown instead.
+    if (loaded.typeId() == QMetaType::Bool && !loaded.toBool()) {
+      self->_bridge->callPage(QStringLiteral("setDoc"), {markdown}, after);
+      return;
+    }
+    after(loaded);
+  });
 }
 
 void EditorCore::_pushLinkedTasks(std::function<void()> done) {
