@@ -135,6 +135,8 @@ void TagTree::focusFieldSoon() {
 }
 
 void TagTree::placeField() {
+  // The list view lays out its items while the constructor sets it up, before the field exists.
+  if (!_field) return;
   const int row = _model->findRow(TagTreeModel::Kind::searchField);
   if (row < 0) {
     _field->hide();
