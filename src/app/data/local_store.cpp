@@ -835,6 +835,12 @@ void LocalStore::upsertTagsBatch(const std::vector<Json>& tags) {
   tx.commit();
 }
 
+void LocalStore::transaction(const std::function<void()>& writes) {
+  Transaction tx(_database());
+  writes();
+  tx.commit();
+}
+
 void LocalStore::replaceTagMirror(const std::vector<Json>& tags) {
   SqliteDatabase& db = _database();
   Transaction tx(db);
