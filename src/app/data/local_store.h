@@ -1,0 +1,133 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+#include <functional>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <vector>
+
+#include "app/models/note.h"
+#include "app/models/tag.h"
+
+class SqliteDatabase;
+
+// One library's notes, legacy tasks, tag mirror and sync state in its SQLite file under the
+// documents directory. The process holds at most one open store.
+//
+// Every operation runs synchronously on the GUI thread and answers directly; failures of the
+// database throw StoreError. A row with a change the server has not acknowledged (dirty) is
+// never overwritten by the server's copy; local writes stamp updated_at with nowIso() and
+// mark the row dirty.
+class LocalStore {
+ public:
+  using Json = nlohmann::ordered_json;
+
+  static constexpr int kSchemaVersion = 7;
+  static constexpr auto kPrimaryDbFile = "corvel.db";
+
+  // The open store when it is on this file; otherwise closes the open one and opens this file.
+  static std::shared_ptr<LocalStore> open(const QString& dbFile = QString::fromLatin1(kPrimaryDbFile));
+  // Closes the store when it is on this file, then deletes the file and its companions.
+  static void deleteDatabaseFile(const QString& dbFile);
+  // Where the database files live (created when missing); throws StoreError when there is none.
+  static QString documentsDirectory();
+
+  ~LocalStore();
+  LocalStore(const LocalStore&) = delete;
+  LocalStore& operator=(const LocalStore&) = delete;
+
+  const QString& dbFile() const { return _dbFile; }
+  // False once another file was opened or this one deleted; the store must not be used then.
+  bool isOpen() const;
+
+  // Queries. Soft-deleted notes are hidden from all but getNote().
+  QList<Note> listNotes();
+  QList<Note> searchNotes(const QString& query);
+  std::optional<Note> getNote(const QString& id);
+  QList<Note> backlinks(const QString& id);
+  QStringList allNoteIds();
+  // Maps {"id", "title"} of the 600 most recently updated notes, for link completion.
+  QList<QVariantMap> noteLinkSuggestions();
+  QList<Tag> allTags();
+  QStringList recentTags();
+  std::optional<QString> tagIdForPath(const QString& path);
+
+  // Local writes: each stamps updated_at and marks the row dirty. An id without a row
+  // changes nothing, except for upsertNoteLocal, which then throws StoreError.
+  struct UpsertOptions {
+    std::optional<QString> id = std::nullopt;  // none: a new note
+    std::optional<QString> bodyJson = std::nullopt;
+    std::optional<double> lat = std::nullopt;  // a position needs both lat and lon
+    std::optional<double> lon = std::nullopt;
+  };
+  Note upsertNoteLocal(const QString& body, const QStringList& tags, const UpsertOptions& options);
+  Note upsertNoteLocal(const QString& body, const QStringList& tags);
+  void setNoteTaskLocal(const QString& id, const std::optional<QString>& status,
+                        const std::optional<QString>& dueAtIso = std::nullopt,
+                        const std::optional<QString>& reminderAtIso = std::nullopt, qint64 priority = 0);
+  void setNotePinnedLocal(const QString& id, bool pinned);
+  void setNotePublishedLocal(const QString& id, bool published);
+  void setNotePublishedAtLocal(const QString& id, const QString& iso);
+  void setNoteCreatedAtLocal(const QString& id, const QString& iso);
+  void setNoteLocationLocal(const QString& id, double lat, double lon);
+  void setNoteTagsLocal(const QString& id, const QStringList& tags);
+  void deleteNoteLocal(const QString& id);
+  // Rewrite the tags of live notes; answer the number of notes changed.
+  int renameTagLocal(const QString& oldPath, const QString& newPath);
+  int deleteTagLocal(const QString& path);
+
+  // Sync outbox: push payloads of the dirty rows, and the clearing of their marks.
+  std::vector<Json> dirtyNotePayloads();
+  std::vector<Json> dirtyTaskPayloads();
+  // Clears the marks of rows still at the pushed payload's "updated_at" (a deleted one is
+  // removed); a row written again after its payload was read stays dirty.
+  void markNotesClean(const std::vector<Json>& payloads);
+  void markTasksClean(const std::vector<Json>& payloads);
+
+  // Merge of the server's notes: a dirty row always wins; otherwise the strictly newer
+  // update time wins, or the server's copy whatever its time when forced.
+  void mergeRemoteNotesBatch(const QList<Note>& notes, bool force = false);
+  // Removes the clean rows of notes deleted on the server. Dirty rows are kept whatever the
+  // deletion time: the next push settles them.
+  void mergeRemoteNotesDeleteBatch(const QStringList& ids, const QString& deletedAtIso);
+
+  // Mirror of the server's tag tree, from its tag objects.
+  void replaceTagMirror(const std::vector<Json>& tags);
+  // Upserts mirror rows; a tag whose path changed is renamed in every note without making
+  // the notes dirty.
+  void upsertTagsBatch(const std::vector<Json>& tags);
+  void deleteTagsFromMirror(const QStringList& ids);
+  // Deletes the mirror rows of the path and below (any letter case); answers their ids.
+  QStringList removeTagMirrorByPath(const QString& path);
+  qint64 tagMirrorCount();
+
+  // Per-server sync state; the scope is the server's base URL.
+  qint64 getCursor(const QString& scope);
+  void setCursor(const QString& scope, qint64 cursor);
+  std::optional<QString> getLastSyncedAt(const QString& scope);
+  void setLastSyncedAt(const QString& scope, const QString& iso);
+
+  // The title rule: the first non-blank line without a leading "#"-heading marker.
+  static QString _deriveTitle(const QString& body);
+
+ private:
+  LocalStore(std::unique_ptr<SqliteDatabase> db, QString dbFile);
+  void _close();
+  SqliteDatabase& _database();
+  void _migrate();
+
+  QList<Note> _selectNotes(const std::string& where, const QString& bind1 = QString(),
+                           const QString& bind2 = QString());
+  void _updateNote(const char* assignments, const QString& id, const std::optional<QString>& text = std::nullopt);
+  int _rewriteLiveNoteTags(const std::function<QStringList(const QStringList&)>& rewrite);
+  void _rewriteAllNoteTagsQuietly(const std::function<QStringList(const QStringList&)>& rewrite);
+  std::optional<QString> _metaValue(const QString& key);
+  void _setMetaValue(const QString& key, const QString& value);
+
+  std::unique_ptr<SqliteDatabase> _db;
+  QString _dbFile;
+};

@@ -1,0 +1,160 @@
+#include "app/util/tag_rules.h"
+
+#include <QRegularExpression>
+
+namespace {
+
+// The blank characters of the rules, spelled out so that they do not depend on the regular
+// expression engine's own idea of "\s"; letters and digits of "\w" are the ASCII ones.
+#define BLANK "\\t\\n\\x{0b}\\f\\r \\x{a0}\\x{1680}\\x{2000}-\\x{200a}\\x{2028}\\x{2029}\\x{202f}\\x{205f}\\x{3000}\\x{feff}"
+#define WORD "A-Za-z0-9_"
+
+const QRegularExpression& blankRuns() {
+  static const QRegularExpression re(QStringLiteral("[" BLANK "]+"));
+  return re;
+}
+
+const QRegularExpression& trailingSlashesAndDashes() {
+  static const QRegularExpression re(QStringLiteral("[/-]+\\z"));
+  return re;
+}
+
+const QRegularExpression& hashtag() {
+  static const QRegularExpression re(QStringLiteral("(?<![#" WORD "])#(?:(?=[^#" BLANK "])[^#\\n]*[^#" BLANK
+                                                    "]#|[" WORD "][" WORD "/-]*)"));
+  return re;
+}
+
+const QRegularExpression& blankNote() {
+  static const QRegularExpression re(QStringLiteral("^[#" BLANK "]*\\z"));
+  return re;
+}
+
+const QRegularExpression& fenceOpening() {
+  static const QRegularExpression re(QStringLiteral("^ {0,3}(`{3,}|~{3,})"));
+  return re;
+}
+
+const QRegularExpression& inlineCode() {
+  static const QRegularExpression re(QStringLiteral("(`{1,2})(?!`)[^`\\n]+?\\1(?!`)"));
+  return re;
+}
+
+const QRegularExpression& fenceClosingChars() {
+  static const QRegularExpression re(QStringLiteral("^[`~ ]*\\z"));
+  return re;
+}
+
+QString stripTrailingSlashesAndDashes(QString text) { return text.remove(trailingSlashesAndDashes()); }
+
+QString lineFeeds(qsizetype count) { return QString(count, u'\n'); }
+
+QString rightTrimmed(const QString& text) {
+  qsizetype end = text.size();
+  while (end > 0 && text.at(end - 1).isSpace()) --end;
+  return text.left(end);
+}
+
+// Code blocks and inline code spans turned into line feeds of the same length, so that
+// nothing inside them reads as a hashtag.
+QString maskCode(const QString& text) {
+  const QStringList lines = text.split(u'\n');
+  QStringList out;
+  out.reserve(lines.size());
+  QChar fenceChar;
+  qsizetype fenceLength = 0;
+  for (const QString& line : lines) {
+    if (fenceChar.isNull()) {
+      const auto open = fenceOpening().match(line);
+      if (open.hasMatch()) {
+        fenceChar = open.captured(1).at(0);
+        fenceLength = open.capturedLength(1);
+        out.append(lineFeeds(line.size()));
+        continue;
+      }
+      QString masked = line;
+      auto spans = inlineCode().globalMatch(line);
+      while (spans.hasNext()) {
+        const auto span = spans.next();
+        masked.replace(span.capturedStart(), span.capturedLength(), lineFeeds(span.capturedLength()));
+      }
+      out.append(masked);
+      continue;
+    }
+    out.append(lineFeeds(line.size()));
+    const auto close = fenceOpening().match(line);
+    if (close.hasMatch() && close.captured(1).at(0) == fenceChar && close.capturedLength(1) >= fenceLength &&
+        fenceClosingChars().match(rightTrimmed(line)).hasMatch()) {
+      fenceChar = QChar();
+      fenceLength = 0;
+    }
+  }
+  return out.join(u'\n');
+}
+
+bool containsTag(const QStringList& tags, const QString& tag) {
+  for (const QString& existing : tags)
+    if (sameTag(existing, tag)) return true;
+  return false;
+}
+
+}  // namespace
+
+QString normalizeTag(const QString& raw) {
+  QString text = raw.trimmed();
+  if (text.startsWith(u'#')) text.remove(0, 1);
+  text = text.replace(blankRuns(), QStringLiteral(" ")).trimmed();
+  return stripTrailingSlashesAndDashes(text).trimmed();
+}
+
+bool tagUnder(const QString& tag, const QString& path) {
+  const QString t = tag.toLower();
+  const QString p = path.toLower();
+  return t == p || (t.size() > p.size() && t.startsWith(p) && t.at(p.size()) == u'/');
+}
+
+bool sameTag(const QString& a, const QString& b) { return a.toLower() == b.toLower(); }
+
+QStringList addTagToList(const QStringList& tags, const QString& raw) {
+  const QString tag = normalizeTag(raw);
+  if (tag.isEmpty() || containsTag(tags, tag)) return tags;
+  QStringList out = tags;
+  out.append(tag);
+  return out;
+}
+
+QStringList removeTagFromList(const QStringList& tags, const QString& path) {
+  QStringList out;
+  for (const QString& tag : tags)
+    if (!tagUnder(tag, path)) out.append(tag);
+  return out;
+}
+
+QStringList renameTagInList(const QStringList& tags, const QString& oldPath, const QString& newPath) {
+  QStringList out;
+  out.reserve(tags.size());
+  for (const QString& tag : tags) {
+    const QString renamed = tagUnder(tag, oldPath) ? newPath + tag.mid(oldPath.size()) : tag;
+    if (!containsTag(out, renamed)) out.append(renamed);
+  }
+  return out;
+}
+
+QStringList extractCommittedHashtags(const QString& markdown, bool settled) {
+  const QString masked = maskCode(markdown);
+  QStringList out;
+  auto matches = hashtag().globalMatch(masked);
+  while (matches.hasNext()) {
+    const auto match = matches.next();
+    QString tag = match.captured(0);
+    const bool closed = tag.size() > 1 && tag.endsWith(u'#');
+    if (!settled && !closed && match.capturedEnd() == masked.size()) continue;
+    tag.remove(0, 1);
+    if (tag.endsWith(u'#')) tag.chop(1);
+    tag = stripTrailingSlashesAndDashes(tag.trimmed());
+    if (!tag.isEmpty() && !containsTag(out, tag)) out.append(tag);
+  }
+  return out;
+}
+
+bool isBlankNote(const QString& text) { return blankNote().match(text).hasMatch(); }
