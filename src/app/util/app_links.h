@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+
+// What a pairing link yields: the server's base URL and a bearer token.
+struct PairResult {
+  QString host;
+  QString token;
+  bool operator==(const PairResult&) const = default;
+};
+
+// What a claim link yields: a prepared cloud library to claim.
+struct ClaimLink {
+  QString email;
+  QString code;
+  QString account;  // may be empty
+  bool operator==(const ClaimLink&) const = default;
+};
+
+// "corvel://pair?host=…&token=…"; none unless both values are non-blank. Never throws.
+std::optional<PairResult> parsePairLink(const QString& text);
+// "corvel://claim?email=…&code=…[&account=…]"; none unless e-mail and code are non-blank.
+std::optional<ClaimLink> parseClaimLink(const QString& text);

@@ -1,0 +1,64 @@
+#include <QtTest>
+
+#include "app/util/app_links.h"
+
+class TestAppLinks : public QObject {
+  Q_OBJECT
+ private slots:
+  void pairLinks_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("matches");
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<QString>("token");
+    QTest::newRow("plain") << "corvel://pair?host=https://n.example&token=abc" << true << "https://n.example" << "abc";
+    QTest::newRow("upper-case scheme and host") << "  CORVEL://PAIR?host=h&token=t  " << true << "h" << "t";
+    QTest::newRow("encoded host") << "corvel://pair?host=https%3A%2F%2Fn.example%3A8443&token=t" << true
+                                  << "https://n.example:8443" << "t";
+    QTest::newRow("percent-encoded plus stays a plus") << "corvel://pair?host=h&token=a%2Bb%3D" << true << "h" << "a+b=";
+    QTest::newRow("form plus is a blank") << "corvel://pair?host=h&token=a+b" << true << "h" << "a b";
+    QTest::newRow("values trimmed") << "corvel://pair?host=%20h%20&token=%20t%20" << true << "h" << "t";
+    QTest::newRow("blank token") << "corvel://pair?host=h&token=%20" << false << "" << "";
+    QTest::newRow("no host value") << "corvel://pair?token=t" << false << "" << "";
+    QTest::newRow("other host") << "corvel://claim?host=h&token=t" << false << "" << "";
+    QTest::newRow("other scheme") << "https://pair?host=h&token=t" << false << "" << "";
+    QTest::newRow("garbage") << "::::" << false << "" << "";
+    QTest::newRow("empty") << "" << false << "" << "";
+  }
+  void pairLinks() {
+    QFETCH(QString, text);
+    QFETCH(bool, matches);
+    QFETCH(QString, host);
+    QFETCH(QString, token);
+    const auto r = parsePairLink(text);
+    QCOMPARE(r.has_value(), matches);
+    if (r) {
+      QCOMPARE(r->host, host);
+      QCOMPARE(r->token, token);
+    }
+  }
+
+  void claimLinks_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("matches");
+    QTest::addColumn<QString>("email");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("account");
+    QTest::newRow("full") << "corvel://claim?email=a%40b.c&code=123&account=Team" << true << "a@b.c" << "123" << "Team";
+    QTest::newRow("no account") << "Corvel://Claim?email=a@b.c&code=9" << true << "a@b.c" << "9" << "";
+    QTest::newRow("blank code") << "corvel://claim?email=a@b.c&code=+" << false << "" << "" << "";
+    QTest::newRow("pair host") << "corvel://pair?email=a@b.c&code=9" << false << "" << "" << "";
+  }
+  void claimLinks() {
+    QFETCH(QString, text);
+    QFETCH(bool, matches);
+    QFETCH(QString, email);
+    QFETCH(QString, code);
+    QFETCH(QString, account);
+    const auto r = parseClaimLink(text);
+    QCOMPARE(r.has_value(), matches);
+    if (r) QCOMPARE(*r, (ClaimLink{email, code, account}));
+  }
+};
+
+QTEST_GUILESS_MAIN(TestAppLinks)
+#include "tst_app_links.moc"
