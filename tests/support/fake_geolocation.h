@@ -13,6 +13,9 @@ class FakeGeolocation : public Geolocation {
   Q_OBJECT
  public:
   using Geolocation::Geolocation;
+  ~FakeGeolocation() override {
+    while (!waiting.isEmpty()) fail();
+  }
 
   QFuture<Permission> checkPermission() override {
     calls << QStringLiteral("checkPermission");
