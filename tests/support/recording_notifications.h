@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QList>
+#include <QPromise>
+#include <memory>
 #include <QStringList>
 #include <optional>
 
@@ -34,7 +36,20 @@ class RecordingNotifications : public LocalNotifications {
     calls << QStringLiteral("schedule %1").arg(request.id);
     if (failScheduleFromId >= 0 && request.id >= failScheduleFromId) return ReadyFutures::failed("scheduling refused");
     scheduled << request;
-    return ReadyFutures::done();
+    if (!holdSchedules) return ReadyFutures::done();
+    auto promise = std::make_shared<QPromise<void>>();
+    promise->start();
+    held << promise;
+    return promise->future();
+  }
+
+  // Finishes the oldest held scheduling.
+  void release() {
+    auto promise = held.takeFirst();
+    promise->finish();
+  }
+  ~RecordingNotifications() override {
+    while (!held.isEmpty()) release();
   }
 
   void tap(const QString& payload) { emit tapped(payload); }
@@ -44,4 +59,6 @@ class RecordingNotifications : public LocalNotifications {
   bool failInitialize = false;
   int failScheduleFromId = -1;
   std::optional<QString> launch;
+  bool holdSchedules = false;  // schedule() answers only when released
+  QList<std::shared_ptr<QPromise<void>>> held;
 };
