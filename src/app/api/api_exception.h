@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+#include <exception>
+#include <optional>
+
+// The error of every failed server call other than a refused token. The message is
+// what the user is shown; the status is absent when no answer came.
+class ApiException : public std::exception {
+ public:
+  explicit ApiException(QString message, std::optional<int> status = std::nullopt);
+
+  const QString& message() const { return _message; }
+  std::optional<int> status() const { return _status; }
+  QString toString() const { return _message; }
+  const char* what() const noexcept override { return _what.constData(); }
+
+ private:
+  QString _message;
+  std::optional<int> _status;
+  QByteArray _what;
+};

@@ -1,0 +1,896 @@
+#include "app/api/corvel_client.h"
+
+#include <QRandomGenerator>
+#include <QStringDecoder>
+#include <stdexcept>
+
+#include "app/api/api_exception.h"
+#include "app/api/futures.h"
+#include "app/api/token_holder.h"
+#include "app/api/transport_error.h"
+#include "app/api/unauthorized.h"
+#include "app/models/format_error.h"
+#include "app/services/app_group.h"
+#include "platform/key_value_store.h"
+
+using Response = HttpRequest::Response;
+using json_fields::qtext;
+using json_fields::utf8;
+
+namespace {
+
+QString withoutTrailingSlashes(QString text) {
+  while (text.endsWith(QLatin1Char('/'))) text.chop(1);
+  return text;
+}
+
+QString seg(const QString& id) { return UrlEncoding::pathSegment(id); }
+
+bool isSuccess(int status) { return status >= 200 && status <= 299; }
+
+// A header value never carries a line break or another control character, whatever
+// the stored text holds.
+QByteArray headerValue(const QString& text) {
+  QByteArray out = text.toUtf8();
+  out.removeIf([](char c) { return (c >= 0 && c < 0x20) || c == 0x7f; });
+  return out;
+}
+
+QByteArray bearer(const QString& token) { return QByteArray("Bearer ") + headerValue(token); }
+
+// The body as UTF-8 text: in the charset its Content-Type names; UTF-8 when it names
+// none and the type is JSON; otherwise ISO-8859-1.
+QByteArray bodyAsUtf8(const Response& r) {
+  const QByteArray type = r.header("Content-Type");
+  const QList<QByteArray> parts = type.split(';');
+  const QByteArray mime = parts.value(0).trimmed().toLower();
+  QByteArray charset;
+  for (qsizetype i = 1; i < parts.size(); ++i) {
+    const QByteArray p = parts[i].trimmed();
+    const qsizetype eq = p.indexOf('=');
+    if (eq > 0 && p.left(eq).trimmed().toLower() == "charset") {
+      charset = p.mid(eq + 1).trimmed();
+      if (charset.size() >= 2 && charset.startsWith('"') && charset.endsWith('"')) charset = charset.mid(1, charset.size() - 2);
+    }
+  }
+  if (!charset.isEmpty()) {
+    const QByteArray lower = charset.toLower();
+    if (lower == "utf-8" || lower == "utf8") return r.body;
+    QStringDecoder decoder(charset.constData());
+    if (!decoder.isValid()) return r.body;
+    return QString(decoder(r.body)).toUtf8();
+  }
+  if (mime == "application/json") return r.body;
+  return QString::fromLatin1(r.body).toUtf8();
+}
+
+// The answer of a request, or the ApiException of a request that got none.
+const Response& takeResponse(QFuture<Response>& f) {
+  try {
+    return Futures::value(f);
+  } catch (const TransportError& e) {
+    if (e.timedOut()) throw ApiException(QStringLiteral("Request timed out."));
+    throw ApiException(QStringLiteral("Network error: ") + e.message());
+  }
+}
+
+// The "error" text of a JSON object body, if any.
+std::optional<QString> errorMember(const QByteArray& utf8Body) {
+  const Json parsed = ApiJson::tryParse(utf8Body);
+  if (!parsed.is_object()) return std::nullopt;
+  const auto it = parsed.find("error");
+  if (it == parsed.end() || !it->is_string()) return std::nullopt;
+  return qtext(it->get_ref<const std::string&>());
+}
+
+// The request core's reading of an answer.
+Json coreAnswer(const Response& r) {
+  if (isSuccess(r.status)) {
+    if (r.body.isEmpty()) return Json();
+    return ApiJson::parse(bodyAsUtf8(r));
+  }
+  if (r.status == 401) throw Unauthorized();
+  const QString fallback = QStringLiteral("Request failed (%1).").arg(r.status);
+  throw ApiException(errorMember(bodyAsUtf8(r)).value_or(fallback), r.status);
+}
+
+QList<Note> notesOf(const Json& value) {
+  QList<Note> out;
+  const JsonList objects = ApiJson::asList(value);
+  out.reserve(qsizetype(objects.size()));
+  for (const Json& o : objects) out.append(Note::fromJson(o));
+  return out;
+}
+
+const Json& member(const Json& object, const char* key) {
+  static const Json null;
+  if (!object.is_object()) return null;
+  const auto it = object.find(key);
+  return it == object.end() ? null : *it;
+}
+
+// A JSON object of the given members, in this order.
+Json obj(std::initializer_list<std::pair<const char*, Json>> members) {
+  Json out = Json::object();
+  for (const auto& [key, value] : members) out[key] = value;
+  return out;
+}
+
+Json signupBody(const QString& code, const QString& email, const QString& handle) {
+  const Json b = obj({{"code", utf8(code)}, {"email", utf8(email)}, {"handle", utf8(handle)}});
+  return b;
+}
+
+QString randomBoundary() {
+  static const char alphabet[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  QByteArray out("corvel-boundary-");
+  for (int i = 0; i < 24; ++i) out.append(alphabet[QRandomGenerator::global()->bounded(62)]);
+  return QString::fromLatin1(out);
+}
+
+// A form-data parameter value in quotes: a quote and line breaks are escaped as browsers do.
+QByteArray quotedParam(const QString& text) {
+  QByteArray out = text.toUtf8();
+  out.replace("\"", "%22");
+  out.replace("\r", "%0D");
+  out.replace("\n", "%0A");
+  return '"' + out + '"';
+}
+
+}  // namespace
+
+QString CorvelClient::baseUrlKey() { return QStringLiteral("corvel.baseUrl"); }
+
+QFuture<CorvelClient*> CorvelClient::create(KeyValueStore* prefs, SecretStore* secrets, QObject* parent) {
+  auto* client = new CorvelClient(prefs, secrets, parent);
+  return client->loadToken().then(client, [client]() { return client; });
+}
+
+CorvelClient::CorvelClient(KeyValueStore* prefs, SecretStore* secrets, QObject* parent)
+    : QObject(parent), _prefs(prefs), _token(new TokenHolder(secrets, prefs, this)) {}
+
+CorvelClient::~CorvelClient() = default;
+
+QFuture<void> CorvelClient::loadToken() { return _token->load(); }
+
+QString CorvelClient::baseUrl() const {
+  return _prefs ? _prefs->getString(baseUrlKey()).value_or(QString()).trimmed() : QString();
+}
+
+QString CorvelClient::token() const { return _token->value(); }
+
+bool CorvelClient::isConfigured() const { return !baseUrl().isEmpty() && !token().isEmpty(); }
+
+QFuture<void> CorvelClient::saveConfig(const QString& baseUrl, const QString& token) {
+  return Futures::guard<void>([&]() -> QFuture<void> {
+    _prefs->setString(baseUrlKey(), withoutTrailingSlashes(baseUrl.trimmed()));
+    if (!_prefs->sync()) throw std::runtime_error("The settings could not be saved.");
+    return _token->save(token.trimmed()).then(this, [this]() { mirrorConfigToAppGroup(); });
+  });
+}
+
+QFuture<void> CorvelClient::mirrorConfigToAppGroup() {
+  AppGroup::writeConfig(baseUrl(), token());
+  return Futures::ready();
+}
+
+QUrl CorvelClient::uri(const QString& path, const std::optional<Query>& query) const {
+  QUrl url(withoutTrailingSlashes(baseUrl()) + path);
+  if (query) url.setQuery(QString::fromLatin1(UrlEncoding::formQuery(*query)), QUrl::StrictMode);
+  return url;
+}
+
+QList<CorvelClient::Header> CorvelClient::headers() const {
+  return {{"Authorization", bearer(token())},
+          {"Content-Type", "application/json"},
+          {"Accept", "application/json"}};
+}
+
+QFuture<Json> CorvelClient::send(const QByteArray& method, const QString& path, const std::optional<Json>& body,
+                                 const std::optional<Query>& query) {
+  return Futures::guard<Json>([&]() {
+    HttpRequest::Spec spec;
+    spec.method = method;
+    spec.url = uri(path, query);
+    spec.headers = headers();
+    const bool writes = method == "POST" || method == "PUT" || method == "PATCH";
+    if (writes && body) {
+      spec.body = ApiJson::dump(*body);
+      spec.hasBody = true;
+    }
+    spec.timeoutMs = writes ? _timeouts.longMs : _timeouts.shortMs;
+    return HttpRequest::send(std::move(spec)).then([](QFuture<Response> f) { return coreAnswer(takeResponse(f)); });
+  });
+}
+
+Json CorvelClient::decodeMap(const QByteArray& text) {
+  if (text.isEmpty()) return Json::object();
+  Json parsed = ApiJson::tryParse(text);
+  return parsed.is_object() ? parsed : Json::object();
+}
+
+QUrl CorvelClient::streamUri() const { return uri(QStringLiteral("/sync/stream")); }
+
+QString CorvelClient::resolveImageUrl(const QString& urlOrPath) const {
+  const QString t = urlOrPath.trimmed();
+  if (t.startsWith(QLatin1String("http://")) || t.startsWith(QLatin1String("https://"))) return t;
+  const QString base = withoutTrailingSlashes(baseUrl());
+  return t.startsWith(QLatin1Char('/')) ? base + t : base + QLatin1Char('/') + t;
+}
+
+QString CorvelClient::publicUrl(const QString& path) const {
+  return withoutTrailingSlashes(baseUrl()) + QLatin1Char('/') + path;
+}
+
+// --- Answer shapes ------------------------------------------------------------------
+
+QFuture<Json> CorvelClient::sendObject(const QByteArray& method, const QString& path, const std::optional<Json>& body,
+                                       const std::optional<Query>& query) {
+  return send(method, path, body, query).then([](QFuture<Json> f) {
+    Json v = Futures::value(f);
+    ApiJson::requireObject(v);
+    return v;
+  });
+}
+
+QFuture<Json> CorvelClient::sendObjectOrEmpty(const QByteArray& method, const QString& path,
+                                              const std::optional<Json>& body, const std::optional<Query>& query) {
+  return send(method, path, body, query).then([](QFuture<Json> f) {
+    Json v = Futures::value(f);
+    return v.is_object() ? v : Json::object();
+  });
+}
+
+QFuture<void> CorvelClient::sendNone(const QByteArray& method, const QString& path, const std::optional<Json>& body,
+                                     const std::optional<Query>& query) {
+  return send(method, path, body, query).then([](QFuture<Json> f) { (void)Futures::value(f); });
+}
+
+QFuture<JsonList> CorvelClient::sendList(const QByteArray& method, const QString& path,
+                                         const std::optional<Query>& query) {
+  return send(method, path, std::nullopt, query).then([](QFuture<Json> f) { return ApiJson::asList(Futures::value(f)); });
+}
+
+QFuture<Note> CorvelClient::sendNote(const QByteArray& method, const QString& path, const std::optional<Json>& body) {
+  return send(method, path, body).then([](QFuture<Json> f) {
+    const Json& v = Futures::value(f);
+    return Note::fromJson(ApiJson::requireObject(v));
+  });
+}
+
+QFuture<QList<Note>> CorvelClient::sendNotes(const QByteArray& method, const QString& path,
+                                             const std::optional<Query>& query) {
+  return send(method, path, std::nullopt, query).then([](QFuture<Json> f) { return notesOf(Futures::value(f)); });
+}
+
+// --- Sync ---------------------------------------------------------------------------
+
+QFuture<qint64> CorvelClient::syncHead() {
+  return send("GET", QStringLiteral("/sync/head")).then([](QFuture<Json> f) -> qint64 {
+    const Json& cursor = member(Futures::value(f), "cursor");
+    return cursor.is_number() ? json_fields::truncateNumber(cursor) : 0;
+  });
+}
+
+QFuture<Json> CorvelClient::syncChanges(qint64 cursor) {
+  return send("GET", QStringLiteral("/sync/changes"), std::nullopt,
+              Query{{QStringLiteral("since"), QString::number(cursor)}})
+      .then([](QFuture<Json> f) {
+        Json v = Futures::value(f);
+        if (v.is_object()) return v;
+        Json empty = Json::object();
+        empty["changes"] = Json::array();
+        empty["cursor"] = 0;
+        return empty;
+      });
+}
+
+QFuture<Json> CorvelClient::syncPush(const JsonList& notePayloads, const JsonList& taskPayloads) {
+  return sendObjectOrEmpty("POST", QStringLiteral("/api/sync/push"),
+                           obj({{"notes", Json(notePayloads)}, {"tasks", Json(taskPayloads)}}));
+}
+
+QFuture<QList<Note>> CorvelClient::getNotesBatch(const QStringList& ids) {
+  if (ids.isEmpty()) return Futures::ready(QList<Note>());
+  return send("POST", QStringLiteral("/api/notes/batch"), obj({{"ids", json_fields::textArray(ids)}})).then([](QFuture<Json> f) {
+    const Json& v = Futures::value(f);
+    return v.is_object() ? notesOf(member(v, "notes")) : QList<Note>();
+  });
+}
+
+QFuture<JsonList> CorvelClient::getTagsBatch(const QStringList& ids) {
+  if (ids.isEmpty()) return Futures::ready(JsonList());
+  return send("POST", QStringLiteral("/api/tags/batch"), obj({{"ids", json_fields::textArray(ids)}})).then([](QFuture<Json> f) {
+    const Json& v = Futures::value(f);
+    return v.is_object() ? ApiJson::asList(member(v, "tags")) : JsonList();
+  });
+}
+
+QFuture<JsonList> CorvelClient::fetchTagTree() { return sendList("GET", QStringLiteral("/api/tags/tree")); }
+
+// --- Notes and media ----------------------------------------------------------------
+
+QFuture<Note> CorvelClient::createNote(const QString& body, const QStringList& tags) {
+  const Json b = obj({{"body", utf8(body)}, {"tags", json_fields::textArray(tags)}});
+  return sendNote("POST", QStringLiteral("/api/notes"), b);
+}
+
+QFuture<Note> CorvelClient::updateNote(const QString& id, const QString& body, const QStringList& tags) {
+  return Futures::guard<Note>([&]() {
+    const Json b = obj({{"body", utf8(body)}, {"tags", json_fields::textArray(tags)}});
+    return sendNote("PUT", QStringLiteral("/api/notes/") + seg(id), b);
+  });
+}
+
+QFuture<Note> CorvelClient::capture(const Json& captureObject) {
+  return sendNote("POST", QStringLiteral("/api/capture"), captureObject);
+}
+
+QFuture<QList<Note>> CorvelClient::searchNotes(const QString& query) {
+  return sendNotes("GET", QStringLiteral("/api/notes/search"),
+                   Query{{QStringLiteral("q"), query}, {QStringLiteral("mode"), QStringLiteral("hybrid")}});
+}
+
+QFuture<QList<Note>> CorvelClient::listTrash() { return sendNotes("GET", QStringLiteral("/api/notes/trash")); }
+
+QFuture<Note> CorvelClient::restoreNote(const QString& id) {
+  return Futures::guard<Note>(
+      [&]() { return sendNote("POST", QStringLiteral("/api/notes/%1/restore").arg(seg(id))); });
+}
+
+QFuture<void> CorvelClient::purgeNote(const QString& id) {
+  return Futures::guard<void>(
+      [&]() { return sendNone("DELETE", QStringLiteral("/api/notes/%1/purge").arg(seg(id))); });
+}
+
+QFuture<JsonList> CorvelClient::listVersions(const QString& id) {
+  return Futures::guard<JsonList>(
+      [&]() { return sendList("GET", QStringLiteral("/api/notes/%1/versions").arg(seg(id))); });
+}
+
+QFuture<Note> CorvelClient::restoreVersion(const QString& id, qint64 version) {
+  return Futures::guard<Note>([&]() {
+    return sendNote("POST", QStringLiteral("/api/notes/%1/versions/%2/restore").arg(seg(id)).arg(version));
+  });
+}
+
+QFuture<Json> CorvelClient::noteIndexStatus(const QString& id) {
+  return Futures::guard<Json>(
+      [&]() { return sendObject("GET", QStringLiteral("/api/notes/%1/index-status").arg(seg(id))); });
+}
+
+QFuture<void> CorvelClient::reembedNote(const QString& id) {
+  return Futures::guard<void>(
+      [&]() { return sendNone("POST", QStringLiteral("/api/notes/%1/reembed").arg(seg(id))); });
+}
+
+QFuture<void> CorvelClient::reextractAttachment(const QString& attachmentId) {
+  return Futures::guard<void>(
+      [&]() { return sendNone("POST", QStringLiteral("/api/attachments/%1/reextract").arg(seg(attachmentId))); });
+}
+
+QFuture<void> CorvelClient::testConnection() {
+  return sendNone("GET", QStringLiteral("/api/notes"), std::nullopt,
+                  Query{{QStringLiteral("limit"), QStringLiteral("1")}});
+}
+
+// --- Tags and pinned tags -----------------------------------------------------------
+
+QFuture<QString> CorvelClient::createTag(const QString& path) {
+  const Json b = obj({{"path", utf8(path)}});
+  return send("POST", QStringLiteral("/api/tags/new"), b).then([path](QFuture<Json> f) {
+    const Json& v = Futures::value(f);
+    const Json& p = member(v, "path");
+    return p.is_string() ? qtext(p.get_ref<const std::string&>()) : path.toLower();
+  });
+}
+
+QFuture<void> CorvelClient::moveTag(const QString& id, const std::optional<QString>& parentId, bool toRoot) {
+  return Futures::guard<void>([&]() {
+    Json b = Json::object();
+    if (toRoot)
+      b["to_root"] = true;
+    else if (parentId)
+      b["parent_id"] = utf8(*parentId);
+    return sendNone("PATCH", QStringLiteral("/api/tags/") + seg(id), b);
+  });
+}
+
+QFuture<void> CorvelClient::deleteTag(const QString& id) {
+  return Futures::guard<void>([&]() { return sendNone("DELETE", QStringLiteral("/api/tags/") + seg(id)); });
+}
+
+QFuture<QStringList> CorvelClient::getCanopy() {
+  return send("GET", QStringLiteral("/api/canopy")).then([](QFuture<Json> f) {
+    const Json& v = Futures::value(f);
+    ApiJson::requireObject(v);
+    QStringList out;
+    const Json& tags = member(v, "tags");
+    if (tags.is_array())
+      for (const Json& t : tags)
+        if (t.is_string()) out.append(qtext(t.get_ref<const std::string&>()));
+    return out;
+  });
+}
+
+QFuture<void> CorvelClient::setCanopy(const QStringList& paths) {
+  const Json b = obj({{"tags", json_fields::textArray(paths)}});
+  return sendNone("PUT", QStringLiteral("/api/canopy"), b);
+}
+
+// --- Sharing ------------------------------------------------------------------------
+
+QFuture<QString> CorvelClient::shareNote(const QString& id) {
+  return Futures::guard<QString>([&]() {
+    return sendObject("POST", QStringLiteral("/api/notes/%1/share").arg(seg(id)))
+        .then(this, [this](QFuture<Json> f) {
+          const Json& v = Futures::value(f);
+          const QString url = ApiJson::stringMember(v, "url");
+          if (!url.isEmpty()) return url;
+          return baseUrl() + QStringLiteral("/s/") + ApiJson::stringMember(v, "token");
+        });
+  });
+}
+
+QFuture<ShareState> CorvelClient::listShares(const QString& id) {
+  return Futures::guard<ShareState>([&]() {
+    return sendObject("GET", QStringLiteral("/api/notes/%1/shares").arg(seg(id))).then([](QFuture<Json> f) {
+      const Json& v = Futures::value(f);
+      ShareState state;
+      const Json& items = member(v, "items");
+      if (!items.is_null()) {
+        if (!items.is_array()) throw FormatError("\"items\" must be a list");
+        for (const Json& item : items) {
+          ApiJson::requireObject(item);
+          state.items.append(ShareLinkInfo::fromJson(item));
+        }
+      }
+      const Json& enabled = member(v, "sharing_enabled");
+      state.sharingEnabled = enabled.is_boolean() && enabled.get<bool>();
+      return state;
+    });
+  });
+}
+
+QFuture<ShareLinkInfo> CorvelClient::createShare(const QString& id, const QString& permission) {
+  return Futures::guard<ShareLinkInfo>([&]() {
+    const Json b = obj({{"permission", utf8(permission)}});
+    return sendObject("POST", QStringLiteral("/api/notes/%1/shares").arg(seg(id)), b).then([](QFuture<Json> f) {
+      return ShareLinkInfo::fromJson(Futures::value(f));
+    });
+  });
+}
+
+QFuture<void> CorvelClient::revokeShare(const QString& shareId) {
+  return Futures::guard<void>([&]() { return sendNone("DELETE", QStringLiteral("/api/shares/") + seg(shareId)); });
+}
+
+QFuture<QSet<QString>> CorvelClient::sharedNoteIds() {
+  return send("GET", QStringLiteral("/api/shares/ids")).then([](QFuture<Json> f) {
+    QSet<QString> out;
+    try {
+      const Json& ids = member(Futures::value(f), "ids");
+      if (ids.is_array())
+        for (const Json& id : ids) out.insert(json_fields::textForm(id));
+    } catch (...) {
+      out.clear();
+    }
+    return out;
+  });
+}
+
+QFuture<bool> CorvelClient::getSharingEnabled() {
+  return sendObject("GET", QStringLiteral("/api/settings/sharing")).then([](QFuture<Json> f) {
+    const Json& enabled = member(Futures::value(f), "enabled");
+    return enabled.is_boolean() && enabled.get<bool>();
+  });
+}
+
+QFuture<void> CorvelClient::setSharingEnabled(bool enabled) {
+  const Json b = obj({{"enabled", enabled}});
+  return sendNone("PUT", QStringLiteral("/api/settings/sharing"), b);
+}
+
+// --- Device tokens and agents -------------------------------------------------------
+
+QFuture<JsonList> CorvelClient::listTokens() { return sendList("GET", QStringLiteral("/api/tokens")); }
+
+QFuture<Json> CorvelClient::createToken(const QString& label, const QString& scope) {
+  const Json b = obj({{"label", utf8(label)}, {"scope", utf8(scope)}});
+  return sendObject("POST", QStringLiteral("/api/tokens"), b);
+}
+
+QFuture<void> CorvelClient::revokeToken(const QString& tokenId) {
+  return Futures::guard<void>([&]() { return sendNone("DELETE", QStringLiteral("/api/tokens/") + seg(tokenId)); });
+}
+
+QFuture<void> CorvelClient::revokeSelfAt(const QString& host, const QString& token, int timeoutMs) {
+  const QUrl url(withoutTrailingSlashes(host.trimmed()) + QStringLiteral("/api/tokens/self"));
+  if (!url.isValid() || (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https")))
+    return Futures::ready();
+  HttpRequest::Spec spec;
+  spec.method = "DELETE";
+  spec.url = url;
+  spec.headers = {{"Authorization", bearer(token)}};
+  spec.timeoutMs = timeoutMs;
+  return HttpRequest::send(std::move(spec)).then([](QFuture<Response> f) {
+    try {
+      (void)Futures::value(f);
+    } catch (...) {
+    }
+  });
+}
+
+QFuture<JsonList> CorvelClient::listConnectCodes() { return sendList("GET", QStringLiteral("/api/connect/codes")); }
+
+QFuture<Json> CorvelClient::createConnectCode() {
+  const Json b = obj({{"label", "agent link"}, {"scope", "write"}});
+  return sendObject("POST", QStringLiteral("/api/connect/codes"), b);
+}
+
+QFuture<void> CorvelClient::revokeConnectCode(const QString& code) {
+  return Futures::guard<void>(
+      [&]() { return sendNone("DELETE", QStringLiteral("/api/connect/codes/") + seg(code)); });
+}
+
+QFuture<JsonList> CorvelClient::listPendingAgents() { return sendList("GET", QStringLiteral("/oauth/pending")); }
+
+QFuture<void> CorvelClient::approveAgent(const QString& id) {
+  return Futures::guard<void>(
+      [&]() { return sendNone("POST", QStringLiteral("/oauth/pending/%1/approve").arg(seg(id))); });
+}
+
+QFuture<void> CorvelClient::denyAgent(const QString& id) {
+  return Futures::guard<void>(
+      [&]() { return sendNone("POST", QStringLiteral("/oauth/pending/%1/deny").arg(seg(id))); });
+}
+
+// --- Public site and account --------------------------------------------------------
+
+QFuture<Json> CorvelClient::getSite() { return sendObject("GET", QStringLiteral("/api/site")); }
+
+QFuture<void> CorvelClient::updateSite(const Json& site) { return sendNone("PUT", QStringLiteral("/api/site"), site); }
+
+QFuture<Json> CorvelClient::getVhost() { return sendObject("GET", QStringLiteral("/api/vhost")); }
+
+QFuture<Json> CorvelClient::setVhost(const QString& name) {
+  const Json b = obj({{"name", utf8(name)}});
+  return sendObject("POST", QStringLiteral("/api/vhost"), b);
+}
+
+QFuture<Json> CorvelClient::checkVhost(const QString& name) {
+  return sendObject("GET", QStringLiteral("/api/vhost/check"), std::nullopt, Query{{QStringLiteral("name"), name}});
+}
+
+QFuture<Json> CorvelClient::listDomains() { return sendObject("GET", QStringLiteral("/api/domains")); }
+
+QFuture<Json> CorvelClient::addDomain(const QString& domain) {
+  const Json b = obj({{"domain", utf8(domain)}});
+  return sendObject("POST", QStringLiteral("/api/domains"), b);
+}
+
+QFuture<Json> CorvelClient::verifyDomain(const QString& domain) {
+  const Json b = obj({{"domain", utf8(domain)}});
+  return sendObject("POST", QStringLiteral("/api/domains/verify"), b);
+}
+
+QFuture<void> CorvelClient::removeDomain(const QString& domain) {
+  return sendNone("DELETE", QStringLiteral("/api/domains"), std::nullopt, Query{{QStringLiteral("domain"), domain}});
+}
+
+QFuture<Json> CorvelClient::getProfile() { return sendObject("GET", QStringLiteral("/api/profile")); }
+
+QFuture<void> CorvelClient::setProfile(const Json& profile) {
+  return sendNone("PUT", QStringLiteral("/api/profile"), profile);
+}
+
+QFuture<Json> CorvelClient::getEmailAddress() { return sendObject("GET", QStringLiteral("/api/email-address")); }
+
+QFuture<Json> CorvelClient::regenerateEmailAddress() {
+  return sendObject("POST", QStringLiteral("/api/email-address/regenerate"));
+}
+
+// --- Server settings ----------------------------------------------------------------
+
+QFuture<Json> CorvelClient::getAppearance() {
+  return send("GET", QStringLiteral("/api/settings/appearance")).then([](QFuture<Json> f) {
+    try {
+      Json v = Futures::value(f);
+      if (v.is_object()) return v;
+    } catch (...) {
+    }
+    return Json(Json::object());
+  });
+}
+
+QFuture<void> CorvelClient::setAppearance(const Json& appearance) {
+  return sendNone("PUT", QStringLiteral("/api/settings/appearance"), appearance);
+}
+
+QFuture<Json> CorvelClient::getAISettings(const QString& capability) {
+  return Futures::guard<Json>(
+      [&]() { return sendObject("GET", QStringLiteral("/api/settings/") + seg(capability)); });
+}
+
+QFuture<void> CorvelClient::setAISettings(const QString& capability, const Json& settings) {
+  return Futures::guard<void>(
+      [&]() { return sendNone("PUT", QStringLiteral("/api/settings/") + seg(capability), settings); });
+}
+
+QFuture<Json> CorvelClient::getEmbeddingConfig() {
+  return sendObject("GET", QStringLiteral("/api/settings/embedding"));
+}
+
+QFuture<void> CorvelClient::setEmbeddingConfig(const Json& config) {
+  return sendNone("PUT", QStringLiteral("/api/settings/embedding"), config);
+}
+
+QFuture<Json> CorvelClient::getBackupConfig() { return sendObject("GET", QStringLiteral("/api/backup-config")); }
+
+QFuture<void> CorvelClient::setBackupConfig(const Json& config) {
+  return sendNone("PUT", QStringLiteral("/api/backup-config"), config);
+}
+
+// --- Backups, exports, imports and knowledge packs ----------------------------------
+
+QFuture<Json> CorvelClient::prepareBackup() { return sendObjectOrEmpty("POST", QStringLiteral("/api/backup/prepare")); }
+
+QFuture<Json> CorvelClient::prepareExport() {
+  return sendObjectOrEmpty("POST", QStringLiteral("/api/export/prepare"), std::nullopt,
+                           Query{{QStringLiteral("scope"), QStringLiteral("all")}});
+}
+
+QFuture<Json> CorvelClient::downloadStatus(const QString& downloadId) {
+  return sendObjectOrEmpty("GET", QStringLiteral("/api/backup/status"), std::nullopt,
+                           Query{{QStringLiteral("id"), downloadId}});
+}
+
+QFuture<JsonList> CorvelClient::listInstalledPacks() {
+  return sendObject("GET", QStringLiteral("/api/packs")).then([](QFuture<Json> f) {
+    return ApiJson::asList(member(Futures::value(f), "items"));
+  });
+}
+
+QFuture<JsonList> CorvelClient::listPackCatalog(const QString& search) {
+  const QString q = search.trimmed();
+  std::optional<Query> query;
+  if (!q.isEmpty()) query = Query{{QStringLiteral("q"), q}};
+  return sendObject("GET", QStringLiteral("/api/packs/catalog"), std::nullopt, query).then([](QFuture<Json> f) {
+    return ApiJson::asList(member(Futures::value(f), "items"));
+  });
+}
+
+QFuture<Json> CorvelClient::installPack(const QString& slug) {
+  Json b = Json::object();
+  if (!slug.isEmpty()) b["slug"] = utf8(slug);
+  return sendObjectOrEmpty("POST", QStringLiteral("/api/packs/install"), b);
+}
+
+// --- Special request kinds ----------------------------------------------------------
+
+QFuture<QByteArray> CorvelClient::sendSpecial(const Special& r) {
+  return Futures::guard<QByteArray>([&]() {
+    HttpRequest::Spec spec;
+    spec.method = r.method;
+    spec.url = uri(r.path, r.query);
+    spec.headers = {{"Authorization", bearer(token())}};
+    if (!r.contentType.isEmpty()) spec.headers.append(Header("Content-Type", r.contentType));
+    if (r.acceptJson) spec.headers.append(Header("Accept", "application/json"));
+    spec.body = r.body;
+    spec.hasBody = r.hasBody;
+    spec.timeoutMs = r.timeoutMs;
+    spec.headTimeoutMs = r.headTimeoutMs;
+    spec.bodyTimeoutMs = r.bodyTimeoutMs;
+    const QString prefix = r.failurePrefix;
+    const bool errorMemberWins = r.errorMemberWins;
+    return HttpRequest::send(std::move(spec)).then([prefix, errorMemberWins](QFuture<Response> f) {
+      const Response response = takeResponse(f);
+      if (isSuccess(response.status)) return response.body;
+      if (response.status == 401) throw Unauthorized();
+      QString message = QStringLiteral("%1 (%2).").arg(prefix).arg(response.status);
+      if (errorMemberWins) {
+        const std::optional<QString> error = errorMember(bodyAsUtf8(response));
+        if (error && !error->isEmpty()) message = *error;
+      }
+      throw ApiException(message, response.status);
+    });
+  });
+}
+
+QFuture<QByteArray> CorvelClient::sendMultipart(const QString& path, const std::optional<Query>& query,
+                                                const QByteArray& bytes, const QString& fileName,
+                                                const QByteArray& contentType, const std::optional<QString>& tagField,
+                                                const QString& failurePrefix, bool errorMemberWins) {
+  const QByteArray boundary = randomBoundary().toLatin1();
+  QByteArray body;
+  if (tagField) {
+    body += "--" + boundary + "\r\nContent-Disposition: form-data; name=\"tag\"\r\n\r\n";
+    body += tagField->toUtf8() + "\r\n";
+  }
+  body += "--" + boundary + "\r\nContent-Disposition: form-data; name=\"file\"; filename=" + quotedParam(fileName) +
+          "\r\nContent-Type: " + contentType + "\r\n\r\n";
+  body += bytes;
+  body += "\r\n--" + boundary + "--\r\n";
+  Special s;
+  s.method = "POST";
+  s.path = path;
+  s.query = query;
+  s.body = body;
+  s.hasBody = true;
+  s.contentType = "multipart/form-data; boundary=" + boundary;
+  s.headTimeoutMs = _timeouts.longMs;
+  s.bodyTimeoutMs = _timeouts.longMs;
+  s.failurePrefix = failurePrefix;
+  s.errorMemberWins = errorMemberWins;
+  return sendSpecial(s);
+}
+
+QFuture<Asset> CorvelClient::uploadAsset(const QByteArray& bytes, const QString& contentType, const QString& fileName,
+                                         const QString& noteId) {
+  Special s;
+  s.method = "POST";
+  s.path = QStringLiteral("/api/assets");
+  Query q{{QStringLiteral("filename"), fileName}};
+  if (!noteId.isEmpty()) q.append(qMakePair(QStringLiteral("note_id"), noteId));
+  s.query = q;
+  s.body = bytes;
+  s.hasBody = true;
+  s.contentType = headerValue(contentType);
+  s.acceptJson = true;
+  s.failurePrefix = QStringLiteral("Upload failed");
+  return sendSpecial(s).then([](QFuture<QByteArray> f) {
+    const Json v = ApiJson::parse(Futures::value(f));
+    return Asset::fromJson(ApiJson::requireObject(v));
+  });
+}
+
+QFuture<QByteArray> CorvelClient::exportLibrary(const QString& scope) {
+  Special s;
+  s.method = "GET";
+  s.path = QStringLiteral("/api/export");
+  if (!scope.isEmpty()) s.query = Query{{QStringLiteral("scope"), scope}};
+  s.timeoutMs = _timeouts.longMs;
+  s.failurePrefix = QStringLiteral("Export failed");
+  return sendSpecial(s);
+}
+
+QFuture<QByteArray> CorvelClient::noteSpeech(const QString& id, const QString& voice) {
+  return Futures::guard<QByteArray>([&]() {
+    Special s;
+    s.method = "GET";
+    s.path = QStringLiteral("/api/notes/%1/speech").arg(seg(id));
+    if (!voice.isEmpty()) s.query = Query{{QStringLiteral("voice"), voice}};
+    s.timeoutMs = _timeouts.longMs;
+    s.failurePrefix = QStringLiteral("Could not prepare audio");
+    s.errorMemberWins = true;
+    return sendSpecial(s);
+  });
+}
+
+QFuture<Json> CorvelClient::importLibrary(const QByteArray& zip, const QString& tag) {
+  std::optional<Query> query;
+  std::optional<QString> field;
+  if (!tag.isEmpty()) {
+    query = Query{{QStringLiteral("tag"), tag}};
+    field = tag;
+  }
+  return sendMultipart(QStringLiteral("/api/import"), query, zip, QStringLiteral("import.zip"),
+                       "application/octet-stream", field, QStringLiteral("Import failed"), false)
+      .then([](QFuture<QByteArray> f) { return decodeMap(Futures::value(f)); });
+}
+
+QFuture<Json> CorvelClient::importFiles(const QByteArray& zip, const QString& tag) {
+  std::optional<Query> query;
+  std::optional<QString> field;
+  if (!tag.isEmpty()) {
+    query = Query{{QStringLiteral("tag"), tag}};
+    field = tag;
+  }
+  return sendMultipart(QStringLiteral("/api/import/files"), query, zip, QStringLiteral("files.zip"),
+                       "application/octet-stream", field, QStringLiteral("Import failed"), false)
+      .then([](QFuture<QByteArray> f) { return decodeMap(Futures::value(f)); });
+}
+
+QFuture<Json> CorvelClient::importPack(const QByteArray& bytes, const QString& fileName) {
+  return sendMultipart(QStringLiteral("/api/packs/import"), std::nullopt, bytes, fileName,
+                       "application/octet-stream", std::nullopt, QStringLiteral("Import failed"), false)
+      .then([](QFuture<QByteArray> f) { return decodeMap(Futures::value(f)); });
+}
+
+QFuture<Note> CorvelClient::dictate(const QByteArray& audio) {
+  return sendMultipart(QStringLiteral("/api/voice/dictate"), std::nullopt, audio, QStringLiteral("dictation.m4a"),
+                       "audio/mp4", std::nullopt, QStringLiteral("Voice request failed"), true)
+      .then([](QFuture<QByteArray> f) {
+        const Json v = ApiJson::parse(Futures::value(f));
+        return Note::fromJson(ApiJson::requireObject(v));
+      });
+}
+
+// --- Server information -------------------------------------------------------------
+
+QFuture<std::optional<QString>> CorvelClient::daemonVersion() {
+  return send("GET", QStringLiteral("/version")).then([](QFuture<Json> f) -> std::optional<QString> {
+    try {
+      const Json v = member(Futures::value(f), "version");
+      if (v.is_string()) return qtext(v.get_ref<const std::string&>());
+    } catch (...) {
+    }
+    return std::nullopt;
+  });
+}
+
+QFuture<Json> CorvelClient::hostingInfo() {
+  if (baseUrl().isEmpty()) return Futures::ready(Json(Json::object()));
+  HttpRequest::Spec spec;
+  spec.method = "GET";
+  spec.url = uri(QStringLiteral("/version"));
+  // Bounded like every GET, so a silent server cannot keep the settings waiting.
+  spec.timeoutMs = _timeouts.shortMs;
+  return HttpRequest::send(std::move(spec)).then([](QFuture<Response> f) {
+    try {
+      const Response r = Futures::value(f);
+      if (isSuccess(r.status)) {
+        Json v = ApiJson::tryParse(bodyAsUtf8(r));
+        if (v.is_object()) return v;
+      }
+    } catch (...) {
+    }
+    return Json(Json::object());
+  });
+}
+
+// --- Hosted cloud service -----------------------------------------------------------
+
+QString CorvelClient::normalizeCloudAccount(const QString& account) const {
+  QString name = account.trimmed().toLower();
+  const QString suffix = QLatin1Char('.') + cloud().domain();
+  if (name.endsWith(suffix)) name.chop(suffix.size());
+  return name;
+}
+
+QFuture<Json> CorvelClient::sendCloud(const QString& path, const Json& body, const QString& defaultMessage,
+                                      bool unavailableOn503) {
+  HttpRequest::Spec spec;
+  spec.method = "POST";
+  spec.url = QUrl(cloud().baseUrl() + path);
+  spec.headers = {{"Content-Type", "application/json"}, {"Accept", "application/json"}};
+  spec.body = ApiJson::dump(body);
+  spec.hasBody = true;
+  spec.timeoutMs = _timeouts.boundedMs;
+  return HttpRequest::send(std::move(spec)).then([defaultMessage, unavailableOn503](QFuture<Response> f) {
+    const Response r = Futures::value(f);  // a TransportError reaches the caller as it is
+    if (unavailableOn503 && r.status == 503) {
+      Json unavailable = Json::object();
+      unavailable["unavailable"] = true;
+      return unavailable;
+    }
+    Json map = decodeMap(bodyAsUtf8(r));
+    if (isSuccess(r.status)) return map;
+    const std::optional<QString> error = json_fields::optText(map, "error");
+    throw ApiException(error.value_or(defaultMessage), r.status);
+  });
+}
+
+QFuture<Json> CorvelClient::signupStart(const QString& code, const QString& email, const QString& handle) {
+  return sendCloud(QStringLiteral("/signup/start"), signupBody(code, email, handle),
+                   QStringLiteral("Signup failed. Please try again."), true);
+}
+
+QFuture<Json> CorvelClient::signupOneShot(const QString& code, const QString& email, const QString& handle) {
+  return sendCloud(QStringLiteral("/signup"), signupBody(code, email, handle),
+                   QStringLiteral("Signup failed. Please try again."), false);
+}
+
+QFuture<Json> CorvelClient::signupVerify(const QString& email, const QString& code) {
+  const Json b = obj({{"email", utf8(email)}, {"code", utf8(code)}});
+  return sendCloud(QStringLiteral("/signup/verify"), b, QStringLiteral("That code did not work. Please try again."),
+                   false);
+}
+
+QFuture<Json> CorvelClient::claimCloud(const QString& account, const QString& code, const QString& email) {
+  Json b = obj({{"email", utf8(email.trimmed())}, {"code", utf8(code.trimmed())}});
+  const QString name = normalizeCloudAccount(account);
+  if (!name.isEmpty()) b["account"] = utf8(name);
+  return sendCloud(QStringLiteral("/_corvel/handoff/claim"), b, QStringLiteral("That claim did not work. Check the code."),
+                   false);
+}

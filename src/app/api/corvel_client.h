@@ -1,0 +1,246 @@
+#pragma once
+
+#include <QByteArray>
+#include <QFuture>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <optional>
+
+#include "app/api/api_json.h"
+#include "app/api/cloud_settings.h"
+#include "app/api/http_request.h"
+#include "app/api/share_link_info.h"
+#include "app/api/share_state.h"
+#include "app/api/url_encoding.h"
+#include "app/models/asset.h"
+#include "app/models/note.h"
+
+class KeyValueStore;
+class SecretStore;
+class TokenHolder;
+
+// The client of the connected server's HTTP API (and of the hosted cloud service's
+// sign-up calls). One per process; screens and services are handed it and never own it.
+//
+// Calling style: every server call returns a QFuture that resolves on the GUI thread.
+// Attach continuations with a context object so that nothing runs after the caller is
+// gone, and test for Unauthorized before ApiException:
+//
+//   client->createNote(body, tags)
+//       .then(this, [this](const Note& note) { ... })
+//       .onFailed(this, [this](const Unauthorized& e) { ... })
+//       .onFailed(this, [this](const ApiException& e) { show(e.message()); })
+//       .onFailed(this, [this](const std::exception&) { ... });  // FormatError and others
+//
+// Failures: Unauthorized (HTTP 401), ApiException (any other failure, with the status
+// when an answer came), FormatError (an answer that is not the JSON the call needs).
+// The client retries nothing and logs nothing. The base URL is read from the preference
+// store on every request and the token from its TokenHolder, so a saved change applies
+// to the next request.
+class CorvelClient : public QObject {
+  Q_OBJECT
+ public:
+  using Header = HttpRequest::Header;
+  using Query = UrlEncoding::Query;
+
+  static constexpr int kBoundedTimeoutMs = 10000;
+
+  // Deadlines for the complete answer, in milliseconds.
+  struct Timeouts {
+    int shortMs = 20000;                  // GET, DELETE
+    int longMs = 120000;                  // POST, PUT, PATCH; each phase of a multipart upload
+    int boundedMs = kBoundedTimeoutMs;    // the cloud calls and the token revocation at removal
+  };
+
+  static QString baseUrlKey();  // "corvel.baseUrl"
+
+  // Opens the client on the preference and credential stores and loads the token.
+  static QFuture<CorvelClient*> create(KeyValueStore* prefs, SecretStore* secrets, QObject* parent = nullptr);
+
+  // Made unloaded: call loadToken() (create() does) before the first request.
+  CorvelClient(KeyValueStore* prefs, SecretStore* secrets, QObject* parent = nullptr);
+  ~CorvelClient() override;
+
+  QFuture<void> loadToken();
+
+  QString baseUrl() const;
+  QString token() const;
+  bool isConfigured() const;
+
+  // Stores the base URL (trimmed, trailing "/" removed) and the trimmed token, then
+  // mirrors both to the app group.
+  QFuture<void> saveConfig(const QString& baseUrl, const QString& token);
+  QFuture<void> mirrorConfigToAppGroup();
+
+  void setTimeouts(const Timeouts& timeouts) { _timeouts = timeouts; }
+  const Timeouts& timeouts() const { return _timeouts; }
+  CloudSettings cloud() const { return CloudSettings(_prefs); }
+
+  // URL of a path of the API ("/..."), with the query form-encoded in the given order.
+  QUrl uri(const QString& path, const std::optional<Query>& query = std::nullopt) const;
+  // Authorization, Content-Type, Accept.
+  QList<Header> headers() const;
+  // The request core: the decoded JSON answer, or null for an empty body.
+  QFuture<Json> send(const QByteArray& method, const QString& path, const std::optional<Json>& body = std::nullopt,
+                     const std::optional<Query>& query = std::nullopt);
+
+  static JsonList asList(const Json& value) { return ApiJson::asList(value); }
+  // Empty text, text that is not JSON and JSON that is not an object give {}.
+  static Json decodeMap(const QByteArray& text);
+
+  QUrl streamUri() const;
+  QString resolveImageUrl(const QString& urlOrPath) const;
+  QString publicUrl(const QString& path) const;
+
+  // --- Sync -------------------------------------------------------------------------
+  QFuture<qint64> syncHead();
+  QFuture<Json> syncChanges(qint64 cursor);
+  QFuture<Json> syncPush(const JsonList& notePayloads, const JsonList& taskPayloads);
+  QFuture<QList<Note>> getNotesBatch(const QStringList& ids);
+  QFuture<JsonList> getTagsBatch(const QStringList& ids);
+  QFuture<JsonList> fetchTagTree();
+
+  // --- Notes and media --------------------------------------------------------------
+  QFuture<Note> createNote(const QString& body, const QStringList& tags);
+  QFuture<Note> updateNote(const QString& id, const QString& body, const QStringList& tags);
+  QFuture<Note> capture(const Json& captureObject);
+  QFuture<QList<Note>> searchNotes(const QString& query);
+  QFuture<QList<Note>> listTrash();
+  QFuture<Note> restoreNote(const QString& id);
+  QFuture<void> purgeNote(const QString& id);
+  QFuture<JsonList> listVersions(const QString& id);
+  QFuture<Note> restoreVersion(const QString& id, qint64 version);
+  QFuture<Json> noteIndexStatus(const QString& id);
+  QFuture<void> reembedNote(const QString& id);
+  QFuture<void> reextractAttachment(const QString& attachmentId);
+  QFuture<void> testConnection();
+  QFuture<Asset> uploadAsset(const QByteArray& bytes, const QString& contentType, const QString& fileName,
+                             const QString& noteId = QString());
+  QFuture<Note> dictate(const QByteArray& audio);
+  QFuture<QByteArray> noteSpeech(const QString& id, const QString& voice);
+
+  // --- Tags and pinned tags ---------------------------------------------------------
+  QFuture<QString> createTag(const QString& path);
+  QFuture<void> moveTag(const QString& id, const std::optional<QString>& parentId, bool toRoot);
+  QFuture<void> deleteTag(const QString& id);
+  QFuture<QStringList> getCanopy();
+  QFuture<void> setCanopy(const QStringList& paths);
+
+  // --- Sharing ----------------------------------------------------------------------
+  QFuture<QString> shareNote(const QString& id);
+  QFuture<ShareState> listShares(const QString& id);
+  QFuture<ShareLinkInfo> createShare(const QString& id, const QString& permission);
+  QFuture<void> revokeShare(const QString& shareId);
+  QFuture<QSet<QString>> sharedNoteIds();  // never fails: any failure gives an empty set
+  QFuture<bool> getSharingEnabled();
+  QFuture<void> setSharingEnabled(bool enabled);
+
+  // --- Device tokens and agents -----------------------------------------------------
+  QFuture<JsonList> listTokens();
+  QFuture<Json> createToken(const QString& label, const QString& scope);
+  QFuture<void> revokeToken(const QString& tokenId);
+  // Gives up a removed library's token on its own host: the given token, not the stored
+  // one. Never fails; bounded by Timeouts::boundedMs.
+  static QFuture<void> revokeSelfAt(const QString& host, const QString& token,
+                                    int timeoutMs = kBoundedTimeoutMs);
+  QFuture<JsonList> listConnectCodes();
+  QFuture<Json> createConnectCode();
+  QFuture<void> revokeConnectCode(const QString& code);
+  QFuture<JsonList> listPendingAgents();
+  QFuture<void> approveAgent(const QString& id);
+  QFuture<void> denyAgent(const QString& id);
+
+  // --- Public site and account ------------------------------------------------------
+  QFuture<Json> getSite();
+  QFuture<void> updateSite(const Json& site);
+  QFuture<Json> getVhost();
+  QFuture<Json> setVhost(const QString& name);
+  QFuture<Json> checkVhost(const QString& name);
+  QFuture<Json> listDomains();
+  QFuture<Json> addDomain(const QString& domain);
+  QFuture<Json> verifyDomain(const QString& domain);
+  QFuture<void> removeDomain(const QString& domain);
+  QFuture<Json> getProfile();
+  QFuture<void> setProfile(const Json& profile);
+  QFuture<Json> getEmailAddress();
+  QFuture<Json> regenerateEmailAddress();
+
+  // --- Server settings --------------------------------------------------------------
+  QFuture<Json> getAppearance();  // never fails: any failure gives {}
+  QFuture<void> setAppearance(const Json& appearance);
+  QFuture<Json> getAISettings(const QString& capability);
+  QFuture<void> setAISettings(const QString& capability, const Json& settings);
+  QFuture<Json> getEmbeddingConfig();
+  QFuture<void> setEmbeddingConfig(const Json& config);
+  QFuture<Json> getBackupConfig();
+  QFuture<void> setBackupConfig(const Json& config);
+
+  // --- Backups, exports, imports and knowledge packs --------------------------------
+  QFuture<Json> prepareBackup();
+  QFuture<Json> prepareExport();
+  QFuture<Json> downloadStatus(const QString& downloadId);
+  QFuture<QByteArray> exportLibrary(const QString& scope = QString());
+  QFuture<Json> importLibrary(const QByteArray& zip, const QString& tag = QString());
+  QFuture<Json> importFiles(const QByteArray& zip, const QString& tag = QString());
+  QFuture<Json> importPack(const QByteArray& bytes, const QString& fileName);
+  QFuture<JsonList> listInstalledPacks();
+  QFuture<JsonList> listPackCatalog(const QString& search);
+  QFuture<Json> installPack(const QString& slug);
+
+  // --- Server information (never fail) ----------------------------------------------
+  QFuture<std::optional<QString>> daemonVersion();
+  QFuture<Json> hostingInfo();
+
+  // --- Hosted cloud service (no token) ----------------------------------------------
+  // A failure to reach the service is a TransportError; another status an ApiException.
+  QFuture<Json> signupStart(const QString& code, const QString& email, const QString& handle);
+  QFuture<Json> signupOneShot(const QString& code, const QString& email, const QString& handle);
+  QFuture<Json> signupVerify(const QString& email, const QString& code);
+  QFuture<Json> claimCloud(const QString& account, const QString& code, const QString& email);
+  // Trimmed, lower-cased, the cloud domain's suffix ("." + domain) cut off.
+  QString normalizeCloudAccount(const QString& account) const;
+
+ private:
+  QFuture<Json> sendObject(const QByteArray& method, const QString& path, const std::optional<Json>& body = std::nullopt,
+                           const std::optional<Query>& query = std::nullopt);
+  QFuture<Json> sendObjectOrEmpty(const QByteArray& method, const QString& path,
+                                  const std::optional<Json>& body = std::nullopt,
+                                  const std::optional<Query>& query = std::nullopt);
+  QFuture<void> sendNone(const QByteArray& method, const QString& path, const std::optional<Json>& body = std::nullopt,
+                         const std::optional<Query>& query = std::nullopt);
+  QFuture<JsonList> sendList(const QByteArray& method, const QString& path,
+                             const std::optional<Query>& query = std::nullopt);
+  QFuture<Note> sendNote(const QByteArray& method, const QString& path, const std::optional<Json>& body = std::nullopt);
+  QFuture<QList<Note>> sendNotes(const QByteArray& method, const QString& path,
+                                 const std::optional<Query>& query = std::nullopt);
+
+  // The special request kinds: their own headers, their own failure message.
+  struct Special {
+    QByteArray method;
+    QString path;
+    std::optional<Query> query;
+    QByteArray body;
+    bool hasBody = false;
+    QByteArray contentType;  // raw and multipart uploads
+    bool acceptJson = false;  // raw upload only
+    int timeoutMs = 0;
+    int headTimeoutMs = 0;
+    int bodyTimeoutMs = 0;
+    QString failurePrefix;     // "Upload failed" -> "Upload failed (413)."
+    bool errorMemberWins = false;  // a non-empty "error" text replaces the message
+  };
+  QFuture<QByteArray> sendSpecial(const Special& request);
+  QFuture<QByteArray> sendMultipart(const QString& path, const std::optional<Query>& query, const QByteArray& bytes,
+                                    const QString& fileName, const QByteArray& contentType,
+                                    const std::optional<QString>& tagField, const QString& failurePrefix,
+                                    bool errorMemberWins);
+  QFuture<Json> sendCloud(const QString& path, const Json& body, const QString& defaultMessage,
+                          bool unavailableOn503);
+
+  KeyValueStore* _prefs;
+  TokenHolder* _token;
+  Timeouts _timeouts;
+};
