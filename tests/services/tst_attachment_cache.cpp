@@ -7,21 +7,11 @@
 #include "api/api_test_env.h"
 #include "app/services/attachment_cache.h"
 #include "support/test_http_server.h"
+#include "support/test_images.h"
 
 using Request = TestHttpServer::Request;
 using Response = TestHttpServer::Response;
 using Resource = std::optional<AttachmentResource>;
-
-namespace {
-QByteArray pngBytes() {
-  QImage image(4, 3, QImage::Format_RGB32);
-  image.fill(Qt::red);
-  QByteArray out;
-  QBuffer buffer(&out);
-  image.save(&buffer, "PNG");
-  return out;
-}
-}  // namespace
 
 class TestAttachmentCache : public QObject {
   Q_OBJECT
@@ -207,7 +197,7 @@ class TestAttachmentCache : public QObject {
   }
 
   void thumbnailDecodes() {
-    const QByteArray png = pngBytes();
+    const QByteArray png = pngBytes(4, 3, Qt::red);
     server->routePrefix("GET", "/attachments/", [png](const Request&) { return Response::text(png, 200, "image/png"); });
     auto image = AttachmentImage{"/attachments/pic"}.load(*cache);
     QVERIFY(finish(image));

@@ -11,19 +11,12 @@
 #include "platform/method_channel.h"
 #include "support/library_dir.h"
 #include "support/recording_messenger.h"
+#include "support/test_images.h"
 
 using Request = TestHttpServer::Request;
 using Response = TestHttpServer::Response;
 
 namespace {
-QByteArray pngBytes() {
-  QImage image(2, 2, QImage::Format_RGB32);
-  image.fill(Qt::blue);
-  QByteArray out;
-  QBuffer buffer(&out);
-  image.save(&buffer, "PNG");
-  return out;
-}
 void writeFile(const QString& path, const QByteArray& bytes) {
   QFile f(path);
   QVERIFY(f.open(QIODevice::WriteOnly));
