@@ -2,9 +2,7 @@
 
 #include "app/data/local_store.h"
 #include "app/data/store_error.h"
-#include "support/library_dir.h"
-#include "support/sqlite_fixture.h"
-#include "support/step_clock.h"
+#include "support/store_fixture.h"
 
 static QStringList idsOf(const QList<Note>& notes) {
   QStringList ids;
@@ -21,26 +19,22 @@ static QStringList tagsOf(const QList<Tag>& tags) {
 class TestLocalStoreQueries : public QObject {
   Q_OBJECT
 
-  std::unique_ptr<TemporaryLibraryDir> _dir;
-  std::unique_ptr<StepClock> _clock;
-  std::shared_ptr<LocalStore> _store;
+  std::unique_ptr<StoreFixture> _fixture;
+  LocalStore* _store = nullptr;
+  StepClock* _clock = nullptr;
 
   QString add(const QString& body, const QStringList& tags = {}) {
     return _store->upsertNoteLocal(body, tags).id;
   }
-  SqliteFixture raw() { return SqliteFixture(_dir->filePath(QStringLiteral("corvel.db"))); }
+  SqliteFixture raw() { return _fixture->raw(); }
 
  private slots:
   void init() {
-    _dir = std::make_unique<TemporaryLibraryDir>();
-    _clock = std::make_unique<StepClock>();
-    _store = LocalStore::open();
+    _fixture = std::make_unique<StoreFixture>();
+    _store = _fixture->store.get();
+    _clock = &_fixture->clock;
   }
-  void cleanup() {
-    _store.reset();
-    _clock.reset();
-    _dir.reset();
-  }
+  void cleanup() { _fixture.reset(); }
 
   void title_data() {
     QTest::addColumn<QString>("body");
