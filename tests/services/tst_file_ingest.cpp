@@ -41,11 +41,12 @@ class TestFileIngest : public QObject {
 
   QString folder() const { return scratch.filePath("drop"); }
 
-  // "METHOD path?query body" of every request but the sync run's.
+  // "METHOD path?query body" of every note and upload request (not the sync run's).
   QStringList wire() const {
     QStringList out;
     for (const Request& r : env->server.requests()) {
-      if (r.path.startsWith("/sync") || r.path == "/api/sync/push") continue;
+      if (r.method == "GET" || !(r.path.startsWith("/api/notes") || r.path == "/api/assets")) continue;
+      if (r.path == "/api/notes/batch") continue;
       QString line = r.method + " " + r.path;
       if (!r.rawQuery.isEmpty()) line += "?" + QString(r.rawQuery);
       if (r.path == "/api/assets")
