@@ -11,17 +11,14 @@
 #include "platform/method_channel.h"
 #include "support/library_dir.h"
 #include "support/recording_messenger.h"
+#include "support/test_files.h"
 #include "support/test_images.h"
 
 using Request = TestHttpServer::Request;
 using Response = TestHttpServer::Response;
 
 namespace {
-void writeFile(const QString& path, const QByteArray& bytes) {
-  QFile f(path);
-  QVERIFY(f.open(QIODevice::WriteOnly));
-  f.write(bytes);
-}
+void writeFile(const QString& path, const QByteArray& bytes) { QVERIFY(writeTestFile(path, bytes)); }
 void age(const QString& path, int seconds) {
   QFile f(path);
   QVERIFY(f.open(QIODevice::ReadWrite));

@@ -11,18 +11,14 @@
 #include "app/services/file_ingest.h"
 #include "support/library_dir.h"
 #include "support/recording_screen.h"
+#include "support/test_files.h"
 #include "support/test_images.h"
 
 using Request = TestHttpServer::Request;
 using Response = TestHttpServer::Response;
 
 namespace {
-void put(const QString& path, const QByteArray& bytes) {
-  QDir().mkpath(QFileInfo(path).absolutePath());
-  QFile f(path);
-  QVERIFY(f.open(QIODevice::WriteOnly));
-  f.write(bytes);
-}
+void put(const QString& path, const QByteArray& bytes) { QVERIFY(writeTestFile(path, bytes)); }
 QStringList names(const QList<IngestFile>& files) {
   QStringList out;
   for (const IngestFile& f : files) out << f.name;
