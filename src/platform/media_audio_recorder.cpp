@@ -1,6 +1,7 @@
 #include "platform/media_audio_recorder.h"
 
 #include <QAudioInput>
+#include <QFile>
 #include <QMediaCaptureSession>
 #include <QMediaFormat>
 #include <QMediaRecorder>
@@ -18,7 +19,15 @@ MediaAudioRecorder::MediaAudioRecorder(QObject* parent)
   _recorder->setMediaFormat(format);
   _recorder->setQuality(QMediaRecorder::NormalQuality);
   connect(_recorder, &QMediaRecorder::recorderStateChanged, this, [this](QMediaRecorder::RecorderState state) {
-    if (state == QMediaRecorder::StoppedState && !_path.isEmpty()) emit finished(std::exchange(_path, QString()));
+    if (state != QMediaRecorder::StoppedState || _path.isEmpty()) return;
+    const QString path = std::exchange(_path, QString());
+    // The recorder names the file after its container ("x.m4a.mp4"): give it the name asked for.
+    const QString written = _recorder->actualLocation().toLocalFile();
+    if (!written.isEmpty() && written != path) {
+      QFile::remove(path);
+      QFile::rename(written, path);
+    }
+    emit finished(path);
   });
   connect(_recorder, &QMediaRecorder::errorOccurred, this,
           [this](QMediaRecorder::Error, const QString& message) { emit errorOccurred(message); });
