@@ -98,9 +98,12 @@ std::pair<double, double> compare(int runs, const std::function<void()>& storeWo
   return {median(storeTimes), median(bareTimes)};
 }
 
+// A budget of 0 means none.
 void report(const char* what, double store, double bare, double budget) {
-  std::printf("%-44s store %9.3f ms   bare sqlite3 %9.3f ms   ratio %5.2f   budget %6.0f ms  %s\n", what, store,
-              bare, bare > 0 ? store / bare : 0.0, budget, store <= budget ? "ok" : "OVER");
+  std::printf("%-44s store %9.3f ms   bare sqlite3 %9.3f ms   ratio %5.2f", what, store, bare,
+              bare > 0 ? store / bare : 0.0);
+  if (budget > 0) std::printf("   budget %6.0f ms  %s", budget, store <= budget ? "ok" : "OVER");
+  std::printf("\n");
 }
 
 // ---- The bare side: the same statements through the C API, nothing else -------------------
@@ -341,7 +344,7 @@ int main(int argc, char** argv) {
     sqlite3_stmt* read = bare.prepare("SELECT tags FROM notes WHERE deleted = 0");
     const auto [storeTags, bareTags] = compare(5, [&] { tags = store->allTags().size(); }, [&] { Bare::drain(read); });
     std::printf("(%lld tags)\n", static_cast<long long>(tags));
-    report("allTags (no budget)", storeTags, bareTags, 0);
+    report("allTags", storeTags, bareTags, 0);
   }
 
   store.reset();

@@ -29,7 +29,7 @@ Slot<LocalNotifications> notificationsSlot;
 Slot<Geolocation> geolocationSlot;
 Slot<AudioPlayer> audioPlayerSlot;
 Slot<UrlLauncher> urlLauncherSlot;
-QPointer<ShareSheet> shareSheetSlot;
+ShareSheet* shareSheetSlot = nullptr;  // not a QObject: its installer keeps it alive
 QPointer<Pickers> pickersSlot;
 }  // namespace
 

@@ -11,7 +11,8 @@ class UrlLauncher;
 
 // The process's platform facilities. Those without widgets are made on first use; the
 // share sheet and the pickers need widgets, so the user interface installs them at start
-// (none until then). Tests install fakes. Installed objects are not owned.
+// (none until then). Tests install fakes. Installed objects are not owned; the share
+// sheet's installer keeps it alive until it installs another or none.
 class CORVEL_PLATFORM_EXPORT StandIns {
  public:
   StandIns() = delete;

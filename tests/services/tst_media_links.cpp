@@ -82,13 +82,22 @@ class TestMediaLinks : public QObject {
     const Request sent = server->requests().first();
     QCOMPARE(sent.path, QString("/attachments/ab12"));
     QCOMPARE(sent.header("authorization"), QByteArray("Bearer tok"));
-    QCOMPARE(sheet->shares.size(), 1);
-    const auto& s = sheet->shares.first();
-    QCOMPARE(s.kind, QString("files"));
-    QCOMPARE(s.paths, QStringList({QDir::tempPath() + "/ab12.png"}));
-    QCOMPARE(s.fileBytes.first(), QByteArray("PNGDATA"));
+    QCOMPARE(sheet->shared.size(), 1);
+    const auto& s = sheet->shared.first();
+    QVERIFY(s.kind == RecordingShareSheet::Shared::Kind::file);
+    QCOMPARE(s.path, QDir::tempPath() + "/ab12.png");
+    QCOMPARE(s.bytes, QByteArray("PNGDATA"));
     QCOMPARE(s.mimeType, QString("image/png"));
+    QVERIFY(!s.hasSubject);
     QCOMPARE(s.origin, origin);
+  }
+
+  void failedShareFallsBackToOpening() {
+    server->routePrefix("GET", "/", [](const Request&) { return Response::text("x", 200, "text/plain"); });
+    sheet->failWith = QString("Could not save x.txt");
+    launcher->opens = false;
+    QCOMPARE(share("/attachments/x"), Outcome("Could not open the attachment (Could not save x.txt)"));
+    QCOMPARE(launcher->asked.size(), 1);
   }
 
   void fileNames_data() {
@@ -111,7 +120,7 @@ class TestMediaLinks : public QObject {
     QFETCH(QString, shared);
     server->routePrefix("GET", "/", [type](const Request&) { return Response::text("bytes", 200, type); });
     QCOMPARE(share(url, filename), Outcome());
-    QCOMPARE(sheet->shares.first().paths, QStringList({QDir::tempPath() + "/" + shared}));
+    QCOMPARE(sheet->shared.first().path, QDir::tempPath() + "/" + shared);
   }
 
   void outsideAddressGoesWithoutToken() {
@@ -127,7 +136,7 @@ class TestMediaLinks : public QObject {
     QCOMPARE(launcher->asked, QList<QUrl>({QUrl(server->baseUrl() + "/attachments/x")}));
     launcher->opens = true;
     QCOMPARE(share("/attachments/x"), Outcome());
-    QVERIFY(sheet->shares.isEmpty());
+    QVERIFY(sheet->shared.isEmpty());
 
     // An empty body is no download either.
     server->routePrefix("GET", "/empty", [](const Request&) { return Response::text("", 200); });

@@ -77,6 +77,8 @@ class TestAppPrefs : public QObject {
   KeyValueStore reopened() const { return KeyValueStore(path()); }
 
  private slots:
+  void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+
   void init() {
     _dir = std::make_unique<QTemporaryDir>();
     _store = std::make_unique<KeyValueStore>(path());

@@ -1,47 +1,34 @@
 #pragma once
 
-#include <QFile>
+#include <QByteArray>
 #include <QList>
+#include <QRect>
+#include <QString>
+#include <optional>
 
-#include "platform/ready_futures.h"
 #include "platform/share_sheet.h"
 
-// A share sheet that records what was shared, with the files' bytes at the time.
+// A share sheet that records what was shared (a file's bytes are read at once, as the
+// real sheet would) and answers at once, with an error while failWith is set.
 class RecordingShareSheet : public ShareSheet {
-  Q_OBJECT
  public:
-  struct Share {
-    QString kind;  // "text", "files" or "pdf"
-    QString text;
-    QStringList paths;
-    QList<QByteArray> fileBytes;
-    QString mimeType;
-    QString subject;
-    QByteArray bytes;
-    QString fileName;
+  struct Shared {
+    enum class Kind { text, file, pdf } kind = Kind::text;
+    QString text;      // text
+    QString subject;   // text, file (empty when none)
+    bool hasSubject = false;
+    QString path;      // file
+    QString mimeType;  // file
+    QByteArray bytes;  // file (its content), pdf
+    QString fileName;  // pdf
     QRect origin;
   };
 
-  using ShareSheet::ShareSheet;
+  QList<Shared> shared;
+  std::optional<QString> failWith;
 
-  QFuture<void> shareText(const QString& text, const QString& subject, const QRect& origin) override {
-    shares << Share{QStringLiteral("text"), text, {}, {}, {}, subject, {}, {}, origin};
-    return ReadyFutures::done();
-  }
-  QFuture<void> shareFiles(const QStringList& paths, const QString& mimeType, const QString& subject,
-                           const QRect& origin) override {
-    Share s{QStringLiteral("files"), {}, paths, {}, mimeType, subject, {}, {}, origin};
-    for (const QString& p : paths) {
-      QFile f(p);
-      s.fileBytes << (f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray());
-    }
-    shares << s;
-    return ReadyFutures::done();
-  }
-  QFuture<void> sharePdf(const QByteArray& bytes, const QString& fileName, const QRect& origin) override {
-    shares << Share{QStringLiteral("pdf"), {}, {}, {}, {}, {}, bytes, fileName, origin};
-    return ReadyFutures::done();
-  }
-
-  QList<Share> shares;
+  void shareText(const QString& text, const QString& subject, const QRect& origin, Done done) override;
+  void shareFile(const QString& path, const QString& mimeType, const std::optional<QString>& subject,
+                 const QRect& origin, Done done) override;
+  void sharePdf(const QByteArray& bytes, const QString& fileName, const QRect& origin, Done done) override;
 };

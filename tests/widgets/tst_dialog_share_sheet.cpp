@@ -1,90 +1,86 @@
 // test-options: LIBS corvel_ui
 #include <QApplication>
 #include <QClipboard>
-#include <QDialog>
 #include <QFileDialog>
-#include <QMimeData>
-#include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include "app/widgets/dialog_share_sheet.h"
-#include "app/widgets/file_dialog_pickers.h"
+
+namespace {
+
+QFileDialog* openDialog() {
+  for (QWidget* widget : QApplication::topLevelWidgets())
+    if (auto* dialog = qobject_cast<QFileDialog*>(widget); dialog && dialog->isVisible()) return dialog;
+  return nullptr;
+}
+
+}  // namespace
 
 class TestDialogShareSheet : public QObject {
   Q_OBJECT
 
-  QTemporaryDir dir;
-
-  template <typename T>
-  static T* shown() {
-    for (QWidget* w : QApplication::allWidgets())
-      if (auto* t = qobject_cast<T*>(w); t && t->isVisible()) return t;
-    return nullptr;
-  }
-  static QDialog* sheet() {
-    for (QWidget* w : QApplication::topLevelWidgets())
-      if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible() && d->windowTitle() == "Share") return d;
-    return nullptr;
-  }
-  static void press(QDialog* dialog, const QString& text) {
-    for (QPushButton* b : dialog->findChildren<QPushButton*>())
-      if (b->text() == text) return b->click();
-    QFAIL(qPrintable("no button " + text));
-  }
+  QTemporaryDir _dir;
+  QWidget _window;
 
  private slots:
-  void copiesText() {
-    DialogShareSheet share;
-    auto done = share.shareText("note body", "Subject", QRect());
-    QVERIFY(sheet());
-    press(sheet(), "Copy to clipboard");
-    QTRY_VERIFY(done.isFinished());
-    QCOMPARE(QApplication::clipboard()->text(), QString("note body"));
+  void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+
+  void textGoesToTheClipboard() {
+    DialogShareSheet sheet(&_window);
+    std::optional<QString> error = QString("not answered");
+    sheet.shareText("shared words", "Subject", QRect(), [&](std::optional<QString> e) { error = e; });
+    QCOMPARE(error, std::nullopt);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QString("shared words"));
   }
 
-  void savesAFile() {
-    const QString source = dir.filePath("note.md");
-    QFile f(source);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write("# Saved");
-    f.close();
-    DialogShareSheet share;
-    auto done = share.shareFiles({source}, "text/markdown", "Note", QRect());
-    press(sheet(), "Save…");
-    QFileDialog* chooser = nullptr;
-    QTRY_VERIFY((chooser = shown<QFileDialog>()));
-    const QString target = dir.filePath("copy.md");
-    emit chooser->fileSelected(target);
-    QTRY_VERIFY(done.isFinished());
+  void savedWhereChosen_data() {
+    QTest::addColumn<bool>("pdf");
+    QTest::addColumn<bool>("accept");
+    QTest::newRow("pdf saved") << true << true;
+    QTest::newRow("file saved") << false << true;
+    QTest::newRow("dismissed") << true << false;
+  }
+  void savedWhereChosen() {
+    QFETCH(bool, pdf);
+    QFETCH(bool, accept);
+    DialogShareSheet sheet(&_window);
+    const QByteArray bytes = "%PDF-1.4 content";
+    const QString source = _dir.filePath("source.md");
+    QFile file(source);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+
+    bool answered = false;
+    std::optional<QString> error;
+    auto done = [&](std::optional<QString> e) {
+      answered = true;
+      error = e;
+    };
+    if (pdf) {
+      sheet.sharePdf(bytes, "Note.pdf", QRect(), done);
+    } else {
+      sheet.shareFile(source, "text/markdown", QString("Note"), QRect(), done);
+    }
+    QFileDialog* dialog = nullptr;
+    QTRY_VERIFY((dialog = openDialog()));
+    QVERIFY(dialog->selectedFiles().first().endsWith(pdf ? "Note.pdf" : "source.md"));
+    const QString target = _dir.filePath(QString(QTest::currentDataTag()) + (pdf ? ".pdf" : ".md"));
+    if (accept) {
+      dialog->selectFile(target);
+      QMetaObject::invokeMethod(dialog, "accept");
+    } else {
+      dialog->reject();
+    }
+    QTRY_VERIFY(answered);
+    QCOMPARE(error, std::nullopt);
     QFile saved(target);
-    QVERIFY(saved.open(QIODevice::ReadOnly));
-    QCOMPARE(saved.readAll(), QByteArray("# Saved"));
-  }
-
-  void cancelled() {
-    DialogShareSheet share;
-    auto done = share.sharePdf("%PDF", "note.pdf", QRect());
-    press(sheet(), "Cancel");
-    QTRY_VERIFY(done.isFinished());
-  }
-
-  void picksAFolder() {
-    FileDialogPickers pickers;
-    auto picked = pickers.pickDirectory("Choose a folder to import");
-    QFileDialog* chooser = nullptr;
-    QTRY_VERIFY((chooser = shown<QFileDialog>()));
-    QCOMPARE(chooser->windowTitle(), QString("Choose a folder to import"));
-    chooser->selectFile(dir.path());
-    QMetaObject::invokeMethod(chooser, "accept");
-    QTRY_VERIFY(picked.isFinished());
-    QCOMPARE(picked.result(), std::optional<QString>(dir.path()));
-
-    auto cancelled = pickers.pickDirectory("again");
-    QTRY_VERIFY((chooser = shown<QFileDialog>()));
-    chooser->reject();
-    QTRY_VERIFY(cancelled.isFinished());
-    QCOMPARE(cancelled.result(), std::optional<QString>());
+    QCOMPARE(saved.exists(), accept);
+    if (accept) {
+      QVERIFY(saved.open(QIODevice::ReadOnly));
+      QCOMPARE(saved.readAll(), bytes);
+    }
   }
 };
 

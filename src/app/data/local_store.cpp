@@ -388,17 +388,25 @@ QString LocalStore::_deriveTitle(const QString& body) {
 
 // ---- Queries -----------------------------------------------------------------------------
 
-QList<Note> LocalStore::_selectNotes(const std::string& where, const QString& bind1, const QString& bind2) {
+QList<Note> LocalStore::_selectNotes(const std::string& where, const QString& bind1, const QString& bind2,
+                                     const char* countSql) {
+  QList<Note> notes;
+  if (countSql) {
+    Statement count = _database().prepare(countSql);
+    if (count.step()) notes.reserve(static_cast<qsizetype>(count.int64(0)));
+  }
   Statement stmt = _database().prepare(kNoteColumns + where);
   if (!bind1.isNull()) stmt.bind(1, bind1);
   if (!bind2.isNull()) stmt.bind(2, bind2);
-  QList<Note> notes;
   LocalTimeConverter times;
   while (stmt.step()) readNoteRow(stmt, times, notes.emplaceBack());
   return notes;
 }
 
-QList<Note> LocalStore::listNotes() { return _selectNotes("WHERE deleted = 0 ORDER BY pinned DESC, updated_at DESC"); }
+QList<Note> LocalStore::listNotes() {
+  return _selectNotes("WHERE deleted = 0 ORDER BY pinned DESC, updated_at DESC", QString(), QString(),
+                      "SELECT COUNT(*) FROM notes WHERE deleted = 0");
+}
 
 QList<Note> LocalStore::searchNotes(const QString& query) {
   const QString trimmed = query.trimmed();

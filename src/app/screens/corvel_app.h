@@ -3,6 +3,7 @@
 #include <QWidget>
 
 class Messenger;
+class MacTitleBar;
 
 // The root view: the application's title bar over the main area.
 class CorvelApp : public QWidget {
@@ -10,10 +11,10 @@ class CorvelApp : public QWidget {
  public:
   explicit CorvelApp(Messenger* messenger, QWidget* parent = nullptr);
 
-  QWidget* titleBar() const { return _titleBar; }
+  MacTitleBar* titleBar() const { return _titleBar; }
   QWidget* mainArea() const { return _mainArea; }
 
  private:
-  QWidget* _titleBar = nullptr;
+  MacTitleBar* _titleBar = nullptr;
   QWidget* _mainArea = nullptr;
 };

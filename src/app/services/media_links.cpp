@@ -1,9 +1,11 @@
 #include "app/services/media_links.h"
 
 #include <QDir>
+#include <QPromise>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QUrl>
+#include <memory>
 
 #include "app/api/http_request.h"
 #include "platform/ready_futures.h"
@@ -105,7 +107,13 @@ QFuture<std::optional<QString>> openOrShareAttachment(const QString& url, const 
       return ReadyFutures::value(Result(file.errorString()));
     ShareSheet* sheet = StandIns::shareSheet();
     if (!sheet) return ReadyFutures::value(Result(QStringLiteral("no share sheet")));
-    return sheet->shareFiles({path}, type, QString(), origin).then([] { return Result(); });
+    auto shared = std::make_shared<QPromise<Result>>();
+    shared->start();
+    sheet->shareFile(path, type, std::nullopt, origin, [shared](std::optional<QString> error) {
+      shared->addResult(error);
+      shared->finish();
+    });
+    return shared->future();
   };
   auto reasonOf = [](const std::exception& e) { return Result(QString::fromUtf8(e.what())); };
 

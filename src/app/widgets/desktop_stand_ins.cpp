@@ -9,8 +9,20 @@
 #include "app/widgets/import_tag_dialog.h"
 #include "platform/stand_ins.h"
 
+namespace {
+// Keeps the share sheet (not a QObject) as long as its window.
+class ShareSheetHolder : public QObject {
+ public:
+  explicit ShareSheetHolder(QWidget* window) : QObject(window), sheet(window) { StandIns::setShareSheet(&sheet); }
+  ~ShareSheetHolder() override {
+    if (StandIns::shareSheet() == &sheet) StandIns::setShareSheet(nullptr);
+  }
+  DialogShareSheet sheet;
+};
+}  // namespace
+
 void installDesktopStandIns(QWidget* window) {
-  StandIns::setShareSheet(new DialogShareSheet(window, window));
+  new ShareSheetHolder(window);
   StandIns::setPickers(new FileDialogPickers(window, window));
   QPointer<QWidget> parent(window);
   Portation::setTagAsker([parent](ActionScreen*) { return ImportTagDialog::ask(parent); });

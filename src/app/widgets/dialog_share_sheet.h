@@ -1,35 +1,26 @@
 #pragma once
 
-#include <QMimeData>
-#include <functional>
-#include <memory>
+#include <QPointer>
+#include <QWidget>
 
 #include "platform/share_sheet.h"
 
-class QWidget;
-
-// The desktop's share sheet: a small dialog that saves the content where the user picks
-// or copies it to the clipboard.
+// The share sheet on Linux: text goes to the clipboard; a file or PDF is saved where the
+// user picks in a save dialog. A dismissed dialog is no error.
 class DialogShareSheet : public ShareSheet {
-  Q_OBJECT
  public:
-  // Dialogs open over `window`, or over the active window when none is given.
-  explicit DialogShareSheet(QWidget* window = nullptr, QObject* parent = nullptr);
+  // The dialogs open over parent.
+  explicit DialogShareSheet(QWidget* parent);
 
-  QFuture<void> shareText(const QString& text, const QString& subject, const QRect& origin) override;
-  QFuture<void> shareFiles(const QStringList& paths, const QString& mimeType, const QString& subject,
-                           const QRect& origin) override;
-  QFuture<void> sharePdf(const QByteArray& bytes, const QString& fileName, const QRect& origin) override;
+  void shareText(const QString& text, const QString& subject, const QRect& origin, Done done) override;
+  void shareFile(const QString& path, const QString& mimeType, const std::optional<QString>& subject,
+                 const QRect& origin, Done done) override;
+  void sharePdf(const QByteArray& bytes, const QString& fileName, const QRect& origin, Done done) override;
 
  private:
-  struct Content {
-    QString label;       // shown in the dialog
-    QString saveName;    // proposed file name
-    std::function<bool(const QString& target)> save;
-    std::function<std::unique_ptr<QMimeData>()> clip;
-  };
-  QFuture<void> present(Content content);
-  QWidget* window() const;
+  // Asks for a destination and hands it to write; answers done with write's error.
+  void saveAs(const QString& suggestedName, const QString& filter, std::function<std::optional<QString>(const QString&)> write,
+              Done done);
 
-  QWidget* _window;
+  QPointer<QWidget> _parent;
 };

@@ -1,0 +1,117 @@
+#include "app/models/note_sort.h"
+
+#include <algorithm>
+
+#include "app/models/note.h"
+
+namespace {
+
+// The local wall-clock time, compared as its ISO text would be (years 0 to 9999); an
+// absent time sorts before every present one, as the empty text does.
+int compareLocalTimes(const std::optional<QDateTime>& a, const std::optional<QDateTime>& b) {
+  if (!a || !b) return int(bool(a)) - int(bool(b));
+  const QDateTime la = a->toLocalTime(), lb = b->toLocalTime();
+  if (la.date() != lb.date()) return la.date() < lb.date() ? -1 : 1;
+  if (la.time() != lb.time()) return la.time() < lb.time() ? -1 : 1;
+  return 0;
+}
+
+int sign(int value) { return (value > 0) - (value < 0); }
+
+}  // namespace
+
+NoteSort NoteSort::decode(int n) {
+  const int position = std::clamp(n / 2, 0, 3);
+  return NoteSort{SortField(position), n % 2 != 0};
+}
+
+NoteSort NoteSort::select(SortField chosen) const {
+  if (chosen == field) return toggled();
+  return NoteSort{chosen, chosen == SortField::title || chosen == SortField::dueDate};
+}
+
+NoteSort NoteSort::toggled() const { return NoteSort{field, !ascending}; }
+
+int compareNotesBySort(const Note& a, const Note& b, const NoteSort& sort) {
+  if (a.pinned != b.pinned) return a.pinned ? -1 : 1;
+  int result = 0;
+  switch (sort.field) {
+    case SortField::updated:
+      result = compareLocalTimes(a.updatedAt, b.updatedAt);
+      break;
+    case SortField::created:
+      result = compareLocalTimes(a.createdAt, b.createdAt);
+      break;
+    case SortField::title:
+      result = sign(a.title.toLower().compare(b.title.toLower()));
+      break;
+    case SortField::dueDate: {
+      const auto da = a.dueAt(), db = b.dueAt();
+      // Notes without a due time go last whatever the direction.
+      if (!da && !db) return 0;
+      if (!da || !db) return da ? -1 : 1;
+      result = *da < *db ? -1 : (*db < *da ? 1 : 0);
+      break;
+    }
+  }
+  return sort.ascending ? result : -result;
+}
+
+void sortNotes(QList<Note>& notes, const NoteSort& sort) {
+  // The keys are read once per note, not once per comparison: due times are parsed and
+  // titles lower-cased up front.
+  struct Keyed {
+    qsizetype index;
+    std::optional<QDateTime> time;
+    QString title;
+  };
+  QList<Keyed> keyed;
+  keyed.reserve(notes.size());
+  for (qsizetype i = 0; i < notes.size(); ++i) {
+    const Note& note = notes[i];
+    Keyed key{i, std::nullopt, QString()};
+    switch (sort.field) {
+      case SortField::updated: key.time = note.updatedAt; break;
+      case SortField::created: key.time = note.createdAt; break;
+      case SortField::title: key.title = note.title.toLower(); break;
+      case SortField::dueDate: key.time = note.dueAt(); break;
+    }
+    if (key.time) key.time = key.time->toLocalTime();
+    keyed.append(std::move(key));
+  }
+  auto compare = [&](const Keyed& x, const Keyed& y) {
+    const Note& a = notes[x.index];
+    const Note& b = notes[y.index];
+    if (a.pinned != b.pinned) return a.pinned;
+    int result = 0;
+    if (sort.field == SortField::title) {
+      result = x.title.compare(y.title);
+    } else if (sort.field == SortField::dueDate) {
+      if (!x.time || !y.time) return bool(x.time) && !y.time;
+      result = *x.time < *y.time ? -1 : (*y.time < *x.time ? 1 : 0);
+    } else {
+      result = compareLocalTimes(x.time, y.time);
+    }
+    return sort.ascending ? result < 0 : result > 0;
+  };
+  std::sort(keyed.begin(), keyed.end(), compare);
+  QList<Note> sorted;
+  sorted.reserve(notes.size());
+  for (const Keyed& key : keyed) sorted.append(std::move(notes[key.index]));
+  notes = std::move(sorted);
+}
+
+std::optional<QDateTime> cardDate(const Note& note, SortField field) {
+  switch (field) {
+    case SortField::dueDate:
+      if (auto due = note.dueAt()) return due;
+      return note.updatedAt ? note.updatedAt : note.createdAt;
+    case SortField::created:
+      return note.createdAt ? note.createdAt : note.updatedAt;
+    case SortField::updated:
+    case SortField::title:
+      break;
+  }
+  return note.updatedAt ? note.updatedAt : note.createdAt;
+}
+

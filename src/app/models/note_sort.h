@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QDateTime>
+#include <QList>
+#include <optional>
+
+struct Note;
+
+enum class SortField { updated, created, title, dueDate };
+
+// The note list's order. Stored as one integer: the field's position times 2, plus 1
+// when ascending (0 updated descending, 5 title ascending, 7 due date ascending).
+struct NoteSort {
+  SortField field = SortField::updated;
+  bool ascending = false;
+
+  static NoteSort decode(int n);
+  int encode() const { return int(field) * 2 + (ascending ? 1 : 0); }
+  // The same field reverses the direction; another starts ascending for title and due
+  // date, descending for the two times.
+  NoteSort select(SortField field) const;
+  NoteSort toggled() const;
+
+  bool operator==(const NoteSort&) const = default;
+};
+
+// Negative, zero or positive. A pinned note comes first whatever the direction; notes
+// without a due time come last when sorting by due date.
+int compareNotesBySort(const Note& a, const Note& b, const NoteSort& sort);
+// Sorts by compareNotesBySort, reading each note's keys once (fast for long lists).
+void sortNotes(QList<Note>& notes, const NoteSort& sort);
+
+// The time a note card shows under the given sort, in local time.
+std::optional<QDateTime> cardDate(const Note& note, SortField field);

@@ -1,0 +1,37 @@
+#pragma once
+
+// The application's own icon set. Core code names an icon; the widgets draw it
+// (widgets/icon_painter.h), so no image files or icon themes are needed.
+enum class AppIcon {
+  inboxOutlined,
+  circleOutlined,
+  timelapseOutlined,
+  hourglassEmptyOutlined,
+  checkCircleOutlined,
+  cancelOutlined,
+  labelOutlined,
+  tag,
+  calendar,
+  add,
+  micOutlined,
+  sidebarFilled,
+  sidebarOutlined,
+  splitViewFilled,
+  splitViewOutlined,
+  cloudDoneOutlined,
+  cloudOffOutlined,
+  cloudErrorOutlined,
+  linkOff,
+  bookmark,
+  document,
+  notes,
+  group,
+  gavel,
+  flag,
+  luggage,
+  checklist,
+  check,
+  arrowUp,
+  arrowDown,
+  deleteOutlined,
+};

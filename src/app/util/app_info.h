@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QString>
+
+// The product's name as the window and the wordmark show it, and the application's
+// version, which start-up stores once it has asked the platform (empty until then,
+// and when the platform cannot tell).
+namespace AppInfo {
+inline constexpr const char* kProductName = "Corvel";
+// The short suffix the wordmark draws in the primary colour after the name.
+inline constexpr const char* kProductSuffix = ".";
+
+QString version();
+void setVersion(const QString& version);
+}  // namespace AppInfo

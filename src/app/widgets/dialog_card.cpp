@@ -1,0 +1,82 @@
+#include "app/widgets/dialog_card.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "app/widgets/theme_colors.h"
+#include "app/widgets/ui_font.h"
+
+namespace {
+QString css(const QColor& c) { return c.name(QColor::HexArgb); }
+}  // namespace
+
+DialogCard::DialogCard(const QString& title, QWidget* parent) : QFrame(parent) {
+  setObjectName(QStringLiteral("dialogCard"));
+  setAttribute(Qt::WA_TranslucentBackground);
+  const ThemeColors& theme = ThemeColors::current();
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(24, 22, 24, 18);
+  outer->setSpacing(0);
+  auto* heading = new QLabel(title, this);
+  heading->setObjectName(QStringLiteral("dialogTitle"));
+  heading->setFont(uiFont(15, 700, -0.2));
+  heading->setStyleSheet(QStringLiteral("color: %1;").arg(css(theme.onSurface)));
+  outer->addWidget(heading);
+  outer->addSpacing(14);
+  _content = new QVBoxLayout;
+  _content->setSpacing(0);
+  outer->addLayout(_content);
+  outer->addSpacing(20);
+  _buttons = new QHBoxLayout;
+  _buttons->setSpacing(8);
+  _buttons->addStretch(1);
+  outer->addLayout(_buttons);
+  setAccessibleName(title);
+}
+
+QPushButton* DialogCard::addButton(const QString& text, bool filled, bool destructive, QSize minimum) {
+  const ThemeColors& theme = ThemeColors::current();
+  auto* button = new QPushButton(text, this);
+  button->setMinimumSize(minimum);
+  button->setCursor(Qt::PointingHandCursor);
+  button->setFont(uiFont(13, 600));
+  const int radius = int(theme.radius);
+  if (filled) {
+    const QColor bg = destructive ? theme.error : theme.primary;
+    const QColor fg = destructive ? theme.onError : theme.onPrimary;
+    button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: %3px;"
+                                         " padding: 0 16px; } QPushButton:hover { background: %4; }"
+                                         " QPushButton:focus { border: 2px solid %5; }")
+                              .arg(css(bg), css(fg)).arg(radius)
+                              .arg(css(bg.lighter(110)), css(withAlpha(fg, 0.6))));
+  } else {
+    button->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: %1; border: none;"
+                                         " border-radius: %2px; padding: 0 12px; } QPushButton:hover { background: %3; }"
+                                         " QPushButton:focus { background: %3; }")
+                              .arg(css(theme.primary)).arg(radius).arg(css(withAlpha(theme.primary, 0.1))));
+  }
+  _buttons->addWidget(button);
+  return button;
+}
+
+QLabel* DialogCard::addText(const QString& text, int maxWidth) {
+  auto* label = new QLabel(text, this);
+  label->setWordWrap(true);
+  label->setMaximumWidth(maxWidth);
+  label->setFont(uiFont(13));
+  label->setStyleSheet(QStringLiteral("color: %1;").arg(css(ThemeColors::current().muted())));
+  _content->addWidget(label);
+  return label;
+}
+
+void DialogCard::paintEvent(QPaintEvent*) {
+  const ThemeColors& theme = ThemeColors::current();
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(theme.outline, 1));
+  p.setBrush(theme.surface);
+  p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QFrame>
+
+class QLabel;
+class QPushButton;
+class QVBoxLayout;
+class QHBoxLayout;
+
+// The card of a modal dialog in the theme's look: the surface colour, corner radius 14
+// with an outline border, a bold title, a content column and a row of buttons at the
+// right.
+class DialogCard : public QFrame {
+  Q_OBJECT
+ public:
+  explicit DialogCard(const QString& title, QWidget* parent = nullptr);
+
+  QVBoxLayout* content() const { return _content; }
+  // A text button (the primary colour, no fill) or a filled one; filled buttons take
+  // the error colours when `destructive`.
+  QPushButton* addButton(const QString& text, bool filled, bool destructive = false, QSize minimum = QSize(88, 40));
+  // Content text: 13 px in the muted colour, wrapped.
+  QLabel* addText(const QString& text, int maxWidth = 320);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QVBoxLayout* _content = nullptr;
+  QHBoxLayout* _buttons = nullptr;
+};

@@ -1,0 +1,214 @@
+#include "app/widgets/icon_painter.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+namespace {
+QPainterPath cloud() {
+  QPainterPath p;
+  p.addEllipse(QRectF(3, 10.5, 8, 8));
+  p.addEllipse(QRectF(7, 5, 10, 10));
+  p.addEllipse(QRectF(13, 9.5, 8, 9));
+  p.addRect(QRectF(7, 13, 10, 5.5));
+  return p.simplified();
+}
+
+QPainterPath polyline(std::initializer_list<QPointF> points) {
+  QPainterPath p;
+  bool first = true;
+  for (const QPointF& pt : points) {
+    if (first) p.moveTo(pt);
+    else p.lineTo(pt);
+    first = false;
+  }
+  return p;
+}
+}  // namespace
+
+void paintIcon(QPainter& painter, const QRectF& box, AppIcon icon, const QColor& color) {
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.translate(box.topLeft());
+  painter.scale(box.width() / 24.0, box.height() / 24.0);
+  QPen pen(color, 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+  painter.setPen(pen);
+  painter.setBrush(Qt::NoBrush);
+  auto fill = [&](const QPainterPath& path) {
+    painter.save();
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(color);
+    painter.drawPath(path);
+    painter.restore();
+  };
+  const QPointF c(12, 12);
+  switch (icon) {
+    case AppIcon::inboxOutlined:
+      painter.drawRoundedRect(QRectF(3.5, 3.5, 17, 17), 2, 2);
+      painter.drawPath(polyline({{3.5, 14}, {8, 14}, {9.5, 16.5}, {14.5, 16.5}, {16, 14}, {20.5, 14}}));
+      break;
+    case AppIcon::circleOutlined: painter.drawEllipse(c, 8.5, 8.5); break;
+    case AppIcon::timelapseOutlined: {
+      painter.drawEllipse(c, 8.5, 8.5);
+      QPainterPath pie;
+      pie.moveTo(c);
+      pie.arcTo(QRectF(7, 7, 10, 10), 90, -120);
+      pie.closeSubpath();
+      fill(pie);
+      break;
+    }
+    case AppIcon::hourglassEmptyOutlined:
+      painter.drawLine(QPointF(6, 3), QPointF(18, 3));
+      painter.drawLine(QPointF(6, 21), QPointF(18, 21));
+      painter.drawPath(polyline({{7, 3}, {7, 7.5}, {11, 12}, {7, 16.5}, {7, 21}}));
+      painter.drawPath(polyline({{17, 3}, {17, 7.5}, {13, 12}, {17, 16.5}, {17, 21}}));
+      break;
+    case AppIcon::checkCircleOutlined:
+      painter.drawEllipse(c, 8.5, 8.5);
+      painter.drawPath(polyline({{8, 12.3}, {10.8, 15}, {16.2, 9.4}}));
+      break;
+    case AppIcon::cancelOutlined:
+      painter.drawEllipse(c, 8.5, 8.5);
+      painter.drawLine(QPointF(9, 9), QPointF(15, 15));
+      painter.drawLine(QPointF(15, 9), QPointF(9, 15));
+      break;
+    case AppIcon::labelOutlined:
+      painter.drawPath(polyline({{3.5, 6}, {15, 6}, {20.5, 12}, {15, 18}, {3.5, 18}, {3.5, 6}}));
+      break;
+    case AppIcon::tag:
+      painter.drawPath(polyline({{12.5, 3.5}, {20.5, 3.5}, {20.5, 11.5}, {11.5, 20.5}, {3.5, 12.5}, {12.5, 3.5}}));
+      fill([] {
+        QPainterPath p;
+        p.addEllipse(QPointF(16.5, 7.5), 1.6, 1.6);
+        return p;
+      }());
+      break;
+    case AppIcon::calendar:
+      painter.drawRoundedRect(QRectF(4, 5.5, 16, 15), 2, 2);
+      painter.drawLine(QPointF(4, 10), QPointF(20, 10));
+      painter.drawLine(QPointF(8.5, 3), QPointF(8.5, 7));
+      painter.drawLine(QPointF(15.5, 3), QPointF(15.5, 7));
+      break;
+    case AppIcon::add:
+      painter.drawLine(QPointF(12, 5), QPointF(12, 19));
+      painter.drawLine(QPointF(5, 12), QPointF(19, 12));
+      break;
+    case AppIcon::micOutlined:
+      painter.drawRoundedRect(QRectF(9, 3, 6, 11), 3, 3);
+      painter.drawArc(QRectF(5.5, 4.5, 13, 12), 200 * 16, 140 * 16);
+      painter.drawLine(QPointF(12, 16.5), QPointF(12, 20.5));
+      break;
+    case AppIcon::sidebarFilled:
+    case AppIcon::sidebarOutlined:
+      painter.drawRoundedRect(QRectF(3.5, 4.5, 17, 15), 2, 2);
+      if (icon == AppIcon::sidebarFilled) fill([] {
+          QPainterPath p;
+          p.addRoundedRect(QRectF(3.5, 4.5, 6, 15), 2, 2);
+          return p;
+        }());
+      else painter.drawLine(QPointF(9.5, 4.5), QPointF(9.5, 19.5));
+      break;
+    case AppIcon::splitViewFilled:
+    case AppIcon::splitViewOutlined:
+      painter.drawRoundedRect(QRectF(3.5, 4.5, 17, 15), 2, 2);
+      painter.drawLine(QPointF(12, 4.5), QPointF(12, 19.5));
+      painter.drawLine(QPointF(6.5, 9), QPointF(9, 9));
+      painter.drawLine(QPointF(6.5, 12), QPointF(9, 12));
+      painter.drawLine(QPointF(6.5, 15), QPointF(9, 15));
+      if (icon == AppIcon::splitViewFilled) fill([] {
+          QPainterPath p;
+          p.addRoundedRect(QRectF(12, 4.5, 8.5, 15), 2, 2);
+          return p;
+        }());
+      break;
+    case AppIcon::cloudDoneOutlined:
+      painter.drawPath(cloud());
+      painter.drawPath(polyline({{9.3, 14}, {11.2, 15.8}, {14.8, 12.2}}));
+      break;
+    case AppIcon::cloudOffOutlined:
+      painter.drawPath(cloud());
+      painter.drawLine(QPointF(3, 3), QPointF(21, 21));
+      break;
+    case AppIcon::cloudErrorOutlined:
+      painter.drawPath(cloud());
+      painter.drawLine(QPointF(12, 10.5), QPointF(12, 13.5));
+      painter.drawPoint(QPointF(12, 16.2));
+      break;
+    case AppIcon::linkOff:
+      painter.drawRoundedRect(QRectF(2.5, 9, 8.5, 6), 3, 3);
+      painter.drawRoundedRect(QRectF(13, 9, 8.5, 6), 3, 3);
+      painter.drawLine(QPointF(4, 4), QPointF(20, 20));
+      break;
+    case AppIcon::bookmark: painter.drawPath(polyline({{6, 3.5}, {18, 3.5}, {18, 20.5}, {12, 16}, {6, 20.5}, {6, 3.5}})); break;
+    case AppIcon::document:
+      painter.drawPath(polyline({{6, 3}, {14, 3}, {19, 8}, {19, 21}, {6, 21}, {6, 3}}));
+      painter.drawPath(polyline({{14, 3}, {14, 8}, {19, 8}}));
+      break;
+    case AppIcon::notes:
+      painter.drawLine(QPointF(4, 7), QPointF(20, 7));
+      painter.drawLine(QPointF(4, 12), QPointF(20, 12));
+      painter.drawLine(QPointF(4, 17), QPointF(14, 17));
+      break;
+    case AppIcon::group:
+      painter.drawEllipse(QPointF(9, 8.5), 3, 3);
+      painter.drawEllipse(QPointF(16.5, 9), 2.3, 2.3);
+      painter.drawArc(QRectF(3, 14, 12, 10), 0, 180 * 16);
+      painter.drawArc(QRectF(13, 14.5, 8, 8), 20 * 16, 160 * 16);
+      break;
+    case AppIcon::gavel:
+      painter.save();
+      painter.translate(10, 9);
+      painter.rotate(-45);
+      painter.drawRoundedRect(QRectF(-5, -2.5, 10, 5), 1, 1);
+      painter.restore();
+      painter.drawLine(QPointF(12, 11), QPointF(20, 19));
+      painter.drawLine(QPointF(3, 21), QPointF(11, 21));
+      break;
+    case AppIcon::flag:
+      painter.drawLine(QPointF(6, 3), QPointF(6, 21));
+      painter.drawPath(polyline({{6, 4}, {18, 4}, {15.5, 8}, {18, 12}, {6, 12}}));
+      break;
+    case AppIcon::luggage:
+      painter.drawRoundedRect(QRectF(6, 7, 12, 12.5), 2, 2);
+      painter.drawPath(polyline({{9.5, 7}, {9.5, 4}, {14.5, 4}, {14.5, 7}}));
+      painter.drawLine(QPointF(10, 11), QPointF(10, 16));
+      painter.drawLine(QPointF(14, 11), QPointF(14, 16));
+      break;
+    case AppIcon::checklist:
+      painter.drawPath(polyline({{3, 7}, {5, 9}, {8.5, 5}}));
+      painter.drawLine(QPointF(11.5, 7), QPointF(21, 7));
+      painter.drawPath(polyline({{3, 16}, {5, 18}, {8.5, 14}}));
+      painter.drawLine(QPointF(11.5, 16), QPointF(21, 16));
+      break;
+    case AppIcon::check: painter.drawPath(polyline({{5, 12.5}, {10, 17}, {19, 7}})); break;
+    case AppIcon::arrowUp:
+      painter.drawLine(QPointF(12, 19), QPointF(12, 5));
+      painter.drawPath(polyline({{6, 11}, {12, 5}, {18, 11}}));
+      break;
+    case AppIcon::arrowDown:
+      painter.drawLine(QPointF(12, 5), QPointF(12, 19));
+      painter.drawPath(polyline({{6, 13}, {12, 19}, {18, 13}}));
+      break;
+    case AppIcon::deleteOutlined:
+      painter.drawLine(QPointF(4, 6.5), QPointF(20, 6.5));
+      painter.drawPath(polyline({{9, 6.5}, {9, 4}, {15, 4}, {15, 6.5}}));
+      painter.drawPath(polyline({{6, 6.5}, {7, 20.5}, {17, 20.5}, {18, 6.5}}));
+      break;
+  }
+  painter.restore();
+}
+
+QPixmap iconPixmap(AppIcon icon, const QColor& color, int size, qreal devicePixelRatio) {
+  QPixmap pm(QSize(size, size) * devicePixelRatio);
+  pm.setDevicePixelRatio(devicePixelRatio);
+  pm.fill(Qt::transparent);
+  QPainter p(&pm);
+  paintIcon(p, QRectF(0, 0, size, size), icon, color);
+  return pm;
+}
+
+QIcon makeIcon(AppIcon icon, const QColor& color, int size) {
+  QIcon out;
+  out.addPixmap(iconPixmap(icon, color, size, 1.0));
+  out.addPixmap(iconPixmap(icon, color, size, 2.0));
+  return out;
+}

@@ -1,0 +1,168 @@
+#include "app/widgets/modal_layer.h"
+
+#include <QApplication>
+#include <QGraphicsOpacityEffect>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVariantAnimation>
+
+#include "app/util/image_blur.h"
+#include "app/widgets/key_bindings.h"
+
+ModalLayer* ModalLayer::open(QWidget* context, QWidget* content, const Style& style, Placement placement,
+                             Closed closed) {
+  Q_ASSERT(context && content);
+  return new ModalLayer(context->window(), content, style, std::move(placement), std::move(closed));
+}
+
+ModalLayer::ModalLayer(QWidget* window, QWidget* content, const Style& style, Placement placement, Closed closed)
+    : QWidget(window), _content(content), _style(style), _placement(std::move(placement)), _closed(std::move(closed)) {
+  setObjectName(QStringLiteral("modalLayer"));
+  setAccessibleName(style.label);
+  setFocusPolicy(Qt::StrongFocus);
+  setAttribute(Qt::WA_NoSystemBackground);
+  _previousFocus = QApplication::focusWidget();
+  // The snapshot is taken before the layer shows, so it holds only what lies behind.
+  if (style.keepBackdrop && window->isVisible()) _backdrop = window->grab().toImage();
+  content->setParent(this);
+  setGeometry(window->rect());
+  window->installEventFilter(this);
+  relayout();
+  _fade = new QGraphicsOpacityEffect(content);
+  content->setGraphicsEffect(_fade);
+  content->show();
+  show();
+  raise();
+  setFocus(Qt::PopupFocusReason);
+  // Escape is the layer's own binding, so it wins over every binding of the window.
+  auto* keys = new KeyBindings(this);
+  keys->add(plainActivator(Qt::Key_Escape), [this] { finish(std::nullopt); });
+
+  _animation = new QVariantAnimation(this);
+  _animation->setDuration(kAnimationMs);
+  _animation->setEasingCurve(QEasingCurve::OutCubic);
+  connect(_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) { applyProgress(v.toDouble()); });
+  connect(_animation, &QVariantAnimation::finished, this, [this] {
+    if (_closing) {
+      deleteLater();
+      return;
+    }
+    // At rest the content paints directly: an effect would cost every repaint.
+    _content->setGraphicsEffect(nullptr);
+    _fade = nullptr;
+    _settled = true;
+    applyProgress(1);
+  });
+  _animation->setStartValue(0.0);
+  _animation->setEndValue(1.0);
+  applyProgress(0);
+  _animation->start();
+}
+
+ModalLayer* ModalLayer::topmost(QWidget* window) {
+  if (!window) return nullptr;
+  ModalLayer* top = nullptr;
+  for (QObject* child : window->children()) {
+    auto* layer = qobject_cast<ModalLayer*>(child);
+    if (layer && !layer->isClosing()) top = layer;
+  }
+  return top;
+}
+
+void ModalLayer::relayout() {
+  if (!_content) return;
+  _rest = _placement(size(), _content->sizeHint());
+  applyProgress(_t);
+}
+
+void ModalLayer::applyProgress(double t) {
+  _t = t;
+  if (_fade) _fade->setOpacity(t);
+  const double scale = 0.98 + 0.02 * t;
+  const QSizeF sized = QSizeF(_rest.size()) * scale;
+  QPointF origin = _rest.topLeft();
+  if (!_style.scaleFromTopLeft) origin = QRectF(_rest).center() - QPointF(sized.width() / 2, sized.height() / 2);
+  _content->setGeometry(QRectF(origin, sized).toRect());
+  update();
+}
+
+void ModalLayer::finish(std::optional<int> result) {
+  if (_closing) return;
+  _closing = true;
+  setAttribute(Qt::WA_TransparentForMouseEvents);
+  if (parentWidget()) parentWidget()->removeEventFilter(this);
+  if (_previousFocus) _previousFocus->setFocus(Qt::PopupFocusReason);
+  if (!_fade) {
+    _fade = new QGraphicsOpacityEffect(_content);
+    _content->setGraphicsEffect(_fade);
+  }
+  _animation->stop();
+  _animation->setStartValue(_t);
+  _animation->setEndValue(0.0);
+  _animation->start();
+  // Taken out first: the callback may open another layer or close the window.
+  Closed closed = std::move(_closed);
+  _closed = nullptr;
+  if (closed) closed(result);
+}
+
+void ModalLayer::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  QColor barrier = _style.barrier;
+  barrier.setAlphaF(barrier.alphaF() * float(_t));
+  p.fillRect(rect(), barrier);
+  if (_style.shadow.alpha() == 0 || !_content) return;
+  const QRect card = _content->geometry();
+  const int pad = int(std::ceil(_style.shadowBlurRadius * 1.5)) + 2;
+  if (_shadowFor != card.size()) {
+    _shadowFor = card.size();
+    _shadow = QImage(card.size() + QSize(2 * pad, 2 * pad), QImage::Format_ARGB32_Premultiplied);
+    _shadow.fill(Qt::transparent);
+    QPainter sp(&_shadow);
+    sp.setRenderHint(QPainter::Antialiasing);
+    sp.setPen(Qt::NoPen);
+    sp.setBrush(Qt::black);
+    sp.drawRoundedRect(QRectF(pad, pad, card.width(), card.height()), _style.cornerRadius, _style.cornerRadius);
+    sp.end();
+    gaussianBlur(_shadow, blurRadiusToSigma(_style.shadowBlurRadius));
+  }
+  p.setOpacity(_style.shadow.alphaF() * _t);
+  p.drawImage(card.topLeft() + QPoint(-pad, -pad + int(_style.shadowOffsetY)), _shadow);
+}
+
+void ModalLayer::mousePressEvent(QMouseEvent* event) {
+  event->accept();
+  if (_style.dismissible && !_content->geometry().contains(event->position().toPoint())) finish(std::nullopt);
+}
+
+void ModalLayer::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    finish(std::nullopt);
+    return;
+  }
+  // Keys go no further than the layer: the window below is modal-blocked.
+  event->accept();
+}
+
+bool ModalLayer::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == parentWidget() && event->type() == QEvent::Resize) {
+    setGeometry(parentWidget()->rect());
+    relayout();
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+bool ModalLayer::focusNextPrevChild(bool next) {
+  // Keyboard traversal stays inside the layer.
+  QList<QWidget*> chain;
+  for (QWidget* w : findChildren<QWidget*>())
+    if (w->isVisibleTo(this) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) chain << w;
+  if (chain.isEmpty()) return true;
+  QWidget* focus = QApplication::focusWidget();
+  qsizetype at = chain.indexOf(focus);
+  if (at < 0) at = next ? -1 : chain.size();
+  at = (at + (next ? 1 : -1) + chain.size()) % chain.size();
+  chain[at]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+  return true;
+}

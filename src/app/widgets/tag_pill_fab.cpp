@@ -1,0 +1,109 @@
+#include "app/widgets/tag_pill_fab.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+#include <QPainterPath>
+
+#include "app/util/image_blur.h"
+#include "app/widgets/icon_painter.h"
+#include "app/widgets/theme_colors.h"
+#include "app/widgets/ui_font.h"
+
+namespace {
+constexpr int kIcon = 17;
+constexpr double kRadius = 18;
+QFont countFont() { return uiFont(13, 700); }
+}  // namespace
+
+TagPillFab::TagPillFab(int count, std::function<void()> onTap, QWidget* parent)
+    : QAbstractButton(parent), _count(count) {
+  setObjectName(QStringLiteral("tagPillFab"));
+  setCursor(Qt::PointingHandCursor);
+  setAttribute(Qt::WA_Hover);
+  setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  setCount(count);
+  connect(this, &QAbstractButton::clicked, this, [onTap = std::move(onTap)] {
+    if (onTap) onTap();
+  });
+}
+
+void TagPillFab::setCount(int count) {
+  _count = count;
+  setAccessibleName(count > 0 ? QStringLiteral("Tags: %1").arg(count) : QStringLiteral("Tags"));
+  updateGeometry();
+  update();
+}
+
+QMargins TagPillFab::padding() const { return QMargins(11, 7, _count < 1 ? 11 : 12, 7); }
+
+QSize TagPillFab::pillSize() const {
+  const QMargins pad = padding();
+  int w = kIcon;
+  int h = kIcon;
+  if (_count > 0) {
+    const QFontMetrics fm(countFont());
+    w += 4 + fm.horizontalAdvance(QString::number(_count));
+    h = qMax(h, fm.height());
+  }
+  return QSize(w + pad.left() + pad.right(), h + pad.top() + pad.bottom());
+}
+
+QRect TagPillFab::pillRect() const { return QRect(QPoint(kShadowMargin, kShadowMargin), pillSize()); }
+
+QSize TagPillFab::sizeHint() const { return pillSize() + QSize(2 * kShadowMargin, 2 * kShadowMargin); }
+
+bool TagPillFab::hitButton(const QPoint& pos) const {
+  QPainterPath shape;
+  shape.addRoundedRect(QRectF(pillRect()), kRadius, kRadius);
+  return shape.contains(QPointF(pos));
+}
+
+void TagPillFab::enterEvent(QEnterEvent* event) {
+  _hovered = true;
+  update();
+  QAbstractButton::enterEvent(event);
+}
+
+void TagPillFab::leaveEvent(QEvent* event) {
+  _hovered = false;
+  update();
+  QAbstractButton::leaveEvent(event);
+}
+
+void TagPillFab::paintEvent(QPaintEvent*) {
+  const ThemeColors& theme = ThemeColors::current();
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const QRectF pill(pillRect());
+  const double radius = qMin(kRadius, pill.height() / 2);
+
+  // Elevation 6: a soft black shadow at 22 %, a little below the pill.
+  QImage shadow(size(), QImage::Format_ARGB32_Premultiplied);
+  shadow.fill(Qt::transparent);
+  {
+    QPainter sp(&shadow);
+    sp.setRenderHint(QPainter::Antialiasing);
+    sp.setPen(Qt::NoPen);
+    sp.setBrush(QColor(0, 0, 0, qRound(0.22 * 255)));
+    sp.drawRoundedRect(pill.translated(0, 3), radius, radius);
+  }
+  gaussianBlur(shadow, 3);
+  p.drawImage(0, 0, shadow);
+
+  const QColor base = theme.surfaceContainerHighest.isValid() ? theme.surfaceContainerHighest : theme.surface;
+  QPainterPath shape;
+  shape.addRoundedRect(pill, radius, radius);
+  p.fillPath(shape, withAlpha(base, 0.94));
+  const double tint = isDown() ? 0.12 : (_hovered ? 0.08 : 0);
+  if (tint > 0) p.fillPath(shape, withAlpha(theme.onSurface, tint));
+
+  const QMargins pad = padding();
+  const double top = pill.top() + (pill.height() - kIcon) / 2;
+  paintIcon(p, QRectF(pill.left() + pad.left(), top, kIcon, kIcon), AppIcon::tag, theme.primary);
+  if (_count > 0) {
+    p.setFont(countFont());
+    p.setPen(theme.onSurface);
+    const QRectF text(pill.left() + pad.left() + kIcon + 4, pill.top(), pill.width(), pill.height());
+    p.drawText(text, Qt::AlignLeft | Qt::AlignVCenter, QString::number(_count));
+  }
+}
