@@ -102,6 +102,16 @@ NoteListPane::NoteListPane(CorvelClient* client, std::shared_ptr<LocalStore> sto
   c.engine = engine;
   _core = std::make_unique<NoteListCore>(c);
   _thumbnails = new NoteThumbnails({}, this);
+  // The list is loaded without bodies; a card reads its own when it is first shown.
+  _model.setBodySource([store = std::weak_ptr<LocalStore>(_store)](const QString& id) -> std::optional<QString> {
+    const auto open = store.lock();
+    if (!open || !open->isOpen()) return std::nullopt;
+    try {
+      if (const auto note = open->getNote(id)) return note->body;
+    } catch (const std::exception&) {
+    }
+    return std::nullopt;
+  });
 
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);

@@ -42,18 +42,40 @@ QColor secondaryContainer(const ThemeColors& theme) {
 }
 
 // Draws styled runs from `origin` on at most `maxLines` lines of `width`, the last one
-// cut with an ellipsis.
+// cut with an ellipsis. Text without emphasis takes the plain, cheaper way.
 void drawRuns(QPainter* p, const QPointF& origin, double width, const QList<StyledRun>& runs, const QFont& font,
               double lineHeight, int maxLines) {
   QString text;
   QList<QTextLayout::FormatRange> formats;
+  int filled = 0;
   for (const StyledRun& run : runs) {
+    if (run.text.isEmpty()) continue;
     formats.append({int(text.size()), int(run.text.size()), run.format});
     text += run.text;
+    ++filled;
   }
-  auto layoutLine = [&](const QString& t, const QList<QTextLayout::FormatRange>& f, double y) {
-    QTextLayout layout(t, font);
-    layout.setFormats(f);
+  // The first run is never a match: text made of it alone has no emphasis.
+  const bool plain = filled == 0 || (filled == 1 && !runs.first().text.isEmpty());
+  const QFontMetricsF fm(font);
+  if (plain && !runs.isEmpty()) {
+    p->setFont(font);
+    p->setPen(runs.first().format.foreground().color());
+  }
+  // One line of `piece` at line `i`.
+  auto drawLine = [&](const QString& piece, int start, int i) {
+    const double y = origin.y() + i * lineHeight;
+    if (plain) {
+      p->drawText(QRectF(origin.x(), y, width + 1, lineHeight), Qt::AlignLeft | Qt::AlignVCenter, piece);
+      return;
+    }
+    QList<QTextLayout::FormatRange> shifted;
+    for (const auto& f : formats) {
+      const int s = qMax(f.start, start) - start;
+      const int e = qMin<int>(f.start + f.length, start + int(piece.size())) - start;
+      if (e > s) shifted.append({s, e - s, f.format});
+    }
+    QTextLayout layout(piece, font);
+    layout.setFormats(shifted);
     QTextOption option;
     option.setWrapMode(QTextOption::NoWrap);
     layout.setTextOption(option);
@@ -67,8 +89,13 @@ void drawRuns(QPainter* p, const QPointF& origin, double width, const QList<Styl
     layout.draw(p, QPointF(origin.x(), y));
   };
 
+  if (maxLines == 1 || fm.horizontalAdvance(text) <= width) {
+    const QString piece = fm.horizontalAdvance(text) <= width ? text : fm.elidedText(text, Qt::ElideRight, width);
+    drawLine(piece, 0, 0);
+    return;
+  }
+  // Wrap to find where the lines break; the last one takes the rest, cut.
   QTextLayout wrapped(text, font);
-  wrapped.setFormats(formats);
   QTextOption option;
   option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
   wrapped.setTextOption(option);
@@ -81,20 +108,12 @@ void drawRuns(QPainter* p, const QPointF& origin, double width, const QList<Styl
     lines.append({line.textStart(), line.textLength()});
   }
   wrapped.endLayout();
-
-  const QFontMetricsF fm(font);
   for (int i = 0; i < lines.size(); ++i) {
     const int start = lines[i].first;
     const bool last = i == lines.size() - 1;
-    QString piece = last ? text.mid(start) : text.mid(start, lines[i].second);
-    if (last) piece = fm.elidedText(piece.trimmed().isEmpty() ? piece : piece, Qt::ElideRight, width);
-    QList<QTextLayout::FormatRange> shifted;
-    for (const auto& f : formats) {
-      const int s = qMax(f.start, start) - start;
-      const int e = qMin<int>(f.start + f.length, start + int(piece.size())) - start;
-      if (e > s) shifted.append({s, e - s, f.format});
-    }
-    layoutLine(piece, shifted, origin.y() + i * lineHeight);
+    const QString piece =
+        last ? fm.elidedText(text.mid(start), Qt::ElideRight, width) : text.mid(start, lines[i].second);
+    drawLine(piece, start, i);
   }
 }
 
