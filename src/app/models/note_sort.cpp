@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/models/note.h"
+#include "app/util/local_time_converter.h"
 
 namespace {
 
@@ -68,9 +69,12 @@ void sortNoteIndexes(const QList<Note>& notes, QList<qsizetype>& indexes, const 
     qint64 time;
     QString title;
   };
-  auto wallClock = [](const QDateTime& t) {
-    const QDateTime local = t.toLocalTime();
-    return local.date().toJulianDay() * qint64(86400000) + local.time().msecsSinceStartOfDay();
+  // Asking the system for each note's local time costs a look at the zone file every
+  // time; the converter asks once per day.
+  LocalTimeConverter converter;
+  auto wallClock = [&converter](const QDateTime& t) {
+    const qint64 ms = t.toMSecsSinceEpoch();
+    return ms + qint64(converter.offsetAt(ms)) * 1000;
   };
   std::vector<Keyed> keyed;
   keyed.reserve(size_t(indexes.size()));
