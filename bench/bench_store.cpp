@@ -154,13 +154,14 @@ int main(int argc, char** argv) {
     BenchReport::Samples project, ref;
     for (int run = 0, runs = BenchReport::runs(3); run < runs; ++run) {
       markDirty();
-      project.add(BenchReport::millis(QStringLiteral("outbox/project"), [&] {
+      const auto [wall, cpu] = BenchReport::timed(QStringLiteral("outbox/project"), [&] {
         const auto payloads = store->dirtyNotePayloads();
         count = payloads.size();
         store->markNotesClean(payloads);
-      }));
+      });
+      project.add(wall, cpu);
       markDirty();
-      ref.add(BenchReport::millis(QStringLiteral("outbox/reference"), [&] {
+      const auto [refWall, refCpu] = BenchReport::timed(QStringLiteral("outbox/reference"), [&] {
         std::vector<std::pair<std::string, std::string>> versions;
         while (sqlite3_step(select) == SQLITE_ROW) {
           for (int i = 0; i < 18; ++i) sqlite3_column_text(select, i);
@@ -177,7 +178,8 @@ int main(int argc, char** argv) {
             sqlite3_reset(stmt);
           }
         bare.exec("COMMIT");
-      }));
+      });
+      ref.add(refWall, refCpu);
     }
     BenchReport::print({.name = QStringLiteral("dirtyNotePayloads + markNotesClean of 10,000"),
                         .project = project,

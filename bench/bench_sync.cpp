@@ -195,7 +195,7 @@ int main(int argc, char** argv) {
   }
   const QUrl base(QString::fromLatin1(server.readLine().trimmed()));
 
-  BenchReport::Samples sync, cpu, memory, ref;
+  BenchReport::Samples sync, memory, ref;
   for (int run = 0, runs = BenchReport::runs(3); run < runs; ++run) {
     fetch(base, QStringLiteral("/bench/reset"));
     BenchHome home;
@@ -211,18 +211,16 @@ int main(int argc, char** argv) {
     QList<QByteArray> fields;
     for (const QByteArray& line : child.readAllStandardOutput().split('\n'))
       if (line.startsWith("@run\t")) fields = line.split('\t');
-    sync.add(fields.value(1).toDouble() * 1000);
-    cpu.add(fields.value(2).toDouble() * 1000);
+    // The syncing process's CPU time, all its threads.
+    sync.add(fields.value(1).toDouble() * 1000, fields.value(2).toDouble() * 1000);
     memory.add(fields.value(3).toDouble());
   }
   // The requests of the last sync, sent again raw.
   const QJsonArray log = QJsonDocument::fromJson(fetch(base, QStringLiteral("/bench/log"))).array();
   qint64 bytes = 0;
   for (int run = 0, runs = BenchReport::runs(3); run < runs; ++run) {
-    QElapsedTimer timer;
-    timer.start();
-    bytes = replay(base, log);
-    ref.add(double(timer.nsecsElapsed()) / 1e6);
+    const auto [wall, cpu] = BenchReport::timed(QStringLiteral("replay"), [&] { bytes = replay(base, log); });
+    ref.add(wall, cpu);
   }
   server.kill();
   server.waitForFinished();
@@ -235,7 +233,6 @@ int main(int argc, char** argv) {
                       .budget = BenchReport::Budget::below,
                       .limit = 5000,
                       .note = what});
-  BenchReport::print({.name = QStringLiteral("first sync: CPU time of the syncing process"), .project = cpu});
   BenchReport::print({.name = QStringLiteral("first sync: peak resident memory"),
                       .unit = QStringLiteral("MB"),
                       .project = memory,

@@ -1,6 +1,9 @@
 #include "support/bench_data.h"
 
+#include <sqlite3.h>
+
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
@@ -263,8 +266,40 @@ Json tagJson(const TagInfo& tag) {
   return json;
 }
 
+// The schema a new library gets from the store as built now: a library made by an older
+// build (other indexes, say) would be upgraded by the first benchmark that opens it.
+QString schemaText() {
+  QTemporaryDir scratch;
+  const QByteArray previous = qgetenv("XDG_DATA_HOME");
+  qputenv("XDG_DATA_HOME", QFile::encodeName(scratch.path()));
+  const QString dbFile = QStringLiteral("bench-schema.db");
+  LocalStore::open(dbFile);
+  QString schema;
+  {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(QDir(LocalStore::documentsDirectory()).filePath(dbFile)).constData(), &db,
+                    SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(db, "SELECT sql FROM sqlite_master WHERE sql IS NOT NULL ORDER BY name", -1, &stmt, nullptr);
+    while (stmt && sqlite3_step(stmt) == SQLITE_ROW)
+      schema += QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0))) + u'\n';
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+  }
+  LocalStore::deleteDatabaseFile(dbFile);
+  if (previous.isNull())
+    qunsetenv("XDG_DATA_HOME");
+  else
+    qputenv("XDG_DATA_HOME", previous);
+  return schema;
+}
+
 QString stampText() {
-  return QStringLiteral("version %1, %2 notes, %3 tags\n").arg(BenchData::kVersion).arg(BenchData::kLarge).arg(BenchData::kTags);
+  return QStringLiteral("version %1, %2 notes, %3 tags, schema %4\n")
+      .arg(BenchData::kVersion)
+      .arg(BenchData::kLarge)
+      .arg(BenchData::kTags)
+      .arg(QString::fromLatin1(QCryptographicHash::hash(schemaText().toUtf8(), QCryptographicHash::Sha1).toHex()));
 }
 
 void writeFile(const QString& path, const QByteArray& bytes) {
@@ -290,7 +325,8 @@ QString BenchData::libraryFile(int notes) { return cacheDir() + QStringLiteral("
 void BenchData::ensure() {
   const QString folder = cacheDir();
   QFile stamp(folder + QStringLiteral("/VERSION"));
-  const bool current = stamp.open(QIODevice::ReadOnly) && stamp.readAll() == stampText().toUtf8();
+  const QByteArray expected = stampText().toUtf8();
+  const bool current = stamp.open(QIODevice::ReadOnly) && stamp.readAll() == expected;
   stamp.close();
   if (current && QFile::exists(notesFile()) && QFile::exists(tagsFile()) && QFile::exists(libraryFile(kSmall)) &&
       QFile::exists(libraryFile(kLarge)))
@@ -301,7 +337,7 @@ void BenchData::ensure() {
   std::fprintf(stderr, "making the data sets in %s ...\n", qPrintable(folder));
   _writeSets(folder);
   for (int notes : {kSmall, kLarge}) _writeLibrary(folder, notes);
-  writeFile(stamp.fileName(), stampText().toUtf8());
+  writeFile(stamp.fileName(), expected);
   std::fprintf(stderr, "data sets made in %.1f s\n", double(timer.elapsed()) / 1000.0);
 }
 

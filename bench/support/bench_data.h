@@ -27,7 +27,9 @@ class BenchData {
 
   // $CORVEL_BENCH_CACHE, else "bench-cache" beside the benchmark programs' folder.
   static QString cacheDir();
-  // Makes whatever of the data sets is missing or stale; quick when all are there.
+  // Makes whatever of the data sets is missing or stale (made by another version of this
+  // file or for another schema of the store); quick when all are there. It opens scratch
+  // libraries of its own, so call it before opening a store.
   static void ensure();
 
   // One note object a line, the first `notes` of the 100,000 (the smaller set is the

@@ -18,17 +18,23 @@ double BenchReport::Samples::median() const {
   return sorted.size() % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
 }
 
+double BenchReport::Samples::cpuMin() const { return cpu.empty() ? -1 : *std::min_element(cpu.begin(), cpu.end()); }
+
 void BenchReport::print(const Figure& f) {
   const char* kind = f.budget == Budget::below ? "below" : f.budget == Budget::ratioBelow ? "ratio" : "none";
   // Tabs separate the fields; a name never holds one.
-  std::printf("@figure\t%s\t%s\t%.3f\t%.3f\t%s\t%.3f\t%.3f\t%s\t%g\t%s\n", qPrintable(f.name), qPrintable(f.unit),
-              f.project.min(), f.project.median(), qPrintable(f.reference.isEmpty() ? QStringLiteral("-") : f.reference),
-              f.ref.empty() ? -1.0 : f.ref.min(), f.ref.empty() ? -1.0 : f.ref.median(), kind, f.limit,
+  std::printf("@figure\t%s\t%s\t%.3f\t%.3f\t%.3f\t%s\t%.3f\t%.3f\t%.3f\t%s\t%g\t%s\n", qPrintable(f.name),
+              qPrintable(f.unit), f.project.min(), f.project.median(), f.project.cpuMin(),
+              qPrintable(f.reference.isEmpty() ? QStringLiteral("-") : f.reference), f.ref.empty() ? -1.0 : f.ref.min(),
+              f.ref.empty() ? -1.0 : f.ref.median(), f.ref.empty() ? -1.0 : f.ref.cpuMin(), kind, f.limit,
               qPrintable(f.note.isEmpty() ? QStringLiteral("-") : f.note));
   std::printf("  %-52s min %10.3f  median %10.3f %s", qPrintable(f.name), f.project.min(), f.project.median(),
               qPrintable(f.unit));
-  if (!f.ref.empty())
+  if (f.project.cpuMin() >= 0) std::printf(" (CPU min %.3f)", f.project.cpuMin());
+  if (!f.ref.empty()) {
     std::printf("   | %s: min %10.3f  median %10.3f", qPrintable(f.reference), f.ref.min(), f.ref.median());
+    if (f.ref.cpuMin() >= 0) std::printf(" (CPU min %.3f)", f.ref.cpuMin());
+  }
   if (!f.note.isEmpty()) std::printf("   (%s)", qPrintable(f.note));
   std::printf("\n");
   std::fflush(stdout);
@@ -43,22 +49,26 @@ int BenchReport::runs(int fallback) {
   return ok && configured > 0 ? configured : fallback;
 }
 
-double BenchReport::millis(const QString& label, const std::function<void()>& work) {
+double BenchReport::millis(const QString& label, const std::function<void()>& work) { return timed(label, work).first; }
+
+std::pair<double, double> BenchReport::timed(const QString& label, const std::function<void()>& work) {
   if (underValgrind()) {
     CALLGRIND_START_INSTRUMENTATION;
     CALLGRIND_ZERO_STATS;
     CALLGRIND_TOGGLE_COLLECT;
   }
+  const double cpu0 = cpuMillis();
   QElapsedTimer timer;
   timer.start();
   work();
   const double ms = double(timer.nsecsElapsed()) / 1e6;
+  const double cpu = cpuMillis() - cpu0;
   if (underValgrind()) {
     CALLGRIND_TOGGLE_COLLECT;
     CALLGRIND_DUMP_STATS_AT(label.toUtf8().constData());
     CALLGRIND_STOP_INSTRUMENTATION;
   }
-  return ms;
+  return {ms, cpu};
 }
 
 BenchReport::Samples BenchReport::repeat(const QString& label, int count, const std::function<void()>& work,
@@ -66,7 +76,8 @@ BenchReport::Samples BenchReport::repeat(const QString& label, int count, const 
   Samples samples;
   for (int i = 0; i < count; ++i) {
     if (setup) setup();
-    samples.add(millis(label, work));
+    const auto [wall, cpu] = timed(label, work);
+    samples.add(wall, cpu);
   }
   return samples;
 }
@@ -78,8 +89,10 @@ std::pair<BenchReport::Samples, BenchReport::Samples> BenchReport::alternate(con
   Samples project, ref;
   for (int i = 0; i < count; ++i) {
     if (setup) setup();
-    project.add(millis(label + QStringLiteral("/project"), work));
-    ref.add(millis(label + QStringLiteral("/reference"), reference));
+    const auto [wall, cpu] = timed(label + QStringLiteral("/project"), work);
+    project.add(wall, cpu);
+    const auto [refWall, refCpu] = timed(label + QStringLiteral("/reference"), reference);
+    ref.add(refWall, refCpu);
   }
   return {project, ref};
 }

@@ -14,12 +14,19 @@
 // `scripts/bench --instructions` reads instructions per figure instead of noisy times.
 class BenchReport {
  public:
+  // Wall-clock times of the runs, and the CPU time of each where it was measured (the
+  // thread's own: on a loaded machine it moves far less than the wall clock).
   struct Samples {
     std::vector<double> values = {};
+    std::vector<double> cpu = {};
     bool empty() const { return values.empty(); }
     double min() const;
     double median() const;
-    void add(double v) { values.push_back(v); }
+    double cpuMin() const;  // -1 when not measured
+    void add(double wall, double cpuTime = -1) {
+      values.push_back(wall);
+      if (cpuTime >= 0) cpu.push_back(cpuTime);
+    }
   };
 
   enum class Budget {
@@ -48,6 +55,8 @@ class BenchReport {
 
   // Milliseconds of one run of `work`; `label` names the run's counts under callgrind.
   static double millis(const QString& label, const std::function<void()>& work);
+  // The same with the thread's CPU milliseconds.
+  static std::pair<double, double> timed(const QString& label, const std::function<void()>& work);
   // `runs` timed runs; `setup` runs before each, untimed.
   static Samples repeat(const QString& label, int runs, const std::function<void()>& work,
                         const std::function<void()>& setup = {});
