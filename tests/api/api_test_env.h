@@ -32,6 +32,14 @@ std::exception_ptr failureOf(QFuture<T> f) {
   return nullptr;
 }
 
+// An answer that keeps the connection open as an event stream.
+inline TestHttpServer::Response eventStream() {
+  TestHttpServer::Response r;
+  r.stream = true;
+  r.contentType = "text/event-stream";
+  return r;
+}
+
 // A client on throwaway preferences and an in-memory credential store, configured for a
 // test server on 127.0.0.1.
 struct ApiTestEnv {

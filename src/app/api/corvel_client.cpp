@@ -180,8 +180,10 @@ QUrl CorvelClient::uri(const QString& path, const std::optional<Query>& query) c
   return url;
 }
 
+CorvelClient::Header CorvelClient::authorizationHeader() const { return {"Authorization", bearer(token())}; }
+
 QList<CorvelClient::Header> CorvelClient::headers() const {
-  return {{"Authorization", bearer(token())},
+  return {authorizationHeader(),
           {"Content-Type", "application/json"},
           {"Accept", "application/json"}};
 }
@@ -673,7 +675,7 @@ QFuture<QByteArray> CorvelClient::sendSpecial(const Special& r) {
     HttpRequest::Spec spec;
     spec.method = r.method;
     spec.url = uri(r.path, r.query);
-    spec.headers = {{"Authorization", bearer(token())}};
+    spec.headers = {authorizationHeader()};
     if (!r.contentType.isEmpty()) spec.headers.append(Header("Content-Type", r.contentType));
     if (r.acceptJson) spec.headers.append(Header("Accept", "application/json"));
     spec.body = r.body;

@@ -83,6 +83,8 @@ class CorvelClient : public QObject {
   QUrl uri(const QString& path, const std::optional<Query>& query = std::nullopt) const;
   // Authorization, Content-Type, Accept.
   QList<Header> headers() const;
+  // "Authorization" = "Bearer " and the token as it is now.
+  Header authorizationHeader() const;
   // The request core: the decoded JSON answer, or null for an empty body.
   QFuture<Json> send(const QByteArray& method, const QString& path, const std::optional<Json>& body = std::nullopt,
                      const std::optional<Query>& query = std::nullopt);

@@ -210,6 +210,13 @@ void HttpRequest::dropReply() {
   QNetworkReply* reply = _reply;
   _reply = nullptr;
   reply->disconnect(this);
-  if (reply->isRunning()) reply->abort();
-  reply->deleteLater();
+  // Aborting from inside one of the reply's own signals upsets its bookkeeping: do it
+  // on the next turn of the loop, with nobody listening any more.
+  QMetaObject::invokeMethod(
+      reply,
+      [reply]() {
+        if (reply->isRunning()) reply->abort();
+        reply->deleteLater();
+      },
+      Qt::QueuedConnection);
 }

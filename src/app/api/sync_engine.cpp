@@ -1,0 +1,341 @@
+#include "app/api/sync_engine.h"
+
+#include <QHash>
+#include <QPromise>
+#include <algorithm>
+
+#include "app/api/api_exception.h"
+#include "app/api/corvel_client.h"
+#include "app/api/futures.h"
+#include "app/api/sync_service.h"
+#include "app/api/unauthorized.h"
+#include "app/data/local_store.h"
+#include "app/models/change.h"
+#include "app/util/time_utils.h"
+
+namespace {
+
+bool isUnauthorized(const std::exception_ptr& error) {
+  if (!error) return false;
+  try {
+    std::rethrow_exception(error);
+  } catch (const Unauthorized&) {
+    return true;
+  } catch (...) {
+  }
+  return false;
+}
+
+QString messageOf(const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const ApiException& e) {
+    return e.message();
+  } catch (const Unauthorized& e) {
+    return e.message();
+  } catch (const std::exception& e) {
+    return QString::fromUtf8(e.what());
+  } catch (...) {
+  }
+  return QStringLiteral("Sync failed.");
+}
+
+// What one page of the feed asks for: only the newest change per id counts.
+struct PagePlan {
+  bool stop = false;  // no changes: the pull is over
+  qint64 pageMax = 0;
+  QStringList changedNotes, deletedNotes, changedTags, deletedTags;
+};
+
+class LatestPerId {
+ public:
+  void add(const Change& c) {
+    const bool deleted = c.op == QLatin1String("delete");
+    const auto it = _kept.find(c.entityId);
+    if (it == _kept.end()) {
+      _kept.insert(c.entityId, {c.seq, deleted});
+      _order.append(c.entityId);
+    } else if (c.seq >= it->seq) {
+      *it = {c.seq, deleted};
+    }
+  }
+  void split(QStringList* changed, QStringList* deleted) const {
+    for (const QString& id : _order) (_kept.value(id).deleted ? deleted : changed)->append(id);
+  }
+
+ private:
+  struct Kept {
+    qint64 seq = 0;
+    bool deleted = false;
+  };
+  QHash<QString, Kept> _kept;
+  QStringList _order;  // first appearance on the page
+};
+
+PagePlan planPage(const Json& page, qint64 cursor) {
+  PagePlan plan;
+  plan.pageMax = cursor;
+  const auto it = page.is_object() ? page.find("changes") : page.end();
+  if (!page.is_object() || it == page.end() || !it->is_array() || it->empty()) {
+    plan.stop = true;
+    return plan;
+  }
+  LatestPerId notes, tags;
+  for (const Json& element : *it) {
+    if (!element.is_object()) continue;
+    const std::optional<Change> change = Change::fromJson(element);
+    if (!change) continue;
+    plan.pageMax = std::max(plan.pageMax, change->seq);
+    if (change->entity == QLatin1String("note"))
+      notes.add(*change);
+    else if (change->entity == QLatin1String("tag"))
+      tags.add(*change);
+  }
+  notes.split(&plan.changedNotes, &plan.deletedNotes);
+  tags.split(&plan.changedTags, &plan.deletedTags);
+  return plan;
+}
+
+}  // namespace
+
+struct SyncEngine::Pull {
+  bool force = false;
+  qint64 start = 0;
+  qint64 total = 0;
+  qint64 cursor = 0;
+  int pages = 0;
+};
+
+SyncEngine::SyncEngine(CorvelClient* client, std::shared_ptr<LocalStore> store, SyncService* service,
+                       QObject* parent)
+    : QObject(parent), _client(client), _store(std::move(store)), _service(service) {
+  _writeDebounce.setSingleShot(true);
+  _pullDebounce.setSingleShot(true);
+  connect(&_writeDebounce, &QTimer::timeout, this, [this]() { syncNow(); });
+  connect(&_pullDebounce, &QTimer::timeout, this, [this]() { syncNow(); });
+  if (service) _liveChanges = connect(service, &SyncService::changes, this, [this]() { kickPull(); });
+}
+
+SyncEngine::~SyncEngine() = default;
+
+bool SyncEngine::configured() const { return _client && _client->isConfigured(); }
+
+QFuture<void> SyncEngine::syncNow() { return run(false); }
+
+QFuture<void> SyncEngine::fullResync() { return run(true); }
+
+void SyncEngine::kickAfterLocalWrite() {
+  if (_disposed || !configured()) return;
+  _writeDebounce.start(_timing.writeDebounceMs);
+}
+
+void SyncEngine::kickPull() {
+  if (_disposed || !configured()) return;
+  _pullDebounce.start(_timing.pullDebounceMs);
+}
+
+void SyncEngine::loadStatus() {
+  std::optional<QString> value;
+  if (configured()) {
+    try {
+      value = _store->getLastSyncedAt(_client->baseUrl());
+    } catch (const std::exception&) {
+      // The status line shows "never" rather than failing.
+    }
+  }
+  lastSyncedAt.set(value);
+}
+
+void SyncEngine::dispose() {
+  _disposed = true;
+  _writeDebounce.stop();
+  _pullDebounce.stop();
+  disconnect(_liveChanges);
+}
+
+QFuture<void> SyncEngine::run(bool full) {
+  if (_disposed || !configured() || _busy) return Futures::ready();
+  _busy = true;
+  syncing.set(true);
+  _running = std::make_shared<QPromise<void>>();
+  _running->start();
+  QFuture<void> future = _running->future();
+
+  push([this, full](std::exception_ptr pushError) {
+    // A refused token ends the run; any other failure of the push leaves the rows dirty
+    // for the next run and the pull still goes.
+    if (isUnauthorized(pushError)) return finishRun(full, pushError, pushError);
+    auto pullThen = [this, full, pushError](std::exception_ptr error) {
+      if (error) return finishRun(full, pushError, error);
+      pull(full, [this, full, pushError](std::exception_ptr e) { finishRun(full, pushError, e); });
+    };
+    if (!full) return pullThen(nullptr);
+    _client->fetchTagTree().then(this, [this, pullThen](QFuture<JsonList> f) {
+      std::exception_ptr error;
+      try {
+        _store->replaceTagMirror(Futures::value(f));
+        _store->setCursor(_client->baseUrl(), 0);
+      } catch (...) {
+        error = std::current_exception();
+      }
+      pullThen(error);
+    });
+  });
+  return future;
+}
+
+void SyncEngine::finishRun(bool full, std::exception_ptr pushError, std::exception_ptr error) {
+  if (!error) {
+    try {
+      if (!pushError) {
+        const QString now = nowIso();
+        _store->setLastSyncedAt(_client->baseUrl(), now);
+        lastSyncedAt.set(now);
+      }
+    } catch (...) {
+      error = std::current_exception();
+    }
+  }
+  if (!error) {
+    unauthorized.set(false);
+    lastError.set(pushError ? std::optional<QString>(messageOf(pushError)) : std::nullopt);
+  } else {
+    if (isUnauthorized(error)) unauthorized.set(true);
+    lastError.set(messageOf(error));
+  }
+  progress.set(0.0);
+  _busy = false;
+  syncing.set(false);
+  // The pull went through: screens reload what it merged, even after a failed push.
+  if (!error && !_disposed) emit synced();
+  const std::shared_ptr<QPromise<void>> promise = std::move(_running);
+  if (full && error) promise->setException(error);
+  promise->finish();
+}
+
+void SyncEngine::push(Done done) {
+  auto notes = std::make_shared<JsonList>();
+  auto tasks = std::make_shared<JsonList>();
+  try {
+    *notes = _store->dirtyNotePayloads();
+    *tasks = _store->dirtyTaskPayloads();
+  } catch (...) {
+    return done(std::current_exception());
+  }
+  if (notes->empty() && tasks->empty()) return done(nullptr);
+  _client->syncPush(*notes, *tasks).then(this, [this, notes, tasks, done](QFuture<Json> f) {
+    std::exception_ptr error;
+    try {
+      Futures::value(f);
+      // Only rows still at the pushed version lose their mark.
+      _store->markNotesClean(*notes);
+      _store->markTasksClean(*tasks);
+    } catch (...) {
+      error = std::current_exception();
+    }
+    done(error);
+  });
+}
+
+void SyncEngine::pull(bool force, Done done) {
+  auto state = std::make_shared<Pull>();
+  state->force = force;
+  Done finished = [this, done](std::exception_ptr error) {
+    progress.set(0.0);
+    done(error);
+  };
+  try {
+    state->start = _store->getCursor(_client->baseUrl());
+  } catch (...) {
+    return finished(std::current_exception());
+  }
+  state->cursor = state->start;
+  _client->syncHead().then(this, [this, state, finished](QFuture<qint64> f) {
+    qint64 head = 0;
+    try {
+      head = Futures::value(f);
+    } catch (...) {
+      // Without the head the pull runs without progress.
+    }
+    state->total = head - state->start;
+    report(*state, state->start);
+    bool mirrorEmpty = false;
+    try {
+      mirrorEmpty = _store->tagMirrorCount() == 0;
+    } catch (...) {
+    }
+    if (!mirrorEmpty) return nextPage(state, finished);
+    _client->fetchTagTree().then(this, [this, state, finished](QFuture<JsonList> t) {
+      try {
+        _store->replaceTagMirror(Futures::value(t));
+      } catch (...) {
+        // The feed's tag changes fill it later.
+      }
+      nextPage(state, finished);
+    });
+  });
+}
+
+void SyncEngine::nextPage(const std::shared_ptr<Pull>& state, Done done) {
+  if (state->pages >= kMaxPagesPerRun) return done(nullptr);  // the next run goes on
+  ++state->pages;
+  _client->syncChanges(state->cursor).then(this, [this, state, done](QFuture<Json> f) {
+    const Json* page = nullptr;
+    try {
+      page = &Futures::value(f);
+    } catch (...) {
+      return done(std::current_exception());
+    }
+    applyPage(state, *page, done);
+  });
+}
+
+void SyncEngine::applyPage(const std::shared_ptr<Pull>& state, const Json& page, Done done) {
+  auto plan = std::make_shared<PagePlan>(planPage(page, state->cursor));
+  if (plan->stop) return done(nullptr);
+
+  auto afterTags = [this, state, plan, done]() {
+    try {
+      _store->deleteTagsFromMirror(plan->deletedTags);
+      if (plan->pageMax <= state->cursor) return done(nullptr);  // nothing new: the cursor stays
+      state->cursor = plan->pageMax;
+      _store->setCursor(_client->baseUrl(), state->cursor);
+      report(*state, state->cursor);
+    } catch (...) {
+      return done(std::current_exception());
+    }
+    nextPage(state, done);
+  };
+  auto afterNotes = [this, plan, done, afterTags]() {
+    try {
+      _store->mergeRemoteNotesDeleteBatch(plan->deletedNotes, nowIso());
+    } catch (...) {
+      return done(std::current_exception());
+    }
+    if (plan->changedTags.isEmpty()) return afterTags();
+    _client->getTagsBatch(plan->changedTags).then(this, [this, done, afterTags](QFuture<JsonList> f) {
+      try {
+        _store->upsertTagsBatch(Futures::value(f));
+      } catch (...) {
+        return done(std::current_exception());
+      }
+      afterTags();
+    });
+  };
+  if (plan->changedNotes.isEmpty()) return afterNotes();
+  _client->getNotesBatch(plan->changedNotes).then(this, [this, state, done, afterNotes](QFuture<QList<Note>> f) {
+    try {
+      _store->mergeRemoteNotesBatch(Futures::value(f), state->force);
+    } catch (...) {
+      return done(std::current_exception());
+    }
+    afterNotes();
+  });
+}
+
+void SyncEngine::report(const Pull& state, qint64 cursor) {
+  if (state.total > kProgressThreshold)
+    progress.set(std::clamp(double(cursor - state.start) / double(state.total), 0.0, 1.0));
+  else
+    progress.set(0.0);
+}

@@ -1,0 +1,350 @@
+#include <QJsonArray>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include "api_test_env.h"
+#include "app/api/api_exception.h"
+#include "app/api/sync_engine.h"
+#include "app/api/unauthorized.h"
+#include "app/api/sync_service.h"
+#include "support/feed_server.h"
+#include "support/store_fixture.h"
+
+using Request = TestHttpServer::Request;
+using Response = TestHttpServer::Response;
+
+namespace {
+QByteArray noteJson(const QString& id, const QString& body, const QString& updatedAt = "2030-01-01T00:00:00.000Z") {
+  return QStringLiteral(R"({"id":"%1","title":"%2","body":"%2","tags":[],"created_at":"%3","updated_at":"%3"})")
+      .arg(id, body, updatedAt)
+      .toUtf8();
+}
+
+QByteArray tagJson(const QString& id, const QString& path) {
+  return QStringLiteral(R"({"id":"%1","parent_id":null,"name":"%2","path":"%2","count":1,"pinned":false})")
+      .arg(id, path)
+      .toUtf8();
+}
+
+QByteArray change(qint64 seq, const char* entity, const char* id, const char* op) {
+  return QStringLiteral(R"({"seq":%1,"entity":"%2","entity_id":"%3","op":"%4"})")
+      .arg(seq)
+      .arg(QLatin1String(entity), QLatin1String(id), QLatin1String(op))
+      .toUtf8();
+}
+
+QStringList idsOf(const QJsonValue& list) {
+  QStringList out;
+  for (const QJsonValue& v : list.toArray()) out << v.toObject().value("id").toString();
+  return out;
+}
+}  // namespace
+
+// One library against one server: the store, the client, the feed and the engine.
+struct EngineEnv {
+  StoreFixture fx;
+  ApiTestEnv api;
+  FeedServer feed{&api.server};
+  SyncService service{&api.client};
+  SyncEngine engine{&api.client, fx.store, &service};
+  LocalStore& store() { return *fx.store; }
+  QString scope() const { return api.client.baseUrl(); }
+};
+
+class TestSyncEngine : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void endToEnd() {
+    EngineEnv env;
+    const Note mine = env.store().upsertNoteLocal("Mine", {});
+    const Note gone = env.store().upsertNoteLocal("Gone soon", {});
+    env.store().markNotesClean(env.store().dirtyNotePayloads());
+    env.store().setNoteTagsLocal(mine.id, {"a"});
+    env.store().upsertNoteLocal("Second", {});
+    env.feed.pageSize = 2;
+    env.feed.putTag("t1", tagJson("t1", "work"));  // 1
+    env.feed.putNote("s1", noteJson("s1", "One"));  // 2
+    env.feed.putNote("s2", noteJson("s2", "Two"));  // 3
+    env.feed.putNote("s1", noteJson("s1", "One again"));  // 4
+    env.feed.remove("note", gone.id);  // 5
+    env.feed.putTag("t2", tagJson("t2", "home"));  // 6
+    env.feed.remove("tag", "t1");  // 7
+    QSignalSpy synced(&env.engine, &SyncEngine::synced);
+
+    QVERIFY(finish(env.engine.syncNow()));
+    // Dirty rows went out once and are clean now.
+    QCOMPARE(env.feed.pushes.size(), 1);
+    QCOMPARE(idsOf(env.feed.pushes[0].value("notes")).size(), 2);
+    QVERIFY(env.feed.pushes[0].value("tasks").toArray().isEmpty());
+    QVERIFY(env.store().dirtyNotePayloads().empty());
+    // The feed was read page by page from "since" 0 to an empty page.
+    QCOMPARE(env.feed.sinceAsked, (QList<qint64>{0, 2, 4, 6, 7}));
+    QCOMPARE(env.feed.noteBatches, (QList<QStringList>{{"s1"}, {"s2", "s1"}}));
+    QCOMPARE(env.store().getNote("s1")->body, std::optional<QString>("One again"));
+    QVERIFY(env.store().getNote("s2"));
+    QVERIFY(!env.store().getNote(gone.id));
+    QVERIFY(env.store().getNote(mine.id));
+    // The mirror was filled from the tree, then followed the feed's tag changes.
+    QVERIFY(!env.store().tagIdForPath("work"));
+    QCOMPARE(env.store().tagIdForPath("home"), std::optional<QString>("t2"));
+    QCOMPARE(env.store().getCursor(env.scope()), 7);
+    QCOMPARE(env.store().getCursor(QStringLiteral("https://other.example")), 0);
+    QVERIFY(env.engine.lastSyncedAt.value());
+    QCOMPARE(env.store().getLastSyncedAt(env.scope()), env.engine.lastSyncedAt.value());
+    QCOMPARE(synced.size(), 1);
+    QVERIFY(!env.engine.syncing.value());
+    QVERIFY(!env.engine.lastError.value());
+
+    // A second run has nothing to push and starts at the stored cursor.
+    env.feed.sinceAsked.clear();
+    QVERIFY(finish(env.engine.syncNow()));
+    QCOMPARE(env.feed.pushes.size(), 1);
+    QCOMPARE(env.feed.sinceAsked, QList<qint64>{7});
+  }
+
+  void latestChangePerIdWins() {
+    EngineEnv env;
+    env.feed.putNote("A", noteJson("A", "a"));
+    env.feed.putNote("B", noteJson("B", "b"));
+    env.feed.putNote("C", noteJson("C", "c"));
+    QVERIFY(finish(env.engine.syncNow()));
+    env.feed.noteBatches.clear();
+    env.feed.addRawChange(9, change(9, "note", "A", "delete"));
+    env.feed.addRawChange(7, change(7, "note", "A", "upsert"));  // older: skipped
+    env.feed.addRawChange(8, change(8, "note", "B", "delete"));
+    env.feed.addRawChange(8, change(8, "note", "B", "upsert"));  // equal: the later one wins
+    env.feed.addRawChange(10, change(10, "board", "x", "upsert"));  // counts for the cursor only
+    env.feed.addRawChange(10, "[1]");
+    env.feed.addRawChange(10, R"({"seq":10,"entity":""})");
+    QVERIFY(finish(env.engine.syncNow()));
+    QCOMPARE(env.feed.noteBatches, QList<QStringList>{{"B"}});
+    QVERIFY(!env.store().getNote("A"));
+    QVERIFY(env.store().getNote("B"));
+    QCOMPARE(env.store().getCursor(env.scope()), 10);
+  }
+
+  void pageWithoutNewsEndsThePull() {
+    EngineEnv env;
+    env.store().setCursor(env.scope(), 20);
+    env.feed.addRawChange(21, change(20, "note", "n", "upsert"));  // served, but not beyond the cursor
+    QVERIFY(finish(env.engine.syncNow()));
+    QCOMPARE(env.feed.sinceAsked, QList<qint64>{20});
+    QCOMPARE(env.store().getCursor(env.scope()), 20);
+
+    // A page without "changes", or with a list that is not one, ends the pull; the run
+    // still succeeds.
+    for (const char* page : {R"({"cursor":30})", R"({"changes":{"seq":30}})", "[]"}) {
+      env.feed.sinceAsked.clear();
+      env.feed.scriptedPages = {page};
+      QVERIFY(finish(env.engine.syncNow()));
+      QCOMPARE(env.feed.sinceAsked, QList<qint64>{20});
+      QVERIFY(env.engine.lastSyncedAt.value());
+      QVERIFY(!env.engine.lastError.value());
+    }
+  }
+
+  void progressAboveFiftyChanges_data() {
+    QTest::addColumn<int>("changes");
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("50") << 50 << false;
+    QTest::newRow("51") << 51 << true;
+  }
+
+  void progressAboveFiftyChanges() {
+    QFETCH(int, changes);
+    QFETCH(bool, shown);
+    EngineEnv env;
+    env.feed.pageSize = 10;
+    for (int i = 0; i < changes; ++i) env.feed.addRawChange(i + 1, change(i + 1, "other", "x", "upsert"));
+    QList<double> seen;
+    connect(&env.engine.progress, &ObservableBase::changed, this, [&]() { seen << env.engine.progress.value(); });
+    QVERIFY(finish(env.engine.syncNow()));
+    if (!shown) {
+      QVERIFY(seen.isEmpty());
+    } else {
+      QVERIFY(seen.size() >= 6);
+      QVERIFY(std::is_sorted(seen.begin(), seen.end() - 1));
+      QCOMPARE(seen[seen.size() - 2], 1.0);
+      QCOMPARE(seen.last(), 0.0);
+    }
+    QCOMPARE(env.engine.progress.value(), 0.0);
+  }
+
+  void headFailureRunsWithoutProgress() {
+    EngineEnv env;
+    env.feed.failWith.insert("/sync/head", 500);
+    env.feed.failWith.insert("/api/tags/tree", 500);  // the mirror fill may fail too
+    for (int i = 0; i < 60; ++i) env.feed.addRawChange(i + 1, change(i + 1, "other", "x", "upsert"));
+    QList<double> seen;
+    connect(&env.engine.progress, &ObservableBase::changed, this, [&]() { seen << env.engine.progress.value(); });
+    QVERIFY(finish(env.engine.syncNow()));
+    QVERIFY(seen.isEmpty());
+    QCOMPARE(env.store().getCursor(env.scope()), 60);
+  }
+
+  void runDuringRunIsDropped() {
+    EngineEnv env;
+    env.store().upsertNoteLocal("dirty", {});
+    env.feed.pushDelayMs = 100;
+    QFuture<void> first = env.engine.syncNow();
+    QVERIFY(env.engine.syncing.value());
+    QFuture<void> second = env.engine.syncNow();
+    QVERIFY(second.isFinished());
+    QFuture<void> full = env.engine.fullResync();
+    QVERIFY(full.isFinished());
+    QVERIFY(!failureOf(full));
+    QVERIFY(finish(first));
+    QCOMPARE(env.feed.pushes.size(), 1);
+    QCOMPARE(env.feed.sinceAsked.size(), 1);
+  }
+
+  void unauthorizedPushEndsTheRun() {
+    EngineEnv env;
+    env.store().upsertNoteLocal("dirty", {});
+    env.feed.pushStatus = 401;
+    QVERIFY(finish(env.engine.syncNow()));
+    QVERIFY(env.engine.unauthorized.value());
+    QVERIFY(!env.engine.lastSyncedAt.value());
+    QVERIFY(env.feed.sinceAsked.isEmpty());
+    QCOMPARE(env.store().dirtyNotePayloads().size(), size_t(1));
+
+    env.feed.pushStatus = 200;
+    QVERIFY(finish(env.engine.syncNow()));
+    QVERIFY(!env.engine.unauthorized.value());
+    QVERIFY(env.engine.lastSyncedAt.value());
+  }
+
+  // A failed push still pulls, but the run is not reported as synced.
+  void failedPushIsNoSuccess() {
+    EngineEnv env;
+    env.store().upsertNoteLocal("dirty", {});
+    env.feed.putNote("s1", noteJson("s1", "From the server"));
+    env.feed.pushStatus = 500;
+    QSignalSpy synced(&env.engine, &SyncEngine::synced);
+    QVERIFY(finish(env.engine.syncNow()));
+    QVERIFY(env.store().getNote("s1"));
+    QCOMPARE(env.store().dirtyNotePayloads().size(), size_t(1));
+    QVERIFY(!env.engine.lastSyncedAt.value());
+    QVERIFY(!env.store().getLastSyncedAt(env.scope()));
+    QCOMPARE(env.engine.lastError.value(), std::optional<QString>("Request failed (500)."));
+    QCOMPARE(synced.size(), 1);  // the panes still reload what was merged
+
+    env.feed.pushStatus = 200;
+    QVERIFY(finish(env.engine.syncNow()));
+    QVERIFY(env.engine.lastSyncedAt.value());
+    QVERIFY(!env.engine.lastError.value());
+
+    // A failing pull keeps the last good time and says why.
+    const auto before = env.engine.lastSyncedAt.value();
+    env.feed.failWith.insert("/sync/changes", 502);
+    QVERIFY(finish(env.engine.syncNow()));
+    QCOMPARE(env.engine.lastSyncedAt.value(), before);
+    QCOMPARE(env.engine.lastError.value(), std::optional<QString>("failing on purpose"));
+  }
+
+  void editDuringPushStaysDirty() {
+    EngineEnv env;
+    const Note note = env.store().upsertNoteLocal("v1", {});
+    env.feed.pushDelayMs = 100;
+    QFuture<void> run = env.engine.syncNow();
+    QTRY_COMPARE(env.feed.pushes.size(), 1);
+    env.store().upsertNoteLocal("v2", {}, {.id = note.id});
+    QVERIFY(finish(run));
+    const auto dirty = env.store().dirtyNotePayloads();
+    QCOMPARE(dirty.size(), size_t(1));
+    QCOMPARE(QString::fromStdString(dirty[0]["body"].get<std::string>()), QStringLiteral("v2"));
+  }
+
+  void kickAfterLocalWriteDebounces() {
+    EngineEnv env;
+    env.engine.setTiming({120, 60});
+    QElapsedTimer clock;
+    for (int i = 0; i < 3; ++i) {
+      env.engine.kickAfterLocalWrite();
+      clock.start();
+      QTest::qWait(40);
+    }
+    QTRY_COMPARE(env.feed.sinceAsked.size(), 1);
+    QVERIFY(clock.elapsed() >= 120);
+    QTest::qWait(200);
+    QCOMPARE(env.feed.sinceAsked.size(), 1);
+
+    // With no server configured nothing starts.
+    finish(env.api.client.saveConfig(QString(), QString()));
+    env.engine.kickAfterLocalWrite();
+    QTest::qWait(200);
+    QCOMPARE(env.feed.sinceAsked.size(), 1);
+  }
+
+  void liveChangesStartOneRun() {
+    EngineEnv env;
+    env.engine.setTiming({120, 80});
+    env.api.server.route("GET", "/sync/stream", [](const Request&) { return eventStream(); });
+    env.service.start();
+    QTRY_VERIFY(env.service.connected.value());
+    QElapsedTimer clock;
+    for (int i = 1; i <= 3; ++i) {
+      env.api.server.pushStream(change(i, "note", "n", "upsert").prepend("data: ").append('\n'));
+      clock.start();
+      QTest::qWait(30);
+    }
+    QTRY_COMPARE(env.feed.sinceAsked.size(), 1);
+    QVERIFY(clock.elapsed() >= 80);
+    QTest::qWait(150);
+    QCOMPARE(env.feed.sinceAsked.size(), 1);
+  }
+
+  void fullResync() {
+    EngineEnv env;
+    env.feed.putTag("t1", tagJson("t1", "work"));
+    env.feed.putNote("s1", noteJson("s1", "Server", "2020-01-01T00:00:00.000Z"));
+    QVERIFY(finish(env.engine.syncNow()));
+    // A clean local copy newer than the server's stays on an ordinary run ...
+    env.store().mergeRemoteNotesBatch({Note::fromJson(Json::parse(noteJson("s1", "Newer here").toStdString()))});
+    env.store().upsertTagsBatch({Json::parse(tagJson("t9", "stale").toStdString())});
+    env.feed.sinceAsked.clear();
+    QVERIFY(finish(env.engine.fullResync()));
+    // ... and gives way to the server's on a full one, which reads the feed from 0.
+    QCOMPARE(env.feed.sinceAsked.first(), 0);
+    QCOMPARE(env.store().getNote("s1")->body, std::optional<QString>("Server"));
+    QVERIFY(!env.store().tagIdForPath("stale"));
+    QVERIFY(env.store().tagIdForPath("work"));
+
+    // Its failures reach the caller.
+    env.feed.failWith.insert("/api/tags/tree", 500);
+    const auto error = failure<ApiException>(env.engine.fullResync());
+    QVERIFY(error);
+    QCOMPARE(error->status(), std::optional<int>(500));
+    env.feed.failWith.clear();
+    env.feed.failWith.insert("/sync/changes", 401);
+    QVERIFY(failure<Unauthorized>(env.engine.fullResync()));
+    QVERIFY(env.engine.unauthorized.value());
+  }
+
+  void statusAndDispose() {
+    EngineEnv env;
+    env.store().setLastSyncedAt(env.scope(), "2025-03-01T10:00:00.000Z");
+    env.engine.loadStatus();
+    QCOMPARE(env.engine.lastSyncedAt.value(), std::optional<QString>("2025-03-01T10:00:00.000Z"));
+
+    QSignalSpy synced(&env.engine, &SyncEngine::synced);
+    env.feed.putNote("s1", noteJson("s1", "x"));
+    env.feed.pushDelayMs = 80;
+    env.store().upsertNoteLocal("dirty", {});
+    QFuture<void> run = env.engine.syncNow();
+    env.engine.dispose();
+    QVERIFY(finish(run));
+    QVERIFY(env.store().getNote("s1"));  // it finished against its store
+    QCOMPARE(synced.size(), 0);
+    QVERIFY(finish(env.engine.syncNow()));
+    QCOMPARE(env.feed.pushes.size(), 1);
+
+    finish(env.api.client.saveConfig(QString(), QString()));
+    env.engine.loadStatus();
+    QVERIFY(!env.engine.lastSyncedAt.value());
+  }
+};
+
+QTEST_GUILESS_MAIN(TestSyncEngine)
+#include "tst_sync_engine.moc"

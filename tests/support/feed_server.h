@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include "support/test_http_server.h"
+
+// The sync side of a server on top of TestHttpServer: stored notes and tags, a change
+// feed served in pages from "since", and a log of what was pushed and fetched. Tests
+// and benchmarks describe the server's state and read what the client asked for.
+class FeedServer {
+ public:
+  explicit FeedServer(TestHttpServer* http);
+
+  int pageSize = 100;
+  int pushStatus = 200;
+  int pushDelayMs = 0;
+  // Answers with this status instead, per path ("/sync/head", "/api/tags/tree", ...).
+  QHash<QString, int> failWith;
+  // Bodies that the next /sync/changes requests get instead of the feed, in order.
+  QList<QByteArray> scriptedPages;
+
+  // Stores the object and adds an "upsert" change; answers the change's sequence number.
+  qint64 putNote(const QString& id, const QByteArray& json);
+  qint64 putTag(const QString& id, const QByteArray& json);
+  // Adds a "delete" change (the object goes).
+  qint64 remove(const QString& entity, const QString& id);
+  // Adds a feed entry as it is; `seq` decides on which pages it appears.
+  void addRawChange(qint64 seq, const QByteArray& json);
+  qint64 head() const { return _head; }
+
+  QList<QJsonObject> pushes;        // bodies of /api/sync/push
+  QList<qint64> sinceAsked;         // "since" of every /sync/changes
+  QList<QStringList> noteBatches;   // ids of every /api/notes/batch
+  QList<QStringList> tagBatches;    // ids of every /api/tags/batch
+
+ private:
+  struct Entry {
+    qint64 seq;
+    QByteArray json;
+  };
+  qint64 addChange(const QString& entity, const QString& id, const char* op);
+  static QStringList idsOf(const TestHttpServer::Request& r);
+  TestHttpServer::Response batch(const char* key, const QHash<QString, QByteArray>& store, const QStringList& ids) const;
+  bool failing(const QString& path, TestHttpServer::Response* out) const;
+
+  TestHttpServer* _http;
+  QList<Entry> _feed;
+  QHash<QString, QByteArray> _notes;
+  QHash<QString, QByteArray> _tags;
+  qint64 _head = 0;
+};
