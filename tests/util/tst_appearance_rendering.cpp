@@ -27,12 +27,12 @@ class TestAppearanceRendering : public QObject {
   void cssFontStacks_data() {
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("stack");
-    QTest::newRow("system") << "system" << R"(-apple-system, BlinkMacSystemFont, "Segoe UI", Roboto, sans-serif)";
+    QTest::newRow("system") << "system" << "-apple-system, BlinkMacSystemFont, \"Segoe UI\", Roboto, sans-serif";
     QTest::newRow("rounded")
-        << "rounded" << R"(ui-rounded, "SF Pro Rounded", "Hiragino Maru Gothic ProN", -apple-system, sans-serif)";
-    QTest::newRow("serif") << "serif" << R"(Georgia, "Iowan Old Style", "Times New Roman", serif)";
-    QTest::newRow("palatino") << "palatino" << R"(Palatino, "Palatino Linotype", "Book Antiqua", Palatino, serif)";
-    QTest::newRow("menlo") << "menlo" << R"(Menlo, Monaco, Consolas, "SF Mono", monospace)";
+        << "rounded" << "ui-rounded, \"SF Pro Rounded\", \"Hiragino Maru Gothic ProN\", -apple-system, sans-serif";
+    QTest::newRow("serif") << "serif" << "Georgia, \"Iowan Old Style\", \"Times New Roman\", serif";
+    QTest::newRow("palatino") << "palatino" << "Palatino, \"Palatino Linotype\", \"Book Antiqua\", Palatino, serif";
+    QTest::newRow("menlo") << "menlo" << "Menlo, Monaco, Consolas, \"SF Mono\", monospace";
     QTest::newRow("mono") << "mono" << kMonoStack;
     QTest::newRow("unknown") << "comic" << kMonoStack;
     QTest::newRow("empty") << "" << kMonoStack;
@@ -244,7 +244,7 @@ class TestAppearanceRendering : public QObject {
     const ThemeData t = builtin("charcoal").copyWith({.scale = scale, .radius = radius}).toThemeData();
     QCOMPARE(*t.text(ThemeText::topBarTitle).fontSize, topBarSize);
     QCOMPARE(*t.text(ThemeText::topBarTitle).fontWeight, 700);
-    const QRegularExpression card(QStringLiteral(R"(\*\[corvelRole="card"\] \{[^}]*\})"));
+    const QRegularExpression card(QStringLiteral("\\*\\[corvelRole=\"card\"\\] \\{[^}]*\\}"));
     const QString cardRule = card.match(t.styleSheet).captured(0);
     QVERIFY2(cardRule.contains(cardRadius), qPrintable(cardRule));
   }

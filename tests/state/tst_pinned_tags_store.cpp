@@ -1,0 +1,126 @@
+#include <QtTest>
+
+#include "api/api_test_env.h"
+#include "state/delayed_route.h"
+#include "app/state/pinned_tags_store.h"
+
+namespace {
+
+QStringList cached(const QString& path) {
+  return KeyValueStore(path).getStringList(QStringLiteral("corvel.pinnedTags")).value_or(QStringList{"<absent>"});
+}
+
+}  // namespace
+
+class TestPinnedTagsStore : public QObject {
+  Q_OBJECT
+  std::unique_ptr<ApiTestEnv> _env;
+  PinnedTagsStore& pinned = PinnedTagsStore::instance();
+
+  QString cachePath() const { return _env->prefs.filePath(); }
+  void serverAnswers(const QByteArray& body, int status = 200, int delayMs = 0) {
+    routeJsonAfter(_env->server, "GET", "/api/canopy", body, status, delayMs);
+  }
+
+ private slots:
+  void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+
+  void init() {
+    _env = std::make_unique<ApiTestEnv>();
+    _env->server.routeJson("PUT", "/api/canopy", "{}");
+    _env->prefs.setStringList(QStringLiteral("corvel.pinnedTags"), {"projects", "inbox"});
+    pinned.loadLocal(_env->prefs);
+  }
+
+  void loadLocalKeepsOrder() {
+    QCOMPARE(pinned.value(), QStringList({"projects", "inbox"}));
+    QVERIFY(pinned.contains("inbox"));
+    QVERIFY(!pinned.contains("Inbox"));
+  }
+
+  void toggleTwicePushesBothLists() {
+    QSignalSpy spy(&pinned, &ObservableBase::changed);
+    QVERIFY(finish(pinned.toggle("Work/Ideas", _env->client)));
+    QCOMPARE(pinned.value(), QStringList({"projects", "inbox", "Work/Ideas"}));
+    QVERIFY(finish(pinned.toggle("work/ideas", _env->client)));
+    QCOMPARE(pinned.value(), QStringList({"projects", "inbox", "Work/Ideas", "work/ideas"}));
+    QVERIFY(finish(pinned.toggle("Work/Ideas", _env->client)));
+    QCOMPARE(pinned.value(), QStringList({"projects", "inbox", "work/ideas"}));
+    QCOMPARE(spy.count(), 3);
+    QCOMPARE(cached(cachePath()), QStringList({"projects", "inbox", "work/ideas"}));
+
+    const auto puts = _env->server.requestsTo("/api/canopy");
+    QCOMPARE(puts.size(), 3);
+    QCOMPARE(puts[0].method, QByteArray("PUT"));
+    QCOMPARE(puts[0].body, QByteArray("{\"tags\":[\"projects\",\"inbox\",\"Work/Ideas\"]}"));
+    QCOMPARE(puts[1].body, QByteArray("{\"tags\":[\"projects\",\"inbox\",\"Work/Ideas\",\"work/ideas\"]}"));
+    QCOMPARE(puts[2].body, QByteArray("{\"tags\":[\"projects\",\"inbox\",\"work/ideas\"]}"));
+  }
+
+  void failedPushKeepsTheLocalChange() {
+    _env->server.routeJson("PUT", "/api/canopy", "{\"error\":\"down\"}", 500);
+    QVERIFY(failureOf(pinned.toggle("later", _env->client)) == nullptr);
+    QCOMPARE(pinned.value(), QStringList({"projects", "inbox", "later"}));
+    QCOMPARE(cached(cachePath()), QStringList({"projects", "inbox", "later"}));
+  }
+
+  void withoutServerOnlyTheCacheChanges() {
+    finish(_env->client.saveConfig(QString(), QString()));
+    QVERIFY(!_env->client.isConfigured());
+    _env->server.clearRequests();
+    QVERIFY(finish(pinned.toggle("solo", _env->client)));
+    QCOMPARE(cached(cachePath()), QStringList({"projects", "inbox", "solo"}));
+    QVERIFY(finish(pinned.syncFromServer(_env->client)));
+    QCOMPARE(pinned.value(), QStringList({"projects", "inbox", "solo"}));
+    QVERIFY(_env->server.requests().isEmpty());
+  }
+
+  void serverAnswers_data() {
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QStringList>("value");
+    QTest::addColumn<QStringList>("cache");
+    QTest::addColumn<bool>("notified");
+    const QStringList local{"projects", "inbox"};
+    QTest::newRow("same set, server order: cache only")
+        << QByteArray("{\"tags\":[\"inbox\",\"projects\"]}") << 200 << local << QStringList{"inbox", "projects"}
+        << false;
+    QTest::newRow("other set is taken, duplicates collapse")
+        << QByteArray("{\"tags\":[\"b\",\"a\",\"b\",7,\"a\"]}") << 200 << QStringList{"b", "a"} << QStringList{"b", "a"}
+        << true;
+    QTest::newRow("empty list unpins all") << QByteArray("{\"tags\":[]}") << 200 << QStringList{} << QStringList{}
+                                            << true;
+    QTest::newRow("tags not a list changes nothing")
+        << QByteArray("{\"tags\":\"inbox\"}") << 200 << local << local << false;
+    QTest::newRow("tags missing changes nothing") << QByteArray("{}") << 200 << local << local << false;
+    QTest::newRow("answer not an object") << QByteArray("[\"inbox\"]") << 200 << local << local << false;
+    QTest::newRow("server error") << QByteArray("{\"error\":\"x\"}") << 500 << local << local << false;
+    QTest::newRow("refused token") << QByteArray("{}") << 401 << local << local << false;
+  }
+  void serverAnswers() {
+    QFETCH(QByteArray, answer);
+    QFETCH(int, status);
+    QFETCH(QStringList, value);
+    QFETCH(QStringList, cache);
+    QFETCH(bool, notified);
+    serverAnswers(answer, status);
+    QSignalSpy spy(&pinned, &ObservableBase::changed);
+    QVERIFY(finish(pinned.syncFromServer(_env->client)));
+    QCOMPARE(pinned.value(), value);
+    QCOMPARE(cached(cachePath()), cache);
+    QCOMPARE(spy.count(), notified ? 1 : 0);
+  }
+
+  void answerOlderThanAToggleIsDropped() {
+    serverAnswers("{\"tags\":[\"server-only\"]}", 200, 300);
+    QFuture<void> pull = pinned.syncFromServer(_env->client);
+    QTest::qWait(50);
+    QVERIFY(finish(pinned.toggle("mine", _env->client)));
+    QVERIFY(finish(pull));
+    QCOMPARE(pinned.value(), QStringList({"projects", "inbox", "mine"}));
+    QCOMPARE(cached(cachePath()), QStringList({"projects", "inbox", "mine"}));
+  }
+};
+
+QTEST_GUILESS_MAIN(TestPinnedTagsStore)
+#include "tst_pinned_tags_store.moc"
