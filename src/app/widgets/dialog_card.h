@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QFrame>
+#include <functional>
+#include <optional>
 
+class ModalLayer;
 class QLabel;
 class QPushButton;
 class QVBoxLayout;
@@ -29,3 +32,7 @@ class DialogCard : public QFrame {
   QVBoxLayout* _content = nullptr;
   QHBoxLayout* _buttons = nullptr;
 };
+
+// Opens the card centred over the window of `context`, on a dimmed barrier, as every
+// dialog of the app does; `closed` receives the value the card closes with.
+ModalLayer* openDialogCard(QWidget* context, DialogCard* card, std::function<void(std::optional<int>)> closed);
