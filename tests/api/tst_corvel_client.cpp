@@ -263,6 +263,14 @@ class TestCorvelClient : public QObject {
                                   << QByteArray();
     QTest::newRow("200 cut JSON") << 200 << QByteArray("application/json") << QByteArray(R"({"a":[1,)") << "format"
                                   << "" << QByteArray();
+    QTest::newRow("200 nested too deeply")
+        << 200 << QByteArray("application/json") << QByteArray(100000, '[') + QByteArray(100000, ']') << "format" << ""
+        << QByteArray();
+    QTest::newRow("404 nested too deeply")
+        << 404 << QByteArray("application/json") << QByteArray(100000, '{') << "api" << "Request failed (404)."
+        << QByteArray();
+    QTest::newRow("200 nested a little") << 200 << QByteArray("application/json") << QByteArray("[[[\"[[[[\"]]]")
+                                         << "value" << "" << QByteArray("[[[\"[[[[\"]]]");
     QTest::newRow("200 blank") << 200 << QByteArray("application/json") << QByteArray(" ") << "format" << ""
                                << QByteArray();
   }
@@ -473,6 +481,16 @@ class TestCorvelClient : public QObject {
     QTRY_COMPARE(secrets.values().value(QStringLiteral("corvel.token")), QStringLiteral("old-token"));
     QTRY_VERIFY(!prefs.contains(QStringLiteral("corvel.token")));
     delete client;
+  }
+
+  // Continuations written for the value get the value (not the future made into JSON).
+  void valueContinuations() {
+    ApiTestEnv env;
+    env.server.routeJson("GET", "/api/site", R"({"title":"T"})");
+    QString title;
+    auto done = env.client.getSite().then(this, [&](const Json& site) { title = ApiJson::stringMember(site, "title"); });
+    QVERIFY(finish(done));
+    QCOMPARE(title, QStringLiteral("T"));
   }
 
   void addresses() {

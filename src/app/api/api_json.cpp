@@ -2,9 +2,42 @@
 
 #include "app/models/format_error.h"
 
+namespace {
+
+// The JSON library recurses once per level when it builds, copies or frees a value, so an
+// answer nested thousands of levels deep would overflow the stack. No answer of the
+// server needs more than a few levels.
+constexpr int kMaxDepth = 256;
+
+bool nestedTooDeep(const QByteArray& text) {
+  int depth = 0;
+  bool inString = false;
+  const char* p = text.constData();
+  const qsizetype n = text.size();
+  for (qsizetype i = 0; i < n; ++i) {
+    const char c = p[i];
+    if (inString) {
+      if (c == '\\')
+        ++i;
+      else if (c == '"')
+        inString = false;
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > kMaxDepth) return true;
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
 namespace ApiJson {
 
 Json parse(const QByteArray& utf8) {
+  if (nestedTooDeep(utf8)) throw FormatError("the server's answer is nested too deeply");
   try {
     return Json::parse(utf8.constBegin(), utf8.constEnd());
   } catch (const Json::exception&) {
@@ -12,7 +45,10 @@ Json parse(const QByteArray& utf8) {
   }
 }
 
-Json tryParse(const QByteArray& utf8) { return Json::parse(utf8.constBegin(), utf8.constEnd(), nullptr, false); }
+Json tryParse(const QByteArray& utf8) {
+  if (nestedTooDeep(utf8)) return Json(Json::value_t::discarded);
+  return Json::parse(utf8.constBegin(), utf8.constEnd(), nullptr, false);
+}
 
 QByteArray dump(const Json& value) {
   // Invalid UTF-8 in a text is replaced rather than failing half-way through a request.

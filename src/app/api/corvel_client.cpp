@@ -94,11 +94,13 @@ Json coreAnswer(const Response& r) {
   throw ApiException(errorMember(bodyAsUtf8(r)).value_or(fallback), r.status);
 }
 
+// The notes of a list's objects (others dropped), read in place.
 QList<Note> notesOf(const Json& value) {
   QList<Note> out;
-  const JsonList objects = ApiJson::asList(value);
-  out.reserve(qsizetype(objects.size()));
-  for (const Json& o : objects) out.append(Note::fromJson(o));
+  if (!value.is_array()) return out;
+  out.reserve(qsizetype(value.size()));
+  for (const Json& o : value)
+    if (o.is_object()) out.append(Note::fromJson(o));
   return out;
 }
 

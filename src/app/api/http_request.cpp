@@ -118,6 +118,11 @@ void HttpRequest::onMetaData() {
   _headSeen = true;
   _response.status = status;
   _response.headers = _reply->rawHeaderPairs();
+  if (!_streaming) {
+    bool ok = false;
+    const qint64 length = _response.header("Content-Length").toLongLong(&ok);
+    if (ok && length > 0 && length < (qint64(1) << 30)) _response.body.reserve(length);
+  }
   if (_deadline && _spec.headTimeoutMs > 0) {
     if (_spec.bodyTimeoutMs > 0)
       _deadline->start(_spec.bodyTimeoutMs);

@@ -1,0 +1,484 @@
+#include "app/state/note_list_core.h"
+
+#include <exception>
+
+#include "app/api/corvel_client.h"
+#include "app/api/futures.h"
+#include "app/api/sync_engine.h"
+#include "app/data/local_store.h"
+#include "app/models/reschedule_due.h"
+#include "app/state/app_prefs.h"
+#include "app/state/workspace_controller.h"
+#include "app/util/note_row_text.h"
+#include "app/util/tag_rules.h"
+#include "app/util/task_display.h"
+#include "app/util/time_utils.h"
+#include "platform/key_value_store.h"
+
+namespace {
+bool sameFilter(const std::optional<QuickFilter>& a, const std::optional<QuickFilter>& b) {
+  if (a.has_value() != b.has_value()) return false;
+  return !a || QuickFilter::Value(*a) == QuickFilter::Value(*b);
+}
+
+QDateTime localNow() { return currentUtc().toLocalTime(); }
+}  // namespace
+
+NoteListCore::NoteListCore(Collaborators collaborators, QObject* parent)
+    : QObject(parent), _c(std::move(collaborators)), _ws(_c.workspace), _engine(_c.engine) {
+  _debounce.setSingleShot(true);
+  _debounce.setInterval(kSearchDebounceMs);
+  connect(&_debounce, &QTimer::timeout, this, &NoteListCore::runDebouncedSearch);
+}
+
+NoteListCore::~NoteListCore() { dispose(); }
+
+KeyValueStore& NoteListCore::prefs() const { return _c.prefs ? *_c.prefs : KeyValueStore::instance(); }
+
+void NoteListCore::kickAfterLocalWrite() {
+  if (_engine) _engine->kickAfterLocalWrite();
+}
+
+QFuture<void> NoteListCore::syncNow() { return _engine ? _engine->syncNow() : Futures::ready(); }
+
+void NoteListCore::start() {
+  if (_started || !_ws) return;
+  _started = true;
+  _lastTag = _ws->activeTag();
+  _lastSelectedId = _ws->selectedNoteId();
+  connect(_ws, &WorkspaceController::changed, this, &NoteListCore::onWorkspace);
+  loadSortPrefs();
+  refresh();
+}
+
+void NoteListCore::dispose() {
+  if (_disposed) return;
+  _disposed = true;
+  _debounce.stop();
+  if (_ws) disconnect(_ws, nullptr, this, nullptr);
+}
+
+// --- State ---------------------------------------------------------------------------
+
+bool NoteListCore::trashActive() const {
+  const auto filter = activeFilter();
+  return filter && QuickFilter::Value(*filter) == QuickFilter::trash;
+}
+
+std::optional<QString> NoteListCore::activeTag() const { return _ws ? _ws->activeTag() : std::nullopt; }
+std::optional<QuickFilter> NoteListCore::activeFilter() const { return _ws ? _ws->activeFilter() : std::nullopt; }
+NoteScope NoteListCore::activeScope() const { return _ws ? _ws->activeScope() : NoteScope(NoteScope::all); }
+
+bool NoteListCore::showOfflineMarker() const {
+  return _c.client && _c.client->isConfigured() && _searchOffline && !_query.isEmpty();
+}
+
+QString NoteListCore::emptyListMessage() const { return noteListEmptyMessage(activeTag(), _query); }
+
+void NoteListCore::invalidateVisible() { _visibleValid = false; }
+
+const QList<Note>& NoteListCore::visibleNotes() const {
+  if (_visibleValid) return _visible;
+  const QDateTime now = localNow();
+  const NoteScope scope = activeScope();
+  const auto tag = activeTag();
+  const auto filter = activeFilter();
+  QList<Note> kept;
+  kept.reserve(_loaded.size());
+  for (const Note& note : _loaded) {
+    if (!scope.includes(note)) continue;
+    if (_hideCompleted && note.status && !note.status->isEmpty() && !note.isActiveTask()) continue;
+    if (tag && std::none_of(note.tags.begin(), note.tags.end(), [&](const QString& t) { return tagUnder(t, *tag); }))
+      continue;
+    if (filter && !filter->matches(note, now)) continue;
+    kept.append(note);
+  }
+  sortNotes(kept, _sort);
+  _visible = std::move(kept);
+  _visibleValid = true;
+  return _visible;
+}
+
+// --- Loading and search ----------------------------------------------------------------
+
+QFuture<void> NoteListCore::refresh() {
+  if (_disposed) return Futures::ready();
+  if (_ws) _lastRevision = _ws->dataRevision();
+  const int serial = ++_loadSerial;
+  if (trashActive()) {
+    if (_loading) {
+      _loading = false;
+      emit stateChanged();
+    }
+    return loadTrash();
+  }
+  return queryNotes(serial).then(this, [this, serial](QFuture<QList<Note>> f) {
+    if (_disposed || serial != _loadSerial) return;
+    try {
+      _loaded = Futures::value(f);
+    } catch (const std::exception&) {
+      // The previous list stays on screen; only the progress indicator ends.
+      _loading = false;
+      emit stateChanged();
+      return;
+    }
+    _loading = false;
+    invalidateVisible();
+    emit stateChanged();
+    emit listChanged();
+    refreshSharedIds();
+  });
+}
+
+QFuture<QList<Note>> NoteListCore::queryNotes(int serial) {
+  const QString q = _query;
+  auto device = [this, q]() -> QList<Note> {
+    if (!_c.store) return {};
+    return q.isEmpty() ? _c.store->listNotes() : _c.store->searchNotes(q);
+  };
+  if (q.isEmpty()) return Futures::guard<QList<Note>>([&] { return Futures::ready(device()); });
+  auto offline = [this, serial, device]() {
+    if (serial == _loadSerial) _searchOffline = true;
+    return device();
+  };
+  if (!_c.client || !_c.client->isConfigured()) return Futures::guard<QList<Note>>([&] { return Futures::ready(offline()); });
+  return _c.client->searchNotes(q).then(this, [this, serial, offline](QFuture<QList<Note>> f) {
+    try {
+      QList<Note> notes = Futures::value(f);
+      if (serial == _loadSerial) _searchOffline = false;
+      return notes;
+    } catch (const std::exception&) {
+      // Any failure of the server, a refused token included, falls back to the device.
+      return offline();
+    }
+  });
+}
+
+void NoteListCore::onSearchChanged(const QString& text) {
+  if (_disposed) return;
+  _searchText = text;
+  _pendingSearch = text;
+  _debounce.start();
+}
+
+void NoteListCore::runDebouncedSearch() {
+  if (_disposed) return;
+  const QString trimmed = _pendingSearch.trimmed();
+  // A search always spans every tag.
+  if (!trimmed.isEmpty() && activeTag() && _ws) _ws->selectTag(std::nullopt);
+  if (_disposed) return;
+  _query = trimmed;
+  emit stateChanged();
+  refresh();
+}
+
+void NoteListCore::clearSearch() {
+  if (_disposed) return;
+  _debounce.stop();
+  _searchText.clear();
+  _query.clear();
+  emit searchTextCleared();
+  emit stateChanged();
+  refresh();
+}
+
+QFuture<void> NoteListCore::syncAndRefresh() {
+  if (_disposed) return Futures::ready();
+  // The trash view only reloads the trash.
+  if (trashActive()) return loadTrash();
+  QFuture<void> synced = syncNow();
+  auto next = std::make_shared<QPromise<void>>();
+  next->start();
+  synced.then(this, [this, next](QFuture<void>) {
+    refresh().then(this, [next](QFuture<void>) { next->finish(); });
+  });
+  return next->future();
+}
+
+// --- Reload rule -------------------------------------------------------------------------
+
+void NoteListCore::onWorkspace() {
+  if (_disposed || !_ws) return;
+  const bool tagChangedNow = _ws->activeTag() != _lastTag;
+  const bool filterChanged = !sameFilter(_ws->activeFilter(), _lastFilter);
+  const bool scopeChanged = NoteScope::Value(_ws->activeScope()) != NoteScope::Value(_lastScope);
+  const bool revisionMoved = _ws->dataRevision() != _lastRevision;
+  const bool selectionChangedNow = _ws->selectedNoteId() != _lastSelectedId;
+  const bool focusChanged = _ws->editorFocused() != _lastEditorFocused;
+
+  _lastTag = _ws->activeTag();
+  _lastFilter = _ws->activeFilter();
+  _lastScope = _ws->activeScope();
+  _lastSelectedId = _ws->selectedNoteId();
+  _lastEditorFocused = _ws->editorFocused();
+
+  const bool viewChanged = tagChangedNow || filterChanged || scopeChanged;
+  if (viewChanged || revisionMoved) {
+    if (viewChanged) {
+      invalidateVisible();
+      if (!_query.isEmpty()) {
+        // The field is emptied by the core: a search still waiting to run goes with it.
+        _debounce.stop();
+        _searchText.clear();
+        _query.clear();
+        emit searchTextCleared();
+      }
+      if (tagChangedNow) emit tagChanged();
+      emit stateChanged();
+    }
+    refresh();
+    return;
+  }
+  if (selectionChangedNow || focusChanged) {
+    if (focusChanged && _ws->editorFocused()) emit editorTookFocus();
+    emit selectionChanged();
+  }
+}
+
+// --- Sort settings -----------------------------------------------------------------------
+
+void NoteListCore::loadSortPrefs() {
+  if (_disposed) return;
+  KeyValueStore& kv = prefs();
+  const auto stored = kv.getInt(QString::fromLatin1(kSortKey));
+  const NoteSort sort = stored ? NoteSort::decode(int(*stored)) : _sort;
+  const bool hide = kv.getBool(QString::fromLatin1(kHideCompletedKey)).value_or(false);
+  if (sort == _sort && hide == _hideCompleted) return;
+  _sort = sort;
+  _hideCompleted = hide;
+  invalidateVisible();
+  emit listChanged();
+}
+
+void NoteListCore::setSort(const NoteSort& sort) {
+  if (_disposed) return;
+  _sort = sort;
+  invalidateVisible();
+  emit listChanged();
+  prefs().setInt(QString::fromLatin1(kSortKey), sort.encode());
+}
+
+void NoteListCore::chooseSortField(SortField field) { setSort(_sort.select(field)); }
+
+void NoteListCore::setHideCompleted(bool hide) {
+  if (_disposed) return;
+  _hideCompleted = hide;
+  invalidateVisible();
+  emit listChanged();
+  prefs().setBool(QString::fromLatin1(kHideCompletedKey), hide);
+}
+
+// --- Shared ids --------------------------------------------------------------------------
+
+QFuture<void> NoteListCore::refreshSharedIds() {
+  if (!_c.client || !_c.client->isConfigured()) return Futures::ready();
+  return _c.client->sharedNoteIds().then(this, [this](QFuture<QSet<QString>> f) {
+    if (_disposed) return;
+    QSet<QString> ids;
+    try {
+      ids = Futures::value(f);
+    } catch (const std::exception&) {
+    }
+    if (ids == _sharedIds) return;
+    _sharedIds = std::move(ids);
+    emit listChanged();
+  });
+}
+
+// --- Selection ---------------------------------------------------------------------------
+
+void NoteListCore::selectAdjacent(int delta) {
+  if (_disposed || !_ws) return;
+  if ((_searchFocused && _searchFocused()) || trashActive()) return;
+  const QList<Note>& shown = visibleNotes();
+  if (shown.isEmpty()) return;
+  const auto selected = _ws->selectedNoteId();
+  qsizetype at = -1;
+  if (selected) {
+    for (qsizetype i = 0; i < shown.size(); ++i) {
+      if (shown[i].id == *selected) {
+        at = i;
+        break;
+      }
+    }
+  }
+  const qsizetype target = at < 0 ? (delta < 1 ? shown.size() - 1 : 0) : at + delta;
+  if (target < 0 || target >= shown.size()) return;
+  _ws->selectNote(shown[target].id);
+}
+
+std::optional<Note> NoteListCore::selectedNote() const {
+  if (!_ws) return std::nullopt;
+  const auto id = _ws->selectedNoteId();
+  if (!id || _ws->composingNew()) return std::nullopt;
+  for (const Note& note : _loaded)
+    if (note.id == *id) return note;
+  if (!_c.store) return std::nullopt;
+  try {
+    return _c.store->getNote(*id);
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+// --- Row actions -------------------------------------------------------------------------
+
+QFuture<void> NoteListCore::rescheduleNote(const Note& note, NoticeSink notices) {
+  if (!_c.store) return Futures::ready();
+  const RescheduleTarget target = AppPrefs::rescheduleTarget().value();
+  const std::optional<QString> oldStatus = note.status;
+  const std::optional<QString> oldDue = note.dueAtIso;
+  try {
+    _c.store->setNoteTaskLocal(note.id, scheduledStatus(note.status), rescheduleDueIso(target), note.reminderAtIso,
+                               note.priority);
+  } catch (const std::exception&) {
+    return Futures::ready();
+  }
+  kickAfterLocalWrite();
+  if (_c.reconcileReminders) _c.reconcileReminders();
+  if (_ws) _ws->bumpRevision();
+  if (_disposed || !notices) return Futures::ready();
+
+  QPointer<NoteListCore> self(this);
+  const std::shared_ptr<LocalStore> store = _c.store;
+  QPointer<SyncEngine> engine(_engine);
+  QPointer<WorkspaceController> ws(_ws);
+  Notice notice;
+  notice.text = QStringLiteral("Rescheduled to ") + rescheduleTargetLabel(target).toLower();
+  notice.durationMs = 0;
+  notice.actionLabel = QStringLiteral("Undo");
+  notice.action = [self, store, engine, ws, note, oldStatus, oldDue] {
+    try {
+      store->setNoteTaskLocal(note.id, oldStatus, oldDue, note.reminderAtIso, note.priority);
+    } catch (const std::exception&) {
+      return;
+    }
+    if (engine) engine->kickAfterLocalWrite();
+    if (self && self->isActive() && ws) ws->bumpRevision();
+  };
+  notices(notice);
+  return Futures::ready();
+}
+
+QFuture<void> NoteListCore::togglePinNote(const Note& note) {
+  if (!_c.store) return Futures::ready();
+  try {
+    _c.store->setNotePinnedLocal(note.id, !note.pinned);
+  } catch (const std::exception&) {
+    return Futures::ready();
+  }
+  kickAfterLocalWrite();
+  if (_ws) _ws->bumpRevision();
+  return Futures::ready();
+}
+
+QFuture<void> NoteListCore::deleteNote(const Note& note, NoticeSink notices) {
+  if (!_c.store) return Futures::ready();
+  try {
+    _c.store->deleteNoteLocal(note.id);
+  } catch (const std::exception&) {
+    return Futures::ready();
+  }
+  kickAfterLocalWrite();
+  // The editor must not keep showing a note that went to the trash.
+  if (_ws && _ws->selectedNoteId() == note.id) _ws->composeNew();
+  if (!_disposed) {
+    const qsizetype before = _loaded.size();
+    _loaded.removeIf([&](const Note& n) { return n.id == note.id; });
+    if (_loaded.size() != before) {
+      invalidateVisible();
+      emit listChanged();
+    }
+  }
+  if (_ws) _ws->bumpRevision();
+  if (!_disposed && notices) notices(Notice::plain(QStringLiteral("Moved to Trash")));
+  return Futures::ready();
+}
+
+// --- Server trash ------------------------------------------------------------------------
+
+QFuture<void> NoteListCore::loadTrash() {
+  if (_disposed) return Futures::ready();
+  if (!_c.client || !_c.client->isConfigured()) {
+    _trash.clear();
+    emit stateChanged();
+    return Futures::ready();
+  }
+  const int serial = ++_trashSerial;
+  _trashLoading = true;
+  emit stateChanged();
+  return _c.client->listTrash().then(this, [this, serial](QFuture<QList<Note>> f) {
+    if (_disposed || serial != _trashSerial) return;
+    try {
+      _trash = Futures::value(f);
+    } catch (const std::exception&) {
+      // A server that cannot be reached shows an empty trash, without an error.
+      _trash.clear();
+    }
+    _trashLoading = false;
+    emit stateChanged();
+  });
+}
+
+void NoteListCore::removeFromTrashList(const Note& note) {
+  if (_disposed) return;
+  const qsizetype before = _trash.size();
+  _trash.removeIf([&](const Note& n) { return n.id == note.id; });
+  if (_trash.size() != before) emit stateChanged();
+}
+
+QFuture<void> NoteListCore::doRestore(const Note& note, NoticeSink notices) {
+  if (!_c.client) return Futures::ready();
+  QPointer<NoteListCore> self(this);
+  QPointer<WorkspaceController> ws(_ws);
+  QPointer<SyncEngine> engine(_engine);
+  // The workspace outlives the pane: the revision still moves when the view was left.
+  QObject* context = _ws ? static_cast<QObject*>(_ws) : static_cast<QObject*>(_c.client);
+  auto done = std::make_shared<QPromise<void>>();
+  done->start();
+  _c.client->restoreNote(note.id).then(context, [self, ws, engine, notices, done](QFuture<Note> f) {
+    try {
+      (void)Futures::value(f);
+    } catch (const std::exception&) {
+      auto report = [notices, done] {
+        if (notices) notices(Notice::plain(QStringLiteral("Could not restore the note.")));
+        done->finish();
+      };
+      if (self && self->isActive())
+        self->loadTrash().then(self.data(), [report](QFuture<void>) { report(); });
+      else
+        report();
+      return;
+    }
+    if (engine) engine->syncNow();
+    if (ws) ws->bumpRevision();
+    if (notices) notices(Notice::plain(QStringLiteral("Note restored")));
+    done->finish();
+  });
+  return done->future();
+}
+
+QFuture<void> NoteListCore::doPurge(const Note& note, NoticeSink notices) {
+  if (!_c.client) return Futures::ready();
+  QPointer<NoteListCore> self(this);
+  QObject* context = _ws ? static_cast<QObject*>(_ws) : static_cast<QObject*>(_c.client);
+  auto done = std::make_shared<QPromise<void>>();
+  done->start();
+  _c.client->purgeNote(note.id).then(context, [self, notices, done](QFuture<void> f) {
+    try {
+      Futures::value(f);
+      done->finish();
+      return;
+    } catch (const std::exception&) {
+    }
+    auto report = [notices, done] {
+      if (notices) notices(Notice::plain(QStringLiteral("Could not delete the note.")));
+      done->finish();
+    };
+    if (self && self->isActive())
+      self->loadTrash().then(self.data(), [report](QFuture<void>) { report(); });
+    else
+      report();
+  });
+  return done->future();
+}

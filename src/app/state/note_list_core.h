@@ -1,0 +1,181 @@
+#pragma once
+
+#include <QFuture>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QTimer>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "app/models/note.h"
+#include "app/models/note_scope.h"
+#include "app/models/note_sort.h"
+#include "app/models/quick_filter.h"
+#include "app/state/notice.h"
+
+class CorvelClient;
+class KeyValueStore;
+class LocalStore;
+class SyncEngine;
+class WorkspaceController;
+
+// The state and logic behind the note list: which notes are loaded (the device's list or
+// a search), when they load again, the server search with its device fallback, the search
+// debounce, which loaded notes show and in which order, the stored sort settings, the
+// shared ids, the move of the selection, the row actions and the server trash.
+//
+// It has no widgets: the pane shows what it holds and tells it what the user did. All
+// of it runs on the GUI thread; answers that arrive after a newer load started are
+// dropped, so the list and the offline flag always match the query in force.
+class NoteListCore : public QObject {
+  Q_OBJECT
+ public:
+  // The collaborators the core reaches; it owns none of them.
+  struct Collaborators {
+    CorvelClient* client = nullptr;
+    std::shared_ptr<LocalStore> store;
+    WorkspaceController* workspace = nullptr;
+    SyncEngine* engine = nullptr;
+    // Plans the reminders again after a task's due time moved.
+    std::function<void()> reconcileReminders;
+    KeyValueStore* prefs = nullptr;  // none: the app's preference file
+  };
+
+  static constexpr int kSearchDebounceMs = 300;
+  static constexpr auto kSortKey = "corvel.noteSort";
+  static constexpr auto kHideCompletedKey = "corvel.hideCompleted";
+
+  explicit NoteListCore(Collaborators collaborators, QObject* parent = nullptr);
+  ~NoteListCore() override;
+
+  // Takes the workspace's tag and selection as last seen, listens to it, reads the sort
+  // settings and starts the first load.
+  void start();
+  // Stops listening and drops a pending search; nothing the core holds changes after.
+  void dispose();
+  bool isActive() const { return _started && !_disposed; }
+
+  // What the search field holds (set by the pane on every edit), and whether it holds
+  // the keyboard focus; the selection move leaves the keys to the field then.
+  void setSearchFocused(std::function<bool()> searchFocused) { _searchFocused = std::move(searchFocused); }
+  const QString& searchText() const { return _searchText; }
+  void setSearchDebounceMs(int ms) { _debounce.setInterval(ms); }
+
+  // State.
+  const QList<Note>& loadedNotes() const { return _loaded; }
+  bool loading() const { return _loading; }
+  const QString& query() const { return _query; }
+  bool searchOffline() const { return _searchOffline; }
+  // The crossed-out cloud beside the search field.
+  bool showOfflineMarker() const;
+  NoteSort sort() const { return _sort; }
+  bool hideCompleted() const { return _hideCompleted; }
+  const QSet<QString>& sharedIds() const { return _sharedIds; }
+  bool isShared(const QString& id) const { return _sharedIds.contains(id); }
+  const QList<Note>& trashNotes() const { return _trash; }
+  bool trashLoading() const { return _trashLoading; }
+  bool trashActive() const;
+  std::optional<QString> activeTag() const;
+  std::optional<QuickFilter> activeFilter() const;
+  NoteScope activeScope() const;
+  // The line an empty list shows.
+  QString emptyListMessage() const;
+
+  // The loaded notes that show, in order (kept until the list or its rules change).
+  const QList<Note>& visibleNotes() const;
+
+  // Loading and search.
+  QFuture<void> refresh();
+  void onSearchChanged(const QString& text);
+  void clearSearch();
+  // Sync, then load again: the list's pull to refresh (in the trash view: the trash).
+  QFuture<void> syncAndRefresh();
+
+  // Sort settings.
+  void loadSortPrefs();
+  void setSort(const NoteSort& sort);
+  void setHideCompleted(bool hide);
+  // The sort menu's choice of a field: NoteSort::select of the sort in force.
+  void chooseSortField(SortField field);
+
+  QFuture<void> refreshSharedIds();
+
+  // Moves the selection by +1 or -1 among the shown notes; no wrap.
+  void selectAdjacent(int delta);
+
+  // The note of the workspace's selection: a loaded one, else the store's; none while
+  // composing or when there is none.
+  std::optional<Note> selectedNote() const;
+
+  // Row actions. Each writes the store and lets the sync engine push the change.
+  QFuture<void> rescheduleNote(const Note& note, NoticeSink notices);
+  QFuture<void> togglePinNote(const Note& note);
+  QFuture<void> deleteNote(const Note& note, NoticeSink notices);
+
+  // The server trash.
+  QFuture<void> loadTrash();
+  void removeFromTrashList(const Note& note);
+  QFuture<void> doRestore(const Note& note, NoticeSink notices);
+  QFuture<void> doPurge(const Note& note, NoticeSink notices);
+
+ signals:
+  // The loaded list, or a rule over it (sort, hide-completed, shared ids) changed.
+  void listChanged();
+  // Loading, the offline flag, the query or the trash changed.
+  void stateChanged();
+  // The selected note or the editor focus changed: rows' marks follow.
+  void selectionChanged();
+  // The core emptied the search field's text.
+  void searchTextCleared();
+  // The editor just took the keyboard focus: the search field gives it up.
+  void editorTookFocus();
+  // The active tag changed (the list changes with a transition).
+  void tagChanged();
+
+ private:
+  QFuture<QList<Note>> queryNotes(int serial);
+  void onWorkspace();
+  void runDebouncedSearch();
+  void invalidateVisible();
+  KeyValueStore& prefs() const;
+  void kickAfterLocalWrite();
+  QFuture<void> syncNow();
+
+  Collaborators _c;
+  QPointer<WorkspaceController> _ws;
+  QPointer<SyncEngine> _engine;
+  std::function<bool()> _searchFocused;
+  bool _started = false;
+  bool _disposed = false;
+
+  QList<Note> _loaded;
+  bool _loading = true;
+  QString _query;
+  QString _searchText;
+  QString _pendingSearch;
+  bool _searchOffline = false;
+  NoteSort _sort;
+  bool _hideCompleted = false;
+  QSet<QString> _sharedIds;
+  QList<Note> _trash;
+  bool _trashLoading = false;
+  QTimer _debounce;
+
+  // The newest load; an answer of an older one is dropped.
+  int _loadSerial = 0;
+  int _trashSerial = 0;
+
+  mutable QList<Note> _visible;
+  mutable bool _visibleValid = false;
+
+  int _lastRevision = -1;
+  std::optional<QString> _lastTag;
+  std::optional<QuickFilter> _lastFilter;
+  NoteScope _lastScope = NoteScope::all;
+  std::optional<QString> _lastSelectedId;
+  bool _lastEditorFocused = false;
+};

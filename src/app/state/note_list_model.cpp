@@ -1,0 +1,211 @@
+#include "app/state/note_list_model.h"
+
+#include <algorithm>
+
+#include "app/util/note_row_text.h"
+#include "app/util/time_utils.h"
+
+namespace {
+// A card's texts are made again after this long: its relative date moves on.
+constexpr qint64 kTextsFreshMs = 30000;
+// A change that touches more rows than this share of the list is announced as a reset.
+constexpr double kResetShare = 0.5;
+
+std::function<QDateTime()>& modelClock() {
+  static std::function<QDateTime()> clock;
+  return clock;
+}
+
+// Two loads of the same note show the same card unless one of these moved.
+bool sameCard(const Note& a, const Note& b) {
+  return a.id == b.id && a.updatedAtIso == b.updatedAtIso && a.pinned == b.pinned && a.published == b.published &&
+         a.status == b.status && a.dueAtIso == b.dueAtIso && a.createdAtIso == b.createdAtIso;
+}
+}  // namespace
+
+NoteListModel::NoteListModel(QObject* parent) : QAbstractListModel(parent) {}
+
+void NoteListModel::setClock(std::function<QDateTime()> clock) { modelClock() = std::move(clock); }
+
+QDateTime NoteListModel::now() { return modelClock() ? modelClock()() : currentUtc().toLocalTime(); }
+
+int NoteListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(_notes.size()); }
+
+Qt::ItemFlags NoteListModel::flags(const QModelIndex& index) const {
+  if (!index.isValid()) return Qt::NoItemFlags;
+  return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled;
+}
+
+QStringList NoteListModel::mimeTypes() const { return {QStringLiteral("text/plain")}; }
+
+QVariant NoteListModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || index.row() >= _notes.size()) return {};
+  const Note& note = _notes.at(index.row());
+  switch (role) {
+    case Qt::DisplayRole: return texts(index.row()).title;
+    case Qt::AccessibleTextRole: return texts(index.row()).semantic;
+    case NoteIdRole: return note.id;
+    case SelectedRole: return _selectedId && *_selectedId == note.id;
+    case SharedRole: return _shared.contains(note.id);
+    case IsTaskRole: return note.status && !note.status->isEmpty();
+    case PinnedRole: return note.pinned;
+    case PublishedRole: return note.published;
+    default: return {};
+  }
+}
+
+const NoteListModel::RowTexts& NoteListModel::texts(int row) const {
+  const Note& note = _notes.at(row);
+  const QDateTime t = now();
+  auto it = _texts.find(note.id);
+  if (it != _texts.end() && it->madeAt.isValid() && it->madeAt.msecsTo(t) < kTextsFreshMs && it->madeAt <= t)
+    return *it;
+  RowTexts texts;
+  texts.title = noteRowTitle(note);
+  texts.date = relativeDate(cardDate(note, _sortField), t);
+  texts.preview = noteRowPreview(note, _query);
+  texts.semantic = noteRowSemanticLabel(note, _shared.contains(note.id), texts.date, t);
+  if (_thumbFinder && note.body) texts.thumbs = _thumbFinder(*note.body).mid(0, 3);
+  texts.madeAt = t;
+  return *_texts.insert(note.id, std::move(texts));
+}
+
+int NoteListModel::rowOf(const QString& id) const {
+  for (qsizetype i = 0; i < _notes.size(); ++i)
+    if (_notes[i].id == id) return int(i);
+  return -1;
+}
+
+void NoteListModel::announceAll() {
+  _texts.clear();
+  if (!_notes.isEmpty()) emit dataChanged(index(0), index(int(_notes.size()) - 1));
+}
+
+void NoteListModel::setNotes(const QList<Note>& incoming) {
+  const QList<Note> before = _notes;
+  const qsizetype oldN = before.size();
+  const qsizetype newN = incoming.size();
+
+  qsizetype prefix = 0;
+  while (prefix < oldN && prefix < newN && before[prefix].id == incoming[prefix].id) ++prefix;
+  qsizetype suffix = 0;
+  while (suffix < oldN - prefix && suffix < newN - prefix &&
+         before[oldN - 1 - suffix].id == incoming[newN - 1 - suffix].id)
+    ++suffix;
+  const int from = int(prefix);
+  const int oldMid = int(oldN - prefix - suffix);
+  const int newMid = int(newN - prefix - suffix);
+
+  auto isRotation = [&](bool lastToFront) {
+    if (oldMid != newMid || oldMid < 2) return false;
+    if (lastToFront) {
+      if (before[from + oldMid - 1].id != incoming[from].id) return false;
+      for (int i = 0; i < oldMid - 1; ++i)
+        if (before[from + i].id != incoming[from + 1 + i].id) return false;
+      return true;
+    }
+    if (before[from].id != incoming[from + newMid - 1].id) return false;
+    for (int i = 1; i < oldMid; ++i)
+      if (before[from + i].id != incoming[from + i - 1].id) return false;
+    return true;
+  };
+
+  // Rows of the new list whose card differs from the old one, as (new row, old row).
+  auto changedRows = [&](auto oldRowOf) {
+    QList<int> rows;
+    for (qsizetype r = 0; r < newN; ++r) {
+      const qsizetype o = oldRowOf(r);
+      if (o >= 0 && !sameCard(before[o], incoming[r])) rows.append(int(r));
+    }
+    return rows;
+  };
+
+  QList<int> changed;
+  if (oldMid == 0 && newMid == 0) {
+    _notes = incoming;
+    changed = changedRows([](qsizetype r) { return r; });
+  } else if (double(oldMid + newMid) > kResetShare * double(std::max(oldN, newN)) && std::max(oldN, newN) > 8 &&
+             !isRotation(true) && !isRotation(false)) {
+    beginResetModel();
+    _notes = incoming;
+    _texts.clear();
+    endResetModel();
+    return;
+  } else if (isRotation(true) || isRotation(false)) {
+    const bool toFront = isRotation(true);
+    if (toFront)
+      beginMoveRows(QModelIndex(), from + oldMid - 1, from + oldMid - 1, QModelIndex(), from);
+    else
+      beginMoveRows(QModelIndex(), from, from, QModelIndex(), from + oldMid);
+    _notes = incoming;
+    endMoveRows();
+    changed = changedRows([&](qsizetype r) -> qsizetype {
+      if (r < from || r >= from + newMid) return r;
+      if (toFront) return r == from ? from + oldMid - 1 : r - 1;
+      return r == from + newMid - 1 ? from : r + 1;
+    });
+  } else {
+    if (oldMid > 0) {
+      beginRemoveRows(QModelIndex(), from, from + oldMid - 1);
+      _notes.remove(from, oldMid);
+      endRemoveRows();
+    }
+    if (newMid > 0) {
+      beginInsertRows(QModelIndex(), from, from + newMid - 1);
+      _notes = incoming;
+      endInsertRows();
+    } else {
+      _notes = incoming;
+    }
+    changed = changedRows([&](qsizetype r) -> qsizetype {
+      if (r < from) return r;
+      if (r >= from + newMid) return r - newMid + oldMid;
+      return -1;
+    });
+  }
+
+  // Forget the texts of notes that changed; those of notes that left are dropped in bulk.
+  for (int r : changed) _texts.remove(incoming[r].id);
+  if (_texts.size() > 4 * 1024) _texts.clear();
+  // Neighbouring changed rows are announced together.
+  for (qsizetype i = 0; i < changed.size();) {
+    qsizetype j = i;
+    while (j + 1 < changed.size() && changed[j + 1] == changed[j] + 1) ++j;
+    emit dataChanged(index(changed[i]), index(changed[j]));
+    i = j + 1;
+  }
+}
+
+void NoteListModel::setSelectedId(const std::optional<QString>& id) {
+  if (id == _selectedId) return;
+  const std::optional<QString> old = _selectedId;
+  _selectedId = id;
+  for (const auto& which : {old, id}) {
+    if (!which) continue;
+    const int row = rowOf(*which);
+    if (row >= 0) emit dataChanged(index(row), index(row), {SelectedRole});
+  }
+}
+
+void NoteListModel::setSharedIds(const QSet<QString>& ids) {
+  if (ids == _shared) return;
+  _shared = ids;
+  announceAll();
+}
+
+void NoteListModel::setQuery(const QString& query) {
+  if (query == _query) return;
+  _query = query;
+  announceAll();
+}
+
+void NoteListModel::setSortField(SortField field) {
+  if (field == _sortField) return;
+  _sortField = field;
+  announceAll();
+}
+
+void NoteListModel::setThumbFinder(std::function<QStringList(const QString&)> finder) {
+  _thumbFinder = std::move(finder);
+  announceAll();
+}

@@ -1,0 +1,451 @@
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QtTest>
+
+#include "../api/api_test_env.h"
+#include "app/api/sync_engine.h"
+#include "app/api/sync_service.h"
+#include "app/state/app_prefs.h"
+#include "app/state/note_list_core.h"
+#include "app/state/workspace_controller.h"
+#include "support/feed_server.h"
+#include "support/store_fixture.h"
+
+using Response = TestHttpServer::Response;
+
+namespace {
+QByteArray serverNote(const QString& id, const QString& body) {
+  return QStringLiteral(R"({"id":"%1","title":"%2","body":"%2","tags":[],"created_at":"2024-05-01T00:00:00.000Z",)"
+                        R"("updated_at":"2024-05-01T00:00:00.000Z"})")
+      .arg(id, body)
+      .toUtf8();
+}
+
+QStringList idsOf(const QList<Note>& notes) {
+  QStringList out;
+  for (const Note& n : notes) out << n.id;
+  return out;
+}
+
+QStringList titlesOf(const QList<Note>& notes) {
+  QStringList out;
+  for (const Note& n : notes) out << n.title;
+  return out;
+}
+}  // namespace
+
+// One pane's worth of collaborators: a store, a configured client on the test server with
+// a sync feed, a sync engine, the workspace and the core.
+struct ListEnv {
+  StoreFixture fx;
+  ApiTestEnv api;
+  FeedServer feed{&api.server};
+  SyncService service{&api.client};
+  SyncEngine engine{&api.client, fx.store, &service};
+  WorkspaceController ws;
+  int reconciles = 0;
+  QList<Notice> notices;
+  std::unique_ptr<NoteListCore> core;
+
+  ListEnv() {
+    engine.setTiming({20, 20});
+    NoteListCore::Collaborators c;
+    c.client = &api.client;
+    c.store = fx.store;
+    c.workspace = &ws;
+    c.engine = &engine;
+    c.reconcileReminders = [this] { ++reconciles; };
+    c.prefs = &api.prefs;
+    core = std::make_unique<NoteListCore>(c);
+    core->setSearchDebounceMs(60);
+  }
+  LocalStore& store() { return *fx.store; }
+  NoticeSink sink() {
+    return [this](const Notice& n) { notices << n; };
+  }
+  Note add(const QString& body, const QStringList& tags = {}) { return store().upsertNoteLocal(body, tags); }
+  void start() {
+    core->start();
+    QTRY_VERIFY(!core->loading());
+  }
+};
+
+class TestNoteListCore : public QObject {
+  Q_OBJECT
+
+ private slots:
+  // The fixture points the documents folder at a fresh directory; test mode would
+  // put every row on one shared folder.
+  void initTestCase() {}
+  void init() { AppPrefs::setConfirmTrash(true); }
+
+  // Which loaded notes show and in which order, from the stored sort and switch.
+  void visibleOrder_data() {
+    QTest::addColumn<int>("storedSort");  // -1: nothing stored
+    QTest::addColumn<bool>("hideCompleted");
+    QTest::addColumn<QStringList>("titles");
+    // Written in the order Alpha, Cherry, Banana, Done task, Inbox task; Pinned last but pinned.
+    QTest::newRow("default: updated descending") << -1 << false
+                                                 << QStringList{"Pinned", "Cancelled", "Inbox task", "Done task",
+                                                                "Banana", "Cherry", "Alpha"};
+    QTest::newRow("1: updated ascending") << 1 << false
+                                          << QStringList{"Pinned", "Alpha", "Cherry", "Banana", "Done task",
+                                                         "Inbox task", "Cancelled"};
+    QTest::newRow("5: title ascending") << 5 << false
+                                        << QStringList{"Pinned", "Alpha", "Banana", "Cancelled", "Cherry",
+                                                       "Done task", "Inbox task"};
+    QTest::newRow("4: title descending, completed hidden")
+        << 4 << true << QStringList{"Pinned", "Inbox task", "Cherry", "Banana", "Alpha"};
+    QTest::newRow("7: due ascending, without due last") << 7 << false
+                                                        << QStringList{"Pinned", "Inbox task", "Done task",
+                                                                       "Cancelled", "Banana", "Cherry", "Alpha"};
+  }
+  void visibleOrder() {
+    QFETCH(int, storedSort);
+    QFETCH(bool, hideCompleted);
+    QFETCH(QStringList, titles);
+    ListEnv env;
+    env.add("Alpha");
+    env.add("Cherry");
+    env.add("Banana");
+    const Note done = env.add("Done task");
+    env.store().setNoteTaskLocal(done.id, "done", "2025-03-02T10:00:00.000Z");
+    const Note inbox = env.add("Inbox task");
+    env.store().setNoteTaskLocal(inbox.id, "inbox", "2025-03-01T10:00:00.000Z");
+    const Note cancelled = env.add("Cancelled");
+    env.store().setNoteTaskLocal(cancelled.id, "cancelled", "2025-03-03T10:00:00.000Z");
+    const Note pinned = env.add("Pinned");
+    env.store().setNotePinnedLocal(pinned.id, true);
+    if (storedSort >= 0) env.api.prefs.setInt("corvel.noteSort", storedSort);
+    if (hideCompleted) env.api.prefs.setBool("corvel.hideCompleted", true);
+    env.start();
+    QCOMPARE(titlesOf(env.core->visibleNotes()), titles);
+  }
+
+  // Scope, tag and quick filter apply to the loaded list; sort changes need no load.
+  void rulesOverTheList() {
+    ListEnv env;
+    env.add("Work plan", {"Work/Q1"});
+    env.add("Home", {"home"});
+    const Note task = env.add("Work task", {"work"});
+    env.store().setNoteTaskLocal(task.id, "todo");
+    env.start();
+    env.ws.selectTag("work");
+    QCOMPARE(titlesOf(env.core->visibleNotes()), (QStringList{"Work task", "Work plan"}));
+    env.ws.selectScope(NoteScope::tasks);
+    QCOMPARE(titlesOf(env.core->visibleNotes()), (QStringList{"Work task"}));
+    env.ws.selectScope(NoteScope::all);
+    env.ws.selectFilter(QuickFilter::untagged);
+    QVERIFY(env.core->visibleNotes().isEmpty());
+    QCOMPARE(env.core->emptyListMessage(), QStringLiteral("No notes yet. Tap \uFF0B to write one."));
+
+    env.ws.selectFilter(std::nullopt);
+    const int searches = env.api.server.requests().size();
+    env.core->chooseSortField(SortField::title);
+    QCOMPARE(titlesOf(env.core->visibleNotes()), (QStringList{"Home", "Work plan", "Work task"}));
+    QCOMPARE(env.api.prefs.getInt("corvel.noteSort"), std::optional<qint64>(5));
+    env.core->chooseSortField(SortField::title);  // the field in force reverses
+    QCOMPARE(env.api.prefs.getInt("corvel.noteSort"), std::optional<qint64>(4));
+    env.core->setHideCompleted(true);
+    QCOMPARE(env.api.prefs.getBool("corvel.hideCompleted"), std::optional<bool>(true));
+    QCOMPARE(env.api.server.requests().size(), searches);
+  }
+
+  void emptyMessages() {
+    ListEnv env;
+    env.start();
+    QCOMPARE(env.core->emptyListMessage(), QStringLiteral("No notes yet. Tap \uFF0B to write one."));
+    env.ws.selectTag("work/q1");
+    QCOMPARE(env.core->emptyListMessage(), QStringLiteral("No notes tagged \"work/q1\"."));
+    env.ws.selectTag(std::nullopt);
+    env.api.server.routeJson("GET", "/api/notes/search", "[]");
+    env.core->onSearchChanged("  zebra ");
+    QTRY_COMPARE(env.core->query(), QStringLiteral("zebra"));
+    QCOMPARE(env.core->emptyListMessage(), QStringLiteral("No matches for \"zebra\"."));
+  }
+
+  // Typing with a tag active: one server search for the last text, after the pause, and
+  // the tag is gone; blanks alone keep the tag.
+  void debouncedSearchClearsTag() {
+    ListEnv env;
+    env.add("plan on the device", {"work"});
+    env.api.server.route("GET", "/api/notes/search", [](const TestHttpServer::Request&) {
+      return Response::json("[" + serverNote("S1", "Server plan") + "]");
+    });
+    env.start();
+    env.ws.selectTag("work");
+    env.core->onSearchChanged("   ");
+    QTest::qWait(120);
+    QCOMPARE(env.ws.activeTag(), std::optional<QString>("work"));
+    QVERIFY(env.api.server.requestsTo("/api/notes/search").isEmpty());
+
+    for (const char* text : {"p", "pl", "pla", "plan"}) {
+      env.core->onSearchChanged(text);
+      QTest::qWait(10);
+    }
+    QVERIFY(env.api.server.requestsTo("/api/notes/search").isEmpty());
+    QTRY_COMPARE(idsOf(env.core->loadedNotes()), QStringList{"S1"});
+    const auto searches = env.api.server.requestsTo("/api/notes/search");
+    QCOMPARE(searches.size(), 1);
+    QCOMPARE(searches[0].rawQuery, QByteArray("q=plan&mode=hybrid"));
+    QCOMPARE(env.ws.activeTag(), std::nullopt);
+    QCOMPARE(env.core->query(), QStringLiteral("plan"));
+    QCOMPARE(env.core->searchText(), QStringLiteral("plan"));
+    QVERIFY(!env.core->searchOffline());
+
+    // A revision move searches again with the same query.
+    env.ws.bumpRevision();
+    QTRY_COMPARE(env.api.server.requestsTo("/api/notes/search").size(), 2);
+    QCOMPARE(env.core->query(), QStringLiteral("plan"));
+
+    // Another tag empties the field and the query before it loads.
+    QSignalSpy cleared(env.core.get(), &NoteListCore::searchTextCleared);
+    env.ws.selectTag("work");
+    QCOMPARE(cleared.size(), 1);
+    QCOMPARE(env.core->query(), QString());
+    QCOMPARE(titlesOf(env.core->visibleNotes()), QStringList{"plan on the device"});
+  }
+
+  void offlineFallback() {
+    ListEnv env;
+    env.add("Offline plan");
+    env.add("Something else");
+    int status = 503;
+    env.api.server.route("GET", "/api/notes/search", [&status](const TestHttpServer::Request&) {
+      return status == 200 ? Response::json("[" + serverNote("S1", "Server plan") + "]")
+                           : Response::json(QByteArray(R"({"error":"down"})"), status);
+    });
+    env.start();
+    env.core->onSearchChanged("plan");
+    QTRY_VERIFY(env.core->searchOffline());
+    QCOMPARE(titlesOf(env.core->loadedNotes()), QStringList{"Offline plan"});
+    QVERIFY(env.core->showOfflineMarker());
+
+    status = 401;  // a refused token falls back the same way
+    env.ws.bumpRevision();
+    QTRY_COMPARE(env.api.server.requestsTo("/api/notes/search").size(), 2);
+    QTRY_VERIFY(env.core->searchOffline());
+
+    status = 200;
+    env.ws.bumpRevision();
+    QTRY_VERIFY(!env.core->searchOffline());
+    QCOMPARE(titlesOf(env.core->loadedNotes()), QStringList{"Server plan"});
+    QVERIFY(!env.core->showOfflineMarker());
+
+    env.core->clearSearch();
+    QCOMPARE(env.core->loadedNotes().size(), 2);
+    QVERIFY(!env.core->showOfflineMarker());
+  }
+
+  void unconfiguredSearchesTheDevice() {
+    ListEnv env;
+    QVERIFY(finish(env.api.client.saveConfig(QString(), QString())));
+    env.add("Device plan");
+    env.start();
+    env.core->onSearchChanged("plan");
+    QTRY_VERIFY(env.core->searchOffline());
+    QCOMPARE(titlesOf(env.core->loadedNotes()), QStringList{"Device plan"});
+    QVERIFY(!env.core->showOfflineMarker());
+    QVERIFY(env.api.server.requests().isEmpty());
+  }
+
+  // A slow answer to an older query never replaces the answer to a newer one.
+  void newerQueryWins() {
+    ListEnv env;
+    env.api.server.route("GET", "/api/notes/search", [](const TestHttpServer::Request& r) {
+      const QString q = r.query.queryItemValue("q");
+      Response resp = Response::json("[" + serverNote("S-" + q, q) + "]");
+      if (q == "slow") resp.delayMs = 400;
+      return resp;
+    });
+    env.start();
+    env.core->onSearchChanged("slow");
+    QTRY_COMPARE(env.api.server.requestsTo("/api/notes/search").size(), 1);
+    env.core->onSearchChanged("fast");
+    QTRY_COMPARE(idsOf(env.core->loadedNotes()), QStringList{"S-fast"});
+    QTest::qWait(500);
+    QCOMPARE(idsOf(env.core->loadedNotes()), QStringList{"S-fast"});
+    QCOMPARE(env.core->query(), QStringLiteral("fast"));
+  }
+
+  void selectAdjacent() {
+    ListEnv env;
+    const Note a = env.add("A");
+    const Note b = env.add("B");
+    const Note c = env.add("C");
+    env.start();  // shown: C, B, A
+    env.core->selectAdjacent(1);
+    QCOMPARE(env.ws.selectedNoteId(), std::optional<QString>(c.id));
+    env.core->selectAdjacent(1);
+    QCOMPARE(env.ws.selectedNoteId(), std::optional<QString>(b.id));
+    env.core->selectAdjacent(1);
+    env.core->selectAdjacent(1);  // past the end: stays
+    QCOMPARE(env.ws.selectedNoteId(), std::optional<QString>(a.id));
+    env.ws.composeNew();
+    env.core->selectAdjacent(-1);
+    QCOMPARE(env.ws.selectedNoteId(), std::optional<QString>(a.id));
+
+    bool searchFocused = true;
+    env.core->setSearchFocused([&] { return searchFocused; });
+    env.core->selectAdjacent(-1);
+    QCOMPARE(env.ws.selectedNoteId(), std::optional<QString>(a.id));
+    searchFocused = false;
+    env.ws.selectFilter(QuickFilter::trash);
+    env.core->selectAdjacent(-1);
+    QCOMPARE(env.ws.selectedNoteId(), std::optional<QString>(a.id));
+  }
+
+  // Moving a note to the trash marks it deleted and dirty, drops its row at once, starts a
+  // new note when it was open, and the push that follows carries "deleted": true.
+  void deleteNotePushesDeletion() {
+    ListEnv env;
+    const Note keep = env.add("Keep");
+    const Note gone = env.add("Gone");
+    env.store().markNotesClean(env.store().dirtyNotePayloads());
+    env.start();
+    env.ws.selectNote(gone.id);
+    const int revision = env.ws.dataRevision();
+    QVERIFY(finish(env.core->deleteNote(gone, env.sink())));
+    QCOMPARE(idsOf(env.core->loadedNotes()), QStringList{keep.id});
+    QVERIFY(env.ws.composingNew());
+    QCOMPARE(env.ws.dataRevision(), revision + 1);
+    QCOMPARE(env.notices.size(), 1);
+    QCOMPARE(env.notices[0].text, QStringLiteral("Moved to Trash"));
+    QCOMPARE(env.notices[0].durationMs, 4000);
+    const QString sql = QStringLiteral("SELECT deleted, dirty FROM notes WHERE id = '%1'").arg(gone.id);
+    QCOMPARE(env.fx.raw().rows(sql.toUtf8().constData()), (QList<QStringList>{{"1", "1"}}));
+
+    QTRY_COMPARE(env.feed.pushes.size(), 1);
+    const QJsonArray pushed = env.feed.pushes[0].value("notes").toArray();
+    QCOMPARE(pushed.size(), 1);
+    QCOMPARE(pushed[0].toObject().value("id").toString(), gone.id);
+    QCOMPARE(pushed[0].toObject().value("deleted").toBool(), true);
+  }
+
+  void rescheduleWithUndo() {
+    ListEnv env;
+    AppPrefs::setRescheduleTarget(RescheduleTarget::tomorrow);
+    const Note plain = env.add("Task");
+    env.store().setNoteTaskLocal(plain.id, "inbox", "2024-12-01T10:00:00.000Z", "2024-12-01T09:00:00.000Z", 2);
+    env.start();
+    const Note task = *env.store().getNote(plain.id);
+    QVERIFY(finish(env.core->rescheduleNote(task, env.sink())));
+
+    const Note moved = *env.store().getNote(task.id);
+    QCOMPARE(moved.status, std::optional<QString>("todo"));
+    const QDateTime due = *moved.dueAt();
+    QCOMPARE(due.date(), currentUtc().toLocalTime().date().addDays(1));
+    QCOMPARE(due.time(), QTime(23, 59, 59));
+    QCOMPARE(moved.reminderAtIso, task.reminderAtIso);
+    QCOMPARE(moved.priority, qint64(2));
+    QCOMPARE(env.reconciles, 1);
+    QCOMPARE(idsOf(env.core->loadedNotes()), QStringList{task.id});
+    QCOMPARE(env.notices.size(), 1);
+    QCOMPARE(env.notices[0].text, QStringLiteral("Rescheduled to tomorrow"));
+    QCOMPARE(env.notices[0].durationMs, 0);
+    QCOMPARE(env.notices[0].actionLabel, QStringLiteral("Undo"));
+
+    const int revision = env.ws.dataRevision();
+    env.notices[0].action();
+    const Note undone = *env.store().getNote(task.id);
+    QCOMPARE(undone.status, std::optional<QString>("inbox"));
+    QCOMPARE(undone.dueAtIso, task.dueAtIso);
+    QCOMPARE(undone.reminderAtIso, task.reminderAtIso);
+    QCOMPARE(env.ws.dataRevision(), revision + 1);
+  }
+
+  void togglePinMovesToTop() {
+    ListEnv env;
+    const Note first = env.add("First");
+    env.add("Second");
+    env.add("Third");
+    env.start();
+    QVERIFY(finish(env.core->togglePinNote(first)));
+    QCOMPARE(titlesOf(env.core->visibleNotes()), (QStringList{"First", "Third", "Second"}));
+    QVERIFY(env.core->visibleNotes()[0].pinned);
+    QVERIFY(finish(env.core->togglePinNote(env.core->visibleNotes()[0])));
+    QVERIFY(!env.store().getNote(first.id)->pinned);
+    QVERIFY(env.notices.isEmpty());
+  }
+
+  void trashListRestorePurge() {
+    ListEnv env;
+    env.api.server.route("GET", "/api/notes/trash", [](const TestHttpServer::Request&) {
+      return Response::json("[" + serverNote("T1", "Old") + "," + serverNote("T2", "Older") + "]");
+    });
+    env.api.server.route("POST", "/api/notes/T1/restore",
+                         [](const TestHttpServer::Request&) { return Response::json(serverNote("T1", "Old")); });
+    env.api.server.route("DELETE", "/api/notes/T2/purge",
+                         [](const TestHttpServer::Request&) { return Response::json(QByteArray("{}")); });
+    env.start();
+    env.ws.selectFilter(QuickFilter::trash);
+    QTRY_COMPARE(idsOf(env.core->trashNotes()), (QStringList{"T1", "T2"}));
+    QVERIFY(!env.core->trashLoading());
+
+    const Note t1 = env.core->trashNotes()[0];
+    const Note t2 = env.core->trashNotes()[1];
+    env.core->removeFromTrashList(t1);
+    QCOMPARE(idsOf(env.core->trashNotes()), QStringList{"T2"});
+    const int revision = env.ws.dataRevision();
+    QVERIFY(finish(env.core->doRestore(t1, env.sink())));
+    QCOMPARE(env.notices.last().text, QStringLiteral("Note restored"));
+    QVERIFY(env.ws.dataRevision() > revision);
+    QTRY_VERIFY(!env.api.server.requestsTo("/sync/head").isEmpty());
+
+    env.notices.clear();
+    QVERIFY(finish(env.core->doPurge(t2, env.sink())));
+    QVERIFY(env.notices.isEmpty());
+    QCOMPARE(env.api.server.requestsTo("/api/notes/T2/purge").size(), 1);
+  }
+
+  void trashFailures_data() {
+    QTest::addColumn<bool>("restore");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("restore") << true << "Could not restore the note.";
+    QTest::newRow("purge") << false << "Could not delete the note.";
+  }
+  void trashFailures() {
+    QFETCH(bool, restore);
+    QFETCH(QString, text);
+    ListEnv env;
+    env.api.server.route("GET", "/api/notes/trash", [](const TestHttpServer::Request&) {
+      return Response::json("[" + serverNote("T1", "Old") + "]");
+    });
+    env.api.server.routePrefix("POST", "/api/notes/", [](const TestHttpServer::Request&) {
+      return Response::json(QByteArray(R"({"error":"no"})"), 500);
+    });
+    env.api.server.routePrefix("DELETE", "/api/notes/", [](const TestHttpServer::Request&) {
+      return Response::json(QByteArray(R"({"error":"no"})"), 403);
+    });
+    env.start();
+    env.ws.selectFilter(QuickFilter::trash);
+    QTRY_COMPARE(env.core->trashNotes().size(), 1);
+    const Note t1 = env.core->trashNotes()[0];
+    env.core->removeFromTrashList(t1);
+    const int revision = env.ws.dataRevision();
+    QVERIFY(finish(restore ? env.core->doRestore(t1, env.sink()) : env.core->doPurge(t1, env.sink())));
+    // The trash came back from the server with the row, and the failure is named.
+    QCOMPARE(idsOf(env.core->trashNotes()), QStringList{"T1"});
+    QCOMPARE(env.notices.size(), 1);
+    QCOMPARE(env.notices[0].text, text);
+    QCOMPARE(env.ws.dataRevision(), revision);
+  }
+
+  void unreachableTrashIsEmpty() {
+    ListEnv env;
+    env.api.server.route("GET", "/api/notes/trash", [](const TestHttpServer::Request&) {
+      return Response::json(QByteArray(R"({"error":"down"})"), 502);
+    });
+    env.start();
+    env.ws.selectFilter(QuickFilter::trash);
+    QTRY_COMPARE(env.api.server.requestsTo("/api/notes/trash").size(), 1);
+    QTRY_VERIFY(!env.core->trashLoading());
+    QVERIFY(env.core->trashNotes().isEmpty());
+    QVERIFY(!env.core->loading());
+  }
+};
+
+QTEST_GUILESS_MAIN(TestNoteListCore)
+#include "tst_note_list_core.moc"

@@ -1,0 +1,111 @@
+#include <QSignalSpy>
+#include <QtTest>
+
+#include "app/state/note_list_model.h"
+
+namespace {
+Note note(const QString& id, const QString& updated = "2025-01-01T00:00:00.000Z") {
+  Note n;
+  n.id = id;
+  n.title = id;
+  n.body = "# " + id;
+  n.updatedAtIso = updated;
+  return n;
+}
+
+QList<Note> notes(const QStringList& ids) {
+  QList<Note> out;
+  for (const QString& id : ids) out << note(id);
+  return out;
+}
+
+QStringList idsOf(const NoteListModel& m) {
+  QStringList out;
+  for (int r = 0; r < m.rowCount(); ++r) out << m.data(m.index(r), NoteListModel::NoteIdRole).toString();
+  return out;
+}
+}  // namespace
+
+// Spies on every kind of announcement of a model.
+struct Announcements {
+  explicit Announcements(NoteListModel* m)
+      : reset(m, &QAbstractItemModel::modelReset),
+        inserted(m, &QAbstractItemModel::rowsInserted),
+        removed(m, &QAbstractItemModel::rowsRemoved),
+        moved(m, &QAbstractItemModel::rowsMoved),
+        changed(m, &QAbstractItemModel::dataChanged) {}
+  QSignalSpy reset, inserted, removed, moved, changed;
+  QString summary() const {
+    return QStringLiteral("reset %1 inserted %2 removed %3 moved %4 changed %5")
+        .arg(reset.size())
+        .arg(inserted.size())
+        .arg(removed.size())
+        .arg(moved.size())
+        .arg(changed.size());
+  }
+};
+
+class TestNoteListModel : public QObject {
+  Q_OBJECT
+
+ private slots:
+  // A new list is announced by its differences only.
+  void announcesDifferences_data() {
+    QTest::addColumn<QStringList>("after");
+    QTest::addColumn<QString>("summary");
+    QTest::newRow("same") << QStringList{"a", "b", "c", "d", "e", "f", "g", "h", "i", "j"}
+                          << "reset 0 inserted 0 removed 0 moved 0 changed 0";
+    QTest::newRow("one to the top") << QStringList{"h", "a", "b", "c", "d", "e", "f", "g", "i", "j"}
+                                    << "reset 0 inserted 0 removed 0 moved 1 changed 0";
+    QTest::newRow("one to the end") << QStringList{"b", "c", "d", "e", "f", "g", "h", "i", "j", "a"}
+                                    << "reset 0 inserted 0 removed 0 moved 1 changed 0";
+    QTest::newRow("one new") << QStringList{"new", "a", "b", "c", "d", "e", "f", "g", "h", "i", "j"}
+                             << "reset 0 inserted 1 removed 0 moved 0 changed 0";
+    QTest::newRow("one gone") << QStringList{"a", "b", "c", "d", "f", "g", "h", "i", "j"}
+                              << "reset 0 inserted 0 removed 1 moved 0 changed 0";
+    QTest::newRow("one replaced") << QStringList{"a", "b", "c", "d", "x", "f", "g", "h", "i", "j"}
+                                  << "reset 0 inserted 1 removed 1 moved 0 changed 0";
+    QTest::newRow("everything else") << QStringList{"z", "y", "x", "w", "v", "u", "t", "s", "r", "q"}
+                                     << "reset 1 inserted 0 removed 0 moved 0 changed 0";
+  }
+  void announcesDifferences() {
+    QFETCH(QStringList, after);
+    QFETCH(QString, summary);
+    NoteListModel model;
+    model.setNotes(notes({"a", "b", "c", "d", "e", "f", "g", "h", "i", "j"}));
+    Announcements spy(&model);
+    model.setNotes(notes(after));
+    QCOMPARE(spy.summary(), summary);
+    QCOMPARE(idsOf(model), after);
+  }
+
+  // A note written again is announced on its own row, also when it moved to the top.
+  void changedRowsOnly() {
+    NoteListModel model;
+    model.setNotes(notes({"a", "b", "c", "d"}));
+    QCOMPARE(model.texts(2).title, QStringLiteral("c"));
+    QList<Note> next = notes({"c", "a", "b", "d"});
+    next[0].title = "c again";
+    next[0].updatedAtIso = "2025-02-01T00:00:00.000Z";
+    Announcements spy(&model);
+    model.setNotes(next);
+    QCOMPARE(spy.moved.size(), 1);
+    QCOMPARE(spy.changed.size(), 1);
+    QCOMPARE(spy.changed[0][0].toModelIndex().row(), 0);
+    QCOMPARE(model.texts(0).title, QStringLiteral("c again"));
+  }
+
+  void selectionTouchesTwoRows() {
+    NoteListModel model;
+    model.setNotes(notes({"a", "b", "c"}));
+    model.setSelectedId(QString("a"));
+    Announcements spy(&model);
+    model.setSelectedId(QString("c"));
+    QCOMPARE(spy.changed.size(), 2);
+    QVERIFY(model.data(model.index(2), NoteListModel::SelectedRole).toBool());
+    QVERIFY(!model.data(model.index(0), NoteListModel::SelectedRole).toBool());
+  }
+};
+
+QTEST_GUILESS_MAIN(TestNoteListModel)
+#include "tst_note_list_model.moc"
