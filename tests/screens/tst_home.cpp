@@ -322,7 +322,6 @@ class TestHome : public QObject {
     env.start();
     Home* home = env.home();
     const QString firstFile = home->store()->dbFile();
-    QVERIFY(firstFile != QLatin1String("corvel.db") || true);
     QPointer<SyncService> oldService = home->syncService();
     QPointer<SyncEngine> oldEngine = home->engine();
     std::weak_ptr<LocalStore> oldStore = home->store();
@@ -346,7 +345,10 @@ class TestHome : public QObject {
     QCOMPARE(order, QStringList{QStringLiteral("attached")});
     QVERIFY(home->store()->dbFile() != firstFile);
     QVERIFY(home->syncService() != oldService);
-    QTRY_VERIFY(!oldService);  // disposed and gone
+    // Disposed, but still there for a screen that holds it.
+    QVERIFY(oldService && oldEngine);
+    QVERIFY(!oldService->isRunning());
+    QVERIFY(finish(oldEngine->syncNow()));
     QTRY_VERIFY(home->syncService()->connected.value());
     QCOMPARE(second.http.openStreams(), 1);
     QTRY_COMPARE(first.http.openStreams(), 0);

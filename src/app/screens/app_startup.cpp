@@ -19,6 +19,7 @@
 #include "app/state/hosting_mode_store.h"
 #include "app/state/pinned_tags_store.h"
 #include "app/util/app_info.h"
+#include "app/widgets/desktop_stand_ins.h"
 #include "platform/key_value_store.h"
 
 namespace {
@@ -71,6 +72,8 @@ QFuture<CorvelApp*> run(const Environment& env) {
   // 1. The channels exist already (the runner made them before it called the entry);
   // the app group's calls go out on this messenger.
   AppGroup::setMessenger(env.messenger);
+  // The share sheet and the file choosers need the window.
+  if (env.host) installDesktopStandIns(env.host->window());
   // 2. The client, with the stored connection.
   step(QStringLiteral("client"));
   CorvelClient::create(env.prefs, env.secrets, QCoreApplication::instance())

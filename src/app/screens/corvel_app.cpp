@@ -7,6 +7,7 @@
 
 #include "app/screens/home.h"
 #include "app/state/app_appearance.h"
+#include "app/util/app_info.h"
 #include "app/util/theme_data.h"
 #include "app/widgets/key_bindings.h"
 #include "app/widgets/root_navigator.h"
@@ -43,7 +44,9 @@ CorvelApp::CorvelApp(Messenger* messenger, CorvelClient* client, std::shared_ptr
                      KeyValueStore& prefs, QWidget* parent)
     : QWidget(parent) {
   setObjectName(QStringLiteral("corvelApp"));
-  setWindowTitle(QStringLiteral("Corvel"));
+  setWindowTitle(QString::fromLatin1(AppInfo::kProductName));
+  // English (United States) is the only language of the app.
+  setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
   setCursor(Qt::ArrowCursor);
   setAutoFillBackground(true);
   auto* layout = new QVBoxLayout(this);

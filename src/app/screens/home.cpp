@@ -72,7 +72,10 @@ Home::Home(Messenger* messenger, CorvelClient* client, std::shared_ptr<LocalStor
   reminders.onOpenNote = [self = QPointer<Home>(this)](const QString& id) {
     if (self) self->openNoteById(id);
   };
-  reminders.init().then(this, [this] { Reminders::instance().reconcile(_store); });
+  reminders.init().then(this, [this] {
+    // Reading every task of a large library waits until the window has been painted.
+    QTimer::singleShot(0, this, [this] { Reminders::instance().reconcile(_store); });
+  });
   _lifecycle = new AppLifecycle(this);
   connect(_lifecycle, &AppLifecycle::stateChanged, this, &Home::didChangeAppLifecycleState);
   _engine->loadStatus();
@@ -124,8 +127,10 @@ void Home::attachEngine() {
 void Home::disposeEngine() {
   _engine->dispose();
   _sync->dispose();
-  _engine->deleteLater();
-  _sync->deleteLater();
+  disconnect(_engine, nullptr, this, nullptr);
+  disconnect(&_sync->unauthorized, nullptr, this, nullptr);
+  // A screen pushed over the home route (the settings that switched the library) may still
+  // hold the old engine: disposed, it stays allocated until the home route goes.
   _engine = nullptr;
   _sync = nullptr;
 }

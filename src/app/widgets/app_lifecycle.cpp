@@ -6,6 +6,7 @@
 
 AppLifecycle::AppLifecycle(QWidget* watched) : QObject(watched), _watched(watched) {
   watched->installEventFilter(this);
+  // The state at the start is no change: only later ones are told.
   follow();
   connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState) { update(); });
 }
@@ -16,6 +17,8 @@ void AppLifecycle::follow() {
   if (_window) _window->removeEventFilter(this);
   _window = window;
   if (_window && _window != _watched) _window->installEventFilter(this);
+  // Moving into another window is no change of the lifecycle: the state is taken anew.
+  _state = current();
 }
 
 bool AppLifecycle::eventFilter(QObject* watched, QEvent* event) {
@@ -34,7 +37,7 @@ bool AppLifecycle::eventFilter(QObject* watched, QEvent* event) {
   return QObject::eventFilter(watched, event);
 }
 
-void AppLifecycle::update() {
+AppLifecycleState AppLifecycle::current() const {
   AppLifecycleState next = AppLifecycleState::resumed;
   const bool windowAway = _window && (_window->isHidden() || _window->isMinimized());
   switch (QGuiApplication::applicationState()) {
@@ -43,6 +46,11 @@ void AppLifecycle::update() {
     case Qt::ApplicationInactive: next = windowAway ? AppLifecycleState::hidden : AppLifecycleState::inactive; break;
     case Qt::ApplicationActive: next = windowAway ? AppLifecycleState::hidden : AppLifecycleState::resumed; break;
   }
+  return next;
+}
+
+void AppLifecycle::update() {
+  const AppLifecycleState next = current();
   if (next == _state) return;
   _state = next;
   emit stateChanged(next);

@@ -27,6 +27,7 @@ class AppLifecycle : public QObject {
 
  private:
   void follow();
+  AppLifecycleState current() const;
   void update();
 
   QPointer<QWidget> _watched;
