@@ -193,6 +193,67 @@ void paintIcon(QPainter& painter, const QRectF& box, AppIcon icon, const QColor&
       painter.drawPath(polyline({{9, 6.5}, {9, 4}, {15, 4}, {15, 6.5}}));
       painter.drawPath(polyline({{6, 6.5}, {7, 20.5}, {17, 20.5}, {18, 6.5}}));
       break;
+    case AppIcon::leafFilled:
+    case AppIcon::leafOutlined: {
+      QPainterPath leaf;
+      leaf.moveTo(5, 19);
+      leaf.cubicTo(4, 10, 10, 4, 20, 4);
+      leaf.cubicTo(20, 14, 14, 20, 5, 19);
+      leaf.closeSubpath();
+      if (icon == AppIcon::leafFilled) fill(leaf);
+      else painter.drawPath(leaf);
+      painter.drawLine(QPointF(4, 20), QPointF(13, 11));
+      break;
+    }
+    case AppIcon::globe:
+      painter.drawEllipse(c, 8.5, 8.5);
+      painter.drawEllipse(c, 3.8, 8.5);
+      painter.drawLine(QPointF(3.5, 12), QPointF(20.5, 12));
+      break;
+    case AppIcon::search:
+      painter.drawEllipse(QPointF(10.5, 10.5), 6, 6);
+      painter.drawLine(QPointF(15, 15), QPointF(20, 20));
+      break;
+    case AppIcon::sort:
+      painter.drawLine(QPointF(4, 7), QPointF(20, 7));
+      painter.drawLine(QPointF(4, 12), QPointF(15, 12));
+      painter.drawLine(QPointF(4, 17), QPointF(10, 17));
+      break;
+    case AppIcon::menu:
+      for (double y : {7.0, 12.0, 17.0}) painter.drawLine(QPointF(4, y), QPointF(20, y));
+      break;
+    case AppIcon::pushPin:
+      painter.drawPath(polyline({{9, 4}, {15, 4}, {14, 10}, {17, 14}, {7, 14}, {10, 10}, {9, 4}}));
+      painter.drawLine(QPointF(12, 14), QPointF(12, 21));
+      break;
+    case AppIcon::fullscreen:
+      painter.drawPath(polyline({{4, 9}, {4, 4}, {9, 4}}));
+      painter.drawPath(polyline({{15, 4}, {20, 4}, {20, 9}}));
+      painter.drawPath(polyline({{20, 15}, {20, 20}, {15, 20}}));
+      painter.drawPath(polyline({{9, 20}, {4, 20}, {4, 15}}));
+      break;
+    case AppIcon::close:
+      painter.drawLine(QPointF(6, 6), QPointF(18, 18));
+      painter.drawLine(QPointF(18, 6), QPointF(6, 18));
+      break;
+    case AppIcon::reschedule:
+      painter.drawRoundedRect(QRectF(3.5, 5, 13, 13), 2, 2);
+      painter.drawLine(QPointF(3.5, 9.5), QPointF(16.5, 9.5));
+      painter.drawArc(QRectF(12, 12, 9, 9), 90 * 16, 270 * 16);
+      painter.drawPath(polyline({{16.5, 10.5}, {16.5, 12}, {18, 12}}));
+      break;
+    case AppIcon::restore:
+      painter.drawArc(QRectF(4, 4, 16, 16), 200 * 16, -290 * 16);
+      painter.drawPath(polyline({{3, 9}, {4.5, 13}, {8, 10.5}}));
+      painter.drawPath(polyline({{12, 8}, {12, 12}, {15, 14}}));
+      break;
+    case AppIcon::deleteForever:
+      painter.drawLine(QPointF(4, 6.5), QPointF(20, 6.5));
+      painter.drawPath(polyline({{9, 6.5}, {9, 4}, {15, 4}, {15, 6.5}}));
+      painter.drawPath(polyline({{6, 6.5}, {7, 20.5}, {17, 20.5}, {18, 6.5}}));
+      painter.drawLine(QPointF(9.5, 10.5), QPointF(14.5, 16.5));
+      painter.drawLine(QPointF(14.5, 10.5), QPointF(9.5, 16.5));
+      break;
   }
   painter.restore();
 }

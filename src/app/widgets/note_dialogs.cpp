@@ -81,6 +81,22 @@ ModalLayer* confirmTrashNote(QWidget* context, const QString& noteTitle, std::fu
   return layer;
 }
 
+ModalLayer* confirmPurgeNote(QWidget* context, const QString& noteTitle, std::function<void(bool)> done) {
+  const QString trimmed = noteTitle.trimmed();
+  const QString subject = trimmed.isEmpty() ? QStringLiteral("This note") : trimmed;
+  auto* card = new DialogCard(QStringLiteral("Delete forever?"));
+  card->addText(QLatin1Char('"') + subject + QStringLiteral("\" will be permanently deleted. This cannot be undone."));
+  QPushButton* cancel = card->addButton(QStringLiteral("Cancel"), false);
+  QPushButton* purge = card->addButton(QStringLiteral("Delete forever"), true, true, QSize(140, 40));
+  QPointer<QWidget> host(context);
+  ModalLayer* layer = openDialog(context, card, [host, done = std::move(done)](std::optional<int> result) {
+    if (host && done) done(result.value_or(0) == 1);
+  });
+  QObject::connect(cancel, &QPushButton::clicked, layer, [layer] { layer->finish(0); });
+  QObject::connect(purge, &QPushButton::clicked, layer, [layer] { layer->finish(1); });
+  return layer;
+}
+
 ModalLayer* showNoteTemplatePicker(QWidget* context, std::function<void(std::optional<NoteTemplate>)> done) {
   const QList<NoteTemplate> templates = allNoteTemplates();
   QList<PopupAction<>> actions;
