@@ -135,6 +135,7 @@ void TagTree::focusFieldSoon() {
 }
 
 void TagTree::placeField() {
+  if (!_field) return;  // a layout while the view is still being made
   const int row = _model->findRow(TagTreeModel::Kind::searchField);
   if (row < 0) {
     _field->hide();
