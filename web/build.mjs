@@ -12,6 +12,8 @@ const assets = path.resolve(here, "../assets");
 const pages = [
   { name: "reader", dir: "editor", entry: "src/reader/reader.js",
     copy: ["src/reader/reader.html", "src/reader/reader.css"] },
+  { name: "editor", dir: "editor", entry: "src/editor/editor.js",
+    copy: ["src/editor/editor.html", "src/editor/editor.css"] },
 ];
 
 // Plain scripts evaluated by QJSEngine: one global object, no DOM.

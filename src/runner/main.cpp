@@ -14,11 +14,12 @@
 #include "runner/single_instance.h"
 
 int main(int argc, char** argv) {
-  // The media scheme must be known before the application object exists.
+  // The media scheme must be known before the application object exists. The pages load
+  // from files; without LocalScheme their media requests never reach the handler.
   QWebEngineUrlScheme media("corvelmedia");
   media.setSyntax(QWebEngineUrlScheme::Syntax::Host);
-  media.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::LocalAccessAllowed |
-                 QWebEngineUrlScheme::CorsEnabled);
+  media.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::LocalScheme |
+                 QWebEngineUrlScheme::LocalAccessAllowed | QWebEngineUrlScheme::CorsEnabled);
   QWebEngineUrlScheme::registerScheme(media);
   // App brings up web views from a loaded library; the contexts must be shared first.
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);

@@ -483,6 +483,16 @@ class TestCorvelClient : public QObject {
     delete client;
   }
 
+  // Continuations written for the value get the value (not the future made into JSON).
+  void valueContinuations() {
+    ApiTestEnv env;
+    env.server.routeJson("GET", "/api/site", R"({"title":"T"})");
+    QString title;
+    auto done = env.client.getSite().then(this, [&](const Json& site) { title = ApiJson::stringMember(site, "title"); });
+    QVERIFY(finish(done));
+    QCOMPARE(title, QStringLiteral("T"));
+  }
+
   void addresses() {
     ApiTestEnv env;
     finish(env.client.saveConfig(QStringLiteral("https://h.example/"), QStringLiteral("t")));

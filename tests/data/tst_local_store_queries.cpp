@@ -221,13 +221,17 @@ class TestLocalStoreQueries : public QObject {
 
   void undecodableTags() {
     const QString id = add(QStringLiteral("x"), {"a"});
-    for (const char* value : {"'not json'", "'{\"a\":1}'", "42", "''", "'\"a\"'"}) {
+    for (const char* value : {"'not json'", "'{\"a\":1}'", "42", "''", "'\"a\"'", "'[\"a\",]'", "'[\"a\"]x'", "'[\"a'"}) {
       raw().exec(qPrintable(QStringLiteral("UPDATE notes SET tags = %1").arg(QLatin1String(value))));
       QVERIFY2(_store->getNote(id)->tags.isEmpty(), value);
       QVERIFY(_store->allTags().isEmpty());
     }
     raw().exec("UPDATE notes SET tags = '[\"a\", 5, true]'");
     QCOMPARE(_store->getNote(id)->tags, (QStringList{"a", "5", "true"}));
+    raw().exec("UPDATE notes SET tags = ' [ \"x y\" ,\"caf\u00e9\", \"q\\\"t\" ] '");
+    QCOMPARE(_store->getNote(id)->tags, (QStringList{"x y", "caf\u00e9", "q\"t"}));
+    raw().exec("UPDATE notes SET tags = '[ ]'");
+    QCOMPARE(_store->getNote(id)->tags, QStringList{});
   }
 
   void renameAndDeleteTags() {

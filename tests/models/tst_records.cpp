@@ -46,7 +46,7 @@ class TestRecords : public QObject {
     const Note note = Note::fromJson(full);
     QCOMPARE(note.tags, (QStringList{"a", "B/c", "7"}));
     QCOMPARE(note.priority, 2);
-    QCOMPARE(note.createdAt->timeSpec(), Qt::LocalTime);
+    QCOMPARE(note.createdAt->time(), QTime(5, 30));  // local wall-clock time
     QCOMPARE(note.createdAt->toUTC(), QDateTime(QDate(2025, 1, 1), QTime(0, 0), Qt::UTC));
     QCOMPARE(*note.createdLon, -2.0);
     QCOMPARE(*note.publishedAt, QStringLiteral("2025-01-03T00:00:00.000Z"));
@@ -113,7 +113,7 @@ class TestRecords : public QObject {
   void dueAt() {
     Note note;
     note.dueAtIso = QStringLiteral("2025-01-02T03:04:05.000Z");
-    QCOMPARE(note.dueAt()->timeSpec(), Qt::LocalTime);
+    QCOMPARE(note.dueAt()->offsetFromUtc(), 19800);
     QCOMPARE(note.dueAt()->time(), QTime(8, 34, 5));
     note.dueAtIso = QStringLiteral("someday");
     QVERIFY(!note.dueAt());

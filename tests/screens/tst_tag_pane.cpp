@@ -18,6 +18,8 @@
 #include "app/widgets/notice_area.h"
 #include "app/widgets/tag_pane_footer.h"
 #include "app/widgets/tag_tree.h"
+#include "platform/stand_ins.h"
+#include "support/fake_pickers.h"
 #include "support/store_fixture.h"
 
 // A shell's drawer, as the pane finds it.
@@ -37,6 +39,7 @@ class TestTagPane : public QObject {
   std::unique_ptr<WorkspaceController> _workspace;
   std::unique_ptr<QWidget> _window;
   TagPane* _pane = nullptr;
+  FakePickers _pickers;
 
   TagTreeModel& model() { return *_pane->tree()->treeModel(); }
   QStringList entries(TagTreeModel::Group group) {
@@ -94,7 +97,8 @@ class TestTagPane : public QObject {
   }
 
  private slots:
-  void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+  // The store fixture gives each test its own documents folder, which test mode would not.
+  void initTestCase() {}
   void init() {
     _fx = std::make_unique<StoreFixture>();
     _api = std::make_unique<ApiTestEnv>();
@@ -109,9 +113,12 @@ class TestTagPane : public QObject {
     _window->show();
     QVERIFY(QTest::qWaitForWindowExposed(_window.get()));
     TagTreeModel::expanded().clear();
+    _pickers.titles.clear();
+    StandIns::setPickers(&_pickers);
     makePane();
   }
   void cleanup() {
+    StandIns::setPickers(nullptr);
     _window.reset();
     _pane = nullptr;
     _workspace.reset();
@@ -267,6 +274,27 @@ class TestTagPane : public QObject {
     QTest::keyClick(topLayer(), Qt::Key_Escape);
     QTRY_VERIFY(!topLayer());
     QVERIFY(notice().isEmpty());
+    // An entry runs the folder operation with the pane as its screen.
+    QTest::mouseClick(_pane->footer()->importExportButton(), Qt::LeftButton);
+    QTRY_VERIFY(topLayer()->isSettled());
+    choose("Export everything…");
+    QTRY_COMPARE(_pickers.titles, QStringList{"Choose a folder to export your library into"});
+    // Chosen after the pane has gone from view: nothing.
+    QTRY_VERIFY(!topLayer());
+    QTest::mouseClick(_pane->footer()->importExportButton(), Qt::LeftButton);
+    QTRY_VERIFY(topLayer()->isSettled());
+    _pane->hide();
+    choose("Import Markdown folder…");
+    QTest::qWait(20);
+    QCOMPARE(_pickers.titles.size(), 1);
+    _pane->show();
+    QTRY_VERIFY(!topLayer());
+    // A tag's export is scoped to the tag.
+    _pane->tagActions(QStringLiteral("work"), QPoint(40, 40));
+    QTRY_VERIFY(topLayer()->isSettled());
+    choose("Export…");
+    QTRY_COMPARE(_pickers.titles.last(), QStringLiteral("Choose a folder to export #work into"));
+    QTRY_VERIFY(!topLayer());
     QTest::mouseClick(_pane->footer()->settingsButton(), Qt::LeftButton);
     auto* settings = _window->findChild<SettingsScreen*>();
     QVERIFY(settings && settings->isVisible());

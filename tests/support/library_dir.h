@@ -6,7 +6,7 @@
 #include "app/data/local_store.h"
 
 // Points the documents directory (where the library databases live) at a fresh temporary
-// folder for the fixture's lifetime, and closes the open store when it goes.
+// folder for the fixture's lifetime, and closes the open store, whatever its file, when it goes.
 class TemporaryLibraryDir {
  public:
   TemporaryLibraryDir() {
@@ -14,7 +14,10 @@ class TemporaryLibraryDir {
     qputenv("XDG_DATA_HOME", _dir.path().toUtf8());
   }
   ~TemporaryLibraryDir() {
-    for (const char* name : {"corvel.db", "a.db", "b.db"}) LocalStore::deleteDatabaseFile(QString::fromLatin1(name));
+    // Opening another file closes the open store; deleting that one closes it in turn.
+    const QString last = QStringLiteral("closing.db");
+    LocalStore::open(last);
+    LocalStore::deleteDatabaseFile(last);
   }
   QString filePath(const QString& name) const { return LocalStore::documentsDirectory() + u'/' + name; }
 

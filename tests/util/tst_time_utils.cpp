@@ -1,6 +1,7 @@
 #include <QSet>
 #include <QtTest>
 
+#include "app/util/local_time_converter.h"
 #include "app/util/time_utils.h"
 #include "app/util/ulid.h"
 #include "support/fixed_zone.h"
@@ -94,6 +95,30 @@ class TestTimeUtils : public QObject {
   }
 
   void parseInstantNone() { QVERIFY(!::parseInstant(std::nullopt)); }
+
+  // Across both changes of a zone with daylight saving, the day-by-day converter gives the
+  // wall-clock time that the system gives.
+  void localConverterAcrossDaylightSaving() {
+    qputenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3");
+    tzset();
+    LocalTimeConverter converter;
+    for (const QDate day : {QDate(2025, 3, 29), QDate(2025, 10, 25)}) {
+      const QDateTime start(day, QTime(0, 0), Qt::UTC);
+      for (int quarter = 0; quarter < 3 * 24 * 4; ++quarter) {
+        const QDateTime instant = start.addSecs(quarter * 900 + 7);
+        const QDateTime expected = instant.toLocalTime();
+        const QDateTime local = converter.toLocal(instant);
+        QCOMPARE(local, instant);
+        QCOMPARE(local.date(), expected.date());
+        QCOMPARE(local.time(), expected.time());
+        QCOMPARE(LocalTimeConverter::toLocalExact(instant).time(), expected.time());
+      }
+    }
+    const auto parsed = parseLocalInstant(QStringLiteral("2025-07-01T10:00:00Z"));
+    QCOMPARE(parsed->time(), QTime(12, 0));
+    QCOMPARE(parsed->offsetFromUtc(), 7200);
+    useFixedLocalZone();
+  }
 
   void relativeDate_data() {
     QTest::addColumn<qint64>("secondsAgo");

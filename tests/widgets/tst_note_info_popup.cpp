@@ -13,7 +13,11 @@
 #include "app/widgets/note_info_popup.h"
 #include "app/widgets/note_info_row.h"
 #include "app/widgets/notice_area.h"
+#include "app/services/location_capture.h"
+#include "platform/stand_ins.h"
+#include "support/fake_geolocation.h"
 #include "support/fixed_zone.h"
+#include "support/test_images.h"
 
 namespace {
 const QString kId = QStringLiteral("01HZX3K9QJ8V2M4T6W7Y9ABCDE");
@@ -26,6 +30,7 @@ class TestNoteInfoPopup : public QObject {
 
   std::unique_ptr<ApiTestEnv> _api;
   std::unique_ptr<QWidget> _window;
+  FakeGeolocation* _geo = nullptr;
 
   NoteInfoCard* open(NoteInfoInputs in, bool* closed = nullptr) {
     ModalLayer* layer = showNoteInfoPopup(_window.get(), std::move(in), [closed] {
@@ -60,7 +65,19 @@ class TestNoteInfoPopup : public QObject {
  private slots:
   void initTestCase() { useFixedLocalZone(); }
   void init() {
+    _geo = new FakeGeolocation(this);
+    StandIns::setGeolocation(_geo);
+    forgetLocationCacheForTesting();
     _api = std::make_unique<ApiTestEnv>();
+    // Map images come from the test server, never from the network.
+    _api->server.routePrefix("GET", "/map/", [](const TestHttpServer::Request& r) {
+      if (r.path.endsWith("/bad")) return TestHttpServer::Response::text("nope", 404);
+      return TestHttpServer::Response::text(pngBytes(14, 6), 200, "image/png");
+    });
+    const QString base = _api->server.baseUrl();
+    NoteLocationSection::mapImageUrl() = [base](double lat, double lon) {
+      return base + (lat < 0 ? QStringLiteral("/map/bad") : QStringLiteral("/map/%1,%2").arg(lat).arg(lon));
+    };
     _window = std::make_unique<QWidget>();
     _window->resize(1000, 800);
     _window->show();
@@ -69,6 +86,8 @@ class TestNoteInfoPopup : public QObject {
   void cleanup() {
     _window.reset();
     _api.reset();
+    StandIns::setGeolocation(nullptr);
+    delete _geo;
   }
 
   void unsavedNote() {
@@ -233,6 +252,62 @@ class TestNoteInfoPopup : public QObject {
     QCOMPARE(loc->preview()->isVisibleTo(loc), position);
     QCOMPARE(loc->setHereButton() ? loc->setHereButton()->text() : QString(), button);
     if (!position) QCOMPARE(loc->placeLabel()->text(), QStringLiteral("No location on this note"));
+  }
+
+  void mapPreview() {
+    NoteInfoInputs in = saved();
+    in.latitude = 48.8584;
+    in.longitude = 2.2945;
+    in.locationTime = QDateTime(QDate(2025, 3, 3), QTime(14, 5), Qt::LocalTime);
+    NoteLocationSection* loc = open(in)->locationSection();
+    QCOMPARE(loc->placeLabel()->text(), formatLatLon(48.8584, 2.2945) + "  ·  Mar 3, 2025 at 2:05 PM");
+    QTRY_COMPARE(loc->preview()->state(), NoteMapPreview::State::loaded);
+    in.latitude = -1;
+    loc = open(in)->locationSection();
+    QTRY_COMPARE(loc->preview()->state(), NoteMapPreview::State::failed);
+  }
+
+  void setLocationHere() {
+    QList<QPair<double, double>> stored;
+    NoteInfoInputs in = saved();
+    in.setLocation = [&](double lat, double lon) {
+      stored.append({lat, lon});
+      return settled();
+    };
+    NoteLocationSection* loc = open(in)->locationSection();
+    QTRY_VERIFY(ModalLayer::topmost(_window.get())->isSettled());
+    QTest::mouseClick(loc->setHereButton(), Qt::LeftButton);
+    loc->setHere();  // a second press while the first is under way
+    QVERIFY(loc->busy());
+    QCOMPARE(loc->setHereButton()->text(), QStringLiteral("Finding you…"));
+    QVERIFY(!loc->setHereButton()->isEnabled());
+    QTRY_COMPARE(_geo->waiting.size(), 1);
+    _geo->answer(QGeoCoordinate(10.5, 20.25));
+    QTRY_COMPARE(stored.size(), 1);
+    QCOMPARE(stored[0], qMakePair(10.5, 20.25));
+    QTRY_VERIFY(!loc->busy());
+    QCOMPARE(loc->setHereButton()->text(), QStringLiteral("Update to here"));
+    QVERIFY(loc->placeLabel()->text().startsWith(formatLatLon(10.5, 20.25) + "  ·  "));
+    QCOMPARE(notice(), QStringLiteral("Location set to here"));
+    QTRY_COMPARE(loc->preview()->state(), NoteMapPreview::State::loaded);
+  }
+
+  void setLocationFails() {
+    _geo->serviceEnabled = false;
+    _geo->permission = _geo->permissionAfterRequest = Geolocation::Permission::denied;
+    NoteInfoInputs in = saved();
+    bool called = false;
+    in.setLocation = [&](double, double) {
+      called = true;
+      return settled();
+    };
+    NoteLocationSection* loc = open(in)->locationSection();
+    loc->setHere();
+    QTRY_VERIFY(!loc->busy());
+    QVERIFY(!called);
+    QVERIFY(loc->errorLabel()->isVisibleTo(loc));
+    QCOMPARE(loc->errorLabel()->text(), QStringLiteral("Could not get location"));
+    QCOMPARE(loc->setHereButton()->text(), QStringLiteral("Set location here"));
   }
 };
 

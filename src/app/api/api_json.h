@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFuture>
 #include <QString>
 #include <vector>
 
@@ -10,6 +11,18 @@
 // built) and numbers as sent.
 using Json = nlohmann::ordered_json;
 using JsonList = std::vector<Json>;
+
+// A future is not JSON. Without this, QFuture (it has begin() and end()) converts to a
+// JSON array, so QFuture<Json>::then() would hand a continuation written for the value
+// the future itself, turned into an array of its results.
+namespace nlohmann {
+template <typename T>
+struct adl_serializer<QFuture<T>> {
+  template <typename BasicJson>
+  static void to_json(BasicJson&, const QFuture<T>&) = delete;
+};
+}  // namespace nlohmann
+static_assert(!std::is_convertible_v<QFuture<Json>, Json>);
 
 namespace ApiJson {
 

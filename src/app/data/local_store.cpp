@@ -10,6 +10,7 @@
 #include "app/data/sqlite_database.h"
 #include "app/data/store_error.h"
 #include "app/models/json_fields.h"
+#include "app/util/local_time_converter.h"
 #include "app/util/tag_rules.h"
 #include "app/util/time_utils.h"
 #include "app/util/ulid.h"
@@ -87,10 +88,43 @@ constexpr const char* kNoteColumns =
     "SELECT id, title, slug, tags, published, pinned, status, due_at, reminder_at, priority, created_at, "
     "updated_at, body, body_json, published_at, lat, lon, location_at, created_lat, created_lon FROM notes ";
 
+// The common form of a tags column, an array of plain texts without escapes, read without
+// building a JSON document; none for anything else.
+std::optional<QStringList> decodePlainTagArray(std::string_view text) {
+  if (text.size() < 2 || text.front() != '[' || text.back() != ']') return std::nullopt;
+  QStringList tags;
+  size_t at = 1;
+  const auto skipBlanks = [&] {
+    while (at < text.size() && (text[at] == ' ' || text[at] == '\n' || text[at] == '\t' || text[at] == '\r')) ++at;
+  };
+  skipBlanks();
+  if (text[at] == ']') return at + 1 == text.size() ? std::optional<QStringList>(tags) : std::nullopt;
+  while (true) {
+    if (text[at] != '"') return std::nullopt;
+    const size_t start = ++at;
+    while (at < text.size() && text[at] != '"') {
+      const auto c = static_cast<unsigned char>(text[at]);
+      if (c == '\\' || c < 0x20) return std::nullopt;
+      ++at;
+    }
+    if (at >= text.size()) return std::nullopt;
+    tags.append(QString::fromUtf8(text.data() + start, static_cast<qsizetype>(at - start)));
+    ++at;
+    skipBlanks();
+    if (at >= text.size()) return std::nullopt;
+    if (text[at] == ']') return at + 1 == text.size() ? std::optional<QStringList>(tags) : std::nullopt;
+    if (text[at] != ',') return std::nullopt;
+    ++at;
+    skipBlanks();
+    if (at >= text.size()) return std::nullopt;
+  }
+}
+
 QStringList decodeTags(const Statement& row, int column) {
   if (!row.isText(column)) return {};
   const std::string_view text = row.view(column);
   if (text.empty() || text == "[]") return {};
+  if (auto plain = decodePlainTagArray(text)) return std::move(*plain);
   const Json parsed = Json::parse(text.begin(), text.end(), nullptr, false);
   if (!parsed.is_array()) return {};
   QStringList tags;
@@ -105,8 +139,8 @@ std::string encodeTags(const QStringList& tags) {
 
 Json tagsArray(const Statement& row, int column) { return json_fields::textArray(decodeTags(row, column)); }
 
-Note noteFromRow(const Statement& row) {
-  Note note;
+// Fills a default note in place: a bulk read builds each note inside its list.
+void readNoteRow(const Statement& row, LocalTimeConverter& times, Note& note) {
   note.id = row.text(0);
   note.title = row.text(1);
   note.slug = row.text(2);
@@ -118,9 +152,9 @@ Note noteFromRow(const Statement& row) {
   note.reminderAtIso = row.optText(8);
   note.priority = row.int64(9);
   note.createdAtIso = row.optText(10);
-  note.createdAt = parseLocalInstant(note.createdAtIso);
+  note.createdAt = parseLocalInstant(note.createdAtIso, times);
   note.updatedAtIso = row.optText(11);
-  note.updatedAt = parseLocalInstant(note.updatedAtIso);
+  note.updatedAt = parseLocalInstant(note.updatedAtIso, times);
   note.body = row.text(12);
   note.bodyJson = row.text(13);
   note.publishedAt = row.optText(14);
@@ -129,7 +163,6 @@ Note noteFromRow(const Statement& row) {
   note.locationAt = row.optText(17);
   note.createdLat = row.optDouble(18);
   note.createdLon = row.optDouble(19);
-  return note;
 }
 
 Json textOrNull(const Statement& row, int column) {
@@ -355,16 +388,25 @@ QString LocalStore::_deriveTitle(const QString& body) {
 
 // ---- Queries -----------------------------------------------------------------------------
 
-QList<Note> LocalStore::_selectNotes(const std::string& where, const QString& bind1, const QString& bind2) {
+QList<Note> LocalStore::_selectNotes(const std::string& where, const QString& bind1, const QString& bind2,
+                                     const char* countSql) {
+  QList<Note> notes;
+  if (countSql) {
+    Statement count = _database().prepare(countSql);
+    if (count.step()) notes.reserve(static_cast<qsizetype>(count.int64(0)));
+  }
   Statement stmt = _database().prepare(kNoteColumns + where);
   if (!bind1.isNull()) stmt.bind(1, bind1);
   if (!bind2.isNull()) stmt.bind(2, bind2);
-  QList<Note> notes;
-  while (stmt.step()) notes.append(noteFromRow(stmt));
+  LocalTimeConverter times;
+  while (stmt.step()) readNoteRow(stmt, times, notes.emplaceBack());
   return notes;
 }
 
-QList<Note> LocalStore::listNotes() { return _selectNotes("WHERE deleted = 0 ORDER BY pinned DESC, updated_at DESC"); }
+QList<Note> LocalStore::listNotes() {
+  return _selectNotes("WHERE deleted = 0 ORDER BY pinned DESC, updated_at DESC", QString(), QString(),
+                      "SELECT COUNT(*) FROM notes WHERE deleted = 0");
+}
 
 QList<Note> LocalStore::searchNotes(const QString& query) {
   const QString trimmed = query.trimmed();
@@ -380,7 +422,10 @@ std::optional<Note> LocalStore::getNote(const QString& id) {
   Statement stmt = _database().prepare(std::string(kNoteColumns) + "WHERE id = ?1");
   stmt.bind(1, id);
   if (!stmt.step()) return std::nullopt;
-  return noteFromRow(stmt);
+  LocalTimeConverter times;
+  Note note;
+  readNoteRow(stmt, times, note);
+  return note;
 }
 
 QList<Note> LocalStore::backlinks(const QString& id) {

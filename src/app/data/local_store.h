@@ -120,8 +120,9 @@ class LocalStore {
   SqliteDatabase& _database();
   void _migrate();
 
+  // Notes of kNoteColumns + where; countSql, when given, counts them first to size the list.
   QList<Note> _selectNotes(const std::string& where, const QString& bind1 = QString(),
-                           const QString& bind2 = QString());
+                           const QString& bind2 = QString(), const char* countSql = nullptr);
   void _updateNote(const char* assignments, const QString& id, const std::optional<QString>& text = std::nullopt);
   int _rewriteLiveNoteTags(const std::function<QStringList(const QStringList&)>& rewrite);
   void _rewriteAllNoteTagsQuietly(const std::function<QStringList(const QStringList&)>& rewrite);

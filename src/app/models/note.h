@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <QtGlobal>
 #include <nlohmann/json.hpp>
 #include <optional>
 
@@ -43,3 +44,6 @@ struct Note {
 
   bool operator==(const Note&) const = default;
 };
+
+// Every member moves by memory copy, so lists of 100,000 notes grow without per-note moves.
+Q_DECLARE_TYPEINFO(Note, Q_RELOCATABLE_TYPE);

@@ -11,6 +11,8 @@
 #include "app/api/sync_engine.h"
 #include "app/data/local_store.h"
 #include "app/screens/settings_screen.h"
+#include "app/services/action_screen.h"
+#include "app/services/portation.h"
 #include "app/state/pinned_tags_store.h"
 #include "app/state/workspace_controller.h"
 #include "app/util/tag_paths.h"
@@ -21,12 +23,6 @@
 #include "app/widgets/tag_pane_footer.h"
 #include "app/widgets/tag_tree.h"
 #include "app/widgets/theme_colors.h"
-
-#if __has_include("app/services/portation.h")
-#include "app/services/action_screen.h"
-#include "app/services/portation.h"
-#define CORVEL_HAVE_PORTATION 1
-#endif
 
 namespace {
 // Runs the invokable method `signature` on the nearest ancestor that has it.
@@ -168,7 +164,6 @@ TagPane::TagPane(Config config, QWidget* parent)
 
 TagPane::~TagPane() = default;
 
-#ifdef CORVEL_HAVE_PORTATION
 namespace {
 // The pane as the screen of the folder operations: shown while the pane is, with its
 // notices in the window's notice area.
@@ -208,11 +203,7 @@ void TagPane::exportTag(const QString& path) {
   Portation::exportToFolder(static_cast<ActionScreen*>(_actionScreen), *_config.client, QStringLiteral("#") + path,
                             QStringLiteral("tag:") + path);
 }
-#else
-// Until the folder operations are part of the build.
-void TagPane::runPortation(const QString&) {}
-void TagPane::exportTag(const QString&) {}
-#endif
+
 
 void TagPane::notify(const QString& text) {
   if (NoticeArea* area = NoticeArea::of(this)) area->showNotice(Notice::plain(text));

@@ -1,7 +1,8 @@
 #include "app/util/time_utils.h"
 
 #include <QLocale>
-#include <QTimeZone>
+
+#include "app/util/local_time_converter.h"
 
 namespace {
 
@@ -115,8 +116,14 @@ std::optional<QDateTime> parseInstant(const std::optional<QString>& maybeText) {
 }
 
 std::optional<QDateTime> parseLocalInstant(const std::optional<QString>& text) {
-  auto instant = parseInstant(text);
-  if (instant) return instant->toLocalTime();
+  const auto instant = parseInstant(text);
+  if (instant) return LocalTimeConverter::toLocalExact(*instant);
+  return std::nullopt;
+}
+
+std::optional<QDateTime> parseLocalInstant(const std::optional<QString>& text, LocalTimeConverter& converter) {
+  const auto instant = parseInstant(text);
+  if (instant) return converter.toLocal(*instant);
   return std::nullopt;
 }
 

@@ -21,8 +21,11 @@ QString isoFromInstant(const QDateTime& instant);
 // An ISO-8601 date or date-time (separator "T" or a blank, optional seconds, fraction and
 // zone; no zone means local time) as a UTC date-time; none for anything else. Never throws.
 std::optional<QDateTime> parseInstant(const std::optional<QString>& text);
-// parseInstant() given in local time, as the records carry their times.
+class LocalTimeConverter;
+// parseInstant() given as local wall-clock time (a date-time with the local UTC offset of its
+// instant), as the records carry their times. Bulk readers pass their own converter.
 std::optional<QDateTime> parseLocalInstant(const std::optional<QString>& text);
+std::optional<QDateTime> parseLocalInstant(const std::optional<QString>& text, LocalTimeConverter& converter);
 
 // "just now", "5m ago", "3h ago", "12d ago"; a future time or one 30 days and more ago as
 // a medium date ("Jan 2, 2025"); the empty text for none.

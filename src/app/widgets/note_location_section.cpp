@@ -14,6 +14,7 @@
 
 #include "app/api/futures.h"
 #include "app/api/network_access.h"
+#include "app/services/location_capture.h"
 #include "app/util/image_blur.h"
 #include "app/util/note_info_text.h"
 #include "app/util/time_utils.h"
@@ -24,19 +25,6 @@
 #include "app/widgets/theme_colors.h"
 #include "app/widgets/ui_font.h"
 
-#if __has_include("app/services/location_capture.h")
-#include "app/services/location_capture.h"
-#else
-// Until location capture is part of the build: no position, no map.
-struct LocationFix {
-  double lat = 0;
-  double lon = 0;
-};
-static QFuture<std::optional<LocationFix>> captureLocationForMap() { return Futures::ready(std::optional<LocationFix>()); }
-static QString formatLatLon(double lat, double lon) { return QStringLiteral("%1, %2").arg(lat).arg(lon); }
-static QString staticMapUrl(double, double) { return QString(); }
-static QFuture<void> openInMaps(const QString&, double, double) { return Futures::ready(); }
-#endif
 
 namespace {
 QString css(const QColor& c) { return c.name(QColor::HexArgb); }
@@ -75,8 +63,7 @@ NoteMapPreview::~NoteMapPreview() {
   if (_reply) _reply->abort();
 }
 
-void NoteMapPreview::setPosition(double lat, double lon) {
-  const QString url = staticMapUrl(lat, lon);
+void NoteMapPreview::setSource(const QString& url) {
   if (url == _url && _state != State::failed) return;
   _url = url;
   _image = QImage();
@@ -143,6 +130,11 @@ void NoteMapPreview::mouseReleaseEvent(QMouseEvent* event) {
 
 // --- section ---------------------------------------------------------------------------
 
+NoteLocationSection::MapImageUrl& NoteLocationSection::mapImageUrl() {
+  static MapImageUrl url = [](double lat, double lon) { return staticMapUrl(lat, lon); };
+  return url;
+}
+
 NoteLocationSection::NoteLocationSection(QWidget* host, std::optional<double> lat, std::optional<double> lon,
                                          std::optional<QDateTime> locationTime, QString title, SetLocation setLocation,
                                          QWidget* parent)
@@ -202,7 +194,7 @@ void NoteLocationSection::refresh() {
   _open->setVisible(position);
   _preview->setVisible(position);
   if (position) {
-    _preview->setPosition(*_lat, *_lon);
+    _preview->setSource(mapImageUrl()(*_lat, *_lon));
     QString text = formatLatLon(*_lat, *_lon);
     if (_time) text += QStringLiteral("  ·  ") + infoDateTimeText(_time);
     _place->setText(text);

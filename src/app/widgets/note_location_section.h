@@ -24,8 +24,9 @@ class NoteMapPreview : public QWidget {
   ~NoteMapPreview() override;
 
   enum class State { loading, loaded, failed };
-  // A new position loads a new image; the same one keeps what is shown.
-  void setPosition(double lat, double lon);
+  // The image of a place: a new address loads a new image; the same one keeps what is shown.
+  void setSource(const QString& url);
+  const QString& source() const { return _url; }
   State state() const { return _state; }
 
   bool hasHeightForWidth() const override { return true; }
@@ -53,6 +54,10 @@ class NoteLocationSection : public QWidget {
   Q_OBJECT
  public:
   using SetLocation = std::function<QFuture<void>(double lat, double lon)>;
+  using MapImageUrl = std::function<QString(double lat, double lon)>;
+
+  // Where the preview's image comes from: staticMapUrl, unless replaced (tests).
+  static MapImageUrl& mapImageUrl();
 
   NoteLocationSection(QWidget* host, std::optional<double> lat, std::optional<double> lon,
                       std::optional<QDateTime> locationTime, QString title, SetLocation setLocation,

@@ -1,0 +1,94 @@
+#pragma once
+
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonValue>
+#include <QObject>
+#include <QPointer>
+#include <QVariant>
+#include <functional>
+#include <memory>
+
+#include "app/services/editor_media_scheme.h"
+#include "app/services/script_page.h"
+
+class QWebChannel;
+class QWebEngineProfile;
+class EditorWebPage;
+class QWebEnginePage;
+
+// The script bridge of the editor page "assets/editor/editor.html".
+//
+// Page -> app: the page's channel object "corvel" has one slot, call(id, name, args), that
+// returns at once; the named handler answers, now or later, and the answer reaches the page
+// as window.__corvelReply(id, value). App -> page: callPage() evaluates "name(args...)" with
+// every argument written as a JSON literal, and hands back the expression's value.
+class EditorPageBridge : public QObject, public ScriptPage {
+  Q_OBJECT
+ public:
+  // A handler's answer to one call; the first use counts, later ones are ignored.
+  class Reply {
+   public:
+    void operator()(const QJsonValue& value = QJsonValue::Null) const;
+    // The call fails towards the page; the app's state stays as it was.
+    void fail(const QString& message) const;
+
+   private:
+    friend class EditorPageBridge;
+    struct State {
+      QPointer<EditorPageBridge> bridge;
+      int id = 0;
+      bool sent = false;
+    };
+    std::shared_ptr<State> _state;
+  };
+  using Handler = std::function<void(const QJsonArray& args, const Reply& reply)>;
+  using PageReply = std::function<void(const QVariant& value)>;
+
+  explicit EditorPageBridge(QObject* parent = nullptr);
+  ~EditorPageBridge() override;
+
+  QWebEnginePage* page() const;
+  EditorMediaScheme* mediaScheme() const { return _media; }
+
+  void setHandler(const QString& name, Handler handler);
+  // Loads the editor page from the assets.
+  void load();
+
+  // Evaluates "function(args...)"; `done` gets the value (invalid when there is no page or
+  // the page is gone before it answers).
+  void callPage(const QString& function, const QJsonArray& args = {}, PageReply done = {});
+  static QString encodeCall(const QString& function, const QJsonArray& args);
+  // ScriptPage: evaluates a script made by the caller.
+  void runScript(const QString& script, Result done = {}) override;
+  static QString jsonLiteral(const QJsonValue& value);
+
+ signals:
+  // Each page call, after its handler ran (tests and diagnostics).
+  void handled(const QString& name);
+
+ private:
+  friend class EditorChannelEndpoint;
+  void _dispatch(int id, const QString& name, const QJsonArray& args);
+  void _sendReply(int id, const QJsonValue& value, const QString& error);
+
+  QWebEngineProfile* _profile = nullptr;
+  EditorWebPage* _page = nullptr;
+  QWebChannel* _channel = nullptr;
+  EditorMediaScheme* _media = nullptr;
+  QObject* _endpoint = nullptr;
+  QHash<QString, Handler> _handlers;
+};
+
+// The one object the page sees on its channel: nothing but call().
+class EditorChannelEndpoint : public QObject {
+  Q_OBJECT
+ public:
+  explicit EditorChannelEndpoint(EditorPageBridge* bridge) : QObject(bridge), _bridge(bridge) {}
+
+ public slots:
+  void call(int id, const QString& name, const QJsonArray& args) { _bridge->_dispatch(id, name, args); }
+
+ private:
+  EditorPageBridge* _bridge;
+};

@@ -1,0 +1,330 @@
+// test-options: LIBS corvel_ui Qt6::WebEngineWidgets TIMEOUT 300
+// The editor page in a real web view: its bridge, Markdown in and out, media, tags, find.
+#include <QBuffer>
+#include <QImage>
+#include <QSignalSpy>
+
+#include "editor_page_harness.h"
+
+namespace {
+
+struct Call {
+  QString name;
+  QJsonArray args;
+};
+
+QByteArray pngBytes(int w, int h) {
+  QImage image(w, h, QImage::Format_RGB32);
+  image.fill(Qt::red);
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "PNG");
+  return bytes;
+}
+
+const QStringList kHandlers = {"ready", "onChange", "onEdit", "newNote", "navNote", "onFiles", "activeMarks",
+                               "tagTap", "tagRemove", "tagAdd", "fetchMediaB64", "openAttachment",
+                               "titleHidden", "findOpen", "linkedTaskToggle", "createSubtask", "createNote",
+                               "openDraw", "collabActive", "collabReload", "sharePng", "editorFocus"};
+
+}  // namespace
+
+class TestEditorPage : public QObject {
+  Q_OBJECT
+
+ private:
+  std::unique_ptr<EditorPageBridge> bridge;
+  std::unique_ptr<QWebEngineView> view;
+  QList<Call> calls;
+  QList<QPair<QString, std::optional<int>>> mediaAsked;
+
+  QVariant eval(const QString& script) { return evalIn(bridge->page(), script); }
+  QVariant callPage(const QString& function, const QJsonArray& args = {}) {
+    return eval(EditorPageBridge::encodeCall(function, args));
+  }
+  QList<Call> callsNamed(const QString& name) const {
+    QList<Call> out;
+    for (const Call& c : calls)
+      if (c.name == name) out << c;
+    return out;
+  }
+  QJsonObject docPair() { return jsonObjectOf(callPage("getDocPair")); }
+  QString markdownOut() { return docPair().value("md").toString(); }
+  // Puts the cursor at the end of the document and types through the page's own commands.
+  void appendParagraph(const QString& text) {
+    callPage("refocusEditor");
+    eval("document.querySelector('.doc').focus()");
+    callPage("insertAtCursor", {QStringLiteral("\n\n") + text});
+  }
+
+ private slots:
+  void init() {
+    calls.clear();
+    mediaAsked.clear();
+    bridge = std::make_unique<EditorPageBridge>();
+    for (const QString& name : kHandlers) {
+      bridge->setHandler(name, [this, name](const QJsonArray& args, const EditorPageBridge::Reply& reply) {
+        calls << Call{name, args};
+        if (name == "createNote") {
+          reply(QJsonObject{{"id", "01HNEWNOTE0000000000000000"}, {"title", args.at(0).toString()}});
+        } else if (name == "fetchMediaB64") {
+          reply(QJsonObject{{"b64", QString::fromLatin1(pngBytes(2, 2).toBase64())}, {"contentType", "image/png"}});
+        } else {
+          reply();
+        }
+      });
+    }
+    bridge->mediaScheme()->setLookup([this](const QString& path, std::optional<int> width, std::optional<int>,
+                                            EditorMediaScheme::Done done) {
+      mediaAsked << qMakePair(path, width);
+      if (path == "/attachments/img1") done(EditorMediaScheme::Resource{pngBytes(40, 30), "image/png"});
+      else done(std::nullopt);
+    });
+    view = std::make_unique<QWebEngineView>();
+    view->setPage(bridge->page());
+    view->resize(900, 700);
+    view->show();
+    bridge->load();
+    QTRY_VERIFY_WITH_TIMEOUT(!callsNamed("ready").isEmpty(), 30000);
+    QCOMPARE(callPage("mount", {"", "", "corvelmedia://m", "dark"}).toBool(), true);
+  }
+
+  void cleanup() {
+    view.reset();
+    bridge.reset();
+  }
+
+  void mountAppliesAppearanceAndSpellcheck() {
+    QCOMPARE(callsNamed("ready").size(), 1);
+    QCOMPARE(eval("document.documentElement.dataset.theme").toString(), QString("dark"));
+    callPage("setAppearance", {QJsonObject{{"theme", "light"}, {"background", "#FFFFFF"}, {"primary", "#123456"},
+                                           {"fontSize", "14.9px"}, {"noteWidth", "600px"}}});
+    QCOMPARE(eval("getComputedStyle(document.documentElement).getPropertyValue('--primary').trim()").toString(),
+             QString("#123456"));
+    QCOMPARE(eval("getComputedStyle(document.querySelector('.page')).maxWidth").toString(), QString("600px"));
+    QCOMPARE(eval("document.documentElement.dataset.theme").toString(), QString("light"));
+    callPage("setSpellcheck", {true});
+    QCOMPARE(eval("document.querySelector('.doc').getAttribute('spellcheck')").toString(), QString("true"));
+    callPage("setSpellcheck", {false});
+    QCOMPARE(eval("document.querySelector('.doc').getAttribute('spellcheck')").toString(), QString("false"));
+  }
+
+  // Loading and saving a note without edits gives back its Markdown byte for byte; the
+  // document JSON loads back to the same document.
+  void markdownIsStableAcrossALoad_data() {
+    QTest::addColumn<QString>("markdown");
+    QTest::newRow("headings") << "# Title\n\nSome *text* and **bold**.\n\n## Second\n\n### Third";
+    QTest::newRow("non-canonical") << "Title\n=====\n\n* one\n* two\n\n__bold__ and _it_   \ntrailing  ";
+    QTest::newRow("lists") << "# Lists\n\n- a\n- b\n  - nested\n\n1. one\n2. two";
+    QTest::newRow("tasks") << "# Tasks\n\n- [ ] open\n- [x] done";
+    QTest::newRow("table") << "# T\n\n| a | b |\n| :--- | ---: |\n| 1 | 2 |";
+    QTest::newRow("code") << "# Code\n\n```js\nconst a = \"#notatag\";\n```\n\nand `inline #x`";
+    QTest::newRow("links") << "# L\n\n[site](https://example.com) and [note](corvel://note/01HABC)";
+    QTest::newRow("images") << "# I\n\n![photo](/attachments/img1) ![far](https://example.com/a.png)";
+    QTest::newRow("raw media") << "# M\n\n<video src=\"/attachments/v1\" controls></video>\n\n<audio src=\"/attachments/a1\" controls></audio>";
+    QTest::newRow("file preview") << "# F\n\n```preview\n[report.pdf](/attachments/f1)\n```";
+    QTest::newRow("empty") << "";
+    QTest::newRow("new") << "# ";
+    QTest::newRow("html-like text") << "a < b & c > d, 5 <b>not bold</b> &amp; entity";
+  }
+  void markdownIsStableAcrossALoad() {
+    QFETCH(QString, markdown);
+    callPage("setDoc", {markdown});
+    const QJsonObject pair = docPair();
+    QCOMPARE(pair.value("md").toString(), markdown);
+    const QString json = pair.value("json").toString();
+    QVERIFY(QJsonDocument::fromJson(json.toUtf8()).isObject());
+    QVERIFY(callsNamed("onChange").isEmpty());
+    // The same document from its JSON.
+    callPage("setJSONDoc", {json});
+    QCOMPARE(docPair().value("json").toString(), json);
+    QVERIFY(callsNamed("onChange").isEmpty());
+  }
+
+  // After an edit the whole note is written out again: the forms the editor writes itself
+  // come back unchanged, and attachment paths stay paths.
+  void canonicalMarkdownSurvivesAnEdit_data() {
+    QTest::addColumn<QString>("markdown");
+    QTest::newRow("headings") << "# Title\n\nSome *text* and **bold** and ~~gone~~ and ==marked==.\n\n## Second";
+    QTest::newRow("lists") << "# Lists\n\n- a\n- b\n\n1. one\n2. two";
+    QTest::newRow("tasks") << "# Tasks\n\n- [ ] open\n- [x] done";
+    QTest::newRow("table") << "# T\n\n| a | b \\| c |\n| :---: | ---: |\n| 1 | 2 |";
+    QTest::newRow("code") << "# Code\n\n```js\nconst a = \"#notatag\";\n```";
+    QTest::newRow("links") << "# L\n\n[site](https://example.com) and [note](corvel://note/01HABC)";
+    QTest::newRow("images") << "# I\n\n![photo](/attachments/img1)";
+    QTest::newRow("raw media") << "# M\n\n<video src=\"/attachments/v1\" controls></video>\n\n<audio src=\"/attachments/a1\" controls></audio>";
+    QTest::newRow("quote") << "# Q\n\n> quoted\n\n---\n\nafter";
+    QTest::newRow("text escapes") << "# E\n\na \\<b> tag, a < b, 3 \\* 4, snake_case";
+  }
+  void canonicalMarkdownSurvivesAnEdit() {
+    QFETCH(QString, markdown);
+    callPage("setDoc", {markdown});
+    callPage("focusTitle");
+    callPage("insertAtCursor", {" more"});
+    QTRY_VERIFY(!callsNamed("onChange").isEmpty());
+    QCOMPARE(callsNamed("onChange").last().args.at(0).toString(), markdownOut());
+    const qsizetype eol = markdown.indexOf('\n');
+    QCOMPARE(markdownOut(), markdown.left(eol) + " more" + markdown.mid(eol));
+  }
+
+  void rawHtmlKeepsOnlyAttachmentMedia() {
+    callPage("setDoc", {"# X\n\n<img src=\"/attachments/img1\" onerror=\"window.hit=1\">\n\n<script>window.hit=2</script>"
+                        "<iframe src=\"https://example.com\"></iframe>\n\n<video src=\"https://example.com/v.mp4\" controls></video>"
+                        "\n\n<audio src=\"/attachments/a1\" controls></audio>\n\n<img src=x onerror=\"window.hit=3\">"});
+    QTest::qWait(200);
+    QCOMPARE(eval("String(window.hit)").toString(), QString("undefined"));
+    QCOMPARE(eval("document.querySelectorAll('.doc script, .doc iframe, .doc video').length").toInt(), 0);
+    QCOMPARE(eval("document.querySelectorAll('.doc [onerror]').length").toInt(), 0);
+    QCOMPARE(eval("document.querySelector('.doc audio').getAttribute('src')").toString(),
+             QString("corvelmedia://m/attachments/a1"));
+  }
+
+  void mediaLoadsThroughTheSchemeAndKeepsItsPath() {
+    callPage("setDoc", {"# I\n\n![photo](/attachments/img1) ![gone](/attachments/missing)"});
+    QTRY_COMPARE(eval("document.querySelector('.doc img[data-src]').naturalWidth").toInt(), 40);
+    QCOMPARE(eval("document.querySelector('.doc img[data-src]').getAttribute('src')").toString(),
+             QString("corvelmedia://m/attachments/img1"));
+    QTRY_VERIFY(mediaAsked.size() >= 2);
+    QCOMPARE(eval("document.querySelectorAll('.doc img[data-src]')[1].naturalWidth").toInt(), 0);
+    QVERIFY(markdownOut().contains("](/attachments/img1)"));
+  }
+
+  void pendingEmbedIsSwappedOrRemoved() {
+    callPage("setDoc", {"# P"});
+    eval("document.querySelector('.doc').focus()");
+    callPage("insertAtCursor", {"\n![shot.png](/attachments/pending-1)\n"});
+    callPage("insertAtCursor", {"\n<video src=\"/attachments/pending-2\" controls></video>\n"});
+    QVERIFY(markdownOut().contains("/attachments/pending-1"));
+    QCOMPARE(callPage("replaceMediaSrc", {"/attachments/pending-1", "/attachments/img1"}).toBool(), true);
+    QCOMPARE(callPage("removeMediaSrc", {"/attachments/pending-2"}).toBool(), true);
+    const QString md = markdownOut();
+    QVERIFY2(md.contains("![shot.png](/attachments/img1)"), qPrintable(md));
+    QVERIFY2(!md.contains("pending"), qPrintable(md));
+  }
+
+  void typingReportsEditsAndChanges() {
+    callPage("setDoc", {"# Hello"});
+    callPage("focusTitle");
+    QTest::keyClicks(view->focusProxy(), " world");
+    QTRY_VERIFY(!callsNamed("onChange").isEmpty());
+    QTRY_COMPARE(callsNamed("onChange").last().args.at(0).toString(), QString("# Hello world"));
+    QVERIFY(!callsNamed("onEdit").isEmpty());
+    QTRY_VERIFY(!callsNamed("editorFocus").isEmpty());
+    QCOMPARE(callsNamed("editorFocus").last().args.at(0), QJsonValue(true));
+    // Undo never reaches back into the previous note.
+    callPage("setDoc", {"# Other"});
+    callPage("cmd", {"undo"});
+    QCOMPARE(markdownOut(), QString("# Other"));
+  }
+
+  void commandsAndActiveMarks() {
+    callPage("setDoc", {"# H\n\nword"});
+    eval("(() => { const p = document.querySelectorAll('.doc p')[0]; const r = document.createRange();"
+         " r.selectNodeContents(p); const s = getSelection(); s.removeAllRanges(); s.addRange(r); })()");
+    callPage("cmd", {"bold"});
+    QTRY_VERIFY(!callsNamed("activeMarks").isEmpty() &&
+                callsNamed("activeMarks").last().args.at(0).toObject().value("bold") == QJsonValue(true));
+    QCOMPARE(markdownOut(), QString("# H\n\n**word**"));
+    callPage("cmd", {"source"});
+    QCOMPARE(eval("document.getElementById('source').hidden").toBool(), false);
+    QCOMPARE(eval("document.getElementById('source').value").toString(), QString("# H\n\n**word**"));
+    QTRY_VERIFY(callsNamed("activeMarks").last().args.at(0).toObject().value("source") == QJsonValue(true));
+  }
+
+  void findAnswersAtOnce() {
+    callPage("setDoc", {"# Find\n\ncat and Cat and **c**at"});
+    QJsonObject a = jsonObjectOf(callPage("search", {"cat", false}));
+    QCOMPARE(a.value("count").toInt(), 3);
+    QCOMPARE(a.value("index").toInt(), 1);
+    a = jsonObjectOf(callPage("searchPrev"));
+    QCOMPARE(a.value("index").toInt(), 3);
+    a = jsonObjectOf(callPage("searchNext"));
+    QCOMPARE(a.value("index").toInt(), 1);
+    a = jsonObjectOf(callPage("searchReplace", {"dog"}));
+    QCOMPARE(a.value("count").toInt(), 2);
+    QCOMPARE(a.value("index").toInt(), 1);
+    a = jsonObjectOf(callPage("searchReplaceAll", {"cow"}));
+    QCOMPARE(a.value("count").toInt(), 0);
+    QCOMPARE(a.value("index").toInt(), 0);
+    QCOMPARE(markdownOut(), QString("# Find\n\ndog and cow and **cow**"));
+    a = jsonObjectOf(callPage("search", {"", false}));
+    QCOMPARE(a.value("count").toInt(), 0);
+    callPage("searchClear");
+    QCOMPARE(eval("document.querySelectorAll('.find-match').length").toInt(), 0);
+  }
+
+  void tagChipsTalkToTheApp() {
+    callPage("setTags", {QJsonValue(QJsonArray{"work", "home/garden"})});
+    QCOMPARE(eval("[...document.querySelectorAll('.chip-label')].map(e => e.textContent).join(',')").toString(),
+             QString("#work,#home/garden"));
+    eval("document.querySelectorAll('.chip-label')[1].click()");
+    eval("document.querySelectorAll('.chip-remove')[0].click()");
+    eval("(() => { const i = document.getElementById('tag-input'); i.value = '  New Tag ';"
+         " i.dispatchEvent(new KeyboardEvent('keydown', {key: 'Enter', bubbles: true})); })()");
+    QTRY_COMPARE(callsNamed("tagAdd").size(), 1);
+    QCOMPARE(callsNamed("tagTap").at(0).args.at(0).toString(), QString("home/garden"));
+    QCOMPARE(callsNamed("tagRemove").at(0).args.at(0).toString(), QString("work"));
+    QCOMPARE(callsNamed("tagAdd").at(0).args.at(0).toString(), QString("New Tag"));
+  }
+
+  void noteLinksAndLinkedTasks() {
+    callPage("setDoc", {"# L\n\n[Task](corvel://note/T1) and [Gone](corvel://note/G1)"});
+    callPage("setKnownNoteIds", {QJsonValue(QJsonArray{"T1"})});
+    QCOMPARE(eval("document.querySelectorAll('.note-link.missing').length").toInt(), 1);
+    // The list arrives as JSON text inside a string literal.
+    callPage("setLinkedTasks", {QString::fromUtf8(QJsonDocument(QJsonArray{QJsonObject{{"id", "T1"}, {"done", false}}}).toJson(QJsonDocument::Compact))});
+    QCOMPARE(eval("document.querySelectorAll('input.linked-task').length").toInt(), 1);
+    eval("document.querySelector('input.linked-task').click()");
+    QTRY_COMPARE(callsNamed("linkedTaskToggle").size(), 1);
+    const QJsonObject toggle = callsNamed("linkedTaskToggle").at(0).args.at(0).toObject();
+    QCOMPARE(toggle.value("id").toString(), QString("T1"));
+    QCOMPARE(toggle.value("done"), QJsonValue(true));
+    callPage("insertLink", {"corvel://note/N2", ""});
+    QVERIFY(markdownOut().contains("[note](corvel://note/N2)"));
+  }
+
+  void noteSuggestionsCreateALinkedNote() {
+    callPage("setDoc", {"# S\n\n"});
+    callPage("setNoteSuggestions", {QJsonValue(QJsonArray{QJsonObject{{"id", "A1"}, {"title", "Alpha"}}})});
+    callPage("setSuggestions", {QJsonValue(QJsonArray{"work", "workshop"})});
+    callPage("focusTitle");
+    QTest::keyClick(view->focusProxy(), Qt::Key_Return);
+    QTest::keyClicks(view->focusProxy(), "see [[Alp");
+    QTRY_COMPARE(eval("document.querySelector('.suggest').hidden").toBool(), false);
+    QCOMPARE(eval("document.querySelector('.suggest .item').textContent").toString(), QString("Alpha"));
+    QTest::keyClick(view->focusProxy(), Qt::Key_Return);
+    QTRY_VERIFY(markdownOut().contains("[Alpha](corvel://note/A1)"));
+    QTest::keyClicks(view->focusProxy(), "[[Beta");
+    QTRY_COMPARE(eval("document.querySelector('.suggest').hidden").toBool(), false);
+    QTest::keyClick(view->focusProxy(), Qt::Key_Down);
+    QTest::keyClick(view->focusProxy(), Qt::Key_Down);
+    QTest::keyClick(view->focusProxy(), Qt::Key_Return);
+    QTRY_COMPARE(callsNamed("createNote").size(), 1);
+    QCOMPARE(callsNamed("createNote").at(0).args.at(0).toString(), QString("Beta"));
+    QTRY_VERIFY2(markdownOut().contains("[Beta](corvel://note/01HNEWNOTE0000000000000000)"), qPrintable(markdownOut()));
+    QTest::keyClicks(view->focusProxy(), "#wor");
+    QTRY_COMPARE(eval("document.querySelector('.suggest .item').textContent").toString(), QString("#work"));
+  }
+
+  void unreadableDocumentJsonIsNeverSavedAsEmpty() {
+    callPage("setJSONDoc", {"{not json"});
+    const QJsonObject pair = docPair();
+    QVERIFY(!pair.value("md").isString());
+    QCOMPARE(eval("document.querySelector('.doc').getAttribute('contenteditable')").toString(), QString("false"));
+    callPage("setDoc", {"# Back"});
+    QCOMPARE(markdownOut(), QString("# Back"));
+  }
+
+  void pageFunctionsAnswerAtOnce() {
+    for (const char* fn : {"focusTitle", "refocusEditor", "blurEditor", "cancelDrawing"})
+      QCOMPARE(callPage(fn).toBool(), true);
+    QCOMPARE(callPage("setCoverPointerGuard", {true}).toBool(), true);
+    QCOMPARE(eval("document.body.classList.contains('cover-guard')").toBool(), true);
+    QCOMPARE(callPage("startCollab", {"http://127.0.0.1:1", "N1", "secret-token", "Me"}).toBool(), true);
+    QCOMPARE(eval("document.documentElement.outerHTML.includes('secret-token')").toBool(), false);
+  }
+};
+
+CORVEL_WEBENGINE_TEST_MAIN(TestEditorPage)
+#include "tst_editor_page.moc"

@@ -1,0 +1,111 @@
+// Decorations drawn over the document: hashtags, note links (known or missing), the
+// check boxes of linked tasks, and find matches.
+import { Plugin, PluginKey } from "@tiptap/pm/state";
+import { Decoration, DecorationSet } from "@tiptap/pm/view";
+
+export const decoKey = new PluginKey("corvelDecorations");
+
+export const NOTE_LINK_PREFIX = "corvel://note/";
+const HASHTAG = /(^|[\s(])#([\p{L}\p{N}_][\p{L}\p{N}_/-]*)/gu;
+
+export function noteIdOf(href) {
+  if (typeof href !== "string") return null;
+  const m = /^corvel:\/\/note\/([^/?#\s]+)/i.exec(href.trim());
+  return m ? decodeURIComponent(m[1]) : null;
+}
+
+// What the decorations depend on besides the document.
+export const overlay = {
+  knownIds: null, // Set of ids, or null before the app sent any
+  linkedTasks: new Map(), // id -> done
+  matches: [], // [{from, to}]
+  current: -1,
+  onTaskToggle: null,
+  recollect: null, // (doc) => void: moves the find matches after an edit
+};
+
+function taskBox(id, done) {
+  return () => {
+    const box = document.createElement("input");
+    box.type = "checkbox";
+    box.className = "linked-task";
+    box.checked = done;
+    box.contentEditable = "false";
+    box.setAttribute("aria-label", "Linked task");
+    box.addEventListener("mousedown", (e) => e.preventDefault());
+    box.addEventListener("click", (e) => {
+      e.preventDefault();
+      const next = !overlay.linkedTasks.get(id);
+      overlay.linkedTasks.set(id, next);
+      box.checked = next;
+      if (overlay.onTaskToggle) overlay.onTaskToggle(id, next);
+    });
+    return box;
+  };
+}
+
+function build(doc) {
+  const decos = [];
+  const taskSeen = new Set();
+  doc.descendants((node, pos, parent) => {
+    if (node.type.spec.code) return false;
+    if (!node.isText) return true;
+    if (parent && parent.type.spec.code) return false;
+    const text = node.text;
+    const inCode = node.marks.some((m) => m.type.name === "code");
+    if (!inCode) {
+      HASHTAG.lastIndex = 0;
+      let m;
+      while ((m = HASHTAG.exec(text))) {
+        const start = pos + m.index + m[1].length;
+        const tag = m[2].replace(/[/-]+$/, "");
+        decos.push(
+          Decoration.inline(start, start + 1 + m[2].length, { class: "hashtag", "data-tag": tag }),
+        );
+      }
+    }
+    const link = node.marks.find((m) => m.type.name === "link");
+    const id = link && noteIdOf(link.attrs.href);
+    if (id) {
+      const missing = overlay.knownIds && !overlay.knownIds.has(id);
+      decos.push(Decoration.inline(pos, pos + node.nodeSize, { class: missing ? "note-link missing" : "note-link" }));
+      // One box per link run: only before the first text node of that link.
+      const key = `${id}@${pos}`;
+      const before = pos > 0 ? doc.resolve(pos).nodeBefore : null;
+      const continues = before && before.isText && before.marks.some((m) => m.type.name === "link" && noteIdOf(m.attrs.href) === id);
+      if (overlay.linkedTasks.has(id) && !continues && !taskSeen.has(key)) {
+        taskSeen.add(key);
+        decos.push(Decoration.widget(pos, taskBox(id, overlay.linkedTasks.get(id)), { side: -1, key: `task-${id}-${overlay.linkedTasks.get(id)}`, ignoreSelection: true }));
+      }
+    }
+    return false;
+  });
+  overlay.matches.forEach((m, i) => {
+    decos.push(Decoration.inline(m.from, m.to, { class: i === overlay.current ? "find-match current" : "find-match" }));
+  });
+  return DecorationSet.create(doc, decos);
+}
+
+export function decorationsPlugin() {
+  return new Plugin({
+    key: decoKey,
+    state: {
+      init: (_config, state) => build(state.doc),
+      apply(tr, old) {
+        if (tr.docChanged && overlay.recollect) overlay.recollect(tr.doc);
+        if (tr.docChanged || tr.getMeta(decoKey)) return build(tr.doc);
+        return old;
+      },
+    },
+    props: {
+      decorations(state) {
+        return decoKey.getState(state);
+      },
+    },
+  });
+}
+
+// Redraws after a change of the overlay data.
+export function refreshDecorations(view) {
+  view.dispatch(view.state.tr.setMeta(decoKey, true).setMeta("addToHistory", false));
+}

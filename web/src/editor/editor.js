@@ -1,0 +1,721 @@
+// The note editor page. The app drives it through the global functions below (each answers
+// at once) and hears from it through the handlers of bridge.js.
+import { Editor, Extension } from "@tiptap/core";
+import { EditorState } from "@tiptap/pm/state";
+import StarterKit from "@tiptap/starter-kit";
+import { TaskList, TaskItem } from "@tiptap/extension-list";
+import { Markdown } from "tiptap-markdown";
+import { callApp, tellApp, connectToApp } from "./bridge.js";
+import { MediaImage, MediaVideo, MediaAudio, setMediaBase, attachPath, isAttachmentPath } from "./media.js";
+import { NoteMarkdownRules, NoteHighlight, NoteTable, TableRow, TableHeader, TableCell, escapeText } from "./markdown.js";
+import { decorationsPlugin, refreshDecorations, overlay, noteIdOf, NOTE_LINK_PREFIX } from "./decorations.js";
+import { suggestPlugin, lists } from "./suggest.js";
+import { createFind } from "./find.js";
+
+// ---- document state -------------------------------------------------------------------
+// The page answers the Markdown it was given, unchanged, until the user edits: a load and
+// a save without edits must never rewrite a note.
+const doc = {
+  loadedMarkdown: "",
+  loaded: null, // the document as loaded; equal to it again (undo) counts as unedited
+  edited: false,
+  // false while the page holds nothing it could save (before a load, or a load that failed).
+  usable: false,
+};
+let sourceMode = false;
+let applying = 0; // > 0 while the app's own calls change the document
+
+// Task lists are written tight, like the other lists.
+const TightTaskLists = Extension.create({
+  name: "tightTaskLists",
+  addGlobalAttributes() {
+    return [
+      {
+        types: ["taskList"],
+        attributes: {
+          tight: {
+            default: true,
+            parseHTML: (el) => el.getAttribute("data-tight") === "true" || !el.querySelector("p"),
+            renderHTML: (attrs) => ({ "data-tight": attrs.tight ? "true" : null }),
+          },
+        },
+      },
+    ];
+  },
+});
+
+const PageSetup = Extension.create({
+  name: "corvelPage",
+  addStorage() {
+    return {
+      markdown: {
+        parse: {},
+      },
+    };
+  },
+  addProseMirrorPlugins() {
+    return [
+      decorationsPlugin(),
+      suggestPlugin({
+        insertTag: (range, tag) => {
+          editor.chain().focus().insertContentAt(range, `#${tag} `).run();
+        },
+        insertNote: (range, note) => insertNoteLink(range, note.id, note.title),
+        createNote: (range, kind, title) => {
+          callApp(kind, title)
+            .then((reply) => {
+              if (reply && typeof reply.id === "string") insertNoteLink(range, reply.id, String(reply.title ?? title));
+            })
+            .catch(() => {});
+        },
+      }),
+    ];
+  },
+});
+
+
+const editor = new Editor({
+  element: document.getElementById("editor"),
+  extensions: [
+    StarterKit.configure({
+      underline: false,
+      // It would add a paragraph behind a closing heading or list: an edit nobody made.
+      trailingNode: false,
+      link: {
+        openOnClick: false,
+        autolink: true,
+        protocols: ["corvel", "mailto"],
+        HTMLAttributes: { rel: null, target: null },
+      },
+    }),
+    TaskList,
+    TightTaskLists,
+    TaskItem.configure({ nested: true }),
+    NoteTable,
+    TableRow,
+    TableHeader,
+    TableCell,
+    NoteHighlight,
+    MediaImage,
+    MediaVideo,
+    MediaAudio,
+    NoteMarkdownRules,
+    Markdown.configure({ html: true, tightLists: true, linkify: false, breaks: false }),
+    PageSetup,
+  ],
+  content: "",
+  editable: false,
+  editorProps: {
+    attributes: { class: "doc", spellcheck: "false" },
+    handlePaste: (_view, event) => handleFiles(event.clipboardData && event.clipboardData.files, event),
+    handleDrop: (_view, event) => handleFiles(event.dataTransfer && event.dataTransfer.files, event),
+    handleClick: (view, pos, event) => clickLink(view, pos, event),
+    handleDoubleClickOn: (_view, _pos, node) => openMediaNode(node),
+  },
+});
+
+// Plain text goes out with the few escapes it needs, not as HTML entities.
+{
+  const serializer = editor.storage.markdown.serializer;
+  const nodesOf = Object.getOwnPropertyDescriptor(Object.getPrototypeOf(serializer), "nodes").get;
+  Object.defineProperty(serializer, "nodes", {
+    get() {
+      const nodes = nodesOf.call(this);
+      nodes.text = (state, node) => state.text(escapeText(state, node.text), false);
+      return nodes;
+    },
+  });
+}
+
+function markdownNow() {
+  return editor.storage.markdown.getMarkdown();
+}
+
+function currentMarkdown() {
+  return doc.edited ? markdownNow() : doc.loadedMarkdown;
+}
+
+const find = createFind(editor);
+
+editor.on("update", () => {
+  if (applying) return;
+  doc.edited = !(doc.loaded && editor.state.doc.eq(doc.loaded));
+  tellApp("onChange", currentMarkdown());
+  updateTitleWatch();
+});
+
+editor.on("selectionUpdate", () => reportMarks());
+editor.on("transaction", () => reportMarks());
+editor.on("focus", () => reportFocus(true));
+editor.on("blur", () => reportFocus(false));
+
+// Any key the user presses counts as an edit in progress, even before the text changes.
+let lastEditSent = 0;
+function noteEdit() {
+  const now = Date.now();
+  if (now - lastEditSent < 250) return;
+  lastEditSent = now;
+  tellApp("onEdit");
+}
+editor.view.dom.addEventListener("keydown", (e) => {
+  if (!e.ctrlKey && !e.metaKey && !e.altKey) noteEdit();
+});
+editor.view.dom.addEventListener("compositionstart", noteEdit);
+
+// Loads without telling the app: what the app sent is what it already has.
+function silently(fn) {
+  applying++;
+  try {
+    return fn();
+  } finally {
+    applying--;
+  }
+}
+
+function loadMarkdown(markdown) {
+  const text = typeof markdown === "string" ? markdown : "";
+  silently(() => editor.commands.setContent(text, { emitUpdate: false }));
+  doc.loadedMarkdown = text;
+  doc.edited = false;
+  doc.usable = true;
+  afterLoad();
+}
+
+function loadJson(jsonText) {
+  let parsed = null;
+  try {
+    parsed = JSON.parse(String(jsonText));
+    silently(() => editor.commands.setContent(parsed, { emitUpdate: false, errorOnInvalidContent: true }));
+  } catch (err) {
+    // A document the page cannot read must not be replaced by an empty one at the next save.
+    console.error("document JSON could not be loaded: " + err.message);
+    silently(() => editor.commands.setContent("", { emitUpdate: false }));
+    doc.usable = false;
+    doc.edited = false;
+    afterLoad();
+    return;
+  }
+  doc.loadedMarkdown = markdownNow();
+  doc.edited = false;
+  doc.usable = true;
+  afterLoad();
+}
+
+function afterLoad() {
+  editor.setEditable(doc.usable, false);
+  const { state, view } = editor;
+  // A fresh document has no undo history of the previous note.
+  view.updateState(EditorState.create({ doc: state.doc, plugins: state.plugins }));
+  doc.loaded = doc.usable ? editor.state.doc : null;
+  if (sourceMode) sourceBox.value = currentMarkdown();
+  find.clear();
+  updateTitleWatch();
+  reportMarks(true);
+}
+
+// ---- markdown source view ---------------------------------------------------------------
+const sourceBox = document.getElementById("source");
+sourceBox.addEventListener("input", () => {
+  silently(() => editor.commands.setContent(sourceBox.value, { emitUpdate: false }));
+  doc.edited = !(doc.loaded && editor.state.doc.eq(doc.loaded));
+  tellApp("onChange", markdownNow());
+});
+sourceBox.addEventListener("keydown", noteEdit);
+
+function toggleSource() {
+  sourceMode = !sourceMode;
+  if (sourceMode) {
+    sourceBox.value = currentMarkdown();
+    sourceBox.hidden = false;
+    editor.view.dom.hidden = true;
+    sourceBox.focus();
+  } else {
+    sourceBox.hidden = true;
+    editor.view.dom.hidden = false;
+    editor.commands.focus();
+  }
+  reportMarks(true);
+}
+
+// ---- links, media and files ---------------------------------------------------------------
+function insertNoteLink(range, id, title) {
+  const text = title && title.trim() ? title : "note";
+  editor
+    .chain()
+    .focus()
+    .insertContentAt(range, [
+      { type: "text", text, marks: [{ type: "link", attrs: { href: NOTE_LINK_PREFIX + id } }] },
+      { type: "text", text: " " },
+    ])
+    .run();
+}
+
+function linkAt(view, pos) {
+  const $pos = view.state.doc.resolve(pos);
+  const marks = [...$pos.marks(), ...((($pos.nodeAfter && $pos.nodeAfter.marks) || []))];
+  const link = marks.find((m) => m.type.name === "link");
+  if (!link) return null;
+  const node = $pos.nodeAfter || $pos.nodeBefore;
+  return { href: link.attrs.href, text: node && node.isText ? node.text : "" };
+}
+
+function clickLink(view, pos, event) {
+  const hashtag = event.target && event.target.closest && event.target.closest(".hashtag");
+  if (hashtag && (event.ctrlKey || event.metaKey)) {
+    tellApp("tagTap", hashtag.getAttribute("data-tag") || "");
+    return true;
+  }
+  const link = linkAt(view, pos);
+  if (!link) return false;
+  // Note links open on a plain click; other links only with Ctrl (or ⌘) held, so that a
+  // click can still place the cursor inside them.
+  if (noteIdOf(link.href) || event.ctrlKey || event.metaKey) {
+    tellApp("openAttachment", link.href, link.text);
+    return true;
+  }
+  return false;
+}
+
+function openMediaNode(node) {
+  if (node.type.name === "codeBlock" && node.attrs.language === "preview") {
+    const m = /\[([^\]]*)\]\(([^)\s]+)\)/.exec(node.textContent);
+    if (m) tellApp("openAttachment", m[2], m[1]);
+    return Boolean(m);
+  }
+  if (!["image", "video", "audio"].includes(node.type.name) || !node.attrs.src) return false;
+  const src = node.attrs.src;
+  if (node.type.name === "image" && /\.svg($|\?)/i.test(node.attrs.alt || src) && isAttachmentPath(src)) {
+    editDrawing(src);
+    return true;
+  }
+  tellApp("openAttachment", src, node.attrs.alt || "");
+  return true;
+}
+
+let drawingTarget = null; // the image a drawing being edited will replace
+
+function editDrawing(src) {
+  callApp("fetchMediaB64", src)
+    .then((media) => {
+      drawingTarget = src;
+      tellApp("openDraw", { kind: "excalidraw", svgB64: media && typeof media.b64 === "string" ? media.b64 : "" });
+    })
+    .catch(() => {});
+}
+
+function readFile(file) {
+  return new Promise((resolve) => {
+    const reader = new FileReader();
+    reader.onload = () => {
+      const url = String(reader.result || "");
+      resolve({ name: file.name || "file", b64: url.slice(url.indexOf(",") + 1), type: file.type || "" });
+    };
+    reader.onerror = () => resolve(null);
+    reader.readAsDataURL(file);
+  });
+}
+
+function handleFiles(files, event) {
+  if (!files || !files.length) return false;
+  event.preventDefault();
+  Promise.all([...files].map(readFile)).then((items) => {
+    const list = items.filter(Boolean);
+    if (list.length) tellApp("onFiles", list);
+  });
+  return true;
+}
+
+// Share an image of the note as PNG from its context menu.
+editor.view.dom.addEventListener("contextmenu", (event) => {
+  const img = event.target && event.target.closest && event.target.closest("img[data-src]");
+  if (!img || !(event.ctrlKey || event.metaKey || event.shiftKey)) return;
+  event.preventDefault();
+  const src = img.getAttribute("data-src");
+  callApp("fetchMediaB64", src)
+    .then((media) => {
+      if (media && media.contentType === "image/png") {
+        const name = (img.getAttribute("alt") || "image").replace(/\.png$/i, "") + ".png";
+        tellApp("sharePng", { b64: media.b64, name });
+      }
+    })
+    .catch(() => {});
+});
+
+// ---- tag chips ------------------------------------------------------------------------------
+const tagRow = document.getElementById("tags");
+const tagInput = document.getElementById("tag-input");
+const tagOptions = document.getElementById("tag-options");
+let shownTags = [];
+
+function renderTags() {
+  for (const chip of [...tagRow.querySelectorAll(".chip")]) chip.remove();
+  for (const tag of shownTags) {
+    const chip = document.createElement("span");
+    chip.className = "chip";
+    const label = document.createElement("button");
+    label.type = "button";
+    label.className = "chip-label";
+    label.textContent = "#" + tag;
+    label.addEventListener("click", () => tellApp("tagTap", tag));
+    const remove = document.createElement("button");
+    remove.type = "button";
+    remove.className = "chip-remove";
+    remove.textContent = "×";
+    remove.setAttribute("aria-label", `Remove tag ${tag}`);
+    remove.addEventListener("click", () => tellApp("tagRemove", tag));
+    chip.append(label, remove);
+    tagRow.insertBefore(chip, tagInput);
+  }
+}
+
+tagInput.addEventListener("keydown", (e) => {
+  if (e.key === "Enter") {
+    e.preventDefault();
+    const value = tagInput.value.trim();
+    tagInput.value = "";
+    if (value) tellApp("tagAdd", value);
+  } else if (e.key === "Escape") {
+    tagInput.value = "";
+    editor.commands.focus();
+  }
+});
+
+// ---- title watch, marks and focus ----------------------------------------------------------
+let titleHidden = false;
+let titleObserver = null;
+let watchedTitle = null;
+
+function updateTitleWatch() {
+  const first = editor.view.dom.firstElementChild;
+  if (first === watchedTitle) return;
+  watchedTitle = first;
+  if (titleObserver) titleObserver.disconnect();
+  if (!first) return;
+  titleObserver = new IntersectionObserver((entries) => {
+    const entry = entries[entries.length - 1];
+    const hidden = !entry.isIntersecting && entry.boundingClientRect.bottom < 0;
+    if (hidden !== titleHidden) {
+      titleHidden = hidden;
+      tellApp("titleHidden", hidden);
+    }
+  });
+  titleObserver.observe(first);
+}
+
+let lastMarks = "";
+function reportMarks(force) {
+  const marks = {
+    bold: editor.isActive("bold"),
+    italic: editor.isActive("italic"),
+    strike: editor.isActive("strike"),
+    highlight: editor.isActive("highlight"),
+    code: editor.isActive("code"),
+    link: editor.isActive("link"),
+    heading: editor.isActive("heading"),
+    bullet: editor.isActive("bulletList"),
+    ordered: editor.isActive("orderedList"),
+    checkbox: editor.isActive("taskList"),
+    quote: editor.isActive("blockquote"),
+    codeblock: editor.isActive("codeBlock"),
+    table: editor.isActive("table"),
+    source: sourceMode,
+  };
+  const key = JSON.stringify(marks);
+  if (key === lastMarks && !force) return;
+  lastMarks = key;
+  tellApp("activeMarks", marks);
+}
+
+let focused = false;
+function reportFocus(flag) {
+  // Focus moving between the document, the tag field and the source view is no change.
+  setTimeout(() => {
+    const inside = flag || document.hasFocus() && document.activeElement && document.activeElement !== document.body;
+    if (inside !== focused) {
+      focused = inside;
+      tellApp("editorFocus", inside);
+    }
+  }, 0);
+}
+tagInput.addEventListener("focus", () => reportFocus(true));
+tagInput.addEventListener("blur", () => reportFocus(false));
+sourceBox.addEventListener("focus", () => reportFocus(true));
+sourceBox.addEventListener("blur", () => reportFocus(false));
+
+// Keys that belong to the app while the page holds the keyboard.
+document.addEventListener("keydown", (e) => {
+  const mod = e.ctrlKey || e.metaKey;
+  if (mod && !e.shiftKey && !e.altKey && e.key.toLowerCase() === "n") {
+    e.preventDefault();
+    tellApp("newNote");
+  } else if (mod && e.altKey && (e.key === "ArrowDown" || e.key === "ArrowUp")) {
+    e.preventDefault();
+    tellApp("navNote", e.key === "ArrowDown" ? 1 : -1);
+  } else if (mod && !e.altKey && e.key.toLowerCase() === "f") {
+    e.preventDefault();
+    findShown = true;
+    tellApp("findOpen", true);
+  } else if (e.key === "Escape" && findShown) {
+    findShown = false;
+    find.clear();
+    tellApp("findOpen", false);
+  }
+});
+let findShown = false;
+
+// ---- commands --------------------------------------------------------------------------------
+function promptLink() {
+  if (editor.isActive("link")) {
+    editor.chain().focus().extendMarkRange("link").unsetLink().run();
+    return;
+  }
+  const url = window.prompt("Link address", "https://");
+  if (!url || !url.trim()) return;
+  const href = url.trim();
+  if (editor.state.selection.empty) {
+    editor.chain().focus().insertContent({ type: "text", text: href, marks: [{ type: "link", attrs: { href } }] }).run();
+  } else {
+    editor.chain().focus().extendMarkRange("link").setLink({ href }).run();
+  }
+}
+
+const commands = {
+  bold: () => editor.chain().focus().toggleBold().run(),
+  italic: () => editor.chain().focus().toggleItalic().run(),
+  strike: () => editor.chain().focus().toggleStrike().run(),
+  highlight: () => editor.chain().focus().toggleHighlight().run(),
+  code: () => editor.chain().focus().toggleCode().run(),
+  heading: () => editor.chain().focus().toggleHeading({ level: 2 }).run(),
+  bullet: () => editor.chain().focus().toggleBulletList().run(),
+  ordered: () => editor.chain().focus().toggleOrderedList().run(),
+  checkbox: () => editor.chain().focus().toggleTaskList().run(),
+  quote: () => editor.chain().focus().toggleBlockquote().run(),
+  codeblock: () => editor.chain().focus().toggleCodeBlock().run(),
+  link: promptLink,
+  indent: () => editor.chain().focus().sinkListItem(editor.isActive("taskItem") ? "taskItem" : "listItem").run(),
+  outdent: () => editor.chain().focus().liftListItem(editor.isActive("taskItem") ? "taskItem" : "listItem").run(),
+  undo: () => editor.chain().focus().undo().run(),
+  redo: () => editor.chain().focus().redo().run(),
+  source: toggleSource,
+  table: () => editor.chain().focus().insertTable({ rows: 3, cols: 3, withHeaderRow: true }).run(),
+  "table-row-below": () => editor.chain().focus().addRowAfter().run(),
+  "table-row-above": () => editor.chain().focus().addRowBefore().run(),
+  "table-col-right": () => editor.chain().focus().addColumnAfter().run(),
+  "table-col-left": () => editor.chain().focus().addColumnBefore().run(),
+  "table-del-row": () => editor.chain().focus().deleteRow().run(),
+  "table-del-col": () => editor.chain().focus().deleteColumn().run(),
+  "table-toggle-header": () => editor.chain().focus().toggleHeaderRow().run(),
+  "table-align-left": () => editor.chain().focus().setCellAttribute("align", "left").run(),
+  "table-align-center": () => editor.chain().focus().setCellAttribute("align", "center").run(),
+  "table-align-right": () => editor.chain().focus().setCellAttribute("align", "right").run(),
+  "table-delete": () => editor.chain().focus().deleteTable().run(),
+};
+
+// ---- functions the app calls -----------------------------------------------------------------
+function list(value) {
+  if (Array.isArray(value)) return value;
+  if (typeof value === "string") {
+    try {
+      const parsed = JSON.parse(value);
+      return Array.isArray(parsed) ? parsed : [];
+    } catch {
+      return [];
+    }
+  }
+  return [];
+}
+
+let collab = null;
+
+const page = {
+  mount(markdown, docJson, mediaBase, theme) {
+    setMediaBase(mediaBase);
+    document.documentElement.dataset.theme = theme === "dark" ? "dark" : "light";
+    if (typeof docJson === "string" && docJson.trim()) loadJson(docJson);
+    else loadMarkdown(markdown);
+    return true;
+  },
+  setAppearance(payload) {
+    const p = payload && typeof payload === "object" ? payload : {};
+    const root = document.documentElement;
+    if (p.theme) root.dataset.theme = p.theme === "dark" ? "dark" : "light";
+    const vars = {
+      background: "--bg", foreground: "--fg", primary: "--primary", accent: "--accent",
+      muted: "--muted", surface: "--surface", outline: "--outline", fontFamily: "--font",
+      headingFontFamily: "--heading-font", codeFontFamily: "--code-font", fontSize: "--font-size",
+      lineHeight: "--line-height", paragraphSpacing: "--para-spacing", noteWidth: "--note-width",
+      letterSpacing: "--letter-spacing",
+    };
+    for (const [key, name] of Object.entries(vars)) {
+      if (typeof p[key] === "string" && p[key]) root.style.setProperty(name, p[key]);
+    }
+    return true;
+  },
+  setSpellcheck(flag) {
+    const on = flag === true;
+    editor.view.dom.setAttribute("spellcheck", on ? "true" : "false");
+    sourceBox.spellcheck = on;
+    return true;
+  },
+  setDoc(markdown) {
+    loadMarkdown(markdown);
+    return true;
+  },
+  setJSONDoc(docJson) {
+    loadJson(docJson);
+    return true;
+  },
+  setTags(tags) {
+    shownTags = list(tags).filter((t) => typeof t === "string");
+    renderTags();
+    return true;
+  },
+  setSuggestions(tags) {
+    lists.tags = list(tags).filter((t) => typeof t === "string");
+    tagOptions.replaceChildren(
+      ...lists.tags.slice(0, 2000).map((t) => {
+        const o = document.createElement("option");
+        o.value = t;
+        return o;
+      }),
+    );
+    return true;
+  },
+  setNoteSuggestions(notes) {
+    lists.notes = list(notes)
+      .filter((n) => n && typeof n.id === "string")
+      .map((n) => ({ id: n.id, title: typeof n.title === "string" ? n.title : "" }));
+    return true;
+  },
+  setKnownNoteIds(ids) {
+    overlay.knownIds = new Set(list(ids).filter((id) => typeof id === "string"));
+    refreshDecorations(editor.view);
+    return true;
+  },
+  setLinkedTasks(text) {
+    const entries = list(text);
+    overlay.linkedTasks = new Map(
+      entries.filter((e) => e && typeof e.id === "string").map((e) => [e.id, e.done === true]),
+    );
+    refreshDecorations(editor.view);
+    return true;
+  },
+  getDocPair() {
+    if (!doc.usable) return JSON.stringify({ md: null, json: null });
+    return JSON.stringify({ md: currentMarkdown(), json: JSON.stringify(editor.getJSON()) });
+  },
+  focusTitle() {
+    if (sourceMode) toggleSource();
+    const first = editor.state.doc.firstChild;
+    const end = first ? first.nodeSize - 1 : 1;
+    editor.chain().focus().setTextSelection(Math.max(1, end)).run();
+    return true;
+  },
+  refocusEditor() {
+    if (sourceMode) sourceBox.focus();
+    else editor.commands.focus();
+    return true;
+  },
+  blurEditor() {
+    editor.commands.blur();
+    if (document.activeElement && document.activeElement.blur) document.activeElement.blur();
+    return true;
+  },
+  cmd(name) {
+    const run = commands[String(name)];
+    if (run && (doc.usable || name === "source")) run();
+    return true;
+  },
+  insertAtCursor(markdown) {
+    if (!doc.usable) return false;
+    editor.chain().focus().insertContent(String(markdown ?? "")).run();
+    return true;
+  },
+  replaceMediaSrc(pending, finalUrl) {
+    return changeMedia(String(pending), (node, pos, tr) => {
+      tr.setNodeMarkup(pos, undefined, { ...node.attrs, src: attachPath(String(finalUrl)) });
+    });
+  },
+  removeMediaSrc(pending) {
+    return changeMedia(String(pending), (node, pos, tr) => {
+      tr.delete(tr.mapping.map(pos), tr.mapping.map(pos + node.nodeSize));
+    });
+  },
+  insertLink(url, title) {
+    if (!doc.usable) return false;
+    const href = String(url ?? "");
+    const text = title && String(title).trim() ? String(title) : "note";
+    editor
+      .chain()
+      .focus()
+      .insertContent([
+        { type: "text", text, marks: [{ type: "link", attrs: { href } }] },
+        { type: "text", text: " " },
+      ])
+      .run();
+    return true;
+  },
+  applyDrawing(saved) {
+    // The drawing page saves the Markdown of its embed (plain, or as {"markdown": ...}).
+    let markdown = typeof saved === "string" ? saved : "";
+    try {
+      const parsed = JSON.parse(markdown);
+      if (parsed && typeof parsed.markdown === "string") markdown = parsed.markdown;
+    } catch {
+      // plain Markdown
+    }
+    const target = drawingTarget;
+    drawingTarget = null;
+    if (!markdown.trim() || !doc.usable) return false;
+    if (target) {
+      const m = /!\[[^\]]*\]\(([^)\s]+)\)/.exec(markdown);
+      if (m) return page.replaceMediaSrc(target, m[1]);
+    }
+    editor.chain().focus().insertContent(markdown).run();
+    return true;
+  },
+  cancelDrawing() {
+    drawingTarget = null;
+    return true;
+  },
+  search: (query, matchCase) => find.search(query, matchCase),
+  searchNext: () => find.next(),
+  searchPrev: () => find.prev(),
+  searchReplace: (text) => find.replace(text),
+  searchReplaceAll: (text) => find.replaceAll(text),
+  searchClear() {
+    find.clear();
+    findShown = false;
+    return true;
+  },
+  setCoverPointerGuard(flag) {
+    document.body.classList.toggle("cover-guard", flag === true);
+    return true;
+  },
+  // Live editing with others runs against the server; this page keeps the session's
+  // parameters (the token stays in memory only and is never logged).
+  startCollab(baseUrl, noteId, token, owner) {
+    collab = { baseUrl: String(baseUrl ?? ""), noteId: String(noteId ?? ""), token: String(token ?? ""), owner: String(owner ?? "") };
+    return true;
+  },
+};
+
+function changeMedia(src, change) {
+  const tr = editor.state.tr;
+  let hit = false;
+  editor.state.doc.descendants((node, pos) => {
+    if (["image", "video", "audio"].includes(node.type.name) && node.attrs.src === src) {
+      change(node, pos, tr);
+      hit = true;
+    }
+    return true;
+  });
+  if (hit) editor.view.dispatch(tr);
+  return hit;
+}
+
+overlay.onTaskToggle = (id, done) => tellApp("linkedTaskToggle", { id, done });
+
+Object.assign(window, page);
+
+connectToApp(() => tellApp("ready"));

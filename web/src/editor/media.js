@@ -1,0 +1,121 @@
+// Media embeds. The Markdown always keeps the note's own paths ("/attachments/..."); only
+// what is shown on screen goes through the app's media scheme.
+import { Node, mergeAttributes } from "@tiptap/core";
+import Image from "@tiptap/extension-image";
+import createDOMPurify from "dompurify";
+
+let mediaBase = "corvelmedia://m";
+
+export function setMediaBase(base) {
+  if (typeof base === "string" && base) mediaBase = base.replace(/\/+$/, "");
+}
+
+export function isAttachmentPath(value) {
+  return typeof value === "string" && value.startsWith("/attachments/") && !value.includes("..");
+}
+
+// A shown URL back to the note's path; any other text unchanged.
+export function attachPath(value) {
+  if (typeof value !== "string") return value;
+  const prefix = mediaBase + "/attachments/";
+  if (value.startsWith(prefix)) return value.slice(mediaBase.length);
+  const m = /^corvelmedia:\/\/[^/]*(\/attachments\/.*)$/.exec(value);
+  return m ? m[1] : value;
+}
+
+export function mediaUrl(src, width) {
+  if (!isAttachmentPath(src)) return src;
+  const url = mediaBase + src;
+  return width ? `${url}${url.includes("?") ? "&" : "?"}w=${width}` : url;
+}
+
+function escapeAttr(value) {
+  return String(value).replace(/&/g, "&amp;").replace(/"/g, "&quot;").replace(/</g, "&lt;");
+}
+
+// Raw HTML inside a note keeps only media tags whose sources are attachment paths.
+const purify = createDOMPurify(window);
+purify.addHook("uponSanitizeAttribute", (node, data) => {
+  if ((data.attrName === "src" || data.attrName === "poster") && !isAttachmentPath(attachPath(data.attrValue))) {
+    data.keepAttr = false;
+  }
+});
+purify.addHook("afterSanitizeAttributes", (node) => {
+  if (!node.tagName) return;
+  const tag = node.tagName.toLowerCase();
+  if ((tag === "img" || tag === "source") && !node.getAttribute("src")) node.remove();
+  if ((tag === "video" || tag === "audio") && !node.getAttribute("src") && !node.querySelector("source[src]")) {
+    // Children are sanitised after their parent: look at their raw sources.
+    const any = [...node.querySelectorAll("source")].some((s) => isAttachmentPath(attachPath(s.getAttribute("src"))));
+    if (!any) node.remove();
+  }
+});
+
+export function sanitizeRawHtml(html) {
+  return purify.sanitize(html, {
+    ALLOWED_TAGS: ["video", "audio", "source", "img"],
+    ALLOWED_ATTR: ["src", "controls", "alt", "title", "type", "poster"],
+    ALLOW_DATA_ATTR: false,
+    KEEP_CONTENT: true,
+  });
+}
+
+export const MediaImage = Image.extend({
+  addAttributes() {
+    return {
+      src: {
+        default: null,
+        parseHTML: (el) => attachPath(el.getAttribute("src")),
+        renderHTML: (attrs) => ({ src: mediaUrl(attrs.src), "data-src": attrs.src }),
+      },
+      alt: { default: null },
+      title: { default: null },
+    };
+  },
+  parseHTML() {
+    return [{ tag: "img[src]" }];
+  },
+}).configure({ inline: true });
+
+function mediaNode(name) {
+  return Node.create({
+    name,
+    group: "block",
+    atom: true,
+    draggable: true,
+    selectable: true,
+    addAttributes() {
+      return {
+        src: {
+          default: null,
+          parseHTML: (el) => {
+            const own = el.getAttribute("src");
+            const source = el.querySelector("source[src]");
+            return attachPath(own || (source && source.getAttribute("src")) || null);
+          },
+          renderHTML: (attrs) => ({ src: mediaUrl(attrs.src), "data-src": attrs.src }),
+        },
+      };
+    },
+    parseHTML() {
+      return [{ tag: name }];
+    },
+    renderHTML({ HTMLAttributes }) {
+      return [name, mergeAttributes(HTMLAttributes, { controls: "", preload: "metadata" })];
+    },
+    addStorage() {
+      return {
+        markdown: {
+          serialize(state, node) {
+            state.write(`<${name} src="${escapeAttr(node.attrs.src || "")}" controls></${name}>`);
+            state.closeBlock(node);
+          },
+          parse: {},
+        },
+      };
+    },
+  });
+}
+
+export const MediaVideo = mediaNode("video");
+export const MediaAudio = mediaNode("audio");
