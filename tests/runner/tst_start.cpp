@@ -119,5 +119,13 @@ class TestStart : public QObject {
   }
 };
 
-QTEST_MAIN(TestStart)
+// As in the runner's main: App brings up web views from a library loaded later, so the
+// contexts must be shared before the application object exists.
+int main(int argc, char** argv) {
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  QApplication app(argc, argv);
+  TestStart test;
+  QTEST_SET_MAIN_SOURCE_PATH
+  return QTest::qExec(&test, argc, argv);
+}
 #include "tst_start.moc"

@@ -479,7 +479,7 @@ class TestHome : public QObject {
     // "focusSearch" reaches the list's search field.
     env.menu(QStringLiteral("toggleNotes"));
     env.menu(QStringLiteral("focusSearch"));
-    QTRY_VERIFY(env.home()->shell()->listPane()->findChild<QWidget*>(QStringLiteral("listSearch"))->hasFocus());
+    QTRY_VERIFY(env.home()->shell()->listPane()->findChild<QWidget*>(QStringLiteral("searchField"))->hasFocus());
 
     // Once the home route is gone, every command is ignored.
     delete env.app.data();

@@ -2,6 +2,7 @@
 #include <QLineEdit>
 #include <QPropertyAnimation>
 #include <QPushButton>
+#include <QToolButton>
 #include <QtTest>
 
 #include "app/api/corvel_client.h"
@@ -223,8 +224,12 @@ class TestWideShell : public QObject {
     QTest::keyClick(focus, Qt::Key_Backslash, Qt::ControlModifier);
     QVERIFY(!env.ws().notesColumnVisible());
     QCOMPARE(env.shell->mode(), ShellMode::noteFocus);
-    auto* inEditor = env.shell->editorPane()->findChild<QPushButton*>(QStringLiteral("editorShowTags"));
+    QLineEdit* inList = env.shell->listPane()->searchField();
+    QVERIFY(!env.shows(inList));
+    QWidget* inEditor = env.shell->editorPane();
+    inEditor->setFocusPolicy(Qt::StrongFocus);
     inEditor->setFocus();
+    QTRY_VERIFY(inEditor->hasFocus());
     QTest::keyClick(inEditor, Qt::Key_Backslash, Qt::ControlModifier);
     QVERIFY(env.ws().notesColumnVisible());
     QCOMPARE(AppPrefs::shellNotesVisible().value(), true);
@@ -288,7 +293,7 @@ class TestWideShell : public QObject {
     ShellEnv env(800, true, true);
     QCOMPARE(env.shell->mode(), ShellMode::split);
     ShellDrawer* drawer = env.shell->drawer();
-    auto* tags = env.shell->listPane()->findChild<QPushButton*>(QStringLiteral("listTagsButton"));
+    auto* tags = env.shell->listPane()->findChild<QToolButton*>(QStringLiteral("tagsButton"));
     QVERIFY(env.shows(tags));
     tags->click();
     QVERIFY(drawer->isOpen());
@@ -342,7 +347,7 @@ class TestWideShell : public QObject {
     QVERIFY(env.shell->tagsInDrawer());
     env.shell->openTags();
     QVERIFY(env.shell->drawer()->isOpen());
-    auto* pin = env.shell->tagPane()->findChild<QPushButton*>(QStringLiteral("tagPin"));
+    auto* pin = env.shell->tagPane()->findChild<QToolButton*>(QStringLiteral("pinTags"));
     QVERIFY(env.shows(pin));
     pin->click();
     QVERIFY(!env.shell->drawer()->isVisible());
@@ -352,7 +357,7 @@ class TestWideShell : public QObject {
     QCOMPARE(env.shell->tagColumn()->currentWidth(), 260);
     // In the column, the pane offers "Hide tags" instead.
     QVERIFY(!env.shows(pin));
-    QVERIFY(env.shows(env.shell->tagPane()->findChild<QPushButton*>(QStringLiteral("tagHide"))));
+    QVERIFY(env.shows(env.shell->tagPane()->findChild<QToolButton*>(QStringLiteral("hideTags"))));
   }
 
   void aSelectionChangeKeepsTheLayout() {

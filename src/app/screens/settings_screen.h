@@ -6,13 +6,20 @@
 class CorvelClient;
 class SyncEngine;
 
-// The settings screen, in a plain stand-in until the settings themselves land: a full page
-// pushed on a navigator that offers only the way back.
+// A stand-in for the settings screen: a full page with a title and a way back, made
+// with what the real screen will need. It saves nothing and so never runs the action.
 class SettingsScreen : public QWidget {
   Q_OBJECT
  public:
   SettingsScreen(CorvelClient* client, SyncEngine* engine, std::function<void()> onConfigChanged,
                  QWidget* parent = nullptr);
+
+  // Shows the page over the whole window of `context`, following its size, until Back.
+  void showOver(QWidget* context);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
 
  private:
   CorvelClient* _client;

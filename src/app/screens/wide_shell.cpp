@@ -65,9 +65,15 @@ WideShell::WideShell(Messenger* messenger, CorvelClient* client, std::shared_ptr
     connect(c, &AnimatedColumn::extentChanged, this, &WideShell::arrange);
 
   // The five panes, made once; each layout pass hands them the actions of its layout.
-  _tagPane = new TagPane(client, _store, engine, workspace, _onConfigChanged, {}, _body);
+  TagPane::Config tags;
+  tags.client = client;
+  tags.store = _store;
+  tags.engine = engine;
+  tags.workspace = workspace;
+  tags.onConfigChanged = _onConfigChanged;
+  _tagPane = new TagPane(std::move(tags), _body);
   _listPane = new NoteListPane(client, _store, engine, workspace, {}, _body);
-  _editorPane = new EditorPane(client, _store, engine, workspace, {}, _body);
+  _editorPane = new EditorPane(client, _store, engine, workspace, false, {}, messenger, {}, _body);
   _mapPane = new NotesMapPane(_store, client, workspace, false, {}, _body);
   _graphPane = new NotesGraphPane(_store, client, workspace, false, {}, _body);
 
@@ -184,11 +190,11 @@ void WideShell::layoutPass() {
   const ShellPage page = _workspace->page();
 
   // 4: what each pane is given in this layout.
-  _tagPane->setOptions({.compact = _phoneStack,
-                        .onHide = _multi && tagsShown ? std::function<void()>([this] { onHideTagsColumn(); })
-                                                      : std::function<void()>(),
-                        .onPin = _canPinTags ? std::function<void()>([this] { onPinTagsColumn(); })
-                                             : std::function<void()>()});
+  _tagPane->setShellOptions(_phoneStack,
+                            _multi && tagsShown ? std::function<void()>([this] { onHideTagsColumn(); })
+                                                : std::function<void()>(),
+                            _canPinTags ? std::function<void()>([this] { onPinTagsColumn(); })
+                                        : std::function<void()>());
   _listPane->setOptions(
       {.showTagsButton = _phoneStack || _mode == ShellMode::split || _tagsInDrawer,
        .onOpenTags = [this] { openTags(); },
@@ -201,9 +207,9 @@ void WideShell::layoutPass() {
   _mapPane->setOptions(coverOptions);
   _graphPane->setOptions(coverOptions);
   const bool tripleOrSplit = _mode == ShellMode::triple || _mode == ShellMode::split;
-  _editorPane->setOptions(
-      {.compact = _phoneStack || _mode == ShellMode::noteFocus,
-       .onBack = _phoneStack || _mode == ShellMode::noteFocus || returnTo
+  _editorPane->setShellLayout(
+      _phoneStack || _mode == ShellMode::noteFocus,
+      {.onBack = _phoneStack || _mode == ShellMode::noteFocus || returnTo
                      ? std::function<void()>([this] { onExitFocusToNotes(); })
                      : std::function<void()>(),
        .onShowNotes = _multi && _mode == ShellMode::noteFocus
@@ -211,8 +217,8 @@ void WideShell::layoutPass() {
                           : std::function<void()>(),
        .onShowTags = _multi && !tagsShown ? std::function<void()>([this] { onShowTagsColumn(); })
                                           : std::function<void()>(),
-       .onFocus = _multi && tripleOrSplit ? std::function<void()>([this] { onEnterFocus(); })
-                                          : std::function<void()>()});
+       .onFocusNote = _multi && tripleOrSplit ? std::function<void()>([this] { onEnterFocus(); })
+                                              : std::function<void()>()});
 
   // 5: the arrangement, the first case that applies.
   if (_phoneStack && (_workspace->graphView() || returnTo == CoverKind::graph))

@@ -82,7 +82,7 @@ void DialogCard::paintEvent(QPaintEvent*) {
   p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
 }
 
-ModalLayer* openDialogCard(QWidget* context, DialogCard* card, std::function<void(std::optional<int>)> closed) {
+ModalLayer* DialogCard::open(QWidget* context, DialogCard* card, std::function<void(std::optional<int>)> closed) {
   ModalLayer::Style style;
   style.barrier = QColor(0, 0, 0, 138);
   style.label = card->accessibleName();

@@ -25,6 +25,9 @@ class DialogCard : public QFrame {
   // Content text: 13 px in the muted colour, wrapped.
   QLabel* addText(const QString& text, int maxWidth = 320);
 
+  // Opens the card centred over the window of `context`, on a dark barrier.
+  static ModalLayer* open(QWidget* context, DialogCard* card, std::function<void(std::optional<int>)> closed);
+
  protected:
   void paintEvent(QPaintEvent* event) override;
 
@@ -32,7 +35,3 @@ class DialogCard : public QFrame {
   QVBoxLayout* _content = nullptr;
   QHBoxLayout* _buttons = nullptr;
 };
-
-// Opens the card centred over the window of `context`, on a dimmed barrier, as every
-// dialog of the app does; `closed` receives the value the card closes with.
-ModalLayer* openDialogCard(QWidget* context, DialogCard* card, std::function<void(std::optional<int>)> closed);

@@ -48,8 +48,25 @@ void RootNavigator::push(QWidget* route, PopGuard guard) {
   layout->addWidget(route);
   _stack->addWidget(frame);
   _routes.append({frame, route, std::move(guard)});
+  connect(route, &QObject::destroyed, this, &RootNavigator::dropRoute);
   showTop();
   emit routesChanged();
+}
+
+void RootNavigator::dropRoute(QObject* content) {
+  for (qsizetype i = 1; i < _routes.size(); ++i) {
+    if (_routes[i].content) continue;  // the QPointer has let go of the destroyed route
+    const Route route = _routes.takeAt(i);
+    if (route.frame) {
+      _stack->removeWidget(route.frame);
+      route.frame->hide();
+      route.frame->deleteLater();
+    }
+    showTop();
+    emit routesChanged();
+    return;
+  }
+  Q_UNUSED(content);
 }
 
 void RootNavigator::maybePop() {

@@ -29,7 +29,10 @@ class RootNavigator : public QWidget {
 
   // The navigator takes ownership of `route`.
   void setFirstRoute(QWidget* route);
+  // A route that closes itself (deletes itself) leaves the stack.
   void push(QWidget* route, PopGuard guard = {});
+  // What a pane calls, by name, to show a page over the window.
+  Q_INVOKABLE void pushPage(QWidget* page) { push(page); }
   bool canPop() const { return _routes.size() > 1; }
   // Pops the top route unless it is the first one or its guard refuses.
   void maybePop();
@@ -51,6 +54,7 @@ class RootNavigator : public QWidget {
     PopGuard guard;
   };
   void popTop();
+  void dropRoute(QObject* content);
   void showTop();
 
   QStackedLayout* _stack = nullptr;

@@ -36,7 +36,7 @@ ModalLayer* confirmServerLink(QWidget* context, const ServerLinkPrompt& prompt, 
   QPushButton* confirm = card->addButton(prompt.confirmLabel, true, prompt.insecure);
   confirm->setObjectName(QStringLiteral("confirmButton"));
   QPointer<QWidget> host(context);
-  ModalLayer* layer = openDialogCard(context, card, [host, done = std::move(done)](std::optional<int> result) {
+  ModalLayer* layer = DialogCard::open(context, card, [host, done = std::move(done)](std::optional<int> result) {
     if (host && done) done(result.value_or(0) == 1);
   });
   QObject::connect(cancel, &QPushButton::clicked, layer, [layer] { layer->finish(0); });

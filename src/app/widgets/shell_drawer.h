@@ -30,6 +30,8 @@ class ShellDrawer : public QWidget {
   bool isOpen() const { return _open; }
   void open();
   void close();
+  // What a pane inside the drawer calls, by name, to close it.
+  Q_INVOKABLE void closeDrawer() { close(); }
   // Closes at once, without the animation.
   void closeNow();
 

@@ -32,6 +32,8 @@ ThemeColors ThemeColors::fromTheme(const ThemeData& theme) {
   c.dark = theme.brightness == Brightness::dark;
   c.primary = s.primary;
   c.onPrimary = s.onPrimary;
+  c.secondary = s.secondary;
+  c.secondaryContainer = s.secondaryContainer;
   c.surface = s.surface;
   c.onSurface = s.onSurface;
   c.onSurfaceVariant = s.onSurfaceVariant;

@@ -10,6 +10,7 @@ struct ThemeData;
 struct ThemeColors {
   bool dark = true;
   QColor primary, onPrimary;
+  QColor secondary, secondaryContainer;
   QColor surface, onSurface, onSurfaceVariant;
   QColor surfaceContainerHighest;
   QColor outline;
