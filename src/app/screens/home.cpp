@@ -177,7 +177,10 @@ void Home::hideWelcome() {
   rebuild();
 }
 
-void Home::onConfigChanged() { reloadAfterConfig(); }
+void Home::onConfigChanged() {
+  // Never from inside the screen that asks: the reload may replace that screen.
+  QMetaObject::invokeMethod(this, [this] { reloadAfterConfig(); }, Qt::QueuedConnection);
+}
 
 QFuture<void> Home::reloadAfterConfig() {
   if (!_client) return Futures::ready();
@@ -186,10 +189,15 @@ QFuture<void> Home::reloadAfterConfig() {
   whenDone(Libraries::ensureSeeded(*_client), this, [this, promise](QFuture<void>) {
     const QString file = databaseFile(_prefs);
     if (!_store || file != _store->dbFile()) {
+      // The panes go first, while their store is still open: an edit not yet saved is
+      // written to the library it belongs to.
+      delete _shell.data();
+      delete _welcome.data();
       std::shared_ptr<LocalStore> next;
       try {
         next = LocalStore::open(file);
       } catch (...) {
+        rebuild();
         promise->setException(std::current_exception());
         promise->finish();
         return;
