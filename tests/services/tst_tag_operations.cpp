@@ -62,10 +62,8 @@ class TestTagOperations : public QObject {
   }
 
  private slots:
-  void initTestCase() {
-    QStandardPaths::setTestModeEnabled(true);
-    useFixedLocalZone();
-  }
+  // The store fixture gives each test its own documents folder, which test mode would not.
+  void initTestCase() { useFixedLocalZone(); }
   void init() {
     _prefs = std::make_unique<KeyValueStore>(_prefsDir.filePath(QStringLiteral("%1.conf").arg(QTest::currentTestFunction())));
     AppPrefs::load(*_prefs);

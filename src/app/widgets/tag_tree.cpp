@@ -135,8 +135,7 @@ void TagTree::focusFieldSoon() {
 }
 
 void TagTree::placeField() {
-  // The list view lays out its items while the constructor sets it up, before the field exists.
-  if (!_field) return;
+  if (!_field) return;  // a layout while the view is still being made
   const int row = _model->findRow(TagTreeModel::Kind::searchField);
   if (row < 0) {
     _field->hide();
