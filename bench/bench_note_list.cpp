@@ -140,6 +140,7 @@ int main(int argc, char** argv) {
     NoteListCore core(c);
     NoteListModel model;
     core.start();
+    QCoreApplication::processEvents();  // the rest of the list after its top
     model.setNotes(core.visibleNotes());
     QObject::connect(&core, &NoteListCore::listChanged, &model, [&] { model.setNotes(core.visibleNotes()); });
 
