@@ -561,6 +561,50 @@ class TestNoteListPane : public QObject {
     saveScreenshot(&env.window, "note_list_thumbnails");
   }
 
+  // The menu command "focusSearch" takes the focus from the editor to the search field.
+  void focusSearchFromTheEditor() {
+    PaneEnv env;
+    env.open();
+    env.view()->setFocus();
+    env.ws.setEditorFocused(true);
+    QCOMPARE(env.pane->searchField()->focusPolicy(), Qt::NoFocus);
+    env.ws.focusSearch();
+    QTRY_VERIFY(env.pane->searchField()->hasFocus());
+    QVERIFY(!env.ws.editorFocused());
+  }
+
+  void newNoteFromTemplate() {
+    PaneEnv env;
+    env.open();
+    QWidget* fab = env.pane->findChild<QWidget*>("newNoteFab");
+    QVERIFY(fab);
+    const QPoint centre = fab->rect().center();
+    sendMouse(fab, QEvent::MouseButtonPress, centre, Qt::LeftButton, Qt::LeftButton);
+    QTest::qWait(650);
+    sendMouse(fab, QEvent::MouseButtonRelease, centre, Qt::LeftButton, Qt::NoButton);
+    QVERIFY(!env.ws.composingNew());
+    QCOMPARE(ModalLayer::topmost(&env.window)->accessibleName(), QStringLiteral("New from template"));
+    choosePopupRow(&env.window, "To-do note");
+    QVERIFY(env.ws.composingNew());
+    QCOMPARE(env.ws.composeStatus(), std::optional<QString>("todo"));
+    QCOMPARE(env.ws.composeInitialBody(), std::optional<QString>("# \n\n- [ ] \n- [ ] \n"));
+
+    // A plain press composes an empty note.
+    env.ws.selectNote("x");
+    QTest::mouseClick(fab, Qt::LeftButton, {}, centre);
+    QVERIFY(env.ws.composingNew());
+    QCOMPARE(env.ws.composeStatus(), std::nullopt);
+  }
+
+  void dictateButtonNeedsAServer() {
+    PaneEnv env;
+    env.open();
+    QVERIFY(env.pane->findChild<QWidget*>("dictateFab"));
+    QVERIFY(finish(env.api.client.saveConfig(QString(), QString())));
+    env.ws.bumpRevision();
+    QTRY_VERIFY(!env.pane->findChild<QWidget*>("dictateFab"));
+  }
+
   void longPressDragsTheNoteId() {
     PaneEnv env;
     const Note n = env.add("Drag me");
