@@ -416,18 +416,29 @@ QList<Note> LocalStore::_selectNotes(const std::string& where, const QString& bi
 
 namespace {
 constexpr const char* kListed = "WHERE deleted = 0 ORDER BY pinned DESC, updated_at DESC";
-constexpr const char* kCountListed = "SELECT COUNT(*) FROM notes WHERE deleted = 0";
+constexpr const char* kListedCount = "SELECT COUNT(*) FROM notes WHERE deleted = 0";
 constexpr const char* kSearched =
     "WHERE deleted = 0 AND (title LIKE ?1 ESCAPE '\\' OR body LIKE ?1 ESCAPE '\\') "
     "ORDER BY pinned DESC, updated_at DESC";
 }  // namespace
 
-QList<Note> LocalStore::listNotes() { return _selectNotes(kListed, QString(), QString(), kCountListed); }
+QList<Note> LocalStore::listNotes() { return _selectNotes(kListed, QString(), QString(), kListedCount); }
 
 QList<Note> LocalStore::searchNotes(const QString& query) {
   const QString trimmed = query.trimmed();
   if (trimmed.isEmpty()) return listNotes();
   return _selectNotes(kSearched, likeContains(trimmed));
+}
+
+QList<Note> LocalStore::listNoteSummaries(int limit) {
+  if (limit < 0) return _selectNotes(kListed, QString(), QString(), kListedCount, false);
+  return _selectNotes(std::string(kListed) + " LIMIT " + std::to_string(limit), QString(), QString(), nullptr, false);
+}
+
+QList<Note> LocalStore::searchNoteSummaries(const QString& query) {
+  const QString trimmed = query.trimmed();
+  if (trimmed.isEmpty()) return listNoteSummaries();
+  return _selectNotes(kSearched, likeContains(trimmed), QString(), nullptr, false);
 }
 
 QList<Note> LocalStore::noteSummaries(const QStringList& ids) {
@@ -460,17 +471,6 @@ LocalStore::NoteChanges LocalStore::noteChangesSince(qint64 mark) const {
   }
   for (auto it = _changeLog.crbegin(); it != _changeLog.crend() && it->first > mark; ++it) changes.ids.insert(it->second);
   return changes;
-}
-
-QList<Note> LocalStore::listNoteSummaries(int limit) {
-  if (limit < 0) return _selectNotes(kListed, QString(), QString(), kCountListed, false);
-  return _selectNotes(std::string(kListed) + " LIMIT " + std::to_string(limit), QString(), QString(), nullptr, false);
-}
-
-QList<Note> LocalStore::searchNoteSummaries(const QString& query) {
-  const QString trimmed = query.trimmed();
-  if (trimmed.isEmpty()) return listNoteSummaries();
-  return _selectNotes(kSearched, likeContains(trimmed), QString(), nullptr, false);
 }
 
 std::optional<Note> LocalStore::getNote(const QString& id) {
