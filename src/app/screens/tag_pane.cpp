@@ -109,19 +109,23 @@ TagPane::TagPane(Config config, QWidget* parent)
   auto* strip = new QHBoxLayout;
   strip->setContentsMargins(8, 4, 8, 2);
   strip->addStretch(1);
-  if (_config.onPin) {
-    QToolButton* pin = iconToolButton(this, AppIcon::pushPin, theme.primary, QStringLiteral("Pin tags column"),
-                                       QStringLiteral("pinTags"));
-    connect(pin, &QToolButton::clicked, this, [this] { _config.onPin(); });
-    strip->addWidget(pin);
-  }
-  if (_config.onHide) {
-    QToolButton* hide = iconToolButton(this, AppIcon::chevronLeft, theme.muted(), QStringLiteral("Hide tags"),
-                                        QStringLiteral("hideTags"));
-    connect(hide, &QToolButton::clicked, this, [this] { _config.onHide(); });
-    strip->addWidget(hide);
-  }
-  if (!_config.onPin && !_config.onHide) strip->addSpacing(8);
+  // The shell changes these with its layout: each button shows while its action is given.
+  _pinButton = iconToolButton(this, AppIcon::pushPin, theme.primary, QStringLiteral("Pin tags column"),
+                              QStringLiteral("pinTags"));
+  connect(_pinButton, &QToolButton::clicked, this, [this] {
+    if (_config.onPin) _config.onPin();
+  });
+  strip->addWidget(_pinButton);
+  _hideButton = iconToolButton(this, AppIcon::chevronLeft, theme.muted(), QStringLiteral("Hide tags"),
+                               QStringLiteral("hideTags"));
+  connect(_hideButton, &QToolButton::clicked, this, [this] {
+    if (_config.onHide) _config.onHide();
+  });
+  strip->addWidget(_hideButton);
+  _stripSpacer = new QWidget(this);
+  _stripSpacer->setFixedSize(8, 8);
+  strip->addWidget(_stripSpacer);
+  applyShellOptions();
   column->addLayout(strip);
 
   _progress = new QProgressBar(this);
@@ -277,6 +281,19 @@ void TagPane::rebuild() {
     c.filters.append(std::move(e));
   }
   _tree->setConfig(std::move(c));
+}
+
+void TagPane::setShellOptions(bool compact, std::function<void()> onHide, std::function<void()> onPin) {
+  _config.compact = compact;
+  _config.onHide = std::move(onHide);
+  _config.onPin = std::move(onPin);
+  applyShellOptions();
+}
+
+void TagPane::applyShellOptions() {
+  _pinButton->setVisible(bool(_config.onPin));
+  _hideButton->setVisible(bool(_config.onHide));
+  _stripSpacer->setVisible(!_config.onPin && !_config.onHide);
 }
 
 void TagPane::closeDrawer() { invokeOnAncestor(this, "closeDrawer", "closeDrawer()"); }

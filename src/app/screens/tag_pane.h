@@ -52,6 +52,10 @@ class TagPane : public QWidget {
   bool isShown() const { return isVisible(); }
   const TagOperations& operations() const { return _ops; }
 
+  // The column shell's values for its current layout.
+  void setShellOptions(bool compact, std::function<void()> onHide, std::function<void()> onPin);
+  const Config& config() const { return _config; }
+
   // The tag menu at a global position, and the operations it offers.
   void tagActions(const QString& path, const QPoint& globalPos);
   void createTag(const QString& parent);
@@ -60,6 +64,7 @@ class TagPane : public QWidget {
   void onWorkspaceChanged();
   void refresh();
   void rebuild();
+  void applyShellOptions();
   void closeDrawer();
   void openSettings();
   void importExportMenu(QWidget* button);
@@ -75,5 +80,8 @@ class TagPane : public QWidget {
   TagTree* _tree = nullptr;
   TagPaneFooter* _footer = nullptr;
   QProgressBar* _progress = nullptr;
+  QToolButton* _pinButton = nullptr;
+  QToolButton* _hideButton = nullptr;
+  QWidget* _stripSpacer = nullptr;
   QObject* _actionScreen = nullptr;  // the pane as the folder operations see it
 };

@@ -41,6 +41,8 @@ ThemeColors ThemeColors::fromTheme(const ThemeData& theme) {
   c.outline = s.outline;
   c.error = s.error;
   c.onError = s.onError;
+  c.errorContainer = s.errorContainer;
+  c.onErrorContainer = s.onErrorContainer;
   c.radius = theme.radius;
   return c;
 }

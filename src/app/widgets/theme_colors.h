@@ -15,6 +15,7 @@ struct ThemeColors {
   QColor surfaceContainerHighest;
   QColor outline;
   QColor error, onError;
+  QColor errorContainer, onErrorContainer;  // invalid when the theme has none
   double radius = 7;  // corner radius of buttons and cards, already clamped
 
   // The muted text colour: on-surface-variant, or on-surface when the theme has none.
