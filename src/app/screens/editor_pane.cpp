@@ -74,15 +74,18 @@ EditorPane::EditorPane(CorvelClient* client, std::shared_ptr<LocalStore> store, 
                              .arg(colorCss(QColor(theme.outline.red(), theme.outline.green(), theme.outline.blue(), 153))));
   auto* top = new QHBoxLayout(_topBar);
   top->setContentsMargins(4, 0, 4, 0);
-  if (_callbacks.onBack) {
-    auto* back = new QToolButton(_topBar);
-    back->setText(QStringLiteral("← Notes"));
-    back->setAutoRaise(true);
-    connect(back, &QToolButton::clicked, this, [this] { _callbacks.onBack(); });
-    top->addWidget(back);
-  } else {
-    top->addSpacing(8);
-  }
+  // The shell changes the callbacks with its layout: every button is made once and
+  // shows only while its callback is given.
+  _backButton = new QToolButton(_topBar);
+  _backButton->setText(QStringLiteral("← Notes"));
+  _backButton->setAutoRaise(true);
+  connect(_backButton, &QToolButton::clicked, this, [this] {
+    if (_callbacks.onBack) _callbacks.onBack();
+  });
+  top->addWidget(_backButton);
+  _backSpacer = new QWidget(_topBar);
+  _backSpacer->setFixedWidth(8);
+  top->addWidget(_backSpacer);
   _topTitle = new QLabel(_topBar);
   _topTitle->setStyleSheet(QStringLiteral("font-size: 15px; font-weight: 700; letter-spacing: -0.2px;"));
   top->addWidget(_topTitle, 1);
@@ -202,12 +205,28 @@ QToolButton* EditorPane::_chromeButton(const QString& tooltip, const QString& gl
 
 // "Show tags column", "Show notes list" and "Focus on note", each only with its callback.
 void EditorPane::_addLayoutButtons(QHBoxLayout* row, QWidget* parent) {
-  if (_callbacks.onShowTags)
-    row->addWidget(_chromeButton(QStringLiteral("Show tags column"), QStringLiteral("☰"), _callbacks.onShowTags, parent));
-  if (_callbacks.onShowNotes)
-    row->addWidget(_chromeButton(QStringLiteral("Show notes list"), QStringLiteral("▤"), _callbacks.onShowNotes, parent));
-  if (_callbacks.onFocusNote)
-    row->addWidget(_chromeButton(QStringLiteral("Focus on note"), QStringLiteral("⤢"), _callbacks.onFocusNote, parent));
+  const struct {
+    const char* tooltip;
+    const char* glyph;
+    std::function<void()> Callbacks::*callback;
+  } buttons[] = {{"Show tags column", "☰", &Callbacks::onShowTags},
+                 {"Show notes list", "▤", &Callbacks::onShowNotes},
+                 {"Focus on note", "⤢", &Callbacks::onFocusNote}};
+  for (const auto& b : buttons) {
+    QToolButton* button = _chromeButton(QString::fromUtf8(b.tooltip), QString::fromUtf8(b.glyph),
+                                        [this, callback = b.callback] {
+                                          if (_callbacks.*callback) (_callbacks.*callback)();
+                                        },
+                                        parent);
+    row->addWidget(button);
+    _layoutButtons.append({button, b.callback});
+  }
+}
+
+void EditorPane::setShellLayout(bool compact, Callbacks callbacks) {
+  _compact = compact;
+  _callbacks = std::move(callbacks);
+  _rebuild();
 }
 
 bool EditorPane::_selected() const {
@@ -254,6 +273,9 @@ void EditorPane::_rebuild() {
     if (b->toolTip() == QLatin1String("Note actions")) b->setVisible(saved);
   _tagPill->setVisible(selected && !_core->findOpen());
   _edgeStrip->setVisible(_compact && selected && _callbacks.onBack && _callbacks.onShowNotes);
+  _backButton->setVisible(bool(_callbacks.onBack));
+  _backSpacer->setVisible(!_callbacks.onBack);
+  for (const auto& [button, callback] : std::as_const(_layoutButtons)) button->setVisible(bool(_callbacks.*callback));
   _tagPill->setCount(int(_core->tags().size()));
   _layoutLayers();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QPointer>
 #include <QWidget>
 #include <functional>
@@ -47,6 +48,8 @@ class EditorPane : public QWidget {
   EditorCore* core() const { return _core; }
   QWebEngineView* webView() const { return _view; }
   void setCompact(bool compact);
+  // The column shell's values for its current layout.
+  void setShellLayout(bool compact, Callbacks callbacks);
 
   // For tests: the layers shown.
   bool placeholderShown() const;
@@ -104,6 +107,9 @@ class EditorPane : public QWidget {
   QTimer* _messageTimer = nullptr;
   // The left edge strip of the compact layout: a quick swipe to the right goes back.
   QWidget* _edgeStrip = nullptr;
+  QToolButton* _backButton = nullptr;
+  QWidget* _backSpacer = nullptr;
+  QList<std::pair<QToolButton*, std::function<void()> Callbacks::*>> _layoutButtons;
   QPoint _swipeStart;
   qint64 _swipeStartMs = 0;
   bool _dropHovering = false;

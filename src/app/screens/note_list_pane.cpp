@@ -263,32 +263,31 @@ void NoteListPane::buildHeader(QWidget* header) {
   auto* row = new QHBoxLayout(header);
   row->setContentsMargins(10, 10, 10, 8);
   row->setSpacing(4);
-  if (_options.showTagsButton) {
-    const QString tip = _options.onPinTags ? QStringLiteral("Tags drawer · long-press to pin column") : QStringLiteral("Tags");
-    QToolButton* tags = headerButton(header, AppIcon::menu, tip, "tagsButton");
-    auto* hold = new QTimer(tags);
-    hold->setSingleShot(true);
-    hold->setInterval(kLongPressMs);
-    auto held = std::make_shared<bool>(false);
-    connect(tags, &QToolButton::pressed, hold, [hold, held] {
-      *held = false;
-      hold->start();
-    });
-    connect(hold, &QTimer::timeout, this, [this, held] {
-      *held = true;
-      if (_options.onPinTags) _options.onPinTags();
-    });
-    connect(tags, &QToolButton::released, hold, &QTimer::stop);
-    connect(tags, &QToolButton::clicked, this, [this, held] {
-      if (!*held && _options.onOpenTags) _options.onOpenTags();
-    });
-    row->addWidget(tags);
-  }
-  if (_options.onPinTags) {
-    QToolButton* pin = headerButton(header, AppIcon::pushPin, QStringLiteral("Pin tags column"), "pinTagsButton");
-    connect(pin, &QToolButton::clicked, this, [this] { _options.onPinTags(); });
-    row->addWidget(pin);
-  }
+  // The shell changes the options with its layout: the buttons are made once and show
+  // while their options ask for them (applyOptions).
+  _tagsButton = headerButton(header, AppIcon::menu, QStringLiteral("Tags"), "tagsButton");
+  auto* hold = new QTimer(_tagsButton);
+  hold->setSingleShot(true);
+  hold->setInterval(kLongPressMs);
+  auto held = std::make_shared<bool>(false);
+  connect(_tagsButton, &QToolButton::pressed, hold, [hold, held] {
+    *held = false;
+    hold->start();
+  });
+  connect(hold, &QTimer::timeout, this, [this, held] {
+    *held = true;
+    if (_options.onPinTags) _options.onPinTags();
+  });
+  connect(_tagsButton, &QToolButton::released, hold, &QTimer::stop);
+  connect(_tagsButton, &QToolButton::clicked, this, [this, held] {
+    if (!*held && _options.onOpenTags) _options.onOpenTags();
+  });
+  row->addWidget(_tagsButton);
+  _pinButton = headerButton(header, AppIcon::pushPin, QStringLiteral("Pin tags column"), "pinTagsButton");
+  connect(_pinButton, &QToolButton::clicked, this, [this] {
+    if (_options.onPinTags) _options.onPinTags();
+  });
+  row->addWidget(_pinButton);
 
   const ThemeColors& theme = ThemeColors::current();
   _search = new QLineEdit(header);
@@ -323,11 +322,28 @@ void NoteListPane::buildHeader(QWidget* header) {
   _sortButton = headerButton(header, AppIcon::sort, QStringLiteral("Sort notes"), "sortButton");
   connect(_sortButton, &QToolButton::clicked, this, &NoteListPane::showSortMenu);
   row->addWidget(_sortButton);
-  if (_options.onEnterFocus) {
-    QToolButton* focus = headerButton(header, AppIcon::fullscreen, QStringLiteral("Focus on note"), "focusButton");
-    connect(focus, &QToolButton::clicked, this, [this] { _options.onEnterFocus(); });
-    row->addWidget(focus);
-  }
+  _focusButton = headerButton(header, AppIcon::fullscreen, QStringLiteral("Focus on note"), "focusButton");
+  connect(_focusButton, &QToolButton::clicked, this, [this] {
+    if (_options.onEnterFocus) _options.onEnterFocus();
+  });
+  row->addWidget(_focusButton);
+  applyOptions();
+}
+
+void NoteListPane::setOptions(Options options) {
+  _options = std::move(options);
+  applyOptions();
+}
+
+void NoteListPane::applyOptions() {
+  if (!_tagsButton) return;
+  const QString tip =
+      _options.onPinTags ? QStringLiteral("Tags drawer · long-press to pin column") : QStringLiteral("Tags");
+  _tagsButton->setToolTip(tip);
+  _tagsButton->setAccessibleName(tip);
+  _tagsButton->setVisible(_options.showTagsButton);
+  _pinButton->setVisible(bool(_options.onPinTags));
+  _focusButton->setVisible(bool(_options.onEnterFocus));
 }
 
 bool NoteListPane::eventFilter(QObject* watched, QEvent* event) {

@@ -48,6 +48,10 @@ class NoteListPane : public QWidget {
                WorkspaceController* workspace, Options options, QWidget* parent = nullptr);
   ~NoteListPane() override;
 
+  const Options& options() const { return _options; }
+  // The column shell's options for its current layout.
+  void setOptions(Options options);
+
   NoteListCore* core() const { return _core.get(); }
   NoteListModel* model() { return &_model; }
   NoteListView* listView() const;
@@ -85,6 +89,7 @@ class NoteListPane : public QWidget {
 
  private:
   void buildHeader(QWidget* header);
+  void applyOptions();
   void bindKeys();
   void syncList();
   void syncState();
@@ -110,6 +115,9 @@ class NoteListPane : public QWidget {
   QAction* _offline = nullptr;
   QAction* _clear = nullptr;
   QToolButton* _sortButton = nullptr;
+  QToolButton* _tagsButton = nullptr;
+  QToolButton* _pinButton = nullptr;
+  QToolButton* _focusButton = nullptr;
   QWidget* _banner = nullptr;
   QLabel* _bannerText = nullptr;
   QWidget* _listArea = nullptr;

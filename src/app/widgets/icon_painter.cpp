@@ -254,6 +254,102 @@ void paintIcon(QPainter& painter, const QRectF& box, AppIcon icon, const QColor&
       painter.drawLine(QPointF(9.5, 10.5), QPointF(14.5, 16.5));
       painter.drawLine(QPointF(14.5, 10.5), QPointF(9.5, 16.5));
       break;
+    case AppIcon::mosaic:
+      painter.drawRoundedRect(QRectF(4, 4, 7, 7), 1.5, 1.5);
+      painter.drawRoundedRect(QRectF(13, 4, 7, 7), 1.5, 1.5);
+      painter.drawRoundedRect(QRectF(4, 13, 7, 7), 1.5, 1.5);
+      painter.drawRoundedRect(QRectF(13, 13, 7, 7), 1.5, 1.5);
+      break;
+    case AppIcon::mapFolded:
+      painter.drawPath(polyline({{3.5, 6}, {9, 4}, {15, 6}, {20.5, 4}, {20.5, 18}, {15, 20}, {9, 18}, {3.5, 20}, {3.5, 6}}));
+      painter.drawLine(QPointF(9, 4), QPointF(9, 18));
+      painter.drawLine(QPointF(15, 6), QPointF(15, 20));
+      break;
+    case AppIcon::hub:
+      painter.drawEllipse(c, 2.5, 2.5);
+      for (const QPointF& end : {QPointF(5, 5), QPointF(19, 5), QPointF(5, 19), QPointF(19, 19)}) {
+        painter.drawEllipse(end, 1.8, 1.8);
+        painter.drawLine(c + (end - c) * 0.3, end - (end - c) * 0.22);
+      }
+      break;
+    case AppIcon::labelOff:
+      painter.drawPath(polyline({{3.5, 6}, {15, 6}, {20.5, 12}, {15, 18}, {3.5, 18}, {3.5, 6}}));
+      painter.drawLine(QPointF(3, 3), QPointF(21, 21));
+      break;
+    case AppIcon::chevronLeft: painter.drawPath(polyline({{15, 5}, {8, 12}, {15, 19}})); break;
+    case AppIcon::chevronRight: painter.drawPath(polyline({{9, 5}, {16, 12}, {9, 19}})); break;
+    case AppIcon::chevronDown: painter.drawPath(polyline({{5, 9}, {12, 16}, {19, 9}})); break;
+    case AppIcon::settings:
+      painter.drawEllipse(c, 3, 3);
+      for (int i = 0; i < 8; ++i) {
+        painter.save();
+        painter.translate(c);
+        painter.rotate(45.0 * i);
+        painter.drawLine(QPointF(0, -6.2), QPointF(0, -8.8));
+        painter.restore();
+      }
+      painter.drawEllipse(c, 6.2, 6.2);
+      break;
+    case AppIcon::importExport:
+      painter.drawLine(QPointF(8, 4), QPointF(8, 18));
+      painter.drawPath(polyline({{4, 8}, {8, 4}, {12, 8}}));
+      painter.drawLine(QPointF(16, 6), QPointF(16, 20));
+      painter.drawPath(polyline({{12, 16}, {16, 20}, {20, 16}}));
+      break;
+    case AppIcon::folderOpen:
+      painter.drawPath(polyline({{3.5, 18.5}, {3.5, 5.5}, {9, 5.5}, {11, 7.5}, {18, 7.5}, {18, 10}}));
+      painter.drawPath(polyline({{3.5, 18.5}, {6.5, 10}, {21, 10}, {18, 18.5}, {3.5, 18.5}}));
+      break;
+    case AppIcon::notePlus:
+      painter.drawPath(polyline({{6, 3}, {14, 3}, {19, 8}, {19, 21}, {6, 21}, {6, 3}}));
+      painter.drawLine(QPointF(12.5, 11), QPointF(12.5, 17));
+      painter.drawLine(QPointF(9.5, 14), QPointF(15.5, 14));
+      break;
+    case AppIcon::share:
+      painter.drawLine(QPointF(12, 3.5), QPointF(12, 14));
+      painter.drawPath(polyline({{8, 7.5}, {12, 3.5}, {16, 7.5}}));
+      painter.drawPath(polyline({{8.5, 10.5}, {5.5, 10.5}, {5.5, 20.5}, {18.5, 20.5}, {18.5, 10.5}, {15.5, 10.5}}));
+      break;
+    case AppIcon::editDocument:
+      painter.drawPath(polyline({{13, 3}, {6, 3}, {6, 21}, {18, 21}, {18, 14}}));
+      painter.drawPath(polyline({{18.5, 4.5}, {20.5, 6.5}, {13, 14}, {10.5, 14.5}, {11, 12}, {18.5, 4.5}}));
+      break;
+    case AppIcon::folderMove:
+      painter.drawPath(polyline({{3.5, 6}, {9, 6}, {11, 8}, {20.5, 8}, {20.5, 19}, {3.5, 19}, {3.5, 6}}));
+      painter.drawLine(QPointF(8, 13.5), QPointF(15.5, 13.5));
+      painter.drawPath(polyline({{13, 11}, {15.5, 13.5}, {13, 16}}));
+      break;
+    case AppIcon::myLocation:
+      painter.drawEllipse(c, 6.5, 6.5);
+      fill([&] {
+        QPainterPath p;
+        p.addEllipse(c, 2.5, 2.5);
+        return p;
+      }());
+      painter.drawLine(QPointF(12, 2.5), QPointF(12, 5.5));
+      painter.drawLine(QPointF(12, 18.5), QPointF(12, 21.5));
+      painter.drawLine(QPointF(2.5, 12), QPointF(5.5, 12));
+      painter.drawLine(QPointF(18.5, 12), QPointF(21.5, 12));
+      break;
+    case AppIcon::openInNew:
+      painter.drawPath(polyline({{11, 4.5}, {4.5, 4.5}, {4.5, 19.5}, {19.5, 19.5}, {19.5, 13}}));
+      painter.drawPath(polyline({{14, 4.5}, {19.5, 4.5}, {19.5, 10}}));
+      painter.drawLine(QPointF(19.5, 4.5), QPointF(11, 13));
+      break;
+    case AppIcon::locationPin: {
+      QPainterPath p;
+      p.moveTo(12, 21.5);
+      p.cubicTo(6, 15, 5, 12, 5, 9.5);
+      p.arcTo(QRectF(5, 2.5, 14, 14), 180, -180);
+      p.cubicTo(19, 12, 18, 15, 12, 21.5);
+      fill(p);
+      painter.save();
+      painter.setPen(Qt::NoPen);
+      painter.setBrush(Qt::white);
+      painter.drawEllipse(QPointF(12, 9.5), 2.6, 2.6);
+      painter.restore();
+      break;
+    }
   }
   painter.restore();
 }
