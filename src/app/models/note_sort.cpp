@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "app/models/note.h"
-#include "app/util/local_time_converter.h"
 
 namespace {
 
@@ -69,12 +68,10 @@ void sortNoteIndexes(const QList<Note>& notes, QList<qsizetype>& indexes, const 
     qint64 time;
     QString title;
   };
-  // Asking the system for each note's local time costs a look at the zone file every
-  // time; the converter asks once per day.
-  LocalTimeConverter converter;
-  auto wallClock = [&converter](const QDateTime& t) {
-    const qint64 ms = t.toMSecsSinceEpoch();
-    return ms + qint64(converter.offsetAt(ms)) * 1000;
+  // The records carry their times at the local offset already (a zero offset reads as
+  // UTC); asking the system again for each of 100,000 notes would cost more than the sort.
+  auto wallClock = [](const QDateTime& t) {
+    return t.date().toJulianDay() * qint64(86400000) + t.time().msecsSinceStartOfDay();
   };
   std::vector<Keyed> keyed;
   keyed.reserve(size_t(indexes.size()));
