@@ -252,8 +252,14 @@ class TestNoteListCore : public QObject {
   }
 
   // After writes of every kind the list read again only where notes changed equals a
-  // list read in full.
+  // list read in full; also when the writes came while a search showed.
+  void changedRowsOnlyMatchAFullLoad_data() {
+    QTest::addColumn<bool>("duringSearch");
+    QTest::newRow("list shown") << false;
+    QTest::newRow("search shown") << true;
+  }
   void changedRowsOnlyMatchAFullLoad() {
+    QFETCH(bool, duringSearch);
     ListEnv env;
     const Note edited = env.add("Edited");
     const Note pinned = env.add("Pinned");
@@ -268,6 +274,10 @@ class TestNoteListCore : public QObject {
     env.store().replaceTagMirror({LocalStore::Json::parse(R"({"id":"t1","parent_id":null,"name":"work","path":"work"})")});
     env.start();
     QCOMPARE(env.core->loadedNotes().size(), 5);
+    if (duringSearch) {
+      env.core->onSearchChanged("Edited");
+      QTRY_COMPARE(titlesOf(env.core->loadedNotes()), QStringList{"Edited"});
+    }
 
     env.store().upsertNoteLocal("Edited again", {}, {edited.id});
     env.store().setNotePinnedLocal(pinned.id, true);
@@ -280,7 +290,10 @@ class TestNoteListCore : public QObject {
     env.store().mergeRemoteNotesDeleteBatch({"G1"}, nowIso());
     // A rename from the server rewrites the tags without a new update time.
     env.store().upsertTagsBatch({LocalStore::Json::parse(R"({"id":"t1","parent_id":null,"name":"job","path":"job"})")});
-    env.ws.bumpRevision();
+    if (duringSearch)
+      env.core->clearSearch();
+    else
+      env.ws.bumpRevision();
 
     auto shape = [](QList<Note> notes) {
       QStringList out;
@@ -289,7 +302,7 @@ class TestNoteListCore : public QObject {
       out.sort();
       return out;
     };
-    QCOMPARE(shape(env.core->loadedNotes()), shape(env.store().listNoteSummaries()));
+    QTRY_COMPARE(shape(env.core->loadedNotes()), shape(env.store().listNoteSummaries()));
     QVERIFY(shape(env.core->loadedNotes()).contains(renamed.id + "|Tagged|job|"));
     QCOMPARE(env.core->loadedNotes().size(), 4);
   }

@@ -175,8 +175,10 @@ class NoteListCore : public QObject {
   bool _trashLoading = false;
   QTimer _debounce;
 
-  // The loaded list is the device's as of this change mark of the store.
-  bool _loadedFromDevice = false;
+  // The device's whole list as of this change mark of the store; kept while a search
+  // shows, so that neither the search nor its end reads or frees every row again.
+  QList<Note> _device;
+  bool _deviceValid = false;
   qint64 _deviceMark = 0;
 
   // The newest load; an answer of an older one is dropped.
