@@ -303,6 +303,9 @@ class TestHome : public QObject {
     SyncService* service = env.home()->syncService();
     const auto store = env.home()->store();
     QTRY_VERIFY(service->connected.value());
+    // The run of the start is over: a run asked for meanwhile would be dropped.
+    QTRY_VERIFY(server.hits(QStringLiteral("/sync/head")) >= 1);
+    QTRY_VERIFY(!engine->isBusy());
     const int heads = server.hits(QStringLiteral("/sync/head"));
     const int revision = env.ws().dataRevision();
     QVERIFY(finish(env.home()->reloadAfterConfig()));
@@ -363,6 +366,8 @@ class TestHome : public QObject {
     env.configure(server.http.baseUrl(), QStringLiteral("tok-SECRET-7"));
     env.start();
     QTRY_VERIFY(env.home()->syncService()->connected.value());
+    QTRY_VERIFY(server.hits(QStringLiteral("/sync/head")) >= 1);
+    QTRY_VERIFY(!env.home()->engine()->isBusy());
     env.prefs.setString(QStringLiteral("corvel.baseUrl"), QString());
     const int heads = server.hits(QStringLiteral("/sync/head"));
     QVERIFY(finish(env.home()->reloadAfterConfig()));
