@@ -162,6 +162,14 @@ class TestNoteListPane : public QObject {
     env.ws.bumpRevision();
     QTRY_VERIFY(env.pane->offlineMarker()->isVisible());
     QCOMPARE(env.pane->offlineMarker()->toolTip(), QStringLiteral("Offline — showing this device's results"));
+    // After the text: the marker, then the clear button.
+    auto buttonOf = [&](QAction* action) -> QWidget* {
+      for (QToolButton* b : field->findChildren<QToolButton*>())
+        if (b->defaultAction() == action) return b;
+      return nullptr;
+    };
+    QVERIFY(buttonOf(env.pane->offlineMarker()) && buttonOf(env.pane->clearAction()));
+    QTRY_VERIFY(buttonOf(env.pane->offlineMarker())->x() < buttonOf(env.pane->clearAction())->x());
     QCOMPARE(env.pane->model()->noteAt(0).title, QStringLiteral("Local plan"));
 
     // Escape clears the text first, then leaves the field.

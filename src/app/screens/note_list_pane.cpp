@@ -302,14 +302,15 @@ void NoteListPane::buildHeader(QWidget* header) {
                              .arg(withAlpha(theme.onSurface, 0.06).name(QColor::HexArgb), theme.onSurface.name(),
                                   withAlpha(theme.outline, 0.5).name(QColor::HexArgb), theme.primary.name()));
   _search->addAction(makeIcon(AppIcon::search, theme.muted(), 16), QLineEdit::LeadingPosition);
-  _offline = _search->addAction(makeIcon(AppIcon::cloudOffOutlined, theme.muted(), 16), QLineEdit::TrailingPosition);
-  _offline->setToolTip(QStringLiteral("Offline — showing this device's results"));
-  _offline->setObjectName(QStringLiteral("offlineMarker"));
-  _offline->setVisible(false);
+  // A later trailing action stands further left: the clear button goes in first.
   _clear = _search->addAction(makeIcon(AppIcon::close, theme.muted(), 14), QLineEdit::TrailingPosition);
   _clear->setToolTip(QStringLiteral("Clear search"));
   _clear->setObjectName(QStringLiteral("clearSearch"));
   _clear->setVisible(false);
+  _offline = _search->addAction(makeIcon(AppIcon::cloudOffOutlined, theme.muted(), 16), QLineEdit::TrailingPosition);
+  _offline->setToolTip(QStringLiteral("Offline — showing this device's results"));
+  _offline->setObjectName(QStringLiteral("offlineMarker"));
+  _offline->setVisible(false);
   connect(_clear, &QAction::triggered, this, [this] { _core->clearSearch(); });
   connect(_search, &QLineEdit::textChanged, this, [this](const QString& text) {
     _clear->setVisible(!text.isEmpty());
