@@ -1,4 +1,4 @@
-// test-options: LIBS corvel_ui Qt6::WebEngineWidgets TIMEOUT 300
+// test-options: WEBENGINE LIBS corvel_ui Qt6::WebEngineWidgets TIMEOUT 300
 // The editor's core against the real page and a real store: loads, autosave, new notes,
 // hashtags, the reload after a sync, stale pages and quitting.
 #include <QSignalSpy>
@@ -124,7 +124,8 @@ class TestEditorCore : public QObject {
     QTRY_COMPARE(fx->store->getNote(note.id)->body, std::optional<QString>("# Groceries\n\nmilk and eggs"));
     const auto dirty = fx->store->dirtyNotePayloads();
     QCOMPARE(int(dirty.size()), 1);
-    QVERIFY(kicks >= 1);
+    // The kick follows the page's linked-task update, one round trip after the write.
+    QTRY_VERIFY(kicks >= 1);
     QVERIFY(!fx->store->getNote(note.id)->bodyJson.value_or(QString()).isEmpty());
     // The title did not change: the lists need no reload.
     QCOMPARE(workspace->dataRevision(), revision);
