@@ -57,7 +57,9 @@ class TestNoteListCore : public QObject {
   Q_OBJECT
 
  private slots:
-  void initTestCase() { static PrivateConfigDir config; }
+  // The fixture points the documents folder at a fresh directory; test mode would
+  // put every row on one shared folder.
+  void initTestCase() {}
   void init() { AppPrefs::setConfirmTrash(true); }
 
   // Which loaded notes show and in which order, from the stored sort and switch.

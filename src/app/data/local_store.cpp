@@ -76,8 +76,15 @@ constexpr const char* kCreateTagMirror =
 
 // Indexes of our own queries: the note list's order, the newest-first listings and the
 // outbox. They add no columns, so every reader of the schema sees it unchanged.
+//
+// The list's index holds every column of a list row but the body and its document, so the
+// list without bodies and the tag counts read only the index (a tenth of the file) instead
+// of every page of the table; it replaces the plain index of the list's order.
 constexpr const char* kQueryIndexes =
-    "CREATE INDEX IF NOT EXISTS idx_notes_list ON notes(deleted, pinned DESC, updated_at DESC);"
+    "CREATE INDEX IF NOT EXISTS idx_notes_rows ON notes(deleted, pinned DESC, updated_at DESC, id, title, slug, "
+    "tags, published, status, due_at, reminder_at, priority, created_at, published_at, lat, lon, location_at, "
+    "created_lat, created_lon);"
+    "DROP INDEX IF EXISTS idx_notes_list;"
     "CREATE INDEX IF NOT EXISTS idx_notes_updated ON notes(deleted, updated_at DESC);"
     "CREATE INDEX IF NOT EXISTS idx_notes_dirty ON notes(dirty) WHERE dirty = 1";
 
@@ -903,6 +910,12 @@ void LocalStore::upsertTagsBatch(const std::vector<Json>& tags) {
   }
   for (const auto& [from, to] : renames)
     _rewriteAllNoteTagsQuietly([&](const QStringList& list) { return renameTagInList(list, from, to); });
+  tx.commit();
+}
+
+void LocalStore::transaction(const std::function<void()>& writes) {
+  Transaction tx(_database());
+  writes();
   tx.commit();
 }
 

@@ -124,6 +124,10 @@ class LocalStore {
   QStringList removeTagMirrorByPath(const QString& path);
   qint64 tagMirrorCount();
 
+  // Runs `writes` (calls of this store) as one transaction: a single commit, so a single
+  // flush to disk, for writes that belong together; a throw rolls all of them back.
+  void transaction(const std::function<void()>& writes);
+
   // Per-server sync state; the scope is the server's base URL.
   qint64 getCursor(const QString& scope);
   void setCursor(const QString& scope, qint64 cursor);
