@@ -12,9 +12,6 @@
 class LocalTimeConverter {
  public:
   QDateTime toLocal(const QDateTime& instant);
-  // The local offset from UTC in seconds at an instant (milliseconds since the epoch);
-  // cheaper than toLocal() where only the wall-clock value counts.
-  int offsetAt(qint64 msecsSinceEpoch);
 
   // One instant, asking the system.
   static QDateTime toLocalExact(const QDateTime& instant);
