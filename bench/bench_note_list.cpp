@@ -35,8 +35,9 @@ constexpr const char* kSearched =
     "WHERE deleted = 0 AND (title LIKE ?1 ESCAPE '\\' OR body LIKE ?1 ESCAPE '\\') "
     "ORDER BY pinned DESC, updated_at DESC";
 
+// Runs the event loop until `done`, sleeping between events (no busy loop in the CPU times).
 void settle(const std::function<bool()>& done) {
-  while (!done()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  while (!done()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 }  // namespace
@@ -45,11 +46,8 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   BenchHome home;
   QApplication app(argc, argv);
-  QCoreApplication::setApplicationName(QStringLiteral("corvel"));
-  BenchData::ensure();
-  home.installLibrary(BenchData::libraryFile(BenchData::kLarge));
-  auto store = LocalStore::open();
-  BareSqlite bare(QDir(LocalStore::documentsDirectory()).filePath(QStringLiteral("corvel.db")));
+  auto store = home.openLibrary(BenchData::kLarge);
+  BareSqlite bare(home.libraryPath());
   sqlite3_stmt* listed = bare.prepare(std::string(kSummaryColumns) + kListed);
   sqlite3_stmt* listedWithBodies = bare.prepare(std::string(BareSqlite::kNoteColumns) + kListed);
   sqlite3_stmt* searched = bare.prepare(std::string(kSummaryColumns) + kSearched);

@@ -29,13 +29,10 @@ QString laterIso(const Note& note, int seconds) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
-  QCoreApplication::setApplicationName(QStringLiteral("corvel"));
-  BenchData::ensure();
   BenchHome home;
-  home.installLibrary(BenchData::libraryFile(BenchData::kLarge));
-  auto store = LocalStore::open();
-  BareSqlite bare(QDir(LocalStore::documentsDirectory()).filePath(QStringLiteral("corvel.db")));
+  QCoreApplication app(argc, argv);
+  auto store = home.openLibrary(BenchData::kLarge);
+  BareSqlite bare(home.libraryPath());
   const QStringList ids = store->allNoteIds();
   std::printf("store on %lld notes\n", qint64(ids.size()));
   std::mt19937 pick(7);

@@ -20,11 +20,8 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   BenchHome home;
   QApplication app(argc, argv);
-  QCoreApplication::setApplicationName(QStringLiteral("corvel"));
-  BenchData::ensure();
-  home.installLibrary(BenchData::libraryFile(BenchData::kLarge));
-  auto store = LocalStore::open();
-  BareSqlite bare(QDir(LocalStore::documentsDirectory()).filePath(QStringLiteral("corvel.db")));
+  auto store = home.openLibrary(BenchData::kLarge);
+  BareSqlite bare(home.libraryPath());
   sqlite3_stmt* noteTags = bare.prepare("SELECT tags FROM notes WHERE deleted = 0");
   sqlite3_stmt* mirror = bare.prepare("SELECT path, note_count FROM tags");
 

@@ -30,6 +30,7 @@
 #include "app/state/workspace_controller.h"
 #include "app/util/note_row_text.h"
 #include "app/util/shortcuts.h"
+#include "app/widgets/after_paint.h"
 #include "app/widgets/actions_popup.h"
 #include "app/widgets/dictation_popup.h"
 #include "app/widgets/fab_stack.h"
@@ -149,6 +150,9 @@ NoteListPane::NoteListPane(CorvelClient* client, std::shared_ptr<LocalStore> sto
   c.reconcileReminders = [store = std::weak_ptr<LocalStore>(_store)] {
     if (const auto open = store.lock()) Reminders::instance().reconcile(open);
   };
+  // The rest of a long list is read once its top is on screen: the window's first frame
+  // does not wait for 100,000 rows.
+  c.afterFirstPage = [this](std::function<void()> rest) { AfterPaint::run(listView()->viewport(), std::move(rest)); };
   _core = std::make_unique<NoteListCore>(c);
   _thumbnails = new NoteThumbnails([client](const QString& ref) { return loadThumbnail(client, ref); }, this);
   _model.setThumbFinder(thumbUrls);

@@ -178,9 +178,13 @@ QFuture<QList<Note>> NoteListCore::queryNotes(int serial) {
         // First paint comes from the top of the list; the rest follows at once after it.
         QList<Note> top = _c.store->listNoteSummaries(kFirstPage);
         if (top.size() == kFirstPage) {
-          QTimer::singleShot(0, this, [this] {
-            if (!_disposed) refresh();
-          });
+          auto rest = [self = QPointer<NoteListCore>(this)] {
+            if (self && !self->_disposed) self->refresh();
+          };
+          if (_c.afterFirstPage)
+            _c.afterFirstPage(rest);
+          else
+            QTimer::singleShot(0, this, rest);
           return Futures::ready(std::move(top));
         }
       }
