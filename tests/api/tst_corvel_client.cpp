@@ -375,13 +375,14 @@ class TestCorvelClient : public QObject {
     QVERIFY(finish(patch));
     QCOMPARE(patch.result(), Json::object());
 
-    // A multipart upload gets its time for the head, then as much again for the body.
-    env.client.setTimeouts({150, 250, 150});
+    // A multipart upload gets its time for the head, then as much again for the body:
+    // each phase well inside its deadline, both together well past one.
+    env.client.setTimeouts({150, 600, 150});
     env.server.route("POST", "/api/import", [](const Request&) {
       Response r;
-      r.delayMs = 150;
+      r.delayMs = 350;
       r.chunks = {"{\"a\"", ":1", "}"};
-      r.chunkDelayMs = 70;
+      r.chunkDelayMs = 120;
       return r;
     });
     auto imported = env.client.importLibrary("Z");

@@ -1,4 +1,4 @@
-// test-options: LIBS corvel_ui Qt6::WebEngineWidgets TIMEOUT 300
+// test-options: WEBENGINE LIBS corvel_ui Qt6::WebEngineWidgets TIMEOUT 300
 // The editor page in a real web view: its bridge, Markdown in and out, media, tags, find.
 #include <QBuffer>
 #include <QImage>

@@ -1,4 +1,4 @@
-// test-options: LIBS corvel_runner Qt6::WebEngineWidgets
+// test-options: WEBENGINE LIBS corvel_runner Qt6::WebEngineWidgets
 #include <QVBoxLayout>
 #include <QWebEngineView>
 #include <QtTest>

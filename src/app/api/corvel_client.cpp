@@ -356,7 +356,7 @@ QFuture<JsonList> CorvelClient::listVersions(const QString& id) {
 
 QFuture<Note> CorvelClient::restoreVersion(const QString& id, qint64 version) {
   return Futures::guard<Note>([&]() {
-    return sendNote("POST", QStringLiteral("/api/notes/%1/versions/%2/restore").arg(seg(id)).arg(version));
+    return sendNote("POST", QStringLiteral("/api/notes/%1/versions/%2/restore").arg(seg(id), QString::number(version)));
   });
 }
 

@@ -47,7 +47,9 @@ QFuture<HttpRequest::Response> HttpRequest::send(Spec spec) {
   auto promise = std::make_shared<QPromise<Response>>();
   promise->start();
   QFuture<Response> future = promise->future();
-  auto* request = new HttpRequest(std::move(spec));
+  // Owned by the network client as well, so a request still under way when the
+  // application quits goes with it instead of outliving everything.
+  auto* request = new HttpRequest(std::move(spec), NetworkAccess::manager());
   connect(request, &HttpRequest::finished, request, [promise, request](const Response& r) {
     promise->addResult(r);
     promise->finish();

@@ -87,7 +87,8 @@ MacTitleBar::MacTitleBar(Messenger* messenger, QWidget* parent)
 void MacTitleBar::rebuildWordmark() {
   auto* fresh = new CorvelWordmark(18, 14 * _scale, this);
   if (_wordmark) {
-    _row->replaceWidget(_wordmark, fresh);
+    // The layout hands back the old widget's item: it is ours to delete.
+    delete _row->replaceWidget(_wordmark, fresh);
     delete _wordmark;
   } else {
     _row->addWidget(fresh, 0, Qt::AlignVCenter);

@@ -383,9 +383,12 @@ void EditorCore::_loadSelection() {
   if (!_editorReady || _loadingSelection) return;
   _loadingSelection = true;
   QPointer<EditorCore> self(this);
+  // The loop holds itself only weakly; the pending step's callback keeps it alive, so
+  // it goes when it ends, when the editor goes, or when a step's callback is dropped.
   auto loop = std::make_shared<std::function<void()>>();
-  *loop = [self, loop] {
-    if (!self) return;
+  *loop = [self, weak = std::weak_ptr<std::function<void()>>(loop)] {
+    const auto loop = weak.lock();
+    if (!self || !loop) return;
     self->_loadSelectionOnce([self, loop](bool ok) {
       if (!self) return;
       if (ok && (!self->_loadedKey || self->selectionKey() != *self->_loadedKey)) {
@@ -393,8 +396,6 @@ void EditorCore::_loadSelection() {
         return;
       }
       self->_loadingSelection = false;
-      // Nothing keeps the loop alive once it ends.
-      *loop = nullptr;
     });
   };
   (*loop)();
