@@ -14,15 +14,20 @@ using Response = TestHttpServer::Response;
 namespace {
 QByteArray serverNote(const QString& id, const QString& body) { return serverNoteJson(id, body, body); }
 
-QStringList idsOf(const QList<Note>& notes) {
+const Note& noteOf(const Note& note) { return note; }
+const Note& noteOf(const SharedNote& note) { return *note; }
+
+template <typename Notes>
+QStringList idsOf(const Notes& notes) {
   QStringList out;
-  for (const Note& n : notes) out << n.id;
+  for (const auto& n : notes) out << noteOf(n).id;
   return out;
 }
 
-QStringList titlesOf(const QList<Note>& notes) {
+template <typename Notes>
+QStringList titlesOf(const Notes& notes) {
   QStringList out;
-  for (const Note& n : notes) out << n.title;
+  for (const auto& n : notes) out << noteOf(n).title;
   return out;
 }
 }  // namespace
@@ -295,14 +300,18 @@ class TestNoteListCore : public QObject {
     else
       env.ws.bumpRevision();
 
-    auto shape = [](QList<Note> notes) {
+    auto shape = [](const auto& notes) {
       QStringList out;
-      for (const Note& n : notes)
+      for (const auto& each : notes) {
+        const Note& n = noteOf(each);
         out << QStringLiteral("%1|%2|%3|%4").arg(n.id, n.title, n.tags.join(','), n.pinned ? "pinned" : "");
+      }
       out.sort();
       return out;
     };
     QTRY_COMPARE(shape(env.core->loadedNotes()), shape(env.store().listNoteSummaries()));
+    // Written notes take the place the store lists them at.
+    QCOMPARE(idsOf(env.core->loadedNotes()), idsOf(env.store().listNoteSummaries()));
     QVERIFY(shape(env.core->loadedNotes()).contains(renamed.id + "|Tagged|job|"));
     QCOMPARE(env.core->loadedNotes().size(), 4);
   }
@@ -321,7 +330,7 @@ class TestNoteListCore : public QObject {
     env.store().mergeRemoteNotesBatch(many);
     env.core->start();
     QCOMPARE(env.core->loadedNotes().size(), NoteListCore::kFirstPage);
-    QCOMPARE(env.core->visibleNotes().first().id, QStringLiteral("N%1").arg(many.size() - 1, 4, 10, QChar('0')));
+    QCOMPARE(env.core->visibleNotes().first()->id, QStringLiteral("N%1").arg(many.size() - 1, 4, 10, QChar('0')));
     QTRY_COMPARE(env.core->loadedNotes().size(), many.size());
   }
 
@@ -419,8 +428,8 @@ class TestNoteListCore : public QObject {
     env.start();
     QVERIFY(finish(env.core->togglePinNote(first)));
     QCOMPARE(titlesOf(env.core->visibleNotes()), (QStringList{"First", "Third", "Second"}));
-    QVERIFY(env.core->visibleNotes()[0].pinned);
-    QVERIFY(finish(env.core->togglePinNote(env.core->visibleNotes()[0])));
+    QVERIFY(env.core->visibleNotes()[0]->pinned);
+    QVERIFY(finish(env.core->togglePinNote(*env.core->visibleNotes()[0])));
     QVERIFY(!env.store().getNote(first.id)->pinned);
     QVERIFY(env.notices.isEmpty());
   }

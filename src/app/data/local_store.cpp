@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "app/data/literal_search.h"
 #include "app/data/sqlite_database.h"
 #include "app/data/store_error.h"
 #include "app/models/json_fields.h"
@@ -207,13 +208,6 @@ std::optional<std::pair<std::string, std::string>> payloadVersion(const Json& pa
   return std::make_pair(id->get<std::string>(), updatedAt->get<std::string>());
 }
 
-// LIKE pattern for a literal text anywhere: "\", "%" and "_" escaped with "\".
-QString likeContains(const QString& literal) {
-  QString escaped = literal;
-  escaped.replace(u'\\', QStringLiteral("\\\\")).replace(u'%', QStringLiteral("\\%")).replace(u'_', QStringLiteral("\\_"));
-  return u'%' + escaped + u'%';
-}
-
 bool isIdCharacter(QChar c) {
   return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == u'_' ||
          c == u'-';
@@ -354,6 +348,7 @@ SqliteDatabase& LocalStore::_database() {
 void LocalStore::_migrate() {
   SqliteDatabase& db = _database();
   db.exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON");
+  registerLiteralSearch(db.handle());
   Transaction tx(db);
   qint64 version = 0;
   {
@@ -436,8 +431,10 @@ QList<Note> LocalStore::_selectNotes(const std::string& where, const QString& bi
 namespace {
 constexpr const char* kListed = "WHERE deleted = 0 ORDER BY pinned DESC, updated_at DESC";
 constexpr const char* kListedCount = "SELECT COUNT(*) FROM notes WHERE deleted = 0";
+// A search reads every body: in the table's own order, not through the list's index (which
+// would visit the rows in a random order, a seek per row), and the few hits sorted after.
 constexpr const char* kSearched =
-    "WHERE deleted = 0 AND (title LIKE ?1 ESCAPE '\\' OR body LIKE ?1 ESCAPE '\\') "
+    "NOT INDEXED WHERE deleted = 0 AND (contains_literal(title, ?1) OR contains_literal(body, ?1)) "
     "ORDER BY pinned DESC, updated_at DESC";
 }  // namespace
 
@@ -446,7 +443,7 @@ QList<Note> LocalStore::listNotes() { return _selectNotes(kListed, QString(), QS
 QList<Note> LocalStore::searchNotes(const QString& query) {
   const QString trimmed = query.trimmed();
   if (trimmed.isEmpty()) return listNotes();
-  return _selectNotes(kSearched, likeContains(trimmed));
+  return _selectNotes(kSearched, trimmed);
 }
 
 QList<Note> LocalStore::listNoteSummaries(int limit) {
@@ -457,7 +454,7 @@ QList<Note> LocalStore::listNoteSummaries(int limit) {
 QList<Note> LocalStore::searchNoteSummaries(const QString& query) {
   const QString trimmed = query.trimmed();
   if (trimmed.isEmpty()) return listNoteSummaries();
-  return _selectNotes(kSearched, likeContains(trimmed), QString(), nullptr, false);
+  return _selectNotes(kSearched, trimmed, QString(), nullptr, false);
 }
 
 QList<Note> LocalStore::noteSummaries(const QStringList& ids) {
@@ -504,12 +501,12 @@ std::optional<Note> LocalStore::getNote(const QString& id) {
 
 QList<Note> LocalStore::backlinks(const QString& id) {
   if (id.isEmpty()) return {};
-  // The pattern finds candidates; a link counts only when the id is not continued by
+  // The text finds candidates; a link counts only when the id is not continued by
   // another id character, so note "12" does not collect the links to "123".
   const QString link = QStringLiteral("corvel://note/") + id;
   QList<Note> candidates =
-      _selectNotes("WHERE deleted = 0 AND id != ?1 AND body LIKE ?2 ESCAPE '\\' ORDER BY updated_at DESC", id,
-                   likeContains(link));
+      _selectNotes("NOT INDEXED WHERE deleted = 0 AND id != ?1 AND contains_literal(body, ?2) ORDER BY updated_at DESC", id,
+                   link);
   candidates.removeIf([&](const Note& note) { return !linksTo(note.body.value_or(QString()), link); });
   return candidates;
 }

@@ -57,7 +57,12 @@ int compareNotesBySort(const Note& a, const Note& b, const NoteSort& sort) {
   return sort.ascending ? result : -result;
 }
 
-void sortNoteIndexes(const QList<Note>& notes, QList<qsizetype>& indexes, const NoteSort& sort) {
+namespace {
+const Note& noteOf(const Note& note) { return note; }
+const Note& noteOf(const std::shared_ptr<const Note>& note) { return *note; }
+
+template <typename List>
+void sortIndexes(const List& notes, QList<qsizetype>& indexes, const NoteSort& sort) {
   // The keys are read once per note, not once per comparison: times become one number
   // each (the local wall-clock time for the two dates, the instant for due times, as
   // compareNotesBySort weighs them) and titles are lower-cased up front.
@@ -76,7 +81,7 @@ void sortNoteIndexes(const QList<Note>& notes, QList<qsizetype>& indexes, const 
   std::vector<Keyed> keyed;
   keyed.reserve(size_t(indexes.size()));
   for (qsizetype i : indexes) {
-    const Note& note = notes.at(i);
+    const Note& note = noteOf(notes.at(i));
     Keyed key{i, note.pinned, false, 0, QString()};
     std::optional<QDateTime> time;
     switch (sort.field) {
@@ -107,6 +112,15 @@ void sortNoteIndexes(const QList<Note>& notes, QList<qsizetype>& indexes, const 
   };
   if (!std::is_sorted(keyed.begin(), keyed.end(), before)) std::stable_sort(keyed.begin(), keyed.end(), before);
   for (size_t i = 0; i < keyed.size(); ++i) indexes[qsizetype(i)] = keyed[i].index;
+}
+}  // namespace
+
+void sortNoteIndexes(const QList<Note>& notes, QList<qsizetype>& indexes, const NoteSort& sort) {
+  sortIndexes(notes, indexes, sort);
+}
+
+void sortNoteIndexes(const QList<std::shared_ptr<const Note>>& notes, QList<qsizetype>& indexes, const NoteSort& sort) {
+  sortIndexes(notes, indexes, sort);
 }
 
 void sortNotes(QList<Note>& notes, const NoteSort& sort) {

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QList>
+#include <memory>
 #include <optional>
 
 struct Note;
@@ -32,6 +33,7 @@ void sortNotes(QList<Note>& notes, const NoteSort& sort);
 // Orders positions into `notes` the same way, leaving notes that compare equal in the
 // order given; a list already in order is only checked.
 void sortNoteIndexes(const QList<Note>& notes, QList<qsizetype>& indexes, const NoteSort& sort);
+void sortNoteIndexes(const QList<std::shared_ptr<const Note>>& notes, QList<qsizetype>& indexes, const NoteSort& sort);
 
 // The time a note card shows under the given sort, in local time.
 std::optional<QDateTime> cardDate(const Note& note, SortField field);

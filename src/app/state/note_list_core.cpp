@@ -77,22 +77,25 @@ QString NoteListCore::emptyListMessage() const { return noteListEmptyMessage(act
 
 void NoteListCore::invalidateVisible() { _visibleValid = false; }
 
-const QList<Note>& NoteListCore::visibleNotes() const {
+const QList<SharedNote>& NoteListCore::visibleNotes() const {
   if (_visibleValid) return _visible;
   const QDateTime now = localNow();
   const NoteScope scope = activeScope();
   const auto tag = activeTag();
   const auto filter = activeFilter();
-  // Positions first: notes are copied only when the shown list differs from the loaded one.
+  const bool filtered = _hideCompleted || tag || filter || NoteScope::Value(scope) != NoteScope::all;
+  // Positions first: the shown list is a list of its own only when it differs.
   QList<qsizetype> kept;
   kept.reserve(_loaded.size());
   for (qsizetype i = 0; i < _loaded.size(); ++i) {
-    const Note& note = _loaded.at(i);
-    if (!scope.includes(note)) continue;
-    if (_hideCompleted && note.status && !note.status->isEmpty() && !note.isActiveTask()) continue;
-    if (tag && std::none_of(note.tags.begin(), note.tags.end(), [&](const QString& t) { return tagUnder(t, *tag); }))
-      continue;
-    if (filter && !filter->matches(note, now)) continue;
+    if (filtered) {
+      const Note& note = *_loaded.at(i);
+      if (!scope.includes(note)) continue;
+      if (_hideCompleted && note.status && !note.status->isEmpty() && !note.isActiveTask()) continue;
+      if (tag && std::none_of(note.tags.begin(), note.tags.end(), [&](const QString& t) { return tagUnder(t, *tag); }))
+        continue;
+      if (filter && !filter->matches(note, now)) continue;
+    }
     kept.append(i);
   }
   sortNoteIndexes(_loaded, kept, _sort);
@@ -101,7 +104,7 @@ const QList<Note>& NoteListCore::visibleNotes() const {
   if (same) {
     _visible = _loaded;
   } else {
-    QList<Note> shown;
+    QList<SharedNote> shown;
     shown.reserve(kept.size());
     for (qsizetype i : kept) shown.append(_loaded.at(i));
     _visible = std::move(shown);
@@ -123,7 +126,7 @@ QFuture<void> NoteListCore::refresh() {
     }
     return loadTrash();
   }
-  return queryNotes(serial).then(this, [this, serial](QFuture<QList<Note>> f) {
+  return queryNotes(serial).then(this, [this, serial](QFuture<QList<SharedNote>> f) {
     if (_disposed || serial != _loadSerial) return;
     try {
       _loaded = Futures::value(f);
@@ -141,7 +144,15 @@ QFuture<void> NoteListCore::refresh() {
   });
 }
 
-QList<Note> NoteListCore::deviceList() {
+namespace {
+// The store's order of the list: pinned first, then the newest.
+bool listedBefore(const Note& a, const Note& b) {
+  if (a.pinned != b.pinned) return a.pinned;
+  return a.updatedAtIso.value_or(QString()) > b.updatedAtIso.value_or(QString());
+}
+}  // namespace
+
+QList<SharedNote> NoteListCore::deviceList() {
   LocalStore& store = *_c.store;
   const qint64 mark = store.noteChangeMark();
   // Only the notes written since the last load are read again, also after a search: the
@@ -150,19 +161,47 @@ QList<Note> NoteListCore::deviceList() {
     const LocalStore::NoteChanges changes = store.noteChangesSince(_deviceMark);
     if (!changes.all) {
       if (!changes.ids.isEmpty()) {
-        const QList<Note> fresh = store.noteSummaries(QStringList(changes.ids.begin(), changes.ids.end()));
-        QList<Note> next;
-        next.reserve(_device.size() + fresh.size());
-        next.append(fresh);
-        for (const Note& note : std::as_const(_device))
-          if (!changes.ids.contains(note.id)) next.append(note);
+        QStringList ids(changes.ids.begin(), changes.ids.end());
+        QList<Note> fresh = store.noteSummaries(ids);
+        // Notes no longer listed (deleted) leave too.
+        QSet<const Note*> gone;
+        for (const QString& id : ids)
+          if (const Note* old = _deviceById.value(id)) gone.insert(old);
+        for (const QString& id : ids) _deviceById.remove(id);
+        // The written notes go where the store lists them, before notes of the same time
+        // (the newest write first, as the store answers); many at once, by one sort.
+        QList<SharedNote> written;
+        written.reserve(fresh.size());
+        for (Note& note : fresh) {
+          written.append(std::make_shared<const Note>(std::move(note)));
+          _deviceById.insert(written.last()->id, written.last().get());
+        }
+        const bool few = written.size() <= 64;
+        QList<SharedNote> next;
+        next.reserve(_device.size() - gone.size() + written.size());
+        if (!few) next.append(written);
+        for (const SharedNote& note : std::as_const(_device))
+          if (gone.isEmpty() || !gone.contains(note.get())) next.append(note);
+        if (few) {
+          for (SharedNote& note : written) {
+            const auto at = std::partition_point(next.begin(), next.end(),
+                                                 [&](const SharedNote& n) { return listedBefore(*n, *note); });
+            next.insert(at, std::move(note));
+          }
+        } else {
+          std::stable_sort(next.begin(), next.end(),
+                           [](const SharedNote& a, const SharedNote& b) { return listedBefore(*a, *b); });
+        }
         _device = std::move(next);
       }
       _deviceMark = mark;
       return _device;
     }
   }
-  _device = store.listNoteSummaries();
+  _device = shareNotes(store.listNoteSummaries());
+  _deviceById.clear();
+  _deviceById.reserve(_device.size());
+  for (const SharedNote& note : std::as_const(_device)) _deviceById.insert(note->id, note.get());
   _deviceMark = mark;
   _deviceValid = true;
   return _device;
@@ -173,11 +212,11 @@ bool NoteListCore::storeOrderShown() const {
          NoteScope::Value(activeScope()) == NoteScope::all;
 }
 
-QFuture<QList<Note>> NoteListCore::queryNotes(int serial) {
+QFuture<QList<SharedNote>> NoteListCore::queryNotes(int serial) {
   const QString q = _query;
-  if (!_c.store) return Futures::ready(QList<Note>());
+  if (!_c.store) return Futures::ready(QList<SharedNote>());
   if (q.isEmpty()) {
-    return Futures::guard<QList<Note>>([&] {
+    return Futures::guard<QList<SharedNote>>([&] {
       if (!_deviceValid && _loaded.isEmpty() && storeOrderShown()) {
         // First paint comes from the top of the list; the rest follows after it.
         QList<Note> top = _c.store->listNoteSummaries(kFirstPage);
@@ -189,7 +228,7 @@ QFuture<QList<Note>> NoteListCore::queryNotes(int serial) {
             _c.afterFirstPage(rest);
           else
             QTimer::singleShot(0, this, rest);
-          return Futures::ready(std::move(top));
+          return Futures::ready(shareNotes(std::move(top)));
         }
       }
       return Futures::ready(deviceList());
@@ -197,12 +236,13 @@ QFuture<QList<Note>> NoteListCore::queryNotes(int serial) {
   }
   auto offline = [this, serial, q]() {
     if (serial == _loadSerial) _searchOffline = true;
-    return _c.store->searchNoteSummaries(q);
+    return shareNotes(_c.store->searchNoteSummaries(q));
   };
-  if (!_c.client || !_c.client->isConfigured()) return Futures::guard<QList<Note>>([&] { return Futures::ready(offline()); });
+  if (!_c.client || !_c.client->isConfigured())
+    return Futures::guard<QList<SharedNote>>([&] { return Futures::ready(offline()); });
   return _c.client->searchNotes(q).then(this, [this, serial, offline](QFuture<QList<Note>> f) {
     try {
-      QList<Note> notes = Futures::value(f);
+      QList<SharedNote> notes = shareNotes(QList<Note>(Futures::value(f)));
       if (serial == _loadSerial) _searchOffline = false;
       return notes;
     } catch (const std::exception&) {
@@ -348,13 +388,13 @@ QFuture<void> NoteListCore::refreshSharedIds() {
 void NoteListCore::selectAdjacent(int delta) {
   if (_disposed || !_ws) return;
   if ((_searchFocused && _searchFocused()) || trashActive()) return;
-  const QList<Note>& shown = visibleNotes();
+  const QList<SharedNote>& shown = visibleNotes();
   if (shown.isEmpty()) return;
   const auto selected = _ws->selectedNoteId();
   qsizetype at = -1;
   if (selected) {
     for (qsizetype i = 0; i < shown.size(); ++i) {
-      if (shown[i].id == *selected) {
+      if (shown[i]->id == *selected) {
         at = i;
         break;
       }
@@ -362,15 +402,15 @@ void NoteListCore::selectAdjacent(int delta) {
   }
   const qsizetype target = at < 0 ? (delta < 1 ? shown.size() - 1 : 0) : at + delta;
   if (target < 0 || target >= shown.size()) return;
-  _ws->selectNote(shown[target].id);
+  _ws->selectNote(shown[target]->id);
 }
 
 std::optional<Note> NoteListCore::selectedNote() const {
   if (!_ws) return std::nullopt;
   const auto id = _ws->selectedNoteId();
   if (!id || _ws->composingNew()) return std::nullopt;
-  for (const Note& note : _loaded)
-    if (note.id == *id) return note;
+  for (const SharedNote& note : _loaded)
+    if (note->id == *id) return *note;
   if (!_c.store) return std::nullopt;
   try {
     return _c.store->getNote(*id);
@@ -442,7 +482,7 @@ QFuture<void> NoteListCore::deleteNote(const Note& note, NoticeSink notices) {
   if (_ws && _ws->selectedNoteId() == note.id) _ws->composeNew();
   if (!_disposed) {
     const qsizetype before = _loaded.size();
-    _loaded.removeIf([&](const Note& n) { return n.id == note.id; });
+    _loaded.removeIf([&](const SharedNote& n) { return n->id == note.id; });
     if (_loaded.size() != before) {
       invalidateVisible();
       emit listChanged();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFuture>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -15,6 +16,7 @@
 #include "app/models/note_scope.h"
 #include "app/models/note_sort.h"
 #include "app/models/quick_filter.h"
+#include "app/models/shared_note.h"
 #include "app/state/notice.h"
 
 class CorvelClient;
@@ -72,7 +74,7 @@ class NoteListCore : public QObject {
   void setSearchDebounceMs(int ms) { _debounce.setInterval(ms); }
 
   // State.
-  const QList<Note>& loadedNotes() const { return _loaded; }
+  const QList<SharedNote>& loadedNotes() const { return _loaded; }
   bool loading() const { return _loading; }
   const QString& query() const { return _query; }
   bool searchOffline() const { return _searchOffline; }
@@ -92,7 +94,7 @@ class NoteListCore : public QObject {
   QString emptyListMessage() const;
 
   // The loaded notes that show, in order (kept until the list or its rules change).
-  const QList<Note>& visibleNotes() const;
+  const QList<SharedNote>& visibleNotes() const;
 
   // Loading and search.
   QFuture<void> refresh();
@@ -143,9 +145,9 @@ class NoteListCore : public QObject {
   void tagChanged();
 
  private:
-  QFuture<QList<Note>> queryNotes(int serial);
+  QFuture<QList<SharedNote>> queryNotes(int serial);
   // The device's list: read again in full, or only where notes were written since.
-  QList<Note> deviceList();
+  QList<SharedNote> deviceList();
   // Whether the store's order (pinned first, newest first) is the shown order, unfiltered.
   bool storeOrderShown() const;
   void onWorkspace();
@@ -162,7 +164,7 @@ class NoteListCore : public QObject {
   bool _started = false;
   bool _disposed = false;
 
-  QList<Note> _loaded;
+  QList<SharedNote> _loaded;
   bool _loading = true;
   QString _query;
   QString _searchText;
@@ -175,9 +177,11 @@ class NoteListCore : public QObject {
   bool _trashLoading = false;
   QTimer _debounce;
 
-  // The device's whole list as of this change mark of the store; kept while a search
-  // shows, so that neither the search nor its end reads or frees every row again.
-  QList<Note> _device;
+  // The device's whole list as of this change mark of the store, in the store's order;
+  // kept while a search shows, so that neither the search nor its end reads or frees
+  // every row again. The notes by id find a written note's old version without a pass.
+  QList<SharedNote> _device;
+  QHash<QString, const Note*> _deviceById;
   bool _deviceValid = false;
   qint64 _deviceMark = 0;
 
@@ -185,7 +189,7 @@ class NoteListCore : public QObject {
   int _loadSerial = 0;
   int _trashSerial = 0;
 
-  mutable QList<Note> _visible;
+  mutable QList<SharedNote> _visible;
   mutable bool _visibleValid = false;
 
   int _lastRevision = -1;

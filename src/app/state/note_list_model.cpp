@@ -17,7 +17,10 @@ std::function<QDateTime()>& modelClock() {
 }
 
 // Two loads of the same note show the same card unless one of these moved.
-bool sameCard(const Note& a, const Note& b) {
+bool sameCard(const SharedNote& x, const SharedNote& y) {
+  if (x == y) return true;
+  const Note& a = *x;
+  const Note& b = *y;
   return a.id == b.id && a.updatedAtIso == b.updatedAtIso && a.pinned == b.pinned && a.published == b.published &&
          a.status == b.status && a.dueAtIso == b.dueAtIso && a.createdAtIso == b.createdAtIso;
 }
@@ -40,7 +43,7 @@ QStringList NoteListModel::mimeTypes() const { return {QStringLiteral("text/plai
 
 QVariant NoteListModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= _notes.size()) return {};
-  const Note& note = _notes.at(index.row());
+  const Note& note = *_notes.at(index.row());
   switch (role) {
     case Qt::DisplayRole: return texts(index.row()).title;
     case Qt::AccessibleTextRole: return texts(index.row()).semantic;
@@ -55,7 +58,7 @@ QVariant NoteListModel::data(const QModelIndex& index, int role) const {
 }
 
 const NoteListModel::RowTexts& NoteListModel::texts(int row) const {
-  const Note& note = _notes.at(row);
+  const Note& note = *_notes.at(row);
   const QDateTime t = now();
   auto it = _texts.find(note.id);
   if (it != _texts.end() && it->madeAt.isValid() && it->madeAt.msecsTo(t) < kTextsFreshMs && it->madeAt <= t)
@@ -80,7 +83,7 @@ const NoteListModel::RowTexts& NoteListModel::texts(int row) const {
 
 int NoteListModel::rowOf(const QString& id) const {
   for (qsizetype i = 0; i < _notes.size(); ++i)
-    if (_notes[i].id == id) return int(i);
+    if (_notes[i]->id == id) return int(i);
   return -1;
 }
 
@@ -89,16 +92,18 @@ void NoteListModel::announceAll() {
   if (!_notes.isEmpty()) emit dataChanged(index(0), index(int(_notes.size()) - 1));
 }
 
-void NoteListModel::setNotes(const QList<Note>& incoming) {
-  const QList<Note> before = _notes;
+void NoteListModel::setNotes(const QList<SharedNote>& incoming) {
+  const QList<SharedNote> before = _notes;
+  // The same note shared is the same row; only notes read again compare their ids.
+  auto same = [](const SharedNote& a, const SharedNote& b) { return a == b || a->id == b->id; };
   const qsizetype oldN = before.size();
   const qsizetype newN = incoming.size();
 
   qsizetype prefix = 0;
-  while (prefix < oldN && prefix < newN && before[prefix].id == incoming[prefix].id) ++prefix;
+  while (prefix < oldN && prefix < newN && same(before[prefix], incoming[prefix])) ++prefix;
   qsizetype suffix = 0;
   while (suffix < oldN - prefix && suffix < newN - prefix &&
-         before[oldN - 1 - suffix].id == incoming[newN - 1 - suffix].id)
+         same(before[oldN - 1 - suffix], incoming[newN - 1 - suffix]))
     ++suffix;
   const int from = int(prefix);
   const int oldMid = int(oldN - prefix - suffix);
@@ -107,14 +112,14 @@ void NoteListModel::setNotes(const QList<Note>& incoming) {
   auto isRotation = [&](bool lastToFront) {
     if (oldMid != newMid || oldMid < 2) return false;
     if (lastToFront) {
-      if (before[from + oldMid - 1].id != incoming[from].id) return false;
+      if (!same(before[from + oldMid - 1], incoming[from])) return false;
       for (int i = 0; i < oldMid - 1; ++i)
-        if (before[from + i].id != incoming[from + 1 + i].id) return false;
+        if (!same(before[from + i], incoming[from + 1 + i])) return false;
       return true;
     }
-    if (before[from].id != incoming[from + newMid - 1].id) return false;
+    if (!same(before[from], incoming[from + newMid - 1])) return false;
     for (int i = 1; i < oldMid; ++i)
-      if (before[from + i].id != incoming[from + i - 1].id) return false;
+      if (!same(before[from + i], incoming[from + i - 1])) return false;
     return true;
   };
 
@@ -173,7 +178,7 @@ void NoteListModel::setNotes(const QList<Note>& incoming) {
   }
 
   // Forget the texts of notes that changed; those of notes that left are dropped in bulk.
-  for (int r : changed) _texts.remove(incoming[r].id);
+  for (int r : changed) _texts.remove(incoming[r]->id);
   if (_texts.size() > 4 * 1024) _texts.clear();
   // Neighbouring changed rows are announced together.
   for (qsizetype i = 0; i < changed.size();) {

@@ -12,6 +12,7 @@
 
 #include "app/models/note.h"
 #include "app/models/note_sort.h"
+#include "app/models/shared_note.h"
 
 // The rows of a note list for a view: the notes shown, in order, with what each card
 // needs (texts, marks, thumbnail addresses). A new list is compared with the old one by
@@ -46,16 +47,18 @@ class NoteListModel : public QAbstractListModel {
   Qt::ItemFlags flags(const QModelIndex& index) const override;
   QStringList mimeTypes() const override;
 
-  // Replaces the rows, announcing only the differences.
-  void setNotes(const QList<Note>& notes);
-  const QList<Note>& notes() const { return _notes; }
-  const Note& noteAt(int row) const { return _notes.at(row); }
+  // Replaces the rows, announcing only the differences. Rows of the same shared note
+  // are the same card without a look at its fields.
+  void setNotes(const QList<SharedNote>& notes);
+  void setNotes(const QList<Note>& notes) { setNotes(shareNotes(QList<Note>(notes))); }
+  const QList<SharedNote>& notes() const { return _notes; }
+  const Note& noteAt(int row) const { return *_notes.at(row); }
   int rowOf(const QString& id) const;
 
   void setSelectedId(const std::optional<QString>& id);
   const std::optional<QString>& selectedId() const { return _selectedId; }
   void setSharedIds(const QSet<QString>& ids);
-  bool isShared(int row) const { return _shared.contains(_notes.at(row).id); }
+  bool isShared(int row) const { return _shared.contains(_notes.at(row)->id); }
   void setQuery(const QString& query);
   const QString& query() const { return _query; }
   void setSortField(SortField field);
@@ -74,9 +77,8 @@ class NoteListModel : public QAbstractListModel {
 
  private:
   void announceAll();
-  void announceChanged(const QList<Note>& before, int from, int to, int offset);
 
-  QList<Note> _notes;
+  QList<SharedNote> _notes;
   std::optional<QString> _selectedId;
   QSet<QString> _shared;
   QString _query;
