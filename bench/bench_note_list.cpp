@@ -10,6 +10,7 @@
 #include <cstdio>
 
 #include "app/api/corvel_client.h"
+#include "app/data/literal_search.h"
 #include "app/data/local_store.h"
 #include "app/screens/note_list_pane.h"
 #include "app/state/note_list_core.h"
@@ -34,6 +35,10 @@ constexpr const char* kListed = "WHERE deleted = 0 ORDER BY pinned DESC, updated
 constexpr const char* kSearched =
     "WHERE deleted = 0 AND (title LIKE ?1 ESCAPE '\\' OR body LIKE ?1 ESCAPE '\\') "
     "ORDER BY pinned DESC, updated_at DESC";
+// The store's own search statement: its literal matcher over the table in its order (the
+// store sorts the hits after).
+constexpr const char* kSearchedLiterally =
+    "NOT INDEXED WHERE deleted = 0 AND (contains_literal(title, ?1) OR contains_literal(body, ?1))";
 
 // Runs the event loop until `done`, sleeping between events (no busy loop in the CPU times).
 void settle(const std::function<bool()>& done) {
@@ -51,6 +56,8 @@ int main(int argc, char** argv) {
   sqlite3_stmt* listed = bare.prepare(std::string(kSummaryColumns) + kListed);
   sqlite3_stmt* listedWithBodies = bare.prepare(std::string(BareSqlite::kNoteColumns) + kListed);
   sqlite3_stmt* searched = bare.prepare(std::string(kSummaryColumns) + kSearched);
+  registerLiteralSearch(bare.handle());
+  sqlite3_stmt* searchedLiterally = bare.prepare(std::string(kSummaryColumns) + kSearchedLiterally);
 
   KeyValueStore prefs(home.path() + QStringLiteral("/bench.conf"));
   MemorySecretStore secrets;
@@ -133,6 +140,27 @@ int main(int argc, char** argv) {
                         .budget = common ? Budget::below : Budget::none,
                         .limit = common ? 150.0 : 0.0,
                         .note = QStringLiteral("%1 hits").arg(hits)});
+  }
+
+  // The search statement alone, beside the same LIKE scan: what the matcher and the
+  // table's order save of the database work.
+  {
+    const std::string literal = BenchData::kCommonWord;
+    const std::string pattern = "%" + literal + "%";
+    const auto [project, ref] = BenchReport::alternate(
+        QStringLiteral("search statement"), BenchReport::runs(7),
+        [&] {
+          BareSqlite::text(searchedLiterally, 1, literal);
+          BareSqlite::drain(searchedLiterally);
+        },
+        [&] {
+          BareSqlite::text(searched, 1, pattern);
+          BareSqlite::drain(searched);
+        });
+    BenchReport::print({.name = QStringLiteral("the store's search statement alone (unsorted), \"%1\"").arg(QString::fromStdString(literal)),
+                        .project = project,
+                        .reference = QStringLiteral("bare sqlite3 LIKE"),
+                        .ref = ref});
   }
 
   BenchReport::Samples memory;

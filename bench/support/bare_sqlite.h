@@ -35,6 +35,7 @@ class BareSqlite {
   BareSqlite& operator=(const BareSqlite&) = delete;
 
   void exec(const char* sql);
+  sqlite3* handle() const { return _db; }
   // Prepared once; finalised with the connection.
   sqlite3_stmt* prepare(const std::string& sql);
   // Steps the statement to its end reading every column of every row in its own type;

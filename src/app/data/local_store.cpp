@@ -12,6 +12,7 @@
 #include "app/data/sqlite_database.h"
 #include "app/data/store_error.h"
 #include "app/models/json_fields.h"
+#include "app/models/note_sort.h"
 #include "app/util/local_time_converter.h"
 #include "app/util/tag_rules.h"
 #include "app/util/time_utils.h"
@@ -432,10 +433,12 @@ namespace {
 constexpr const char* kListed = "WHERE deleted = 0 ORDER BY pinned DESC, updated_at DESC";
 constexpr const char* kListedCount = "SELECT COUNT(*) FROM notes WHERE deleted = 0";
 // A search reads every body: in the table's own order, not through the list's index (which
-// would visit the rows in a random order, a seek per row), and the few hits sorted after.
+// would visit the rows in a random order, a seek per row); the hits are put in the list's
+// order after, cheaper than SQLite's sorter of whole rows.
 constexpr const char* kSearched =
-    "NOT INDEXED WHERE deleted = 0 AND (contains_literal(title, ?1) OR contains_literal(body, ?1)) "
-    "ORDER BY pinned DESC, updated_at DESC";
+    "NOT INDEXED WHERE deleted = 0 AND (contains_literal(title, ?1) OR contains_literal(body, ?1))";
+
+void sortListed(QList<Note>& notes) { std::stable_sort(notes.begin(), notes.end(), listedBefore); }
 }  // namespace
 
 QList<Note> LocalStore::listNotes() { return _selectNotes(kListed, QString(), QString(), kListedCount); }
@@ -443,7 +446,9 @@ QList<Note> LocalStore::listNotes() { return _selectNotes(kListed, QString(), QS
 QList<Note> LocalStore::searchNotes(const QString& query) {
   const QString trimmed = query.trimmed();
   if (trimmed.isEmpty()) return listNotes();
-  return _selectNotes(kSearched, trimmed);
+  QList<Note> notes = _selectNotes(kSearched, trimmed);
+  sortListed(notes);
+  return notes;
 }
 
 QList<Note> LocalStore::listNoteSummaries(int limit) {
@@ -454,7 +459,9 @@ QList<Note> LocalStore::listNoteSummaries(int limit) {
 QList<Note> LocalStore::searchNoteSummaries(const QString& query) {
   const QString trimmed = query.trimmed();
   if (trimmed.isEmpty()) return listNoteSummaries();
-  return _selectNotes(kSearched, trimmed, QString(), nullptr, false);
+  QList<Note> notes = _selectNotes(kSearched, trimmed, QString(), nullptr, false);
+  sortListed(notes);
+  return notes;
 }
 
 QList<Note> LocalStore::noteSummaries(const QStringList& ids) {

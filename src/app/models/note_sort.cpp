@@ -133,6 +133,12 @@ void sortNotes(QList<Note>& notes, const NoteSort& sort) {
   notes = std::move(sorted);
 }
 
+bool listedBefore(const Note& a, const Note& b) {
+  if (a.pinned != b.pinned) return a.pinned;
+  static const QString none;
+  return (a.updatedAtIso ? *a.updatedAtIso : none) > (b.updatedAtIso ? *b.updatedAtIso : none);
+}
+
 std::optional<QDateTime> cardDate(const Note& note, SortField field) {
   switch (field) {
     case SortField::dueDate:

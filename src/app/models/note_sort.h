@@ -35,5 +35,9 @@ void sortNotes(QList<Note>& notes, const NoteSort& sort);
 void sortNoteIndexes(const QList<Note>& notes, QList<qsizetype>& indexes, const NoteSort& sort);
 void sortNoteIndexes(const QList<std::shared_ptr<const Note>>& notes, QList<qsizetype>& indexes, const NoteSort& sort);
 
+// The store's order of the list: pinned first, then by the update time's text, newest
+// first (as "ORDER BY pinned DESC, updated_at DESC" lists them).
+bool listedBefore(const Note& a, const Note& b);
+
 // The time a note card shows under the given sort, in local time.
 std::optional<QDateTime> cardDate(const Note& note, SortField field);

@@ -144,14 +144,6 @@ QFuture<void> NoteListCore::refresh() {
   });
 }
 
-namespace {
-// The store's order of the list: pinned first, then the newest.
-bool listedBefore(const Note& a, const Note& b) {
-  if (a.pinned != b.pinned) return a.pinned;
-  return a.updatedAtIso.value_or(QString()) > b.updatedAtIso.value_or(QString());
-}
-}  // namespace
-
 QList<SharedNote> NoteListCore::deviceList() {
   LocalStore& store = *_c.store;
   const qint64 mark = store.noteChangeMark();
