@@ -6,6 +6,7 @@
 #include <QSet>
 #include <QStandardPaths>
 #include <algorithm>
+#include <numeric>
 #include <unordered_map>
 
 #include "app/data/literal_search.h"
@@ -438,7 +439,19 @@ constexpr const char* kListedCount = "SELECT COUNT(*) FROM notes WHERE deleted =
 constexpr const char* kSearched =
     "NOT INDEXED WHERE deleted = 0 AND (contains_literal(title, ?1) OR contains_literal(body, ?1))";
 
-void sortListed(QList<Note>& notes) { std::stable_sort(notes.begin(), notes.end(), listedBefore); }
+void sortListed(QList<Note>& notes) {
+  const QList<Note>& read = notes;
+  std::vector<qsizetype> order(size_t(read.size()));
+  std::iota(order.begin(), order.end(), qsizetype(0));
+  // Positions are sorted, and each note moved once: moving whole notes in the sort costs more.
+  auto before = [&](qsizetype a, qsizetype b) { return listedBefore(read[a], read[b]); };
+  if (std::is_sorted(order.begin(), order.end(), before)) return;
+  std::stable_sort(order.begin(), order.end(), before);
+  QList<Note> sorted;
+  sorted.reserve(read.size());
+  for (qsizetype i : order) sorted.append(std::move(notes[i]));
+  notes = std::move(sorted);
+}
 }  // namespace
 
 QList<Note> LocalStore::listNotes() { return _selectNotes(kListed, QString(), QString(), kListedCount); }
