@@ -1,8 +1,6 @@
 #include "app/data/literal_search.h"
 
 #include <array>
-#include <cstdint>
-#include <cstring>
 #include <memory>
 
 #include "app/data/store_error.h"
