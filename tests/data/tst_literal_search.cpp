@@ -80,6 +80,7 @@ class TestLiteralSearch : public QObject {
     QTest::newRow("ascii folds beside non-ascii") << QByteArray("Ünd MEHR") << QByteArray("Ünd mehr") << true;
     QTest::newRow("emoji") << QByteArray("go 🚀 now") << QByteArray("🚀") << true;
     QTest::newRow("end of a 50 KB body") << filler + "Meeting" << QByteArray("meeting") << true;
+    QTest::newRow("upper case in a 50 KB body") << filler + "A MEETING." + filler << QByteArray("meeting") << true;
     QTest::newRow("start of a 50 KB body") << "meeting" + filler << QByteArray("MEETING") << true;
     QTest::newRow("middle of a 50 KB body") << filler + "quixotic" + filler << QByteArray("Quixotic") << true;
     QTest::newRow("50 KB of near misses") << nearMisses << QByteArray("meeting") << false;
@@ -115,6 +116,17 @@ class TestLiteralSearch : public QObject {
                                                 .arg(like)
                                                 .arg(literal)));
     }
+  }
+
+  // LIKE reads a text only up to a NUL character; the matcher reads all of it, so a note
+  // with one still finds what follows.
+  void textAfterNulIsSearched() {
+    const std::string haystack("before\0after", 12);
+    QVERIFY(containsLiteral(haystack, "AFTER"));
+    QVERIFY(!containsLiteral(haystack, "before after"));
+    const auto [like, literal] = both(haystack, "after");
+    QCOMPARE(like, 0);
+    QCOMPARE(literal, 1);
   }
 
   void nullGivesNull() {
