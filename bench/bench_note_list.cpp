@@ -157,7 +157,8 @@ int main(int argc, char** argv) {
           BareSqlite::text(searched, 1, pattern);
           BareSqlite::drain(searched);
         });
-    BenchReport::print({.name = QStringLiteral("the store's search statement alone (unsorted), \"%1\"").arg(QString::fromStdString(literal)),
+    BenchReport::print({.name = QStringLiteral("the store's search statement alone (unsorted), \"%1\"")
+                                    .arg(QString::fromStdString(literal)),
                         .project = project,
                         .reference = QStringLiteral("bare sqlite3 LIKE"),
                         .ref = ref});

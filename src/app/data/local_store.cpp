@@ -525,8 +525,9 @@ QList<Note> LocalStore::backlinks(const QString& id) {
   // another id character, so note "12" does not collect the links to "123".
   const QString link = QStringLiteral("corvel://note/") + id;
   QList<Note> candidates =
-      _selectNotes("NOT INDEXED WHERE deleted = 0 AND id != ?1 AND contains_literal(body, ?2) ORDER BY updated_at DESC", id,
-                   link);
+      _selectNotes("NOT INDEXED WHERE deleted = 0 AND id != ?1 AND contains_literal(body, ?2) "
+                   "ORDER BY updated_at DESC",
+                   id, link);
   candidates.removeIf([&](const Note& note) { return !linksTo(note.body.value_or(QString()), link); });
   return candidates;
 }
