@@ -4,7 +4,7 @@
 #include <QStandardPaths>
 #include <QtTest>
 
-#include "../api/api_test_env.h"
+#include "../api/sync_test_env.h"
 #include "app/api/sync_engine.h"
 #include "app/api/sync_service.h"
 #include "app/state/app_prefs.h"
@@ -38,12 +38,7 @@ QStringList titlesOf(const QList<Note>& notes) {
 
 // One pane's worth of collaborators: a store, a configured client on the test server with
 // a sync feed, a sync engine, the workspace and the core.
-struct ListEnv {
-  StoreFixture fx;
-  ApiTestEnv api;
-  FeedServer feed{&api.server};
-  SyncService service{&api.client};
-  SyncEngine engine{&api.client, fx.store, &service};
+struct ListEnv : SyncTestEnv {
   WorkspaceController ws;
   int reconciles = 0;
   QList<Notice> notices;
@@ -61,7 +56,6 @@ struct ListEnv {
     core = std::make_unique<NoteListCore>(c);
     core->setSearchDebounceMs(60);
   }
-  LocalStore& store() { return *fx.store; }
   NoticeSink sink() {
     return [this](const Notice& n) { notices << n; };
   }
