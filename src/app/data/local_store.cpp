@@ -854,8 +854,8 @@ void LocalStore::upsertTagsBatch(const std::vector<Json>& tags) {
         .bind(6, row.pinned)
         .run();
   }
-  for (const auto& [from, to] : renames)
-    _rewriteAllNoteTagsQuietly([&](const QStringList& list) { return renameTagInList(list, from, to); });
+  for (const auto& rename : renames)
+    _rewriteAllNoteTagsQuietly([&](const QStringList& list) { return renameTagInList(list, rename.first, rename.second); });
   tx.commit();
 }
 
