@@ -1,26 +1,18 @@
-#include <QVBoxLayout>
 #include <QWidget>
 
-#include "app/screens/corvel_app.h"
-#include "app/services/app_group.h"
+#include "app/screens/app_startup.h"
 #include "platform/key_value_store.h"
 #include "platform/keychain_secret_store.h"
 #include "platform/messenger.h"
 
 // The runner resolves this entry after the four channels exist and calls it from the
-// event loop.
+// event loop. The host stays empty until the root view stands in it.
 extern "C" Q_DECL_EXPORT void corvel_app_start(Messenger* messenger, QWidget* host) {
-  AppGroup::setMessenger(messenger);
-
-  auto* layout = host->layout() ? host->layout() : new QVBoxLayout(host);
-  layout->setContentsMargins(0, 0, 0, 0);
-  auto* root = new CorvelApp(messenger, host);
-  layout->addWidget(root);
-
-  AppGroup::containerPath([](std::optional<QString>) {});
-  const QString baseUrl = KeyValueStore::instance().getString(QStringLiteral("corvel.baseUrl")).value_or(QString());
-  auto* secrets = new KeychainSecretStore(QStringLiteral("corvel"), root);
-  secrets->read(QStringLiteral("corvel.token"), [baseUrl](std::optional<QString> token, QString) {
-    AppGroup::writeConfig(baseUrl, token.value_or(QString()));
-  });
+  AppStartup::Environment env;
+  env.messenger = messenger;
+  env.host = host;
+  env.prefs = &KeyValueStore::instance();
+  // The device's token lives in the Secret Service for as long as the process runs.
+  env.secrets = new KeychainSecretStore(QStringLiteral("corvel"), host);
+  AppStartup::run(env);
 }

@@ -7,14 +7,26 @@
 Messenger::Messenger(QObject* parent) : QObject(parent) {}
 Messenger::~Messenger() = default;
 
+void Messenger::join(Messenger& a, Messenger& b) {
+  a._peer = &b;
+  b._peer = &a;
+  a._joined = b._joined = true;
+}
+
 void Messenger::send(const QString& channel, const QByteArray& message, Reply reply) {
   QPointer<Messenger> self(this);
+  // A peer that has gone answers like a channel nobody handles.
+  QPointer<Messenger> target(_joined ? _peer.data() : this);
   QMetaObject::invokeMethod(
       this,
-      [self, channel, message, reply = std::move(reply)]() {
+      [self, target, channel, message, reply = std::move(reply)]() {
         if (!self) return;
-        const auto it = self->_handlers.constFind(channel);
-        if (it == self->_handlers.constEnd() || !*it) {
+        if (!target) {
+          if (reply) reply(QByteArray());
+          return;
+        }
+        const auto it = target->_handlers.constFind(channel);
+        if (it == target->_handlers.constEnd() || !*it) {
           if (reply) reply(QByteArray());
           return;
         }

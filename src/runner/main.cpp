@@ -34,7 +34,10 @@ int main(int argc, char** argv) {
   SingleInstance instance;
   if (!instance.claimOrForward(args, qgetenv("XDG_ACTIVATION_TOKEN"))) return 0;
 
+  // One endpoint for the runner, one for App: each side's sends reach the other's handlers.
   Messenger messenger;
+  Messenger appMessenger;
+  Messenger::join(messenger, appMessenger);
   KeychainSecretStore groupSecrets(QString::fromLatin1(AppGroupBridge::kGroupId));
   MainWindow window(&messenger, &groupSecrets);
   window.show();
@@ -54,7 +57,7 @@ int main(int argc, char** argv) {
   int exitCode = 0;
   QTimer::singleShot(0, &window, [&]() {
     QString error;
-    if (!AppLoader::start(QCoreApplication::applicationDirPath(), &messenger, window.host(), &error)) {
+    if (!AppLoader::start(QCoreApplication::applicationDirPath(), &appMessenger, window.host(), &error)) {
       std::fprintf(stderr, "corvel: %s\n", qPrintable(error));
       exitCode = 1;
       QCoreApplication::exit(1);

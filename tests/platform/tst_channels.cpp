@@ -86,6 +86,35 @@ class TestChannels : public QObject {
                         [&](const MethodResult& r) { notImplemented = r.isNotImplemented(); });
     QTRY_VERIFY(notImplemented);
   }
+
+  // A channel used both ways keeps one handler on each side of a joined pair.
+  void joinedEndpointsReachEachOthersHandlers() {
+    Messenger runner;
+    auto app = std::make_unique<Messenger>();
+    Messenger::join(runner, *app);
+    MethodChannel runnerSide(&runner, QStringLiteral("both"));
+    MethodChannel appSide(app.get(), QStringLiteral("both"));
+    runnerSide.setMethodCallHandler([](const MethodCall& call, MethodChannel::ResultCallback respond) {
+      respond(MethodResult::value(QStringLiteral("runner:") + call.method));
+    });
+    appSide.setMethodCallHandler([](const MethodCall& call, MethodChannel::ResultCallback respond) {
+      respond(MethodResult::value(QStringLiteral("app:") + call.method));
+    });
+    QStringList answers;
+    appSide.invokeMethod(QStringLiteral("ready"), QCborValue(),
+                         [&](const MethodResult& r) { answers << r.result().toString(); });
+    runnerSide.invokeMethod(QStringLiteral("open"), QCborValue(),
+                            [&](const MethodResult& r) { answers << r.result().toString(); });
+    QTRY_COMPARE(answers.size(), 2);
+    QCOMPARE(answers, (QStringList{QStringLiteral("runner:ready"), QStringLiteral("app:open")}));
+
+    // Once the other side has gone, nobody handles the channel.
+    app.reset();
+    bool notImplemented = false;
+    runnerSide.invokeMethod(QStringLiteral("open"), QCborValue(),
+                            [&](const MethodResult& r) { notImplemented = r.isNotImplemented(); });
+    QTRY_VERIFY(notImplemented);
+  }
 };
 
 QTEST_GUILESS_MAIN(TestChannels)

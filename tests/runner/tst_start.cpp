@@ -8,6 +8,7 @@
 
 #include "platform/key_value_store.h"
 #include "platform/keychain_secret_store.h"
+#include "platform/messenger.h"
 #include "runner/app_group_bridge.h"
 #include "runner/app_loader.h"
 #include "runner/main_window.h"
@@ -48,22 +49,31 @@ class TestStart : public QObject {
   }
 
   void appStartsInTheWindowAndMirrorsTheConfig() {
+    // Each side on its own endpoint, as in the runner's main.
+    Messenger runner;
     RecordingMessenger messenger;
+    Messenger::join(runner, messenger);
     KeychainSecretStore groupSecrets(QString::fromLatin1(AppGroupBridge::kGroupId));
-    MainWindow window(&messenger, &groupSecrets);
+    MainWindow window(&runner, &groupSecrets);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QCOMPARE(window.size(), QSize(1240, 840));
     QString error;
     QVERIFY2(AppLoader::start(binDir(), &messenger, window.host(), &error), qPrintable(error));
-    QVERIFY(window.host()->findChild<QWidget*>(QStringLiteral("corvelApp")));
+    // The root view stands in the host once the start-up steps have run.
+    QTRY_VERIFY_WITH_TIMEOUT(window.host()->findChild<QWidget*>(QStringLiteral("corvelApp")), 10000);
 
-    QTRY_VERIFY_WITH_TIMEOUT(!messenger.callsOn(QStringLiteral("corvel/appgroup")).isEmpty(), 10000);
-    QCOMPARE(messenger.callsOn(QStringLiteral("corvel/appgroup")).first().method, QStringLiteral("containerPath"));
-    QTRY_VERIFY_WITH_TIMEOUT(messenger.callsOn(QStringLiteral("corvel/appgroup")).size() >= 2, 10000);
-    const auto write = messenger.callsOn(QStringLiteral("corvel/appgroup")).at(1);
-    QCOMPARE(write.method, QStringLiteral("writeConfig"));
-    QCOMPARE(write.args.toMap().value(QStringLiteral("baseUrl")).toString(), QStringLiteral("https://notes.example"));
+    auto callsNamed = [&messenger](const char* method) {
+      QList<RecordingMessenger::Sent> out;
+      for (const auto& c : messenger.callsOn(QStringLiteral("corvel/appgroup")))
+        if (c.method == QLatin1String(method)) out << c;
+      return out;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(!callsNamed("writeConfig").isEmpty(), 10000);
+    QCOMPARE(callsNamed("writeConfig").first().args.toMap().value(QStringLiteral("baseUrl")).toString(),
+             QStringLiteral("https://notes.example"));
+    // The capture queue asks for the shared container.
+    QTRY_VERIFY_WITH_TIMEOUT(!callsNamed("containerPath").isEmpty(), 10000);
 
     const QString groupFile = window.appGroup()->configFilePath();
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(groupFile), 10000);
@@ -109,5 +119,13 @@ class TestStart : public QObject {
   }
 };
 
-QTEST_MAIN(TestStart)
+// As in the runner's main: App brings up web views from a library loaded later, so the
+// contexts must be shared before the application object exists.
+int main(int argc, char** argv) {
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  QApplication app(argc, argv);
+  TestStart test;
+  QTEST_SET_MAIN_SOURCE_PATH
+  return QTest::qExec(&test, argc, argv);
+}
 #include "tst_start.moc"

@@ -4,24 +4,15 @@
 #include <QStandardPaths>
 #include <QtTest>
 
-#include "../api/sync_test_env.h"
-#include "app/api/sync_engine.h"
-#include "app/api/sync_service.h"
 #include "app/state/app_prefs.h"
 #include "app/state/note_list_core.h"
-#include "app/state/workspace_controller.h"
-#include "support/feed_server.h"
-#include "support/store_fixture.h"
+#include "note_list_test_env.h"
+#include "support/private_config_dir.h"
 
 using Response = TestHttpServer::Response;
 
 namespace {
-QByteArray serverNote(const QString& id, const QString& body) {
-  return QStringLiteral(R"({"id":"%1","title":"%2","body":"%2","tags":[],"created_at":"2024-05-01T00:00:00.000Z",)"
-                        R"("updated_at":"2024-05-01T00:00:00.000Z"})")
-      .arg(id, body)
-      .toUtf8();
-}
+QByteArray serverNote(const QString& id, const QString& body) { return serverNoteJson(id, body, body); }
 
 QStringList idsOf(const QList<Note>& notes) {
   QStringList out;
@@ -36,16 +27,13 @@ QStringList titlesOf(const QList<Note>& notes) {
 }
 }  // namespace
 
-// One pane's worth of collaborators: a store, a configured client on the test server with
-// a sync feed, a sync engine, the workspace and the core.
-struct ListEnv : SyncTestEnv {
-  WorkspaceController ws;
+// The core over the test environment, with its notices recorded.
+struct ListEnv : NoteListTestEnv {
   int reconciles = 0;
   QList<Notice> notices;
   std::unique_ptr<NoteListCore> core;
 
   ListEnv() {
-    engine.setTiming({20, 20});
     NoteListCore::Collaborators c;
     c.client = &api.client;
     c.store = fx.store;
@@ -59,7 +47,6 @@ struct ListEnv : SyncTestEnv {
   NoticeSink sink() {
     return [this](const Notice& n) { notices << n; };
   }
-  Note add(const QString& body, const QStringList& tags = {}) { return store().upsertNoteLocal(body, tags); }
   void start() {
     core->start();
     QTRY_VERIFY(!core->loading());
@@ -70,9 +57,7 @@ class TestNoteListCore : public QObject {
   Q_OBJECT
 
  private slots:
-  // The fixture points the documents folder at a fresh directory; test mode would
-  // put every row on one shared folder.
-  void initTestCase() {}
+  void initTestCase() { static PrivateConfigDir config; }
   void init() { AppPrefs::setConfirmTrash(true); }
 
   // Which loaded notes show and in which order, from the stored sort and switch.

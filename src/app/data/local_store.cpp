@@ -87,6 +87,10 @@ constexpr const char* kQueryIndexes =
 constexpr const char* kNoteColumns =
     "SELECT id, title, slug, tags, published, pinned, status, due_at, reminder_at, priority, created_at, "
     "updated_at, body, body_json, published_at, lat, lon, location_at, created_lat, created_lon FROM notes ";
+// The same positions with the two large columns left unread.
+constexpr const char* kNoteSummaryColumns =
+    "SELECT id, title, slug, tags, published, pinned, status, due_at, reminder_at, priority, created_at, "
+    "updated_at, NULL, NULL, published_at, lat, lon, location_at, created_lat, created_lon FROM notes ";
 
 // The common form of a tags column, an array of plain texts without escapes, read without
 // building a JSON document; none for anything else.
@@ -389,33 +393,84 @@ QString LocalStore::_deriveTitle(const QString& body) {
 // ---- Queries -----------------------------------------------------------------------------
 
 QList<Note> LocalStore::_selectNotes(const std::string& where, const QString& bind1, const QString& bind2,
-                                     const char* countSql) {
+                                     const char* countSql, bool withBodies) {
   QList<Note> notes;
   if (countSql) {
     Statement count = _database().prepare(countSql);
     if (count.step()) notes.reserve(static_cast<qsizetype>(count.int64(0)));
   }
-  Statement stmt = _database().prepare(kNoteColumns + where);
+  Statement stmt = _database().prepare((withBodies ? kNoteColumns : kNoteSummaryColumns) + where);
   if (!bind1.isNull()) stmt.bind(1, bind1);
   if (!bind2.isNull()) stmt.bind(2, bind2);
   LocalTimeConverter times;
-  while (stmt.step()) readNoteRow(stmt, times, notes.emplaceBack());
+  while (stmt.step()) {
+    Note& note = notes.emplaceBack();
+    readNoteRow(stmt, times, note);
+    if (!withBodies) {
+      note.body.reset();
+      note.bodyJson.reset();
+    }
+  }
   return notes;
 }
 
-QList<Note> LocalStore::listNotes() {
-  return _selectNotes("WHERE deleted = 0 ORDER BY pinned DESC, updated_at DESC", QString(), QString(),
-                      "SELECT COUNT(*) FROM notes WHERE deleted = 0");
-}
+namespace {
+constexpr const char* kListed = "WHERE deleted = 0 ORDER BY pinned DESC, updated_at DESC";
+constexpr const char* kCountListed = "SELECT COUNT(*) FROM notes WHERE deleted = 0";
+constexpr const char* kSearched =
+    "WHERE deleted = 0 AND (title LIKE ?1 ESCAPE '\\' OR body LIKE ?1 ESCAPE '\\') "
+    "ORDER BY pinned DESC, updated_at DESC";
+}  // namespace
+
+QList<Note> LocalStore::listNotes() { return _selectNotes(kListed, QString(), QString(), kCountListed); }
 
 QList<Note> LocalStore::searchNotes(const QString& query) {
   const QString trimmed = query.trimmed();
   if (trimmed.isEmpty()) return listNotes();
-  const QString pattern = likeContains(trimmed);
-  return _selectNotes(
-      "WHERE deleted = 0 AND (title LIKE ?1 ESCAPE '\\' OR body LIKE ?1 ESCAPE '\\') "
-      "ORDER BY pinned DESC, updated_at DESC",
-      pattern);
+  return _selectNotes(kSearched, likeContains(trimmed));
+}
+
+QList<Note> LocalStore::noteSummaries(const QStringList& ids) {
+  QList<Note> notes;
+  LocalTimeConverter times;
+  forIdChunks(_database(), (std::string(kNoteSummaryColumns) + "WHERE deleted = 0 AND id IN (").c_str(), ids,
+              [&](const Statement& row) {
+                Note& note = notes.emplaceBack();
+                readNoteRow(row, times, note);
+                note.body.reset();
+                note.bodyJson.reset();
+              });
+  return notes;
+}
+
+void LocalStore::_noteWritten(const QString& id) {
+  _changeLog.append({++_changeSerial, id});
+  if (_changeLog.size() > kChangeLogSize) {
+    const qsizetype drop = kChangeLogSize / 2;
+    _changeForgotten = _changeLog.at(drop - 1).first;
+    _changeLog.remove(0, drop);
+  }
+}
+
+LocalStore::NoteChanges LocalStore::noteChangesSince(qint64 mark) const {
+  NoteChanges changes;
+  if (mark < _changeForgotten || mark > _changeSerial) {
+    changes.all = true;
+    return changes;
+  }
+  for (auto it = _changeLog.crbegin(); it != _changeLog.crend() && it->first > mark; ++it) changes.ids.insert(it->second);
+  return changes;
+}
+
+QList<Note> LocalStore::listNoteSummaries(int limit) {
+  if (limit < 0) return _selectNotes(kListed, QString(), QString(), kCountListed, false);
+  return _selectNotes(std::string(kListed) + " LIMIT " + std::to_string(limit), QString(), QString(), nullptr, false);
+}
+
+QList<Note> LocalStore::searchNoteSummaries(const QString& query) {
+  const QString trimmed = query.trimmed();
+  if (trimmed.isEmpty()) return listNoteSummaries();
+  return _selectNotes(kSearched, likeContains(trimmed), QString(), nullptr, false);
 }
 
 std::optional<Note> LocalStore::getNote(const QString& id) {
@@ -556,6 +611,7 @@ Note LocalStore::upsertNoteLocal(const QString& body, const QStringList& tags, c
     if (hasPosition) stmt.bind(8, *options.lat).bind(9, *options.lon);
     stmt.run();
   }
+  _noteWritten(id);
   auto saved = getNote(id);
   if (!saved) throw StoreError("There is no note " + id.toStdString() + " to save");
   return *saved;
@@ -568,6 +624,7 @@ void LocalStore::_updateNote(const char* assignments, const QString& id, const s
   stmt.bind(1, id).bind(2, nowIso());
   if (value) stmt.bind(3, *value);
   stmt.run();
+  _noteWritten(id);
 }
 
 void LocalStore::setNoteTaskLocal(const QString& id, const std::optional<QString>& status,
@@ -578,6 +635,7 @@ void LocalStore::setNoteTaskLocal(const QString& id, const std::optional<QString
       "WHERE id = ?1");
   stmt.bind(1, id).bind(2, nowIso()).bind(3, status).bind(4, dueAtIso).bind(5, reminderAtIso).bind(6, priority);
   stmt.run();
+  _noteWritten(id);
 }
 
 void LocalStore::setNotePinnedLocal(const QString& id, bool pinned) {
@@ -603,6 +661,7 @@ void LocalStore::setNoteLocationLocal(const QString& id, double lat, double lon)
       "created_lon = CASE WHEN created_lat IS NULL AND created_lon IS NULL THEN ?4 ELSE created_lon END "
       "WHERE id = ?1");
   stmt.bind(1, id).bind(2, nowIso()).bind(3, lat).bind(4, lon).run();
+  _noteWritten(id);
 }
 
 void LocalStore::setNoteTagsLocal(const QString& id, const QStringList& tags) {
@@ -734,6 +793,9 @@ std::vector<Json> LocalStore::dirtyTaskPayloads() {
 
 void LocalStore::markNotesClean(const std::vector<Json>& payloads) {
   markClean(_database(), "notes", kNotePayloadColumns, notePayload, payloads);
+  // A pushed deletion leaves the table now.
+  for (const Json& payload : payloads)
+    if (const auto version = payloadVersion(payload)) _noteWritten(QString::fromStdString(version->first));
 }
 
 void LocalStore::markTasksClean(const std::vector<Json>& payloads) {
@@ -790,6 +852,7 @@ void LocalStore::mergeRemoteNotesBatch(const QList<Note>& notes, bool force) {
     stmt.run();
     // A later copy of the same note in this batch is weighed against the one just written.
     local.insert(note.id, LocalRow{updatedAt, false});
+    _noteWritten(note.id);
   }
   tx.commit();
 }
@@ -799,7 +862,10 @@ void LocalStore::mergeRemoteNotesDeleteBatch(const QStringList& ids, const QStri
   if (ids.isEmpty()) return;
   SqliteDatabase& db = _database();
   Transaction tx(db);
-  for (const QString& id : ids) db.prepare("DELETE FROM notes WHERE id = ?1 AND dirty = 0").bind(1, id).run();
+  for (const QString& id : ids) {
+    db.prepare("DELETE FROM notes WHERE id = ?1 AND dirty = 0").bind(1, id).run();
+    _noteWritten(id);
+  }
   tx.commit();
 }
 
@@ -817,7 +883,10 @@ void LocalStore::_rewriteAllNoteTagsQuietly(const std::function<QStringList(cons
     }
   }
   // Only the tags change: the rewrite came from the server and must not be pushed back.
-  for (const auto& [id, tags] : changed) db.prepare("UPDATE notes SET tags = ?2 WHERE id = ?1").bind(1, id).bind(2, tags).run();
+  for (const auto& [id, tags] : changed) {
+    db.prepare("UPDATE notes SET tags = ?2 WHERE id = ?1").bind(1, id).bind(2, tags).run();
+    _noteWritten(id);
+  }
 }
 
 void LocalStore::upsertTagsBatch(const std::vector<Json>& tags) {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QList>
+#include <QPair>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
@@ -47,6 +49,23 @@ class LocalStore {
   // Queries. Soft-deleted notes are hidden from all but getNote().
   QList<Note> listNotes();
   QList<Note> searchNotes(const QString& query);
+  // The same rows without their body and document JSON (both none): for long lists that
+  // read only the few bodies they show, with getNote().
+  // At most `limit` rows when it is not negative: the top of the list.
+  QList<Note> listNoteSummaries(int limit = -1);
+  QList<Note> searchNoteSummaries(const QString& query);
+  // The live notes among the ids, without bodies, in no particular order.
+  QList<Note> noteSummaries(const QStringList& ids);
+
+  // Which notes were written since a mark (local writes, merges, removals), so that a
+  // reader holding a copy of the list reads again only those rows. `all`: more changed
+  // than the store remembers; read everything again.
+  struct NoteChanges {
+    bool all = false;
+    QSet<QString> ids;
+  };
+  qint64 noteChangeMark() const { return _changeSerial; }
+  NoteChanges noteChangesSince(qint64 mark) const;
   std::optional<Note> getNote(const QString& id);
   QList<Note> backlinks(const QString& id);
   QStringList allNoteIds();
@@ -122,13 +141,20 @@ class LocalStore {
 
   // Notes of kNoteColumns + where; countSql, when given, counts them first to size the list.
   QList<Note> _selectNotes(const std::string& where, const QString& bind1 = QString(),
-                           const QString& bind2 = QString(), const char* countSql = nullptr);
+                           const QString& bind2 = QString(), const char* countSql = nullptr,
+                           bool withBodies = true);
   void _updateNote(const char* assignments, const QString& id, const std::optional<QString>& text = std::nullopt);
   int _rewriteLiveNoteTags(const std::function<QStringList(const QStringList&)>& rewrite);
   void _rewriteAllNoteTagsQuietly(const std::function<QStringList(const QStringList&)>& rewrite);
   std::optional<QString> _metaValue(const QString& key);
   void _setMetaValue(const QString& key, const QString& value);
 
+  void _noteWritten(const QString& id);
+
   std::unique_ptr<SqliteDatabase> _db;
   QString _dbFile;
+  static constexpr qsizetype kChangeLogSize = 20000;
+  qint64 _changeSerial = 0;
+  qint64 _changeForgotten = 0;  // changes up to this mark are no longer listed
+  QList<QPair<qint64, QString>> _changeLog;
 };

@@ -57,47 +57,64 @@ int compareNotesBySort(const Note& a, const Note& b, const NoteSort& sort) {
   return sort.ascending ? result : -result;
 }
 
-void sortNotes(QList<Note>& notes, const NoteSort& sort) {
-  // The keys are read once per note, not once per comparison: due times are parsed and
-  // titles lower-cased up front.
+void sortNoteIndexes(const QList<Note>& notes, QList<qsizetype>& indexes, const NoteSort& sort) {
+  // The keys are read once per note, not once per comparison: times become one number
+  // each (the local wall-clock time for the two dates, the instant for due times, as
+  // compareNotesBySort weighs them) and titles are lower-cased up front.
   struct Keyed {
     qsizetype index;
-    std::optional<QDateTime> time;
+    bool pinned;
+    bool hasTime;
+    qint64 time;
     QString title;
   };
-  QList<Keyed> keyed;
-  keyed.reserve(notes.size());
-  for (qsizetype i = 0; i < notes.size(); ++i) {
-    const Note& note = notes[i];
-    Keyed key{i, std::nullopt, QString()};
+  auto wallClock = [](const QDateTime& t) {
+    const QDateTime local = t.toLocalTime();
+    return local.date().toJulianDay() * qint64(86400000) + local.time().msecsSinceStartOfDay();
+  };
+  std::vector<Keyed> keyed;
+  keyed.reserve(size_t(indexes.size()));
+  for (qsizetype i : indexes) {
+    const Note& note = notes.at(i);
+    Keyed key{i, note.pinned, false, 0, QString()};
+    std::optional<QDateTime> time;
     switch (sort.field) {
-      case SortField::updated: key.time = note.updatedAt; break;
-      case SortField::created: key.time = note.createdAt; break;
+      case SortField::updated: time = note.updatedAt; break;
+      case SortField::created: time = note.createdAt; break;
       case SortField::title: key.title = note.title.toLower(); break;
-      case SortField::dueDate: key.time = note.dueAt(); break;
+      case SortField::dueDate: time = note.dueAt(); break;
     }
-    if (key.time) key.time = key.time->toLocalTime();
-    keyed.append(std::move(key));
+    if (time) {
+      key.hasTime = true;
+      key.time = sort.field == SortField::dueDate ? time->toMSecsSinceEpoch() : wallClock(*time);
+    }
+    keyed.push_back(std::move(key));
   }
-  auto compare = [&](const Keyed& x, const Keyed& y) {
-    const Note& a = notes[x.index];
-    const Note& b = notes[y.index];
-    if (a.pinned != b.pinned) return a.pinned;
+  auto before = [&](const Keyed& x, const Keyed& y) {
+    if (x.pinned != y.pinned) return x.pinned;
     int result = 0;
     if (sort.field == SortField::title) {
       result = x.title.compare(y.title);
-    } else if (sort.field == SortField::dueDate) {
-      if (!x.time || !y.time) return bool(x.time) && !y.time;
-      result = *x.time < *y.time ? -1 : (*y.time < *x.time ? 1 : 0);
+    } else if (sort.field == SortField::dueDate && (!x.hasTime || !y.hasTime)) {
+      return x.hasTime && !y.hasTime;
+    } else if (!x.hasTime || !y.hasTime) {
+      result = int(x.hasTime) - int(y.hasTime);
     } else {
-      result = compareLocalTimes(x.time, y.time);
+      result = x.time < y.time ? -1 : (y.time < x.time ? 1 : 0);
     }
     return sort.ascending ? result < 0 : result > 0;
   };
-  std::sort(keyed.begin(), keyed.end(), compare);
+  if (!std::is_sorted(keyed.begin(), keyed.end(), before)) std::stable_sort(keyed.begin(), keyed.end(), before);
+  for (size_t i = 0; i < keyed.size(); ++i) indexes[qsizetype(i)] = keyed[i].index;
+}
+
+void sortNotes(QList<Note>& notes, const NoteSort& sort) {
+  QList<qsizetype> order(notes.size());
+  for (qsizetype i = 0; i < notes.size(); ++i) order[i] = i;
+  sortNoteIndexes(notes, order, sort);
   QList<Note> sorted;
   sorted.reserve(notes.size());
-  for (const Keyed& key : keyed) sorted.append(std::move(notes[key.index]));
+  for (qsizetype i : order) sorted.append(std::move(notes[i]));
   notes = std::move(sorted);
 }
 

@@ -29,6 +29,9 @@ struct NoteSort {
 int compareNotesBySort(const Note& a, const Note& b, const NoteSort& sort);
 // Sorts by compareNotesBySort, reading each note's keys once (fast for long lists).
 void sortNotes(QList<Note>& notes, const NoteSort& sort);
+// Orders positions into `notes` the same way, leaving notes that compare equal in the
+// order given; a list already in order is only checked.
+void sortNoteIndexes(const QList<Note>& notes, QList<qsizetype>& indexes, const NoteSort& sort);
 
 // The time a note card shows under the given sort, in local time.
 std::optional<QDateTime> cardDate(const Note& note, SortField field);

@@ -1,20 +1,37 @@
 #pragma once
 
+#include <QPointer>
+#include <QVariantAnimation>
 #include <QWidget>
+#include <memory>
 
+class CorvelClient;
+class Home;
+class KeyValueStore;
+class LocalStore;
 class Messenger;
-class MacTitleBar;
+class RootNavigator;
 
-// The root view: the application's title bar over the main area.
+// The root view: the app theme of the current appearance around the root navigator,
+// whose first route is the home controller. It owns neither the client nor the store.
 class CorvelApp : public QWidget {
   Q_OBJECT
  public:
-  explicit CorvelApp(Messenger* messenger, QWidget* parent = nullptr);
+  static constexpr int kThemeChangeMs = 200;
 
-  MacTitleBar* titleBar() const { return _titleBar; }
-  QWidget* mainArea() const { return _mainArea; }
+  CorvelApp(Messenger* messenger, CorvelClient* client, std::shared_ptr<LocalStore> store, KeyValueStore& prefs,
+            QWidget* parent = nullptr);
+  ~CorvelApp() override;
+
+  RootNavigator* navigator() const { return _navigator; }
+  Home* home() const { return _home; }
+  // The cross-fade of the latest change of theme, while it runs.
+  QVariantAnimation* themeTransition() const { return _transition; }
 
  private:
-  MacTitleBar* _titleBar = nullptr;
-  QWidget* _mainArea = nullptr;
+  void applyAppearance(bool animate);
+
+  RootNavigator* _navigator = nullptr;
+  Home* _home = nullptr;
+  QPointer<QVariantAnimation> _transition;
 };

@@ -83,18 +83,29 @@ const QList<Note>& NoteListCore::visibleNotes() const {
   const NoteScope scope = activeScope();
   const auto tag = activeTag();
   const auto filter = activeFilter();
-  QList<Note> kept;
+  // Positions first: notes are copied only when the shown list differs from the loaded one.
+  QList<qsizetype> kept;
   kept.reserve(_loaded.size());
-  for (const Note& note : _loaded) {
+  for (qsizetype i = 0; i < _loaded.size(); ++i) {
+    const Note& note = _loaded.at(i);
     if (!scope.includes(note)) continue;
     if (_hideCompleted && note.status && !note.status->isEmpty() && !note.isActiveTask()) continue;
     if (tag && std::none_of(note.tags.begin(), note.tags.end(), [&](const QString& t) { return tagUnder(t, *tag); }))
       continue;
     if (filter && !filter->matches(note, now)) continue;
-    kept.append(note);
+    kept.append(i);
   }
-  sortNotes(kept, _sort);
-  _visible = std::move(kept);
+  sortNoteIndexes(_loaded, kept, _sort);
+  bool same = kept.size() == _loaded.size();
+  for (qsizetype i = 0; same && i < kept.size(); ++i) same = kept[i] == i;
+  if (same) {
+    _visible = _loaded;
+  } else {
+    QList<Note> shown;
+    shown.reserve(kept.size());
+    for (qsizetype i : kept) shown.append(_loaded.at(i));
+    _visible = std::move(shown);
+  }
   _visibleValid = true;
   return _visible;
 }
@@ -116,8 +127,10 @@ QFuture<void> NoteListCore::refresh() {
     if (_disposed || serial != _loadSerial) return;
     try {
       _loaded = Futures::value(f);
+      if (!_query.isEmpty()) _loadedFromDevice = false;
     } catch (const std::exception&) {
       // The previous list stays on screen; only the progress indicator ends.
+      _loadedFromDevice = false;
       _loading = false;
       emit stateChanged();
       return;
@@ -130,16 +143,55 @@ QFuture<void> NoteListCore::refresh() {
   });
 }
 
+QList<Note> NoteListCore::deviceList() {
+  LocalStore& store = *_c.store;
+  // Only the notes written since the last load are read again.
+  if (_loadedFromDevice) {
+    const LocalStore::NoteChanges changes = store.noteChangesSince(_deviceMark);
+    if (!changes.all) {
+      _deviceMark = store.noteChangeMark();
+      if (changes.ids.isEmpty()) return _loaded;
+      const QList<Note> fresh = store.noteSummaries(QStringList(changes.ids.begin(), changes.ids.end()));
+      QList<Note> next;
+      next.reserve(_loaded.size() + fresh.size());
+      next.append(fresh);
+      for (const Note& note : std::as_const(_loaded))
+        if (!changes.ids.contains(note.id)) next.append(note);
+      return next;
+    }
+  }
+  _deviceMark = store.noteChangeMark();
+  return store.listNoteSummaries();
+}
+
+bool NoteListCore::storeOrderShown() const {
+  return _sort == NoteSort{} && !_hideCompleted && !activeTag() && !activeFilter() &&
+         NoteScope::Value(activeScope()) == NoteScope::all;
+}
+
 QFuture<QList<Note>> NoteListCore::queryNotes(int serial) {
   const QString q = _query;
-  auto device = [this, q]() -> QList<Note> {
-    if (!_c.store) return {};
-    return q.isEmpty() ? _c.store->listNotes() : _c.store->searchNotes(q);
-  };
-  if (q.isEmpty()) return Futures::guard<QList<Note>>([&] { return Futures::ready(device()); });
-  auto offline = [this, serial, device]() {
+  if (!_c.store) return Futures::ready(QList<Note>());
+  if (q.isEmpty()) {
+    return Futures::guard<QList<Note>>([&] {
+      if (!_loadedFromDevice && _loaded.isEmpty() && storeOrderShown()) {
+        // First paint comes from the top of the list; the rest follows at once after it.
+        QList<Note> top = _c.store->listNoteSummaries(kFirstPage);
+        if (top.size() == kFirstPage) {
+          QTimer::singleShot(0, this, [this] {
+            if (!_disposed) refresh();
+          });
+          return Futures::ready(std::move(top));
+        }
+      }
+      QList<Note> notes = deviceList();
+      _loadedFromDevice = true;
+      return Futures::ready(std::move(notes));
+    });
+  }
+  auto offline = [this, serial, q]() {
     if (serial == _loadSerial) _searchOffline = true;
-    return device();
+    return _c.store->searchNoteSummaries(q);
   };
   if (!_c.client || !_c.client->isConfigured()) return Futures::guard<QList<Note>>([&] { return Futures::ready(offline()); });
   return _c.client->searchNotes(q).then(this, [this, serial, offline](QFuture<QList<Note>> f) {

@@ -46,6 +46,9 @@ class NoteListCore : public QObject {
   };
 
   static constexpr int kSearchDebounceMs = 300;
+  // The first load of a long list shows this many rows at once when they are the top of
+  // the shown list, and reads the rest on the next turn of the event loop.
+  static constexpr int kFirstPage = 120;
   static constexpr auto kSortKey = "corvel.noteSort";
   static constexpr auto kHideCompletedKey = "corvel.hideCompleted";
 
@@ -138,6 +141,10 @@ class NoteListCore : public QObject {
 
  private:
   QFuture<QList<Note>> queryNotes(int serial);
+  // The device's list: read again in full, or only where notes were written since.
+  QList<Note> deviceList();
+  // Whether the store's order (pinned first, newest first) is the shown order, unfiltered.
+  bool storeOrderShown() const;
   void onWorkspace();
   void runDebouncedSearch();
   void invalidateVisible();
@@ -164,6 +171,10 @@ class NoteListCore : public QObject {
   QList<Note> _trash;
   bool _trashLoading = false;
   QTimer _debounce;
+
+  // The loaded list is the device's as of this change mark of the store.
+  bool _loadedFromDevice = false;
+  qint64 _deviceMark = 0;
 
   // The newest load; an answer of an older one is dropped.
   int _loadSerial = 0;

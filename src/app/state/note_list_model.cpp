@@ -61,11 +61,19 @@ const NoteListModel::RowTexts& NoteListModel::texts(int row) const {
   if (it != _texts.end() && it->madeAt.isValid() && it->madeAt.msecsTo(t) < kTextsFreshMs && it->madeAt <= t)
     return *it;
   RowTexts texts;
+  // A note listed without its body reads it now: only shown cards need one.
+  Note withBody;
+  const Note* source = &note;
+  if (!note.body && _bodySource) {
+    withBody = note;
+    withBody.body = _bodySource(note.id);
+    source = &withBody;
+  }
   texts.title = noteRowTitle(note);
   texts.date = relativeDate(cardDate(note, _sortField), t);
-  texts.preview = noteRowPreview(note, _query);
+  texts.preview = noteRowPreview(*source, _query);
   texts.semantic = noteRowSemanticLabel(note, _shared.contains(note.id), texts.date, t);
-  if (_thumbFinder && note.body) texts.thumbs = _thumbFinder(*note.body).mid(0, 3);
+  if (_thumbFinder && source->body) texts.thumbs = _thumbFinder(*source->body).mid(0, 3);
   texts.madeAt = t;
   return *_texts.insert(note.id, std::move(texts));
 }

@@ -63,6 +63,8 @@ class NoteListModel : public QAbstractListModel {
 
   // Where the thumbnails of a body come from (none: no thumbnails).
   void setThumbFinder(std::function<QStringList(const QString& body)> finder);
+  // Reads the body of a note loaded without one, when its card is first made.
+  void setBodySource(std::function<std::optional<QString>(const QString& id)> source) { _bodySource = std::move(source); }
 
   const RowTexts& texts(int row) const;
 
@@ -80,5 +82,6 @@ class NoteListModel : public QAbstractListModel {
   QString _query;
   SortField _sortField = SortField::updated;
   std::function<QStringList(const QString&)> _thumbFinder;
+  std::function<std::optional<QString>(const QString&)> _bodySource;
   mutable QHash<QString, RowTexts> _texts;  // by note id
 };

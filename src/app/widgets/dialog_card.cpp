@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/widgets/modal_layer.h"
 #include "app/widgets/theme_colors.h"
 #include "app/widgets/ui_font.h"
 
@@ -79,4 +80,22 @@ void DialogCard::paintEvent(QPaintEvent*) {
   p.setPen(QPen(theme.outline, 1));
   p.setBrush(theme.surface);
   p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
+}
+
+ModalLayer* DialogCard::open(QWidget* context, DialogCard* card, std::function<void(std::optional<int>)> closed) {
+  ModalLayer::Style style;
+  style.barrier = QColor(0, 0, 0, 138);
+  style.label = card->accessibleName();
+  style.shadow = QColor(0, 0, 0, 70);
+  style.shadowOffsetY = 6;
+  style.shadowBlurRadius = 24;
+  style.cornerRadius = 14;
+  return ModalLayer::open(
+      context, card, style,
+      [](const QSize& window, const QSize& content) {
+        QRect r(QPoint(0, 0), content.boundedTo(window - QSize(48, 48)));
+        r.moveCenter(QRect(QPoint(0, 0), window).center());
+        return r;
+      },
+      std::move(closed));
 }

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QFrame>
+#include <functional>
+#include <optional>
 
+class ModalLayer;
 class QLabel;
 class QPushButton;
 class QVBoxLayout;
@@ -21,6 +24,9 @@ class DialogCard : public QFrame {
   QPushButton* addButton(const QString& text, bool filled, bool destructive = false, QSize minimum = QSize(88, 40));
   // Content text: 13 px in the muted colour, wrapped.
   QLabel* addText(const QString& text, int maxWidth = 320);
+
+  // Opens the card centred over the window of `context`, on a dark barrier.
+  static ModalLayer* open(QWidget* context, DialogCard* card, std::function<void(std::optional<int>)> closed);
 
  protected:
   void paintEvent(QPaintEvent* event) override;

@@ -193,6 +193,163 @@ void paintIcon(QPainter& painter, const QRectF& box, AppIcon icon, const QColor&
       painter.drawPath(polyline({{9, 6.5}, {9, 4}, {15, 4}, {15, 6.5}}));
       painter.drawPath(polyline({{6, 6.5}, {7, 20.5}, {17, 20.5}, {18, 6.5}}));
       break;
+    case AppIcon::leafFilled:
+    case AppIcon::leafOutlined: {
+      QPainterPath leaf;
+      leaf.moveTo(5, 19);
+      leaf.cubicTo(4, 10, 10, 4, 20, 4);
+      leaf.cubicTo(20, 14, 14, 20, 5, 19);
+      leaf.closeSubpath();
+      if (icon == AppIcon::leafFilled) fill(leaf);
+      else painter.drawPath(leaf);
+      painter.drawLine(QPointF(4, 20), QPointF(13, 11));
+      break;
+    }
+    case AppIcon::globe:
+      painter.drawEllipse(c, 8.5, 8.5);
+      painter.drawEllipse(c, 3.8, 8.5);
+      painter.drawLine(QPointF(3.5, 12), QPointF(20.5, 12));
+      break;
+    case AppIcon::search:
+      painter.drawEllipse(QPointF(10.5, 10.5), 6, 6);
+      painter.drawLine(QPointF(15, 15), QPointF(20, 20));
+      break;
+    case AppIcon::sort:
+      painter.drawLine(QPointF(4, 7), QPointF(20, 7));
+      painter.drawLine(QPointF(4, 12), QPointF(15, 12));
+      painter.drawLine(QPointF(4, 17), QPointF(10, 17));
+      break;
+    case AppIcon::menu:
+      for (double y : {7.0, 12.0, 17.0}) painter.drawLine(QPointF(4, y), QPointF(20, y));
+      break;
+    case AppIcon::pushPin:
+      painter.drawPath(polyline({{9, 4}, {15, 4}, {14, 10}, {17, 14}, {7, 14}, {10, 10}, {9, 4}}));
+      painter.drawLine(QPointF(12, 14), QPointF(12, 21));
+      break;
+    case AppIcon::fullscreen:
+      painter.drawPath(polyline({{4, 9}, {4, 4}, {9, 4}}));
+      painter.drawPath(polyline({{15, 4}, {20, 4}, {20, 9}}));
+      painter.drawPath(polyline({{20, 15}, {20, 20}, {15, 20}}));
+      painter.drawPath(polyline({{9, 20}, {4, 20}, {4, 15}}));
+      break;
+    case AppIcon::close:
+      painter.drawLine(QPointF(6, 6), QPointF(18, 18));
+      painter.drawLine(QPointF(18, 6), QPointF(6, 18));
+      break;
+    case AppIcon::reschedule:
+      painter.drawRoundedRect(QRectF(3.5, 5, 13, 13), 2, 2);
+      painter.drawLine(QPointF(3.5, 9.5), QPointF(16.5, 9.5));
+      painter.drawArc(QRectF(12, 12, 9, 9), 90 * 16, 270 * 16);
+      painter.drawPath(polyline({{16.5, 10.5}, {16.5, 12}, {18, 12}}));
+      break;
+    case AppIcon::restore:
+      painter.drawArc(QRectF(4, 4, 16, 16), 200 * 16, -290 * 16);
+      painter.drawPath(polyline({{3, 9}, {4.5, 13}, {8, 10.5}}));
+      painter.drawPath(polyline({{12, 8}, {12, 12}, {15, 14}}));
+      break;
+    case AppIcon::deleteForever:
+      painter.drawLine(QPointF(4, 6.5), QPointF(20, 6.5));
+      painter.drawPath(polyline({{9, 6.5}, {9, 4}, {15, 4}, {15, 6.5}}));
+      painter.drawPath(polyline({{6, 6.5}, {7, 20.5}, {17, 20.5}, {18, 6.5}}));
+      painter.drawLine(QPointF(9.5, 10.5), QPointF(14.5, 16.5));
+      painter.drawLine(QPointF(14.5, 10.5), QPointF(9.5, 16.5));
+      break;
+    case AppIcon::mosaic:
+      painter.drawRoundedRect(QRectF(4, 4, 7, 7), 1.5, 1.5);
+      painter.drawRoundedRect(QRectF(13, 4, 7, 7), 1.5, 1.5);
+      painter.drawRoundedRect(QRectF(4, 13, 7, 7), 1.5, 1.5);
+      painter.drawRoundedRect(QRectF(13, 13, 7, 7), 1.5, 1.5);
+      break;
+    case AppIcon::mapFolded:
+      painter.drawPath(polyline({{3.5, 6}, {9, 4}, {15, 6}, {20.5, 4}, {20.5, 18}, {15, 20}, {9, 18}, {3.5, 20}, {3.5, 6}}));
+      painter.drawLine(QPointF(9, 4), QPointF(9, 18));
+      painter.drawLine(QPointF(15, 6), QPointF(15, 20));
+      break;
+    case AppIcon::hub:
+      painter.drawEllipse(c, 2.5, 2.5);
+      for (const QPointF& end : {QPointF(5, 5), QPointF(19, 5), QPointF(5, 19), QPointF(19, 19)}) {
+        painter.drawEllipse(end, 1.8, 1.8);
+        painter.drawLine(c + (end - c) * 0.3, end - (end - c) * 0.22);
+      }
+      break;
+    case AppIcon::labelOff:
+      painter.drawPath(polyline({{3.5, 6}, {15, 6}, {20.5, 12}, {15, 18}, {3.5, 18}, {3.5, 6}}));
+      painter.drawLine(QPointF(3, 3), QPointF(21, 21));
+      break;
+    case AppIcon::chevronLeft: painter.drawPath(polyline({{15, 5}, {8, 12}, {15, 19}})); break;
+    case AppIcon::chevronRight: painter.drawPath(polyline({{9, 5}, {16, 12}, {9, 19}})); break;
+    case AppIcon::chevronDown: painter.drawPath(polyline({{5, 9}, {12, 16}, {19, 9}})); break;
+    case AppIcon::settings:
+      painter.drawEllipse(c, 3, 3);
+      for (int i = 0; i < 8; ++i) {
+        painter.save();
+        painter.translate(c);
+        painter.rotate(45.0 * i);
+        painter.drawLine(QPointF(0, -6.2), QPointF(0, -8.8));
+        painter.restore();
+      }
+      painter.drawEllipse(c, 6.2, 6.2);
+      break;
+    case AppIcon::importExport:
+      painter.drawLine(QPointF(8, 4), QPointF(8, 18));
+      painter.drawPath(polyline({{4, 8}, {8, 4}, {12, 8}}));
+      painter.drawLine(QPointF(16, 6), QPointF(16, 20));
+      painter.drawPath(polyline({{12, 16}, {16, 20}, {20, 16}}));
+      break;
+    case AppIcon::folderOpen:
+      painter.drawPath(polyline({{3.5, 18.5}, {3.5, 5.5}, {9, 5.5}, {11, 7.5}, {18, 7.5}, {18, 10}}));
+      painter.drawPath(polyline({{3.5, 18.5}, {6.5, 10}, {21, 10}, {18, 18.5}, {3.5, 18.5}}));
+      break;
+    case AppIcon::notePlus:
+      painter.drawPath(polyline({{6, 3}, {14, 3}, {19, 8}, {19, 21}, {6, 21}, {6, 3}}));
+      painter.drawLine(QPointF(12.5, 11), QPointF(12.5, 17));
+      painter.drawLine(QPointF(9.5, 14), QPointF(15.5, 14));
+      break;
+    case AppIcon::share:
+      painter.drawLine(QPointF(12, 3.5), QPointF(12, 14));
+      painter.drawPath(polyline({{8, 7.5}, {12, 3.5}, {16, 7.5}}));
+      painter.drawPath(polyline({{8.5, 10.5}, {5.5, 10.5}, {5.5, 20.5}, {18.5, 20.5}, {18.5, 10.5}, {15.5, 10.5}}));
+      break;
+    case AppIcon::editDocument:
+      painter.drawPath(polyline({{13, 3}, {6, 3}, {6, 21}, {18, 21}, {18, 14}}));
+      painter.drawPath(polyline({{18.5, 4.5}, {20.5, 6.5}, {13, 14}, {10.5, 14.5}, {11, 12}, {18.5, 4.5}}));
+      break;
+    case AppIcon::folderMove:
+      painter.drawPath(polyline({{3.5, 6}, {9, 6}, {11, 8}, {20.5, 8}, {20.5, 19}, {3.5, 19}, {3.5, 6}}));
+      painter.drawLine(QPointF(8, 13.5), QPointF(15.5, 13.5));
+      painter.drawPath(polyline({{13, 11}, {15.5, 13.5}, {13, 16}}));
+      break;
+    case AppIcon::myLocation:
+      painter.drawEllipse(c, 6.5, 6.5);
+      fill([&] {
+        QPainterPath p;
+        p.addEllipse(c, 2.5, 2.5);
+        return p;
+      }());
+      painter.drawLine(QPointF(12, 2.5), QPointF(12, 5.5));
+      painter.drawLine(QPointF(12, 18.5), QPointF(12, 21.5));
+      painter.drawLine(QPointF(2.5, 12), QPointF(5.5, 12));
+      painter.drawLine(QPointF(18.5, 12), QPointF(21.5, 12));
+      break;
+    case AppIcon::openInNew:
+      painter.drawPath(polyline({{11, 4.5}, {4.5, 4.5}, {4.5, 19.5}, {19.5, 19.5}, {19.5, 13}}));
+      painter.drawPath(polyline({{14, 4.5}, {19.5, 4.5}, {19.5, 10}}));
+      painter.drawLine(QPointF(19.5, 4.5), QPointF(11, 13));
+      break;
+    case AppIcon::locationPin: {
+      QPainterPath p;
+      p.moveTo(12, 21.5);
+      p.cubicTo(6, 15, 5, 12, 5, 9.5);
+      p.arcTo(QRectF(5, 2.5, 14, 14), 180, -180);
+      p.cubicTo(19, 12, 18, 15, 12, 21.5);
+      fill(p);
+      painter.save();
+      painter.setPen(Qt::NoPen);
+      painter.setBrush(Qt::white);
+      painter.drawEllipse(QPointF(12, 9.5), 2.6, 2.6);
+      painter.restore();
+      break;
+    }
   }
   painter.restore();
 }

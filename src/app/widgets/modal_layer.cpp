@@ -40,8 +40,8 @@ ModalLayer::ModalLayer(QWidget* window, QWidget* content, const Style& style, Pl
   keys->add(plainActivator(Qt::Key_Escape), [this] { finish(std::nullopt); });
 
   _animation = new QVariantAnimation(this);
-  _animation->setDuration(kAnimationMs);
-  _animation->setEasingCurve(QEasingCurve::OutCubic);
+  _animation->setDuration(style.animationMs);
+  _animation->setEasingCurve(style.easing);
   connect(_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) { applyProgress(v.toDouble()); });
   connect(_animation, &QVariantAnimation::finished, this, [this] {
     if (_closing) {
@@ -58,6 +58,12 @@ ModalLayer::ModalLayer(QWidget* window, QWidget* content, const Style& style, Pl
   _animation->setEndValue(1.0);
   applyProgress(0);
   _animation->start();
+}
+
+bool ModalLayer::isContentOpen(const QWidget* widget) {
+  for (const QWidget* w = widget; w; w = w->parentWidget())
+    if (auto* layer = qobject_cast<const ModalLayer*>(w)) return !layer->isClosing();
+  return widget != nullptr;
 }
 
 ModalLayer* ModalLayer::topmost(QWidget* window) {
@@ -79,10 +85,20 @@ void ModalLayer::relayout() {
 void ModalLayer::applyProgress(double t) {
   _t = t;
   if (_fade) _fade->setOpacity(t);
-  const double scale = 0.98 + 0.02 * t;
+  const double scale = _style.startScale + (1.0 - _style.startScale) * t;
   const QSizeF sized = QSizeF(_rest.size()) * scale;
-  QPointF origin = _rest.topLeft();
-  if (!_style.scaleFromTopLeft) origin = QRectF(_rest).center() - QPointF(sized.width() / 2, sized.height() / 2);
+  const QRectF rest(_rest);
+  QPointF origin = rest.topLeft();
+  if (_style.scaleCorner) {
+    switch (*_style.scaleCorner) {
+      case Qt::TopLeftCorner: break;
+      case Qt::TopRightCorner: origin = QPointF(rest.right() - sized.width(), rest.top()); break;
+      case Qt::BottomLeftCorner: origin = QPointF(rest.left(), rest.bottom() - sized.height()); break;
+      case Qt::BottomRightCorner: origin = rest.bottomRight() - QPointF(sized.width(), sized.height()); break;
+    }
+  } else if (!_style.scaleFromTopLeft) {
+    origin = rest.center() - QPointF(sized.width() / 2, sized.height() / 2);
+  }
   _content->setGeometry(QRectF(origin, sized).toRect());
   update();
 }

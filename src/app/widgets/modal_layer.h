@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QEasingCurve>
 #include <QImage>
 #include <QPointer>
 #include <QWidget>
@@ -17,6 +18,8 @@ class QGraphicsOpacityEffect;
 class ModalLayer : public QWidget {
   Q_OBJECT
  public:
+  static constexpr int kAnimationMs = 70;
+
   struct Style {
     QColor barrier = QColor(0, 0, 0, 20);
     bool dismissible = true;
@@ -26,16 +29,19 @@ class ModalLayer : public QWidget {
     double shadowOffsetY = 0;
     double shadowBlurRadius = 0;
     double cornerRadius = 0;
-    // Scale-in origin: the content's top-left corner, else its centre.
+    // Scale-in origin: the content's top-left corner, else its centre; a corner given
+    // here wins.
     bool scaleFromTopLeft = false;
+    std::optional<Qt::Corner> scaleCorner;
+    double startScale = 0.98;
+    int animationMs = kAnimationMs;
+    QEasingCurve::Type easing = QEasingCurve::OutCubic;
     // Keep a snapshot of the window for frosted content.
     bool keepBackdrop = false;
   };
   // Where the content stands for the layer's (the window's) size and its own size hint.
   using Placement = std::function<QRect(const QSize& window, const QSize& content)>;
   using Closed = std::function<void(std::optional<int> result)>;
-
-  static constexpr int kAnimationMs = 70;
 
   // Opens on the window of `context`; the layer takes ownership of `content`.
   static ModalLayer* open(QWidget* context, QWidget* content, const Style& style, Placement placement,
@@ -54,6 +60,9 @@ class ModalLayer : public QWidget {
   void finish(std::optional<int> result);
   // Places the content again (after its size hint changed).
   void relayout();
+
+  // The widget is alive and, when it lies on a layer, that layer is not closing.
+  static bool isContentOpen(const QWidget* widget);
 
   // The topmost open layer of a window, if any.
   static ModalLayer* topmost(QWidget* window);

@@ -17,26 +17,6 @@
 #include "app/widgets/theme_colors.h"
 #include "app/widgets/ui_font.h"
 
-namespace {
-ModalLayer* openDialog(QWidget* context, DialogCard* card, std::function<void(std::optional<int>)> closed) {
-  ModalLayer::Style style;
-  style.barrier = QColor(0, 0, 0, 138);
-  style.label = card->accessibleName();
-  style.shadow = QColor(0, 0, 0, 70);
-  style.shadowOffsetY = 6;
-  style.shadowBlurRadius = 24;
-  style.cornerRadius = 14;
-  return ModalLayer::open(
-      context, card, style,
-      [](const QSize& window, const QSize& content) {
-        QRect r(QPoint(0, 0), content.boundedTo(window - QSize(48, 48)));
-        r.moveCenter(QRect(QPoint(0, 0), window).center());
-        return r;
-      },
-      std::move(closed));
-}
-}  // namespace
-
 AppIcon templateIcon(NoteTemplateIcon icon) {
   switch (icon) {
     case NoteTemplateIcon::notes: return AppIcon::notes;
@@ -69,7 +49,7 @@ ModalLayer* confirmTrashNote(QWidget* context, const QString& noteTitle, std::fu
   QPushButton* cancel = card->addButton(QStringLiteral("Cancel"), false);
   QPushButton* move = card->addButton(QStringLiteral("Move to Trash"), true, true, QSize(140, 40));
   QPointer<QWidget> host(context);
-  ModalLayer* layer = openDialog(context, card, [host, done = std::move(done), dontAsk = QPointer<QCheckBox>(dontAsk)](
+  ModalLayer* layer = DialogCard::open(context, card, [host, done = std::move(done), dontAsk = QPointer<QCheckBox>(dontAsk)](
                                                     std::optional<int> result) {
     const bool go = result.value_or(0) == 1;
     // The tick counts only together with "Move to Trash".
@@ -78,6 +58,22 @@ ModalLayer* confirmTrashNote(QWidget* context, const QString& noteTitle, std::fu
   });
   QObject::connect(cancel, &QPushButton::clicked, layer, [layer] { layer->finish(0); });
   QObject::connect(move, &QPushButton::clicked, layer, [layer] { layer->finish(1); });
+  return layer;
+}
+
+ModalLayer* confirmPurgeNote(QWidget* context, const QString& noteTitle, std::function<void(bool)> done) {
+  const QString trimmed = noteTitle.trimmed();
+  const QString subject = trimmed.isEmpty() ? QStringLiteral("This note") : trimmed;
+  auto* card = new DialogCard(QStringLiteral("Delete forever?"));
+  card->addText(QLatin1Char('"') + subject + QStringLiteral("\" will be permanently deleted. This cannot be undone."));
+  QPushButton* cancel = card->addButton(QStringLiteral("Cancel"), false);
+  QPushButton* purge = card->addButton(QStringLiteral("Delete forever"), true, true, QSize(140, 40));
+  QPointer<QWidget> host(context);
+  ModalLayer* layer = DialogCard::open(context, card, [host, done = std::move(done)](std::optional<int> result) {
+    if (host && done) done(result.value_or(0) == 1);
+  });
+  QObject::connect(cancel, &QPushButton::clicked, layer, [layer] { layer->finish(0); });
+  QObject::connect(purge, &QPushButton::clicked, layer, [layer] { layer->finish(1); });
   return layer;
 }
 
@@ -119,7 +115,7 @@ ModalLayer* showSaveNoteTemplateDialog(QWidget* context, const QString& body,
   QPointer<QWidget> host(context);
   // The field is the card's child: it goes with the layer once the dialog has closed.
   auto name = std::make_shared<QString>();
-  ModalLayer* layer = openDialog(context, card, [host, body, name, done = std::move(done)](std::optional<int> result) {
+  ModalLayer* layer = DialogCard::open(context, card, [host, body, name, done = std::move(done)](std::optional<int> result) {
     std::optional<NoteTemplate> saved;
     if (result && !name->isEmpty()) saved = saveNoteAsTemplate(body, *name);
     if (host && done) done(saved);

@@ -22,6 +22,10 @@ struct ThemeColors;
 // setting off, answers true at once and shows nothing (the result is then nullptr).
 ModalLayer* confirmTrashNote(QWidget* context, const QString& noteTitle, std::function<void(bool)> done);
 
+// Asks before a note of the server's trash is deleted for good; true: delete it. Any
+// way of closing other than "Delete forever" answers false.
+ModalLayer* confirmPurgeNote(QWidget* context, const QString& noteTitle, std::function<void(bool)> done);
+
 // "New from template": the built-in and saved templates in a centred actions popup.
 ModalLayer* showNoteTemplatePicker(QWidget* context, std::function<void(std::optional<NoteTemplate>)> done);
 

@@ -32,6 +32,8 @@ ThemeColors ThemeColors::fromTheme(const ThemeData& theme) {
   c.dark = theme.brightness == Brightness::dark;
   c.primary = s.primary;
   c.onPrimary = s.onPrimary;
+  c.secondary = s.secondary;
+  c.secondaryContainer = s.secondaryContainer;
   c.surface = s.surface;
   c.onSurface = s.onSurface;
   c.onSurfaceVariant = s.onSurfaceVariant;
@@ -39,6 +41,8 @@ ThemeColors ThemeColors::fromTheme(const ThemeData& theme) {
   c.outline = s.outline;
   c.error = s.error;
   c.onError = s.onError;
+  c.errorContainer = s.errorContainer;
+  c.onErrorContainer = s.onErrorContainer;
   c.radius = theme.radius;
   return c;
 }

@@ -10,10 +10,12 @@ struct ThemeData;
 struct ThemeColors {
   bool dark = true;
   QColor primary, onPrimary;
+  QColor secondary, secondaryContainer;
   QColor surface, onSurface, onSurfaceVariant;
   QColor surfaceContainerHighest;
   QColor outline;
   QColor error, onError;
+  QColor errorContainer, onErrorContainer;  // invalid when the theme has none
   double radius = 7;  // corner radius of buttons and cards, already clamped
 
   // The muted text colour: on-surface-variant, or on-surface when the theme has none.

@@ -48,7 +48,11 @@ function build(doc) {
   const decos = [];
   const taskSeen = new Set();
   doc.descendants((node, pos, parent) => {
-    if (node.type.spec.code) return false;
+    if (node.type.spec.code) {
+      // A file embed: a "preview" block holding the file's link.
+      if (node.attrs.language === "preview") decos.push(Decoration.node(pos, pos + node.nodeSize, { class: "file-preview" }));
+      return false;
+    }
     if (!node.isText) return true;
     if (parent && parent.type.spec.code) return false;
     const text = node.text;

@@ -463,6 +463,11 @@ document.addEventListener("keydown", (e) => {
 });
 let findShown = false;
 
+// The page does not zoom (Ctrl + wheel, pinch).
+window.addEventListener("wheel", (e) => {
+  if (e.ctrlKey) e.preventDefault();
+}, { passive: false });
+
 // ---- commands --------------------------------------------------------------------------------
 function promptLink() {
   if (editor.isActive("link")) {
@@ -549,6 +554,18 @@ const page = {
     for (const [key, name] of Object.entries(vars)) {
       if (typeof p[key] === "string" && p[key]) root.style.setProperty(name, p[key]);
     }
+    // Tints of the two accent colours (the engine has no color-mix()).
+    const tint = (hex, alpha) => {
+      const m = /^#([0-9a-f]{6})$/i.exec(hex || "");
+      if (!m) return null;
+      const n = parseInt(m[1], 16);
+      return `rgba(${n >> 16}, ${(n >> 8) & 255}, ${n & 255}, ${alpha})`;
+    };
+    for (const [name, key, alpha] of [["--primary-18", "primary", 0.18], ["--primary-25", "primary", 0.25],
+      ["--primary-60", "primary", 0.6], ["--accent-30", "accent", 0.3], ["--accent-35", "accent", 0.35]]) {
+      const value = tint(p[key], alpha);
+      if (value) root.style.setProperty(name, value);
+    }
     return true;
   },
   setSpellcheck(flag) {
@@ -561,9 +578,10 @@ const page = {
     loadMarkdown(markdown);
     return true;
   },
+  // False when the document could not be read: the app then sends the Markdown.
   setJSONDoc(docJson) {
     loadJson(docJson);
-    return true;
+    return doc.usable;
   },
   setTags(tags) {
     shownTags = list(tags).filter((t) => typeof t === "string");

@@ -11,9 +11,9 @@
 #include "app/api/corvel_client.h"
 #include "app/data/local_store.h"
 #include "app/data/store_error.h"
-#include "app/models/builtin_appearances.h"
 #include "app/models/note_link.h"
 #include "app/services/linked_tasks.h"
+#include "app/state/app_appearance.h"
 #include "app/state/app_prefs.h"
 #include "app/state/workspace_controller.h"
 #include "app/util/tag_rules.h"
@@ -138,6 +138,8 @@ void EditorCore::_registerHandlers() {
   };
   on("ready", [this](const QJsonArray&, const Reply& reply) {
     reply();
+    // A page that (re)loaded holds no lists yet.
+    _sentLists.clear();
     if (!_editorReady) {
       _editorReady = true;
       emit stateChanged();
@@ -330,7 +332,7 @@ void EditorCore::_pushAppearance() {
 void EditorCore::_mountIfNeeded() {
   if (_editorMounted) return;
   _editorMounted = true;
-  const AppearanceSpec appearance = _appearance ? _appearance->value() : builtinAppearances().front();
+  const AppearanceSpec appearance = _appearance ? _appearance->value() : AppAppearance::instance().value();
   _appearanceKey = appearance.encode();
   const QString theme = appearance.isDark() ? QStringLiteral("dark") : QStringLiteral("light");
   QPointer<EditorCore> self(this);
@@ -352,13 +354,19 @@ void EditorCore::_mountIfNeeded() {
 
 void EditorCore::_afterMounted() {
   _loadedKey = QStringLiteral("init");
+  _syncCoverGuard();
   _loadSelection();
+}
+
+void EditorCore::_syncCoverGuard() {
+  if (!_workspace || !_editorMounted) return;
+  const bool cover = _workspace->activeCover().has_value();
+  if (!_coverGuard || *_coverGuard != cover) setCoverPointerGuard(cover);
 }
 
 void EditorCore::_onWorkspace() {
   if (!_workspace) return;
-  const bool cover = _workspace->activeCover().has_value();
-  if (!_coverGuard || *_coverGuard != cover) setCoverPointerGuard(cover);
+  _syncCoverGuard();
   if ((_loadedKey && selectionKey() == *_loadedKey) || _loadingSelection) {
     emit stateChanged();
     return;
@@ -516,8 +524,16 @@ void EditorCore::_sendDoc(const QString& markdown, const QString& json, std::fun
   auto after = [self, done](const QVariant&) {
     if (self && done) done();
   };
-  if (!json.trimmed().isEmpty()) _bridge->callPage(QStringLiteral("setJSONDoc"), {json}, after);
-  else _bridge->callPage(QStringLiteral("setDoc"), {markdown}, after);
+  if (json.trimmed().isEmpty()) return _bridge->callPage(QStringLiteral("setDoc"), {markdown}, after);
+  _bridge->callPage(QStringLiteral("setJSONDoc"), {json}, [self, markdown, after](const QVariant& loaded) {
+    if (!self) return;
+    // A document JSON the page cannot read: the note's Markdown is shown instead.
+    if (loaded.typeId() == QMetaType::Bool && !loaded.toBool()) {
+      self->_bridge->callPage(QStringLiteral("setDoc"), {markdown}, after);
+      return;
+    }
+    after(loaded);
+  });
 }
 
 void EditorCore::_pushLinkedTasks(std::function<void()> done) {
@@ -826,15 +842,24 @@ void EditorCore::applyTags(const QStringList& tags, std::function<void()> done) 
 }
 
 void EditorCore::pushSuggestions() {
+  // Each list is sent only when it differs from what the page already has: with many
+  // notes the lists are large, and most loads change none of them.
+  auto send = [this](const char* function, const QJsonValue& list) {
+    const QString text = EditorPageBridge::jsonLiteral(list);
+    QString& last = _sentLists[QString::fromLatin1(function)];
+    if (text == last) return;
+    last = text;
+    _bridge->runScript(QString::fromLatin1(function) + QLatin1Char('(') + text + QLatin1Char(')'));
+  };
   try {
     QStringList paths;
     for (const Tag& tag : _localStore->allTags()) paths << tag.path;
-    _bridge->callPage(QStringLiteral("setSuggestions"), {jsonList(paths)});
+    send("setSuggestions", jsonList(paths));
     QJsonArray notes;
     for (const QVariantMap& entry : _localStore->noteLinkSuggestions())
       notes.append(QJsonObject{{"id", entry.value("id").toString()}, {"title", entry.value("title").toString()}});
-    _bridge->callPage(QStringLiteral("setNoteSuggestions"), {QJsonValue(notes)});
-    _bridge->callPage(QStringLiteral("setKnownNoteIds"), {jsonList(_localStore->allNoteIds())});
+    send("setNoteSuggestions", notes);
+    send("setKnownNoteIds", jsonList(_localStore->allNoteIds()));
   } catch (const std::exception&) {
     // The page keeps its older lists.
   }
@@ -872,6 +897,8 @@ void EditorCore::refocusEditor(std::function<void()> done) {
     runOrNot(done);
   });
 }
+
+bool EditorCore::canCopyLinkFromMenu() const { return _noteId.has_value() && _client && _client->isConfigured(); }
 
 void EditorCore::blurEditor() { _bridge->callPage(QStringLiteral("blurEditor")); }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QHash>
 #include <QJsonArray>
 #include <QObject>
 #include <QPointer>
@@ -122,8 +123,15 @@ class EditorCore : public QObject {
   void blurEditor();
   void setCoverPointerGuard(bool cover);
   void setShown(bool shown) { _shown = shown; }
-  // For tests: the clock of edits.
+  // For tests: the clock of edits and the two pauses.
   void setClock(std::function<QDateTime()> now) { _now = std::move(now); }
+  void setDelays(int saveMs, int autoTagMs) {
+    _saveTimer.setInterval(saveMs);
+    _autoTagTimer.setInterval(autoTagMs);
+  }
+  // Note commands: drop the page's focus before a share sheet; may a link be copied.
+  void settleBeforeShare() { blurEditor(); }
+  bool canCopyLinkFromMenu() const;
 
  signals:
   // Any field the pane shows changed.
@@ -158,6 +166,7 @@ class EditorCore : public QObject {
   void _kick();
   void _bump();
   void _pushAppearance();
+  void _syncCoverGuard();
   QDateTime _clockNow() const { return _now ? _now() : QDateTime::currentDateTime(); }
 
   std::shared_ptr<LocalStore> _localStore;
@@ -205,4 +214,6 @@ class EditorCore : public QObject {
   bool _saveAgain = false;
   QList<std::function<void()>> _saveWaiters;
   QList<std::function<void()>> _runningWaiters;
+  // The completion lists last sent to this page, by page function.
+  QHash<QString, QString> _sentLists;
 };

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QFuture>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+#include "app/models/note.h"
+#include "app/services/ingest_file.h"
+
+class ActionScreen;
+class CorvelClient;
+class QMimeData;
+class SyncEngine;
+
+// Dropped files and folders become notes on the server: a text file becomes a note's
+// body, any other file an attachment embedded in a small note named after it. Files are
+// read off the GUI thread; the server is asked one file at a time.
+class FileIngest {
+ public:
+  // Files read from a path must hold 1 to 80 MiB.
+  static constexpr qint64 kMaxFileBytes = 83886080;
+
+  FileIngest() = delete;
+
+  // The files of a finished drop's local paths, in drop order.
+  static QFuture<QList<IngestFile>> fromDrop(const QMimeData& drop);
+  // Directories contribute every plain file below them (links inside are not taken); a
+  // path that does not exist contributes nothing. Fails when a directory cannot be read.
+  static QFuture<QList<IngestFile>> collect(const QStringList& paths);
+  // None for a skipped name or a size outside the limit. Throws when the file cannot be read.
+  static std::optional<IngestFile> _readFile(const QString& path);
+  // Hidden names, "__MACOSX" anywhere, and programs and disk images.
+  static bool skipName(const QString& path);
+  // Strict UTF-8; "" when the bytes are not UTF-8.
+  static QString utf8String(const QByteArray& bytes);
+  // The text of a note file: UTF-8, or Windows-1252 when the bytes are not UTF-8.
+  static QString noteText(const QByteArray& bytes);
+
+  // One server note per file; gives how many were made, with notices on `screen`. The
+  // first note made goes to `onFirst`, even when the screen has gone.
+  static QFuture<int> createNotes(CorvelClient& client, ActionScreen* screen, SyncEngine* engine,
+                                  QList<IngestFile> files, std::function<void(const Note&)> onFirst,
+                                  std::optional<QString> tag = std::nullopt);
+  static QFuture<Note> _oneNote(CorvelClient& client, const IngestFile& file, const std::optional<QString>& tag);
+};

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// One file handed in to become a note: dropped, picked or passed on by the editor page.
+struct IngestFile {
+  QString name;  // base name with extension
+  QByteArray bytes;
+  QString type;  // MIME type given with the file; "" when none
+
+  // `type`, else what the bytes and then the name's extension say, else
+  // "application/octet-stream".
+  QString ct() const;
+  bool isImage() const { return ct().startsWith(QLatin1String("image/")); }
+  // ".md", ".markdown", ".mdown" or ".txt", in any letter case.
+  bool isNoteBody() const;
+
+  bool operator==(const IngestFile&) const = default;
+};

@@ -1,0 +1,131 @@
+#include "app/services/media_links.h"
+
+#include <QDir>
+#include <QPromise>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QUrl>
+#include <memory>
+
+#include "app/api/http_request.h"
+#include "platform/ready_futures.h"
+#include "platform/share_sheet.h"
+#include "platform/stand_ins.h"
+#include "platform/url_launcher.h"
+
+namespace {
+constexpr int kMaxThumbs = 3;
+
+bool openUrl(const QString& text) {
+  const QUrl url(text);
+  if (!url.isValid() || url.isEmpty()) return false;
+  return StandIns::urlLauncher().open(url);
+}
+}  // namespace
+
+QStringList thumbUrls(const QString& markdown) {
+  static const QRegularExpression image(QStringLiteral(R"(!\[[^\]]*\]\(([^)\s]+)\))"));
+  static const QRegularExpression video(QStringLiteral(R"(<video[^>]+src=["']([^"']+)["'])"));
+  QStringList out;
+  auto add = [&out](const QString& url) {
+    if (!url.isEmpty() && out.size() < kMaxThumbs && !out.contains(url)) out << url;
+  };
+  for (auto it = image.globalMatch(markdown); it.hasNext();) add(it.next().captured(1));
+  for (auto it = video.globalMatch(markdown); it.hasNext();) {
+    QString src = it.next().captured(1);
+    const qsizetype cut = src.indexOf(QRegularExpression(QStringLiteral("[?#]")));
+    if (cut >= 0) src.truncate(cut);
+    add(src + QStringLiteral("/poster"));
+  }
+  return out;
+}
+
+QString mediaEmbed(const QString& kind, const QString& label, const QString& url) {
+  const QChar quote(u'"');
+  if (kind == QLatin1String("image")) return QStringLiteral("![") + label + QStringLiteral("](") + url + u')';
+  if (kind == QLatin1String("video"))
+    return QStringLiteral("<video src=") + quote + url + quote + QStringLiteral(" controls></video>");
+  if (kind == QLatin1String("audio"))
+    return QStringLiteral("<audio src=") + quote + url + quote + QStringLiteral(" controls></audio>");
+  return QStringLiteral("```preview\n[") + label + QStringLiteral("](") + url + QStringLiteral(")\n```");
+}
+
+QString mediaMarkdown(const Asset& asset) {
+  const QString label = asset.filename.isEmpty() ? asset.kind : asset.filename;
+  return u'\n' + mediaEmbed(asset.kind, label, asset.url) + u'\n';
+}
+
+QFuture<bool> openAttachmentUrl(const QString& url) { return ReadyFutures::value(openUrl(url)); }
+
+QString extensionForContentType(const QString& contentType) {
+  static const QHash<QString, QString> table = {
+      {"image/png", ".png"},
+      {"image/jpeg", ".jpg"},
+      {"image/gif", ".gif"},
+      {"image/webp", ".webp"},
+      {"image/heic", ".heic"},
+      {"application/pdf", ".pdf"},
+      {"text/plain", ".txt"},
+      {"text/markdown", ".md"},
+      {"application/zip", ".zip"},
+      {"video/mp4", ".mp4"},
+      {"audio/mpeg", ".mp3"},
+      {"application/msword", ".doc"},
+      {"application/vnd.openxmlformats-officedocument.wordprocessingml.document", ".docx"},
+  };
+  return table.value(contentType);
+}
+
+QFuture<std::optional<QString>> openOrShareAttachment(const QString& url, const QString& baseUrl,
+                                                       const QString& filename, const QRect& origin,
+                                                       const QString& token) {
+  using Result = std::optional<QString>;
+  QString link = url.trimmed();
+  if (link.isEmpty()) return ReadyFutures::value(Result(QStringLiteral("Empty attachment link")));
+  const bool outside = link.startsWith(QLatin1String("http"));
+  if (!outside && !link.startsWith(u'/')) link.prepend(u'/');
+  QString base = baseUrl;
+  while (base.endsWith(u'/')) base.chop(1);
+  const QString full = outside ? link : base + link;
+
+  HttpRequest::Spec spec;
+  spec.url = QUrl(full);
+  if (!outside && !token.isEmpty()) spec.headers.append({"Authorization", "Bearer " + token.toUtf8()});
+
+  // Shares the download; gives the reason when it could not.
+  auto shareDownload = [full, filename, origin](const HttpRequest::Response& r) -> QFuture<Result> {
+    if (r.status != 200 || r.body.isEmpty()) return ReadyFutures::value(Result(QStringLiteral("server %1").arg(r.status)));
+    QString type = QString::fromUtf8(r.header("content-type")).section(u';', 0, 0).trimmed();
+    if (type.isEmpty()) type = QStringLiteral("application/octet-stream");
+    QString name = !filename.isEmpty() ? filename : QUrl(full).path().section(u'/', -1);
+    name = name.section(u'/', -1);
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")) name = QStringLiteral("attachment");
+    if (!name.contains(u'.')) name += extensionForContentType(type);
+    const QString path = QDir::tempPath() + u'/' + name;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(r.body) != r.body.size() || !file.commit())
+      return ReadyFutures::value(Result(file.errorString()));
+    ShareSheet* sheet = StandIns::shareSheet();
+    if (!sheet) return ReadyFutures::value(Result(QStringLiteral("no share sheet")));
+    auto shared = std::make_shared<QPromise<Result>>();
+    shared->start();
+    sheet->shareFile(path, type, std::nullopt, origin, [shared](std::optional<QString> error) {
+      shared->addResult(error);
+      shared->finish();
+    });
+    return shared->future();
+  };
+  auto reasonOf = [](const std::exception& e) { return Result(QString::fromUtf8(e.what())); };
+
+  return HttpRequest::send(spec)
+      .then(shareDownload)
+      .unwrap()
+      .onCanceled([] { return Result(QStringLiteral("download cancelled")); })
+      .onFailed(reasonOf)
+      .onFailed([] { return Result(QStringLiteral("download failed")); })
+      .then([full](const Result& reason) -> Result {
+        if (!reason) return std::nullopt;
+        if (openUrl(full)) return std::nullopt;
+        return QStringLiteral("Could not open the attachment (") + *reason + u')';
+      });
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QFuture>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+#include "app/models/asset.h"
+
+// Media of notes: thumbnail addresses, the embed of an uploaded attachment, and opening
+// or sharing an attachment a note links to.
+
+// At most 3 distinct addresses: images first, then video posters.
+QStringList thumbUrls(const QString& markdown);
+// The Markdown that embeds the asset, with a line break before and after.
+QString mediaMarkdown(const Asset& asset);
+// The embed alone, by kind ("image", "video", "audio", else a preview block).
+QString mediaEmbed(const QString& kind, const QString& label, const QString& url);
+// Whether the desktop opened the address (web and mail addresses only).
+QFuture<bool> openAttachmentUrl(const QString& url);
+// Downloads the attachment and hands it to the share sheet; failing that opens its
+// address. Gives none on success, else a message for the user. Never fails.
+QFuture<std::optional<QString>> openOrShareAttachment(const QString& url, const QString& baseUrl,
+                                                       const QString& filename, const QRect& origin,
+                                                       const QString& token);
+// The file extension of a content type (".png"), or "" for one not known.
+QString extensionForContentType(const QString& contentType);

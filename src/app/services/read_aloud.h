@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QFuture>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <optional>
+
+#include "app/state/observable.h"
+
+class AudioPlayer;
+class CorvelClient;
+
+// Reads a note aloud with the server's speech. One player for the whole app: starting
+// another note stops the current one. The five observables drive the read-aloud bar.
+class ReadAloud : public QObject {
+  Q_OBJECT
+ public:
+  static constexpr int kStartTimeoutMs = 5000;
+
+  // The process's instance, on the platform's audio player.
+  static ReadAloud& instance();
+
+  explicit ReadAloud(AudioPlayer* player, QObject* parent = nullptr);
+  ~ReadAloud() override;
+
+  Observable<std::optional<QString>> playingNoteId;  // also while paused
+  Observable<std::optional<QString>> loadingNoteId;
+  Observable<bool> paused{false};
+  Observable<qint64> position{0};  // milliseconds
+  Observable<qint64> duration{0};  // milliseconds; 0 until the player knows the length
+
+  // Fetches the note's audio and starts it. Fails with the server's errors, with
+  // ApiException "The server returned no audio for this note." or "Playback did not
+  // start. Try again.", or with the error of writing the audio file.
+  QFuture<void> play(CorvelClient& client, const QString& noteId);
+  QFuture<void> stop();
+  QFuture<void> pauseResume();
+  QFuture<void> seekTo(qint64 positionMs);
+  QFuture<void> seekBy(qint64 deltaMs);
+
+  // "<temp>/read-aloud-<id>.mp3", the id reduced to letters, digits, "_" and "-".
+  static QString audioFilePath(const QString& noteId);
+
+  void setStartTimeoutForTesting(int ms) { _startTimeoutMs = ms; }
+
+ private:
+  QFuture<void> startPlayer(const QString& path);
+
+  QPointer<AudioPlayer> _player;
+  int _startTimeoutMs = kStartTimeoutMs;
+};

@@ -1,0 +1,50 @@
+#include "app/widgets/note_list_frame.h"
+
+#include <QLabel>
+#include <QProgressBar>
+
+#include "app/widgets/note_list_view.h"
+#include "app/widgets/theme_colors.h"
+#include "app/widgets/ui_font.h"
+
+NoteListFrame::NoteListFrame(NoteListModel* model, NoteThumbnails* thumbnails, QWidget* parent) : QWidget(parent) {
+  _view = new NoteListView(model, thumbnails, this);
+  _empty = new QLabel(this);
+  _empty->setObjectName(QStringLiteral("emptyListLine"));
+  _empty->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+  _empty->setWordWrap(true);
+  _empty->setFont(uiFont(13.5));
+  _empty->setAttribute(Qt::WA_TransparentForMouseEvents);
+  _empty->hide();
+  _progress = new QProgressBar(this);
+  _progress->setObjectName(QStringLiteral("listProgress"));
+  _progress->setAccessibleName(QStringLiteral("Loading"));
+  _progress->setRange(0, 0);
+  _progress->setTextVisible(false);
+  _progress->setFixedSize(120, 4);
+  _progress->hide();
+}
+
+bool NoteListFrame::isLoading() const { return _progress->isVisibleTo(this); }
+
+void NoteListFrame::setLoading(bool loading) {
+  _progress->setVisible(loading);
+  _view->setVisible(!loading);
+  if (loading) _empty->hide();
+  place();
+}
+
+void NoteListFrame::setEmptyText(const QString& text) {
+  _empty->setText(text);
+  _empty->setStyleSheet(QStringLiteral("color: %1;").arg(ThemeColors::current().muted().name()));
+  _empty->setVisible(!text.isEmpty() && !isLoading());
+  if (_empty->isVisibleTo(this)) _empty->raise();
+}
+
+void NoteListFrame::resizeEvent(QResizeEvent*) { place(); }
+
+void NoteListFrame::place() {
+  _view->setGeometry(rect());
+  _empty->setGeometry(24, kEmptyLineTop, qMax(0, width() - 48), qMax(0, height() - kEmptyLineTop));
+  _progress->move((width() - _progress->width()) / 2, (height() - _progress->height()) / 2);
+}

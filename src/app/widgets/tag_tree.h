@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QListView>
+#include <QPoint>
+#include <QTimer>
+
+#include "app/state/tag_tree_model.h"
+
+class QLineEdit;
+class TagTreeDelegate;
+
+// The scrolling body of the tag pane: the rows of a TagTreeModel in a list view, with
+// the inline filter field over its row. Taps, arrows, long presses, secondary clicks,
+// drags of tag rows and drops of notes and tags go to the model; a secondary click that
+// no row claims is announced for the pane.
+class TagTree : public QListView {
+  Q_OBJECT
+ public:
+  static constexpr int kLongPressMs = 500;
+
+  explicit TagTree(QWidget* parent = nullptr);
+  ~TagTree() override;
+
+  TagTreeModel* treeModel() const { return _model; }
+  void setConfig(TagTreeConfig config) { _model->setConfig(std::move(config)); }
+  QLineEdit* filterField() const { return _field; }
+  // The row under a point of the viewport, or -1.
+  int rowAt(const QPoint& viewportPos) const;
+
+ signals:
+  // A secondary click on blank space, a caption or a fixed row.
+  void unclaimedSecondaryClick(const QPoint& globalPos);
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dragLeaveEvent(QDragLeaveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+  bool viewportEvent(QEvent* event) override;
+  void updateGeometries() override;
+
+ private:
+  void startTagDrag(int row);
+  void placeField();
+  void focusFieldSoon();
+
+  TagTreeModel* _model = nullptr;
+  TagTreeDelegate* _delegate = nullptr;
+  QLineEdit* _field = nullptr;
+  QTimer _longPress;
+  int _pressRow = -1;
+  QPoint _pressPos;
+  bool _pressConsumed = false;  // a long press or a drag took the press
+  int _savedScroll = 0;
+};
