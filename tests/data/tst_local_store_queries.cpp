@@ -259,9 +259,13 @@ class TestLocalStoreQueries : public QObject {
   void allTagsWithMirror() {
     add(QStringLiteral("1"), {"Work", "zeta"});
     add(QStringLiteral("2"), {"work/plans", ""});
+    // Letters beyond ASCII are counted in any case too, also beside a tag in another form.
+    add(QStringLiteral("3"), {QStringLiteral("Caf\u00e9"), QStringLiteral("q\"t")});
+    add(QStringLiteral("4"), {QStringLiteral("CAF\u00c9"), QStringLiteral("ZETA")});
     raw().exec("INSERT INTO tags (id, path, note_count) VALUES ('t1', 'work', 7), ('t2', 'Mirror/Only', 3), "
                "('t3', '', 9), ('t4', 'zeta', 5)");
-    QCOMPARE(tagsOf(_store->allTags()), (QStringList{"Mirror/Only=3", "work=1", "work/plans=1", "zeta=1"}));
+    QCOMPARE(tagsOf(_store->allTags()), (QStringList{QStringLiteral("caf\u00e9=2"), "Mirror/Only=3", "q\"t=1",
+                                                     "work=1", "work/plans=1", "zeta=2"}));
     QCOMPARE(*_store->tagIdForPath(QStringLiteral("Mirror/Only")), QStringLiteral("t2"));
     QVERIFY(!_store->tagIdForPath(QStringLiteral("mirror/only")));
   }

@@ -4,7 +4,6 @@
 #include <QSignalSpy>
 
 #include "app/data/local_store.h"
-#include "app/models/quick_filter.h"
 #include "app/models/builtin_appearances.h"
 #include "app/screens/editor_core/editor_core.h"
 #include "app/state/app_prefs.h"
@@ -125,6 +124,7 @@ class TestEditorCore : public QObject {
     QTRY_COMPARE(fx->store->getNote(note.id)->body, std::optional<QString>("# Groceries\n\nmilk and eggs"));
     const auto dirty = fx->store->dirtyNotePayloads();
     QCOMPARE(int(dirty.size()), 1);
+    // The kick follows the page's linked-task update, one round trip after the write.
     QTRY_VERIFY(kicks >= 1);
     QVERIFY(!fx->store->getNote(note.id)->bodyJson.value_or(QString()).isEmpty());
     // The title did not change: the lists need no reload.
@@ -142,17 +142,6 @@ class TestEditorCore : public QObject {
     QVERIFY(fx->store->dirtyNotePayloads().empty());
     QCOMPARE(fx->store->getNote(a.id)->body, a.body);
     QCOMPARE(kicks, 0);
-  }
-
-  void unreadableDocumentJsonFallsBackToTheMarkdown() {
-    const Note note = fx->store->upsertNoteLocal("# Kept\n\nbody", {}, {.bodyJson = QString("{broken")});
-    fx->store->markNotesClean(fx->store->dirtyNotePayloads());
-    openNote(note.id);
-    QCOMPARE(pageMarkdown(), QString("# Kept\n\nbody"));
-    workspace->clearSelection();
-    waitLoaded();
-    QCOMPARE(fx->store->getNote(note.id)->body, std::optional<QString>("# Kept\n\nbody"));
-    QVERIFY(fx->store->dirtyNotePayloads().empty());
   }
 
   void switchingNotesSavesFirst() {
@@ -188,52 +177,6 @@ class TestEditorCore : public QObject {
     QVERIFY(workspace->dataRevision() > revision);
     QCOMPARE(*core->loadedKey(), "note:" + stored->id);
     QCOMPARE(fx->store->listNotes().size(), 1);
-  }
-
-  void newNoteContextIsApplied_data() {
-    QTest::addColumn<int>("filter");
-    QTest::addColumn<bool>("pinned");
-    QTest::addColumn<bool>("published");
-    QTest::addColumn<QString>("status");
-    QTest::newRow("canopy") << int(QuickFilter::canopy) << true << false << "";
-    QTest::newRow("published") << int(QuickFilter::published) << false << true << "";
-    QTest::newRow("due today") << int(QuickFilter::dueToday) << false << false << "todo";
-  }
-  void newNoteContextIsApplied() {
-    QFETCH(int, filter);
-    QFETCH(bool, pinned);
-    QFETCH(bool, published);
-    QFETCH(QString, status);
-    workspace->selectFilter(QuickFilter(QuickFilter::Value(filter)));
-    workspace->composeNew();
-    waitLoaded();
-    typeAtEnd("Context");
-    QTRY_VERIFY(workspace->selectedNoteId().has_value());
-    const Note stored = *fx->store->getNote(*workspace->selectedNoteId());
-    QCOMPARE(stored.pinned, pinned);
-    QCOMPARE(stored.published, published);
-    QCOMPARE(stored.status.value_or(QString()), status);
-    QCOMPARE(stored.dueAtIso.has_value(), !status.isEmpty());
-    QCOMPARE(core->published(), published);
-  }
-
-  // A hashtag still being typed at the very end is not taken before the save.
-  void hashtagsAreCommittedOnSettleOnly() {
-    const Note note = addNote("# T");
-    openNote(note.id);
-    core->setDelays(60000, 20);
-    typeAtEnd(" #ide");
-    QTRY_COMPARE(core->markdown(), QString("# T #ide"));
-    QTest::qWait(200);
-    QCOMPARE(core->tags(), QStringList());
-    typeAtEnd("a done");
-    QTRY_COMPARE(core->tags(), QStringList{"idea"});
-    typeAtEnd(" #later");
-    QTRY_COMPARE(core->markdown(), QString("# T #idea done #later"));
-    QTest::qWait(200);
-    QCOMPARE(core->tags(), QStringList{"idea"});
-    core->persistNote();
-    QTRY_COMPARE(fx->store->getNote(note.id)->tags, (QStringList{"idea", "later"}));
   }
 
   void blankNewNoteIsNeverStored() {

@@ -1,7 +1,7 @@
 #include <QtTest>
 
 #include "app/models/tag_node.h"
-#include "support/tag_specs.h"
+#include "support/tag_list_text.h"
 
 namespace {
 // "a(b(c),x)": names with their children, in `children` order; counts as ":n".
@@ -37,11 +37,11 @@ class TestTagNode : public QObject {
   void build() {
     QFETCH(QStringList, tags);
     QFETCH(QString, forest);
-    QCOMPARE(shape(TagNode::buildForest(tagsFromSpec(tags))), forest);
+    QCOMPARE(shape(TagNode::buildForest(tagsFromText(tags))), forest);
   }
 
   void pathsAndTotals() {
-    const QList<TagNode> roots = TagNode::buildForest(tagsFromSpec({" a / b =3", "a/b/c=2", "a=1"}));
+    const QList<TagNode> roots = TagNode::buildForest(tagsFromText({" a / b =3", "a/b/c=2", "a=1"}));
     QCOMPARE(roots.size(), 1);
     QCOMPARE(roots[0].path(), QStringLiteral("a"));
     QCOMPARE(roots[0].totalCount(), 6);
@@ -62,7 +62,7 @@ class TestTagNode : public QObject {
   void prune() {
     QFETCH(QStringList, tags);
     QFETCH(QString, pruned);
-    QList<TagNode> roots = TagNode::buildForest(tagsFromSpec(tags));
+    QList<TagNode> roots = TagNode::buildForest(tagsFromText(tags));
     roots[0].pruneEmpty();
     QCOMPARE(shape(roots[0]), pruned);
   }
@@ -83,7 +83,7 @@ class TestTagNode : public QObject {
     QFETCH(QStringList, tags);
     QFETCH(QString, query);
     QFETCH(QString, forest);
-    QCOMPARE(shape(TagNode::filterForest(TagNode::buildForest(tagsFromSpec(tags)), query)), forest);
+    QCOMPARE(shape(TagNode::filterForest(TagNode::buildForest(tagsFromText(tags)), query)), forest);
   }
 
   void bestMatch_data() {
@@ -103,7 +103,7 @@ class TestTagNode : public QObject {
     QFETCH(QStringList, tags);
     QFETCH(QString, query);
     QFETCH(QString, match);
-    const auto got = TagNode::bestMatch(TagNode::buildForest(tagsFromSpec(tags)), query);
+    const auto got = TagNode::bestMatch(TagNode::buildForest(tagsFromText(tags)), query);
     QCOMPARE(got.value_or(QString()), match);
   }
 };

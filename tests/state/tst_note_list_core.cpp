@@ -57,7 +57,9 @@ class TestNoteListCore : public QObject {
   Q_OBJECT
 
  private slots:
-  void initTestCase() { static PrivateConfigDir config; }
+  // The fixture points the documents folder at a fresh directory; test mode would
+  // put every row on one shared folder.
+  void initTestCase() {}
   void init() { AppPrefs::setConfirmTrash(true); }
 
   // Which loaded notes show and in which order, from the stored sort and switch.
@@ -247,6 +249,80 @@ class TestNoteListCore : public QObject {
     QTest::qWait(500);
     QCOMPARE(idsOf(env.core->loadedNotes()), QStringList{"S-fast"});
     QCOMPARE(env.core->query(), QStringLiteral("fast"));
+  }
+
+  // After writes of every kind the list read again only where notes changed equals a
+  // list read in full; also when the writes came while a search showed.
+  void changedRowsOnlyMatchAFullLoad_data() {
+    QTest::addColumn<bool>("duringSearch");
+    QTest::newRow("list shown") << false;
+    QTest::newRow("search shown") << true;
+  }
+  void changedRowsOnlyMatchAFullLoad() {
+    QFETCH(bool, duringSearch);
+    ListEnv env;
+    const Note edited = env.add("Edited");
+    const Note pinned = env.add("Pinned");
+    const Note trashed = env.add("Trashed");
+    const Note renamed = env.add("Tagged", {"work"});
+    env.store().markNotesClean(env.store().dirtyNotePayloads());
+    Note remoteGone;
+    remoteGone.id = "G1";
+    remoteGone.title = "Gone remotely";
+    remoteGone.updatedAtIso = "2024-01-01T00:00:00.000Z";
+    env.store().mergeRemoteNotesBatch({remoteGone});
+    env.store().replaceTagMirror({LocalStore::Json::parse(R"({"id":"t1","parent_id":null,"name":"work","path":"work"})")});
+    env.start();
+    QCOMPARE(env.core->loadedNotes().size(), 5);
+    if (duringSearch) {
+      env.core->onSearchChanged("Edited");
+      QTRY_COMPARE(titlesOf(env.core->loadedNotes()), QStringList{"Edited"});
+    }
+
+    env.store().upsertNoteLocal("Edited again", {}, {edited.id});
+    env.store().setNotePinnedLocal(pinned.id, true);
+    env.store().deleteNoteLocal(trashed.id);
+    Note arrived;
+    arrived.id = "R1";
+    arrived.title = "Arrived";
+    arrived.updatedAtIso = "2030-01-01T00:00:00.000Z";
+    env.store().mergeRemoteNotesBatch({arrived});
+    env.store().mergeRemoteNotesDeleteBatch({"G1"}, nowIso());
+    // A rename from the server rewrites the tags without a new update time.
+    env.store().upsertTagsBatch({LocalStore::Json::parse(R"({"id":"t1","parent_id":null,"name":"job","path":"job"})")});
+    if (duringSearch)
+      env.core->clearSearch();
+    else
+      env.ws.bumpRevision();
+
+    auto shape = [](QList<Note> notes) {
+      QStringList out;
+      for (const Note& n : notes)
+        out << QStringLiteral("%1|%2|%3|%4").arg(n.id, n.title, n.tags.join(','), n.pinned ? "pinned" : "");
+      out.sort();
+      return out;
+    };
+    QTRY_COMPARE(shape(env.core->loadedNotes()), shape(env.store().listNoteSummaries()));
+    QVERIFY(shape(env.core->loadedNotes()).contains(renamed.id + "|Tagged|job|"));
+    QCOMPARE(env.core->loadedNotes().size(), 4);
+  }
+
+  // A long list shows its top at once and the rest on the next turn of the event loop.
+  void topOfALongListFirst() {
+    ListEnv env;
+    QList<Note> many;
+    for (int i = 0; i < NoteListCore::kFirstPage + 30; ++i) {
+      Note n;
+      n.id = QStringLiteral("N%1").arg(i, 4, 10, QChar('0'));
+      n.title = n.id;
+      n.updatedAtIso = isoFromInstant(QDateTime(QDate(2024, 1, 1), QTime(0, 0), Qt::UTC).addSecs(i));
+      many << n;
+    }
+    env.store().mergeRemoteNotesBatch(many);
+    env.core->start();
+    QCOMPARE(env.core->loadedNotes().size(), NoteListCore::kFirstPage);
+    QCOMPARE(env.core->visibleNotes().first().id, QStringLiteral("N%1").arg(many.size() - 1, 4, 10, QChar('0')));
+    QTRY_COMPARE(env.core->loadedNotes().size(), many.size());
   }
 
   void selectAdjacent() {

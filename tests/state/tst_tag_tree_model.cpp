@@ -4,7 +4,7 @@
 #include "app/state/app_prefs.h"
 #include "app/state/tag_tree_model.h"
 #include "platform/key_value_store.h"
-#include "support/tag_specs.h"
+#include "support/tag_list_text.h"
 
 namespace {
 // One line per row: "Label*" for a selected entry, "  Label" for an indented one,
@@ -49,7 +49,7 @@ class TestTagTreeModel : public QObject {
   TagTreeConfig config(const QStringList& tags, const QStringList& pinned = {},
                        std::optional<QString> selected = std::nullopt) {
     TagTreeConfig c;
-    c.tags = tagsFromSpec(tags);
+    c.tags = tagsFromText(tags);
     c.pinned = pinned;
     c.selectedTag = selected;
     c.onSelect = [this](const QString& p) { _log << QStringLiteral("select ") + p; };

@@ -8,6 +8,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
 
@@ -21,10 +22,13 @@
 #include "app/widgets/modal_layer.h"
 #include "app/widgets/note_list_frame.h"
 #include "app/widgets/note_row_delegate.h"
+#include "app/widgets/note_thumbnails.h"
 #include "app/widgets/notice_area.h"
 #include "platform/key_value_store.h"
 #include "shell_screenshots.h"
+#include "app/services/attachment_cache.h"
 #include "support/private_config_dir.h"
+#include "support/test_images.h"
 
 using Response = TestHttpServer::Response;
 
@@ -158,6 +162,14 @@ class TestNoteListPane : public QObject {
     env.ws.bumpRevision();
     QTRY_VERIFY(env.pane->offlineMarker()->isVisible());
     QCOMPARE(env.pane->offlineMarker()->toolTip(), QStringLiteral("Offline — showing this device's results"));
+    // After the text: the marker, then the clear button.
+    auto buttonOf = [&](QAction* action) -> QWidget* {
+      for (QToolButton* b : field->findChildren<QToolButton*>())
+        if (b->defaultAction() == action) return b;
+      return nullptr;
+    };
+    QVERIFY(buttonOf(env.pane->offlineMarker()) && buttonOf(env.pane->clearAction()));
+    QTRY_VERIFY(buttonOf(env.pane->offlineMarker())->x() < buttonOf(env.pane->clearAction())->x());
     QCOMPARE(env.pane->model()->noteAt(0).title, QStringLiteral("Local plan"));
 
     // Escape clears the text first, then leaves the field.
@@ -489,6 +501,116 @@ class TestNoteListPane : public QObject {
       env.ws.selectNote(pinned.id);
       saveScreenshot(&env.window, "note_list_" + look);
     });
+  }
+
+  // Dropped files become notes under the active tag, and the first one opens.
+  void dropFiles() {
+    PaneEnv env;
+    QList<QJsonObject> created;
+    env.api.server.route("POST", "/api/notes", [&created](const TestHttpServer::Request& r) {
+      created << r.json().toObject();
+      const QString id = QStringLiteral("N%1").arg(created.size());
+      return Response::json(serverNoteJson(id, id, created.last().value("body").toString()));
+    });
+    env.open();
+    env.ws.selectTag("work");
+    QTemporaryDir dir;
+    auto write = [&](const QString& name, const QByteArray& bytes) {
+      QFile f(dir.filePath(name));
+      f.open(QIODevice::WriteOnly);
+      f.write(bytes);
+      return QUrl::fromLocalFile(f.fileName());
+    };
+    auto drop = [&](const QList<QUrl>& urls) {
+      QMimeData data;
+      data.setUrls(urls);
+      QDragEnterEvent enter(QPoint(50, 200), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(env.pane, &enter);
+      QVERIFY(env.pane->dropHovering());
+      QDropEvent dropped(QPointF(50, 200), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(env.pane, &dropped);
+      QVERIFY(!env.pane->dropHovering());
+    };
+
+    drop({write(".hidden.md", "# Hidden"), write(".DS_Store", "x")});
+    QTest::qWait(200);
+    QVERIFY(created.isEmpty());
+    QCOMPARE(env.notice(), QString());
+
+    drop({write("plan.md", "# Plan\nSteps"), write("ideas.txt", "Some ideas")});
+    QTRY_COMPARE(created.size(), 2);
+    for (const QJsonObject& body : created) QCOMPARE(body.value("tags").toArray(), QJsonArray{"work"});
+    QCOMPARE(created[1].value("body").toString(), QStringLiteral("# ideas\n\nSome ideas"));
+    QTRY_COMPARE(env.ws.selectedNoteId(), std::optional<QString>("N1"));
+    QTRY_COMPARE(env.notice(), QStringLiteral("Imported 2 notes."));
+  }
+
+  // A row shows its images from the attachment cache; one that cannot be had shows
+  // nothing and says so once in the debug output.
+  void thumbnails() {
+    PaneEnv env;
+    AttachmentCache::instance().start(env.api.server.baseUrl(), env.api.client.token());
+    env.api.server.route("GET", "/attachments/good1", [](const TestHttpServer::Request&) {
+      Response r;
+      r.body = pngBytes(40, 30, Qt::red);
+      r.contentType = "image/png";
+      return r;
+    });
+    env.api.server.route("GET", "/attachments/bad1",
+                         [](const TestHttpServer::Request&) { return Response::json(QByteArray("{}"), 404); });
+    env.add("# Pictures\n![a](/attachments/good1)\n![b](/attachments/bad1)");
+    QTest::ignoreMessage(QtDebugMsg, "note thumbnail failed: attachment unavailable: /attachments/bad1");
+    env.open();
+    QCOMPARE(env.pane->model()->texts(0).thumbs, (QStringList{"/attachments/good1", "/attachments/bad1"}));
+    QTRY_VERIFY(env.pane->thumbnails()->image("/attachments/good1"));
+    QTRY_VERIFY(env.pane->thumbnails()->hasFailed("/attachments/bad1"));
+    QCOMPARE(env.api.server.requestsTo("/attachments/good1")[0].rawQuery, QByteArray("w=400"));
+    env.view()->viewport()->repaint();
+    saveScreenshot(&env.window, "note_list_thumbnails");
+  }
+
+  // The menu command "focusSearch" takes the focus from the editor to the search field.
+  void focusSearchFromTheEditor() {
+    PaneEnv env;
+    env.open();
+    env.view()->setFocus();
+    env.ws.setEditorFocused(true);
+    QCOMPARE(env.pane->searchField()->focusPolicy(), Qt::NoFocus);
+    env.ws.focusSearch();
+    QTRY_VERIFY(env.pane->searchField()->hasFocus());
+    QVERIFY(!env.ws.editorFocused());
+  }
+
+  void newNoteFromTemplate() {
+    PaneEnv env;
+    env.open();
+    QWidget* fab = env.pane->findChild<QWidget*>("newNoteFab");
+    QVERIFY(fab);
+    const QPoint centre = fab->rect().center();
+    sendMouse(fab, QEvent::MouseButtonPress, centre, Qt::LeftButton, Qt::LeftButton);
+    QTest::qWait(650);
+    sendMouse(fab, QEvent::MouseButtonRelease, centre, Qt::LeftButton, Qt::NoButton);
+    QVERIFY(!env.ws.composingNew());
+    QCOMPARE(ModalLayer::topmost(&env.window)->accessibleName(), QStringLiteral("New from template"));
+    choosePopupRow(&env.window, "To-do note");
+    QVERIFY(env.ws.composingNew());
+    QCOMPARE(env.ws.composeStatus(), std::optional<QString>("todo"));
+    QCOMPARE(env.ws.composeInitialBody(), std::optional<QString>("# \n\n- [ ] \n- [ ] \n"));
+
+    // A plain press composes an empty note.
+    env.ws.selectNote("x");
+    QTest::mouseClick(fab, Qt::LeftButton, {}, centre);
+    QVERIFY(env.ws.composingNew());
+    QCOMPARE(env.ws.composeStatus(), std::nullopt);
+  }
+
+  void dictateButtonNeedsAServer() {
+    PaneEnv env;
+    env.open();
+    QVERIFY(env.pane->findChild<QWidget*>("dictateFab"));
+    QVERIFY(finish(env.api.client.saveConfig(QString(), QString())));
+    env.ws.bumpRevision();
+    QTRY_VERIFY(!env.pane->findChild<QWidget*>("dictateFab"));
   }
 
   void longPressDragsTheNoteId() {

@@ -8,7 +8,7 @@
 #include "app/widgets/tag_tree.h"
 #include "app/widgets/tag_tree_delegate.h"
 #include "platform/key_value_store.h"
-#include "support/tag_specs.h"
+#include "support/tag_list_text.h"
 
 class TestTagTree : public QObject {
   Q_OBJECT
@@ -55,7 +55,7 @@ class TestTagTree : public QObject {
     _tree = std::make_unique<TagTree>();
     _tree->resize(260, 700);
     TagTreeConfig c;
-    c.tags = tagsFromSpec({"a/b=1", "ab=2"});
+    c.tags = tagsFromText({"a/b=1", "ab=2"});
     c.pinned = {"a"};
     c.onSelect = [this](const QString& p) { _log << "select " + p; };
     c.onTagActions = [this](const QString& p, const QPoint&) { _log << "menu " + p; };

@@ -11,6 +11,7 @@
 #include "app/api/unauthorized.h"
 #include "app/models/format_error.h"
 #include "app/services/app_group.h"
+#include "app/util/local_time_converter.h"
 #include "platform/key_value_store.h"
 
 using Response = HttpRequest::Response;
@@ -99,8 +100,9 @@ QList<Note> notesOf(const Json& value) {
   QList<Note> out;
   if (!value.is_array()) return out;
   out.reserve(qsizetype(value.size()));
+  LocalTimeConverter converter;
   for (const Json& o : value)
-    if (o.is_object()) out.append(Note::fromJson(o));
+    if (o.is_object()) out.append(Note::fromJson(o, converter));
   return out;
 }
 

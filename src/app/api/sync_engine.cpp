@@ -294,42 +294,52 @@ void SyncEngine::applyPage(const std::shared_ptr<Pull>& state, const Json& page,
   auto plan = std::make_shared<PagePlan>(planPage(page, state->cursor));
   if (plan->stop) return done(nullptr);
 
-  auto afterTags = [this, state, plan, done]() {
+  struct Fetched {
+    QList<Note> notes;
+    JsonList tags;
+  };
+  auto fetched = std::make_shared<Fetched>();
+  // All that the page changes, the cursor included, is one transaction: one flush to disk
+  // a page instead of one a write.
+  auto write = [this, state, plan, fetched, done]() {
+    bool advanced = false;
     try {
-      _store->deleteTagsFromMirror(plan->deletedTags);
-      if (plan->pageMax <= state->cursor) return done(nullptr);  // nothing new: the cursor stays
-      state->cursor = plan->pageMax;
-      _store->setCursor(_client->baseUrl(), state->cursor);
-      report(*state, state->cursor);
+      _store->transaction([&] {
+        _store->mergeRemoteNotesBatch(fetched->notes, state->force);
+        _store->mergeRemoteNotesDeleteBatch(plan->deletedNotes, nowIso());
+        _store->upsertTagsBatch(fetched->tags);
+        _store->deleteTagsFromMirror(plan->deletedTags);
+        if (plan->pageMax <= state->cursor) return;  // nothing new: the cursor stays
+        _store->setCursor(_client->baseUrl(), plan->pageMax);
+        advanced = true;
+      });
     } catch (...) {
       return done(std::current_exception());
     }
+    if (!advanced) return done(nullptr);
+    state->cursor = plan->pageMax;
+    report(*state, state->cursor);
     nextPage(state, done);
   };
-  auto afterNotes = [this, plan, done, afterTags]() {
-    try {
-      _store->mergeRemoteNotesDeleteBatch(plan->deletedNotes, nowIso());
-    } catch (...) {
-      return done(std::current_exception());
-    }
-    if (plan->changedTags.isEmpty()) return afterTags();
-    _client->getTagsBatch(plan->changedTags).then(this, [this, done, afterTags](QFuture<JsonList> f) {
+  auto fetchTags = [this, plan, fetched, done, write]() {
+    if (plan->changedTags.isEmpty()) return write();
+    _client->getTagsBatch(plan->changedTags).then(this, [fetched, done, write](QFuture<JsonList> f) {
       try {
-        _store->upsertTagsBatch(Futures::value(f));
+        fetched->tags = Futures::value(f);
       } catch (...) {
         return done(std::current_exception());
       }
-      afterTags();
+      write();
     });
   };
-  if (plan->changedNotes.isEmpty()) return afterNotes();
-  _client->getNotesBatch(plan->changedNotes).then(this, [this, state, done, afterNotes](QFuture<QList<Note>> f) {
+  if (plan->changedNotes.isEmpty()) return fetchTags();
+  _client->getNotesBatch(plan->changedNotes).then(this, [fetched, done, fetchTags](QFuture<QList<Note>> f) {
     try {
-      _store->mergeRemoteNotesBatch(Futures::value(f), state->force);
+      fetched->notes = Futures::value(f);
     } catch (...) {
       return done(std::current_exception());
     }
-    afterNotes();
+    fetchTags();
   });
 }
 

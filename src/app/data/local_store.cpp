@@ -6,6 +6,7 @@
 #include <QSet>
 #include <QStandardPaths>
 #include <algorithm>
+#include <unordered_map>
 
 #include "app/data/sqlite_database.h"
 #include "app/data/store_error.h"
@@ -76,8 +77,15 @@ constexpr const char* kCreateTagMirror =
 
 // Indexes of our own queries: the note list's order, the newest-first listings and the
 // outbox. They add no columns, so every reader of the schema sees it unchanged.
+//
+// The list's index holds every column of a list row but the body and its document, so the
+// list without bodies and the tag counts read only the index (a tenth of the file) instead
+// of every page of the table; it replaces the plain index of the list's order.
 constexpr const char* kQueryIndexes =
-    "CREATE INDEX IF NOT EXISTS idx_notes_list ON notes(deleted, pinned DESC, updated_at DESC);"
+    "CREATE INDEX IF NOT EXISTS idx_notes_rows ON notes(deleted, pinned DESC, updated_at DESC, id, title, slug, "
+    "tags, published, status, due_at, reminder_at, priority, created_at, published_at, lat, lon, location_at, "
+    "created_lat, created_lon);"
+    "DROP INDEX IF EXISTS idx_notes_list;"
     "CREATE INDEX IF NOT EXISTS idx_notes_updated ON notes(deleted, updated_at DESC);"
     "CREATE INDEX IF NOT EXISTS idx_notes_dirty ON notes(dirty) WHERE dirty = 1";
 
@@ -94,34 +102,45 @@ constexpr const char* kNoteSummaryColumns =
 
 // The common form of a tags column, an array of plain texts without escapes, read without
 // building a JSON document; none for anything else.
-std::optional<QStringList> decodePlainTagArray(std::string_view text) {
-  if (text.size() < 2 || text.front() != '[' || text.back() != ']') return std::nullopt;
-  QStringList tags;
+// Calls onTag with the UTF-8 text of each tag of a tags column in the common form, an array
+// of plain texts without escapes; false (having called it for some) for anything else.
+template <typename OnTag>
+bool forEachPlainTag(std::string_view text, OnTag onTag) {
+  if (text.size() < 2 || text.front() != '[' || text.back() != ']') return false;
   size_t at = 1;
   const auto skipBlanks = [&] {
     while (at < text.size() && (text[at] == ' ' || text[at] == '\n' || text[at] == '\t' || text[at] == '\r')) ++at;
   };
   skipBlanks();
-  if (text[at] == ']') return at + 1 == text.size() ? std::optional<QStringList>(tags) : std::nullopt;
+  if (text[at] == ']') return at + 1 == text.size();
   while (true) {
-    if (text[at] != '"') return std::nullopt;
+    if (text[at] != '"') return false;
     const size_t start = ++at;
     while (at < text.size() && text[at] != '"') {
       const auto c = static_cast<unsigned char>(text[at]);
-      if (c == '\\' || c < 0x20) return std::nullopt;
+      if (c == '\\' || c < 0x20) return false;
       ++at;
     }
-    if (at >= text.size()) return std::nullopt;
-    tags.append(QString::fromUtf8(text.data() + start, static_cast<qsizetype>(at - start)));
+    if (at >= text.size()) return false;
+    onTag(text.substr(start, at - start));
     ++at;
     skipBlanks();
-    if (at >= text.size()) return std::nullopt;
-    if (text[at] == ']') return at + 1 == text.size() ? std::optional<QStringList>(tags) : std::nullopt;
-    if (text[at] != ',') return std::nullopt;
+    if (at >= text.size()) return false;
+    if (text[at] == ']') return at + 1 == text.size();
+    if (text[at] != ',') return false;
     ++at;
     skipBlanks();
-    if (at >= text.size()) return std::nullopt;
+    if (at >= text.size()) return false;
   }
+}
+
+// The common form of a tags column read without building a JSON document; none for anything else.
+std::optional<QStringList> decodePlainTagArray(std::string_view text) {
+  QStringList tags;
+  const bool plain = forEachPlainTag(
+      text, [&](std::string_view tag) { tags.append(QString::fromUtf8(tag.data(), static_cast<qsizetype>(tag.size()))); });
+  if (!plain) return std::nullopt;
+  return tags;
 }
 
 QStringList decodeTags(const Statement& row, int column) {
@@ -416,18 +435,29 @@ QList<Note> LocalStore::_selectNotes(const std::string& where, const QString& bi
 
 namespace {
 constexpr const char* kListed = "WHERE deleted = 0 ORDER BY pinned DESC, updated_at DESC";
-constexpr const char* kCountListed = "SELECT COUNT(*) FROM notes WHERE deleted = 0";
+constexpr const char* kListedCount = "SELECT COUNT(*) FROM notes WHERE deleted = 0";
 constexpr const char* kSearched =
     "WHERE deleted = 0 AND (title LIKE ?1 ESCAPE '\\' OR body LIKE ?1 ESCAPE '\\') "
     "ORDER BY pinned DESC, updated_at DESC";
 }  // namespace
 
-QList<Note> LocalStore::listNotes() { return _selectNotes(kListed, QString(), QString(), kCountListed); }
+QList<Note> LocalStore::listNotes() { return _selectNotes(kListed, QString(), QString(), kListedCount); }
 
 QList<Note> LocalStore::searchNotes(const QString& query) {
   const QString trimmed = query.trimmed();
   if (trimmed.isEmpty()) return listNotes();
   return _selectNotes(kSearched, likeContains(trimmed));
+}
+
+QList<Note> LocalStore::listNoteSummaries(int limit) {
+  if (limit < 0) return _selectNotes(kListed, QString(), QString(), kListedCount, false);
+  return _selectNotes(std::string(kListed) + " LIMIT " + std::to_string(limit), QString(), QString(), nullptr, false);
+}
+
+QList<Note> LocalStore::searchNoteSummaries(const QString& query) {
+  const QString trimmed = query.trimmed();
+  if (trimmed.isEmpty()) return listNoteSummaries();
+  return _selectNotes(kSearched, likeContains(trimmed), QString(), nullptr, false);
 }
 
 QList<Note> LocalStore::noteSummaries(const QStringList& ids) {
@@ -460,17 +490,6 @@ LocalStore::NoteChanges LocalStore::noteChangesSince(qint64 mark) const {
   }
   for (auto it = _changeLog.crbegin(); it != _changeLog.crend() && it->first > mark; ++it) changes.ids.insert(it->second);
   return changes;
-}
-
-QList<Note> LocalStore::listNoteSummaries(int limit) {
-  if (limit < 0) return _selectNotes(kListed, QString(), QString(), kCountListed, false);
-  return _selectNotes(std::string(kListed) + " LIMIT " + std::to_string(limit), QString(), QString(), nullptr, false);
-}
-
-QList<Note> LocalStore::searchNoteSummaries(const QString& query) {
-  const QString trimmed = query.trimmed();
-  if (trimmed.isEmpty()) return listNoteSummaries();
-  return _selectNotes(kSearched, likeContains(trimmed), QString(), nullptr, false);
 }
 
 std::optional<Note> LocalStore::getNote(const QString& id) {
@@ -514,13 +533,42 @@ QList<QVariantMap> LocalStore::noteLinkSuggestions() {
 QList<Tag> LocalStore::allTags() {
   SqliteDatabase& db = _database();
   // Paths as the entries' keys: a counted tag replaces a mirror entry of exactly its text.
-  QHash<QString, qint64> counts;
+  // The counts go by the lower-cased UTF-8 text: a tag of ASCII letters only (nearly all)
+  // is lower-cased in place, without a QString for every tag of every note.
+  std::unordered_map<std::string, qint64> lowerCounts;
   {
+    std::string key;
+    const auto countText = [&](const QString& tag) {
+      if (!tag.isEmpty()) ++lowerCounts[tag.toLower().toStdString()];
+    };
+    const auto countUtf8 = [&](std::string_view tag) {
+      if (tag.empty()) return;
+      key.assign(tag);
+      for (char& c : key) {
+        if (static_cast<unsigned char>(c) >= 0x80) return countText(QString::fromUtf8(tag.data(), qsizetype(tag.size())));
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+      }
+      ++lowerCounts[key];
+    };
+    std::vector<std::string_view> plain;
     Statement stmt = db.prepare("SELECT tags FROM notes WHERE deleted = 0");
-    while (stmt.step())
-      for (const QString& tag : decodeTags(stmt, 0))
-        if (!tag.isEmpty()) ++counts[tag.toLower()];
+    while (stmt.step()) {
+      if (!stmt.isText(0)) continue;
+      const std::string_view text = stmt.view(0);
+      if (text.empty() || text == "[]") continue;
+      // A column that is not of the plain form is read in full; the tags of a partial
+      // pass would be counted twice, so its counts wait until the form is known.
+      plain.clear();
+      if (forEachPlainTag(text, [&](std::string_view tag) { plain.push_back(tag); })) {
+        for (std::string_view tag : plain) countUtf8(tag);
+      } else {
+        for (const QString& tag : decodeTags(stmt, 0)) countText(tag);
+      }
+    }
   }
+  QHash<QString, qint64> counts;
+  counts.reserve(qsizetype(lowerCounts.size()));
+  for (const auto& [lower, count] : lowerCounts) counts.insert(QString::fromStdString(lower), count);
   QHash<QString, qint64> entries;
   {
     Statement stmt = db.prepare("SELECT path, note_count FROM tags");
@@ -925,6 +973,12 @@ void LocalStore::upsertTagsBatch(const std::vector<Json>& tags) {
   }
   for (const auto& rename : renames)
     _rewriteAllNoteTagsQuietly([&](const QStringList& list) { return renameTagInList(list, rename.first, rename.second); });
+  tx.commit();
+}
+
+void LocalStore::transaction(const std::function<void()>& writes) {
+  Transaction tx(_database());
+  writes();
   tx.commit();
 }
 

@@ -50,8 +50,8 @@ class LocalStore {
   QList<Note> listNotes();
   QList<Note> searchNotes(const QString& query);
   // The same rows without their body and document JSON (both none): for long lists that
-  // read only the few bodies they show, with getNote().
-  // At most `limit` rows when it is not negative: the top of the list.
+  // read only the few bodies they show, with getNote(). At most `limit` rows when it is
+  // not negative: the top of the list.
   QList<Note> listNoteSummaries(int limit = -1);
   QList<Note> searchNoteSummaries(const QString& query);
   // The live notes among the ids, without bodies, in no particular order.
@@ -124,6 +124,10 @@ class LocalStore {
   QStringList removeTagMirrorByPath(const QString& path);
   qint64 tagMirrorCount();
 
+  // Runs `writes` (calls of this store) as one transaction: a single commit, so a single
+  // flush to disk, for writes that belong together; a throw rolls all of them back.
+  void transaction(const std::function<void()>& writes);
+
   // Per-server sync state; the scope is the server's base URL.
   qint64 getCursor(const QString& scope);
   void setCursor(const QString& scope, qint64 cursor);
@@ -140,9 +144,9 @@ class LocalStore {
   void _migrate();
 
   // Notes of kNoteColumns + where; countSql, when given, counts them first to size the list.
+  // Without bodies, body and document JSON are left unread (none).
   QList<Note> _selectNotes(const std::string& where, const QString& bind1 = QString(),
-                           const QString& bind2 = QString(), const char* countSql = nullptr,
-                           bool withBodies = true);
+                           const QString& bind2 = QString(), const char* countSql = nullptr, bool withBodies = true);
   void _updateNote(const char* assignments, const QString& id, const std::optional<QString>& text = std::nullopt);
   int _rewriteLiveNoteTags(const std::function<QStringList(const QStringList&)>& rewrite);
   void _rewriteAllNoteTagsQuietly(const std::function<QStringList(const QStringList&)>& rewrite);

@@ -2,6 +2,7 @@
 
 #include "app/models/format_error.h"
 #include "app/models/json_fields.h"
+#include "app/util/local_time_converter.h"
 #include "app/util/time_utils.h"
 
 using namespace json_fields;
@@ -14,6 +15,11 @@ bool Note::isActiveTask() const {
 std::optional<QDateTime> Note::dueAt() const { return parseLocalInstant(dueAtIso); }
 
 Note Note::fromJson(const Json& json) {
+  LocalTimeConverter converter;
+  return fromJson(json, converter);
+}
+
+Note Note::fromJson(const Json& json, LocalTimeConverter& converter) {
   if (!json.is_object()) throw FormatError("a note must be a JSON object");
   Note note;
   const auto id = json.find("id");
@@ -34,9 +40,9 @@ Note Note::fromJson(const Json& json) {
   note.reminderAtIso = optText(json, "reminder_at");
   note.priority = integer(json, "priority");
   note.createdAtIso = optText(json, "created_at");
-  note.createdAt = parseLocalInstant(note.createdAtIso);
+  note.createdAt = parseLocalInstant(note.createdAtIso, converter);
   note.updatedAtIso = optText(json, "updated_at");
-  note.updatedAt = parseLocalInstant(note.updatedAtIso);
+  note.updatedAt = parseLocalInstant(note.updatedAtIso, converter);
   note.body = optText(json, "body");
   note.bodyJson = optText(json, "body_json");
   note.publishedAt = optText(json, "published_at");

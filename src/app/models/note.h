@@ -7,6 +7,8 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
+class LocalTimeConverter;
+
 // The one content record: a Markdown body with title, tags and flags; a note with a task
 // status is a task. Made from a store row or from the server's JSON, never changed after.
 struct Note {
@@ -40,6 +42,8 @@ struct Note {
 
   // Reads one note object of the server; a value of the wrong type throws FormatError.
   static Note fromJson(const nlohmann::ordered_json& json);
+  // The same, for many notes read together with one converter of local times.
+  static Note fromJson(const nlohmann::ordered_json& json, LocalTimeConverter& converter);
   nlohmann::ordered_json toJson() const;
 
   bool operator==(const Note&) const = default;

@@ -68,9 +68,10 @@ void sortNoteIndexes(const QList<Note>& notes, QList<qsizetype>& indexes, const 
     qint64 time;
     QString title;
   };
+  // The records carry their times at the local offset already (a zero offset reads as
+  // UTC); asking the system again for each of 100,000 notes would cost more than the sort.
   auto wallClock = [](const QDateTime& t) {
-    const QDateTime local = t.toLocalTime();
-    return local.date().toJulianDay() * qint64(86400000) + local.time().msecsSinceStartOfDay();
+    return t.date().toJulianDay() * qint64(86400000) + t.time().msecsSinceStartOfDay();
   };
   std::vector<Keyed> keyed;
   keyed.reserve(size_t(indexes.size()));

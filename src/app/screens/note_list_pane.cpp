@@ -14,15 +14,23 @@
 #include <QVariantAnimation>
 
 #include "app/api/corvel_client.h"
+#include "app/api/futures.h"
+#include "app/api/http_request.h"
 #include "app/api/sync_engine.h"
 #include "app/data/local_store.h"
 #include "app/models/note_template.h"
 #include "app/screens/server_trash_view.h"
+#include "app/services/action_screen.h"
+#include "app/services/attachment_cache.h"
+#include "app/services/file_ingest.h"
+#include "app/services/media_links.h"
+#include "app/services/reminders.h"
 #include "app/state/app_prefs.h"
 #include "app/state/note_list_core.h"
 #include "app/state/workspace_controller.h"
 #include "app/util/note_row_text.h"
 #include "app/util/shortcuts.h"
+#include "app/widgets/after_paint.h"
 #include "app/widgets/actions_popup.h"
 #include "app/widgets/dictation_popup.h"
 #include "app/widgets/fab_stack.h"
@@ -58,6 +66,45 @@ QToolButton* headerButton(QWidget* parent, AppIcon icon, const QString& tooltip,
 bool isTask(const Note& note) { return note.status && !note.status->isEmpty(); }
 
 QString rescheduleWord() { return rescheduleTargetLabel(AppPrefs::rescheduleTarget().value()).toLower(); }
+
+// The pane as the screen of a file import: its notices go to the window's notice area
+// while the pane is shown.
+class PaneScreen : public ActionScreen {
+ public:
+  explicit PaneScreen(QWidget* pane) : ActionScreen(pane), _pane(pane) {}
+  bool isShown() const override { return _pane && _pane->isVisible(); }
+  void showNotice(const QString& text) override {
+    if (_pane) NoticeArea::of(_pane)->showNotice(Notice::plain(text));
+  }
+  void hideNotice() override {
+    if (_pane) NoticeArea::of(_pane)->hideCurrent();
+  }
+
+ private:
+  QPointer<QWidget> _pane;
+};
+
+// The image of a thumbnail address: server attachments through the attachment cache,
+// other addresses fetched as they are, without the token.
+QFuture<QImage> loadThumbnail(CorvelClient* client, const QString& reference) {
+  const auto source = attachmentThumb(reference, [client](const QString& path) {
+    return client ? client->resolveImageUrl(path) : path;
+  });
+  if (!source) return Futures::failed<QImage>(std::make_exception_ptr(std::runtime_error("no image address")));
+  if (const auto* attachment = std::get_if<AttachmentImage>(&*source)) return attachment->load();
+  HttpRequest::Spec spec;
+  spec.url = QUrl(std::get<NetworkImage>(*source).url);
+  spec.timeoutMs = 20000;
+  if (!spec.url.isValid() || (spec.url.scheme() != QLatin1String("http") && spec.url.scheme() != QLatin1String("https")))
+    return Futures::failed<QImage>(std::make_exception_ptr(std::runtime_error("not a web address")));
+  return HttpRequest::send(spec).then([](QFuture<HttpRequest::Response> f) {
+    const HttpRequest::Response& answer = Futures::value(f);
+    if (answer.status != 200) throw std::runtime_error("image answered " + std::to_string(answer.status));
+    const QImage image = QImage::fromData(answer.body);
+    if (image.isNull()) throw std::runtime_error("not an image");
+    return image;
+  });
+}
 
 // The list area: one child laid over the whole area, shifted while the list slides in.
 class SlidingArea : public QWidget {
@@ -100,8 +147,16 @@ NoteListPane::NoteListPane(CorvelClient* client, std::shared_ptr<LocalStore> sto
   c.store = _store;
   c.workspace = workspace;
   c.engine = engine;
+  c.reconcileReminders = [store = std::weak_ptr<LocalStore>(_store)] {
+    if (const auto open = store.lock()) Reminders::instance().reconcile(open);
+  };
+  // The rest of a long list is read once its top is on screen: the window's first frame
+  // does not wait for 100,000 rows.
+  c.afterFirstPage = [this](std::function<void()> rest) { AfterPaint::run(listView()->viewport(), std::move(rest)); };
   _core = std::make_unique<NoteListCore>(c);
-  _thumbnails = new NoteThumbnails({}, this);
+  _thumbnails = new NoteThumbnails([client](const QString& ref) { return loadThumbnail(client, ref); }, this);
+  _model.setThumbFinder(thumbUrls);
+  _screen = new PaneScreen(this);
   // The list is loaded without bodies; a card reads its own when it is first shown.
   _model.setBodySource([store = std::weak_ptr<LocalStore>(_store)](const QString& id) -> std::optional<QString> {
     const auto open = store.lock();
@@ -251,14 +306,15 @@ void NoteListPane::buildHeader(QWidget* header) {
                              .arg(withAlpha(theme.onSurface, 0.06).name(QColor::HexArgb), theme.onSurface.name(),
                                   withAlpha(theme.outline, 0.5).name(QColor::HexArgb), theme.primary.name()));
   _search->addAction(makeIcon(AppIcon::search, theme.muted(), 16), QLineEdit::LeadingPosition);
-  _offline = _search->addAction(makeIcon(AppIcon::cloudOffOutlined, theme.muted(), 16), QLineEdit::TrailingPosition);
-  _offline->setToolTip(QStringLiteral("Offline — showing this device's results"));
-  _offline->setObjectName(QStringLiteral("offlineMarker"));
-  _offline->setVisible(false);
+  // A later trailing action stands further left: the clear button goes in first.
   _clear = _search->addAction(makeIcon(AppIcon::close, theme.muted(), 14), QLineEdit::TrailingPosition);
   _clear->setToolTip(QStringLiteral("Clear search"));
   _clear->setObjectName(QStringLiteral("clearSearch"));
   _clear->setVisible(false);
+  _offline = _search->addAction(makeIcon(AppIcon::cloudOffOutlined, theme.muted(), 16), QLineEdit::TrailingPosition);
+  _offline->setToolTip(QStringLiteral("Offline — showing this device's results"));
+  _offline->setObjectName(QStringLiteral("offlineMarker"));
+  _offline->setVisible(false);
   connect(_clear, &QAction::triggered, this, [this] { _core->clearSearch(); });
   connect(_search, &QLineEdit::textChanged, this, [this](const QString& text) {
     _clear->setVisible(!text.isEmpty());
@@ -609,4 +665,20 @@ void NoteListPane::dragLeaveEvent(QDragLeaveEvent*) { setDropHovering(false); }
 void NoteListPane::dropEvent(QDropEvent* event) {
   setDropHovering(false);
   event->acceptProposedAction();
+  QPointer<NoteListPane> self(this);
+  FileIngest::fromDrop(*event->mimeData()).then(this, [self](QFuture<QList<IngestFile>> f) {
+    QList<IngestFile> files;
+    try {
+      files = Futures::value(f);
+    } catch (const std::exception&) {
+      return;  // an unreadable folder: nothing is made
+    }
+    if (!self || files.isEmpty() || !self->_client) return;
+    QPointer<WorkspaceController> ws(self->_ws);
+    FileIngest::createNotes(*self->_client, self->_screen, self->_engine, files,
+                            [ws](const Note& first) {
+                              if (ws) ws->selectNote(first.id);
+                            },
+                            self->_core->activeTag());
+  });
 }

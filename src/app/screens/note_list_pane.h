@@ -8,6 +8,7 @@
 #include "app/state/note_list_model.h"
 #include "app/widgets/note_list_view.h"
 
+class ActionScreen;
 class CorvelClient;
 class FabStack;
 class FileDropVeil;
@@ -126,6 +127,7 @@ class NoteListPane : public QWidget {
   FabStack* _fabs = nullptr;
   bool _fabsWithDictate = false;
   FileDropVeil* _veil = nullptr;
+  ActionScreen* _screen = nullptr;
   KeyBindings* _keys = nullptr;
   KeyBindings* _searchKeys = nullptr;
   QObject* _transition = nullptr;

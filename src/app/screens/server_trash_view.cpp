@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
+#include "app/services/media_links.h"
 #include "app/state/note_list_core.h"
 #include "app/widgets/note_dialogs.h"
 #include "app/widgets/note_list_frame.h"
@@ -21,6 +22,7 @@ ServerTrashView::ServerTrashView(NoteListCore* core, NoteThumbnails* thumbnails,
   setObjectName(QStringLiteral("serverTrashView"));
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
+  _model.setThumbFinder(thumbUrls);
   _frame = new NoteListFrame(&_model, thumbnails, this);
   layout->addWidget(_frame);
   NoteListView* view = _frame->view();

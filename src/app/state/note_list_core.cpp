@@ -127,10 +127,8 @@ QFuture<void> NoteListCore::refresh() {
     if (_disposed || serial != _loadSerial) return;
     try {
       _loaded = Futures::value(f);
-      if (!_query.isEmpty()) _loadedFromDevice = false;
     } catch (const std::exception&) {
       // The previous list stays on screen; only the progress indicator ends.
-      _loadedFromDevice = false;
       _loading = false;
       emit stateChanged();
       return;
@@ -145,23 +143,29 @@ QFuture<void> NoteListCore::refresh() {
 
 QList<Note> NoteListCore::deviceList() {
   LocalStore& store = *_c.store;
-  // Only the notes written since the last load are read again.
-  if (_loadedFromDevice) {
+  const qint64 mark = store.noteChangeMark();
+  // Only the notes written since the last load are read again, also after a search: the
+  // device's list is kept while a search shows.
+  if (_deviceValid) {
     const LocalStore::NoteChanges changes = store.noteChangesSince(_deviceMark);
     if (!changes.all) {
-      _deviceMark = store.noteChangeMark();
-      if (changes.ids.isEmpty()) return _loaded;
-      const QList<Note> fresh = store.noteSummaries(QStringList(changes.ids.begin(), changes.ids.end()));
-      QList<Note> next;
-      next.reserve(_loaded.size() + fresh.size());
-      next.append(fresh);
-      for (const Note& note : std::as_const(_loaded))
-        if (!changes.ids.contains(note.id)) next.append(note);
-      return next;
+      if (!changes.ids.isEmpty()) {
+        const QList<Note> fresh = store.noteSummaries(QStringList(changes.ids.begin(), changes.ids.end()));
+        QList<Note> next;
+        next.reserve(_device.size() + fresh.size());
+        next.append(fresh);
+        for (const Note& note : std::as_const(_device))
+          if (!changes.ids.contains(note.id)) next.append(note);
+        _device = std::move(next);
+      }
+      _deviceMark = mark;
+      return _device;
     }
   }
-  _deviceMark = store.noteChangeMark();
-  return store.listNoteSummaries();
+  _device = store.listNoteSummaries();
+  _deviceMark = mark;
+  _deviceValid = true;
+  return _device;
 }
 
 bool NoteListCore::storeOrderShown() const {
@@ -174,19 +178,21 @@ QFuture<QList<Note>> NoteListCore::queryNotes(int serial) {
   if (!_c.store) return Futures::ready(QList<Note>());
   if (q.isEmpty()) {
     return Futures::guard<QList<Note>>([&] {
-      if (!_loadedFromDevice && _loaded.isEmpty() && storeOrderShown()) {
-        // First paint comes from the top of the list; the rest follows at once after it.
+      if (!_deviceValid && _loaded.isEmpty() && storeOrderShown()) {
+        // First paint comes from the top of the list; the rest follows after it.
         QList<Note> top = _c.store->listNoteSummaries(kFirstPage);
         if (top.size() == kFirstPage) {
-          QTimer::singleShot(0, this, [this] {
-            if (!_disposed) refresh();
-          });
+          auto rest = [self = QPointer<NoteListCore>(this)] {
+            if (self && !self->_disposed) self->refresh();
+          };
+          if (_c.afterFirstPage)
+            _c.afterFirstPage(rest);
+          else
+            QTimer::singleShot(0, this, rest);
           return Futures::ready(std::move(top));
         }
       }
-      QList<Note> notes = deviceList();
-      _loadedFromDevice = true;
-      return Futures::ready(std::move(notes));
+      return Futures::ready(deviceList());
     });
   }
   auto offline = [this, serial, q]() {

@@ -43,11 +43,14 @@ class NoteListCore : public QObject {
     // Plans the reminders again after a task's due time moved.
     std::function<void()> reconcileReminders;
     KeyValueStore* prefs = nullptr;  // none: the app's preference file
+    // Runs the rest of a long first load once the top of the list is on screen; none:
+    // at the next turn of the event loop (which comes before the window's first paint).
+    std::function<void(std::function<void()> rest)> afterFirstPage;
   };
 
   static constexpr int kSearchDebounceMs = 300;
   // The first load of a long list shows this many rows at once when they are the top of
-  // the shown list, and reads the rest on the next turn of the event loop.
+  // the shown list, and reads the rest after them (see Collaborators::afterFirstPage).
   static constexpr int kFirstPage = 120;
   static constexpr auto kSortKey = "corvel.noteSort";
   static constexpr auto kHideCompletedKey = "corvel.hideCompleted";
@@ -172,8 +175,10 @@ class NoteListCore : public QObject {
   bool _trashLoading = false;
   QTimer _debounce;
 
-  // The loaded list is the device's as of this change mark of the store.
-  bool _loadedFromDevice = false;
+  // The device's whole list as of this change mark of the store; kept while a search
+  // shows, so that neither the search nor its end reads or frees every row again.
+  QList<Note> _device;
+  bool _deviceValid = false;
   qint64 _deviceMark = 0;
 
   // The newest load; an answer of an older one is dropped.

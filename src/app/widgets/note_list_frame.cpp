@@ -1,8 +1,8 @@
 #include "app/widgets/note_list_frame.h"
 
 #include <QLabel>
-#include <QProgressBar>
 
+#include "app/widgets/busy_spinner.h"
 #include "app/widgets/note_list_view.h"
 #include "app/widgets/theme_colors.h"
 #include "app/widgets/ui_font.h"
@@ -16,12 +16,11 @@ NoteListFrame::NoteListFrame(NoteListModel* model, NoteThumbnails* thumbnails, Q
   _empty->setFont(uiFont(13.5));
   _empty->setAttribute(Qt::WA_TransparentForMouseEvents);
   _empty->hide();
-  _progress = new QProgressBar(this);
+  _progress = new BusySpinner(28, 3, this);
   _progress->setObjectName(QStringLiteral("listProgress"));
   _progress->setAccessibleName(QStringLiteral("Loading"));
-  _progress->setRange(0, 0);
-  _progress->setTextVisible(false);
-  _progress->setFixedSize(120, 4);
+  _progress->setColor(ThemeColors::current().primary);
+  _progress->resize(_progress->sizeHint());
   _progress->hide();
 }
 

@@ -6,7 +6,7 @@ class NoteListModel;
 class NoteListView;
 class NoteThumbnails;
 class QLabel;
-class QProgressBar;
+class BusySpinner;
 
 // A note list with what stands in for it: a centred progress indicator while it loads,
 // and a muted line 120 pixels below the top while it is empty. The list stays under the
@@ -20,7 +20,7 @@ class NoteListFrame : public QWidget {
 
   NoteListView* view() const { return _view; }
   QLabel* emptyLine() const { return _empty; }
-  QProgressBar* progress() const { return _progress; }
+  BusySpinner* progress() const { return _progress; }
 
   void setLoading(bool loading);
   // An empty text hides the line.
@@ -34,5 +34,5 @@ class NoteListFrame : public QWidget {
   void place();
   NoteListView* _view = nullptr;
   QLabel* _empty = nullptr;
-  QProgressBar* _progress = nullptr;
+  BusySpinner* _progress = nullptr;
 };

@@ -10,6 +10,7 @@
 #include <QVariantAnimation>
 #include <QWheelEvent>
 
+#include "app/state/app_appearance.h"
 #include "app/state/note_list_model.h"
 #include "app/widgets/note_list_accessible.h"
 #include "app/widgets/note_row_delegate.h"
@@ -51,6 +52,10 @@ NoteListView::NoteListView(NoteListModel* model, NoteThumbnails* thumbnails, QWi
   _pullIdle.setInterval(kPullIdleMs);
   connect(&_pullIdle, &QTimer::timeout, this, [this] {
     _pull = 0;
+    viewport()->update();
+  });
+  connect(&AppAppearance::instance(), &ObservableBase::changed, this, [this] {
+    scheduleDelayedItemsLayout();
     viewport()->update();
   });
   if (thumbnails)

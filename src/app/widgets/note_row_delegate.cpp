@@ -7,6 +7,8 @@
 #include <QTextLayout>
 #include <cmath>
 
+#include "app/models/text_style.h"
+#include "app/state/app_appearance.h"
 #include "app/state/note_list_model.h"
 #include "app/util/note_row_text.h"
 #include "app/widgets/icon_painter.h"
@@ -127,17 +129,46 @@ QImage coverCrop(const QImage& image, int side, qreal dpr) {
 }  // namespace
 
 NoteRowDelegate::NoteRowDelegate(NoteListView* view, NoteThumbnails* thumbnails)
-    : QStyledItemDelegate(view), _view(view), _thumbnails(thumbnails), _pill(new TaskStatusPill(QString(), {})) {}
+    : QStyledItemDelegate(view), _view(view), _thumbnails(thumbnails), _pill(new TaskStatusPill(QString(), {})) {
+  // Another appearance may change the cards' fonts and so their heights.
+  connect(&AppAppearance::instance(), &ObservableBase::changed, this, [this] { _heightsStep = -1; });
+}
 
 NoteRowDelegate::~NoteRowDelegate() { delete _pill; }
 
-QFont NoteRowDelegate::titleFont(double step) { return uiFont(14.5 + step, 700, -0.2); }
-QFont NoteRowDelegate::previewFont(double step) { return uiFont(12.5 + step); }
-QFont NoteRowDelegate::dateFont() { return uiFont(11); }
+namespace {
+// The appearance's note style over a text of the card: its family and letter spacing
+// (sizes keep their fractions).
+TextStyle noteStyle(double pixels, int weight, double spacing, double height) {
+  TextStyle base;
+  base.fontSize = pixels;
+  base.fontWeight = weight;
+  if (spacing != 0) base.letterSpacing = spacing;
+  base.height = height;
+  return AppAppearance::instance().value().noteStyle(base);
+}
+
+QFont noteFont(double pixels, int weight, double spacing = 0) {
+  QFont font = uiFont(pixels, weight, spacing);
+  const TextStyle style = noteStyle(pixels, weight, spacing, 1.25);
+  if (style.fontFamily) font.setFamilies(QStringList{*style.fontFamily} + style.fontFamilyFallback);
+  if (style.letterSpacing) font.setLetterSpacing(QFont::AbsoluteSpacing, *style.letterSpacing);
+  return font;
+}
+
+double previewLineHeight(double step) {
+  const double pixels = 12.5 + step;
+  return pixels * noteStyle(pixels, 400, 0, kPreviewLineHeight).height.value_or(kPreviewLineHeight);
+}
+}  // namespace
+
+QFont NoteRowDelegate::titleFont(double step) { return noteFont(14.5 + step, 700, -0.2); }
+QFont NoteRowDelegate::previewFont(double step) { return noteFont(12.5 + step, 400); }
+QFont NoteRowDelegate::dateFont() { return noteFont(11, 400); }
 
 int NoteRowDelegate::rowHeight(bool task, double step) {
   const int title = qCeil(QFontMetricsF(titleFont(step)).height());
-  const int preview = qCeil((12.5 + step) * kPreviewLineHeight * kPreviewLines);
+  const int preview = qCeil(previewLineHeight(step) * kPreviewLines);
   int text = title + kTitleToPreview + preview;
   if (task) text += kPreviewToPill + pillHeight();
   return qMax(text, kThumbSide) + 2 * kPadV + 2 * kCardInsetV + 1;  // the divider
@@ -268,7 +299,7 @@ void NoteRowDelegate::paintCard(QPainter* p, const QRect& card, const QModelInde
 
   // The preview under it.
   const QFont pFont = previewFont(step);
-  const double lineH = (12.5 + step) * kPreviewLineHeight;
+  const double lineH = previewLineHeight(step);
   const double previewTop = inner.top() + titleH + kTitleToPreview;
   QTextCharFormat previewBase;
   previewBase.setForeground(theme.muted());

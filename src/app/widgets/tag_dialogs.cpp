@@ -32,11 +32,11 @@ QLabel* mutedLabel(const QString& text, double px, QWidget* parent) {
 }
 
 // A dialog with one "#"-prefixed field; gives the field's text trimmed, or none.
-ModalLayer* askTagText(QWidget* context, const FieldDialog& spec, std::function<void(std::optional<QString>)> done) {
+ModalLayer* askTagText(QWidget* context, const FieldDialog& look, std::function<void(std::optional<QString>)> done) {
   const ThemeColors& theme = ThemeColors::current();
-  auto* card = new DialogCard(spec.title);
-  if (!spec.label.isEmpty()) {
-    card->content()->addWidget(mutedLabel(spec.label, 12, card));
+  auto* card = new DialogCard(look.title);
+  if (!look.label.isEmpty()) {
+    card->content()->addWidget(mutedLabel(look.label, 12, card));
     card->content()->addSpacing(6);
   }
   auto* box = new QFrame(card);
@@ -50,9 +50,9 @@ ModalLayer* askTagText(QWidget* context, const FieldDialog& spec, std::function<
   hash->setFont(uiFont(14, 600));
   hash->setStyleSheet(QStringLiteral("color: %1; border: none;").arg(theme.muted().name(QColor::HexArgb)));
   row->addWidget(hash);
-  auto* field = new QLineEdit(spec.initial, box);
+  auto* field = new QLineEdit(look.initial, box);
   field->setObjectName(QStringLiteral("tagField"));
-  field->setAccessibleName(spec.title);
+  field->setAccessibleName(look.title);
   field->setMinimumWidth(280);
   field->setMinimumHeight(38);
   field->setFont(uiFont(14));
@@ -63,9 +63,9 @@ ModalLayer* askTagText(QWidget* context, const FieldDialog& spec, std::function<
   row->addWidget(field, 1);
   card->content()->addWidget(box);
   card->content()->addSpacing(6);
-  card->content()->addWidget(mutedLabel(spec.helper, 12, card));
+  card->content()->addWidget(mutedLabel(look.helper, 12, card));
   QPushButton* cancel = card->addButton(QStringLiteral("Cancel"), false);
-  QPushButton* confirm = card->addButton(spec.confirm, true);
+  QPushButton* confirm = card->addButton(look.confirm, true);
   QPointer<QWidget> host(context);
   auto answer = std::make_shared<std::optional<QString>>();
   ModalLayer* layer = DialogCard::open(context, card, [host, answer, done = std::move(done)](std::optional<int>) {

@@ -1,0 +1,147 @@
+// bench-options: LIBS Qt6::Widgets DEPENDS corvel App corvel_paint_probe
+// Cold start of the real `corvel` program, offscreen, from the start of the process to the
+// first paint of App's root view in the main window; with an empty library and with the
+// library of 100,000 notes. The reference is a bare Qt program started the same way that
+// reads the top of the list and the tag counts of the same file with bare SQLite, then
+// paints a window of the same size. The time of the paint comes from a probe preloaded into both
+// programs (probe/paint_probe.cpp), so neither is changed for the measurement. The home is past
+// the welcome screen, so the main window with its note list is what shows.
+//   bench_start
+//   bench_start --reference [library]   (the reference program)
+
+#include <QApplication>
+#include <QFile>
+#include <QHash>
+#include <QLabel>
+#include <QProcess>
+#include <QVBoxLayout>
+#include <cstdio>
+#include <ctime>
+
+#include "platform/key_value_store.h"
+#include "support/bare_sqlite.h"
+#include "support/bench_data.h"
+#include "support/bench_home.h"
+#include "support/bench_report.h"
+
+namespace {
+
+qint64 monotonicNs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+int reference(int argc, char** argv) {
+  QApplication app(argc, argv);
+  const QStringList args = app.arguments();
+  if (args.size() > 2) {
+    // What the start-up reads before its first frame: the top of the list (its first 120
+    // rows without bodies) and the tag counts.
+    BareSqlite bare(args.at(2));
+    BareSqlite::drain(bare.prepare(
+        "SELECT id, title, slug, tags, published, pinned, status, due_at, reminder_at, priority, created_at, "
+        "updated_at, published_at, lat, lon, location_at, created_lat, created_lon FROM notes WHERE deleted = 0 "
+        "ORDER BY pinned DESC, updated_at DESC LIMIT 120"));
+    BareSqlite::drain(bare.prepare("SELECT tags FROM notes WHERE deleted = 0"));
+  }
+  QWidget window;
+  window.setWindowFlag(Qt::FramelessWindowHint);
+  window.resize(1240, 840);
+  auto* layout = new QVBoxLayout(&window);
+  auto* content = new QLabel(QStringLiteral("Notes"), &window);
+  content->setObjectName(QStringLiteral("referenceContent"));
+  layout->addWidget(content);
+  window.show();
+  return app.exec();
+}
+
+// One start of a program in a fresh home holding the library, if any; "%library%" in the
+// arguments becomes the path of the home's copy. Answers the milliseconds from the start of
+// the process to the first paint of each of the widgets, or nothing when one never painted.
+QHash<QString, double> start(const QString& program, QStringList args, const QStringList& widgets,
+                             const QString& library) {
+  BenchHome home;
+  if (!library.isEmpty()) home.installLibrary(library);
+  args.replaceInStrings(QStringLiteral("%library%"), home.documentsDir() + QStringLiteral("/corvel.db"));
+  {
+    // Past the welcome screen: the main window, as every start after the first shows it.
+    KeyValueStore prefs(home.configDir() + QStringLiteral("/corvel.conf"));
+    prefs.setBool(QStringLiteral("welcomeSeen"), true);
+    prefs.sync();
+  }
+  const QString probeOut = home.path() + QStringLiteral("/first-paint");
+  QProcessEnvironment env = home.environment();
+  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  env.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
+  env.insert(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"), QStringLiteral("--disable-gpu"));
+  env.insert(QStringLiteral("LD_PRELOAD"), QCoreApplication::applicationDirPath() + QStringLiteral("/libcorvel_paint_probe.so"));
+  env.insert(QStringLiteral("CORVEL_PROBE_OUT"), probeOut);
+  env.insert(QStringLiteral("CORVEL_PROBE_WIDGETS"), widgets.join(u','));
+  // No session bus: the keyring's absence is then found at once, as on a headless box.
+  env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+  QProcess process;
+  process.setProcessEnvironment(env);
+  process.setProcessChannelMode(QProcess::MergedChannels);
+  const qint64 started = monotonicNs();
+  process.start(program, args);
+  if (!process.waitForFinished(60000)) {
+    process.kill();
+    process.waitForFinished();
+  }
+  QHash<QString, double> painted;
+  QFile out(probeOut);
+  if (out.open(QIODevice::ReadOnly))
+    for (const QByteArray& line : out.readAll().split('\n')) {
+      const QList<QByteArray> fields = line.split(' ');
+      if (fields.size() == 2) painted.insert(QString::fromUtf8(fields[0]), double(fields[1].toLongLong() - started) / 1e6);
+    }
+  if (painted.size() != widgets.size()) {
+    std::fprintf(stderr, "%s never painted all of %s; it wrote:\n%s\n", qPrintable(program),
+                 qPrintable(widgets.join(u',')), process.readAll().constData());
+    return {};
+  }
+  return painted;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc > 1 && QByteArray(argv[1]) == "--reference") return reference(argc, argv);
+  QCoreApplication app(argc, argv);
+  QCoreApplication::setApplicationName(QStringLiteral("corvel"));
+  BenchData::ensure();
+  const QString bin = QCoreApplication::applicationDirPath();
+  const QString self = QCoreApplication::applicationFilePath();
+
+  const QString window = QStringLiteral("corvelApp"), list = QStringLiteral("noteListView");
+  const QString bare = QStringLiteral("referenceContent");
+  for (const int notes : {0, BenchData::kLarge}) {
+    const QString library = notes ? BenchData::libraryFile(notes) : QString();
+    BenchReport::Samples windowTimes, listTimes, ref;
+    for (int run = 0, runs = BenchReport::runs(5); run < runs; ++run) {
+      const auto corvel = start(bin + QStringLiteral("/corvel"), {}, {window, list}, library);
+      QStringList referenceArgs{QStringLiteral("--reference")};
+      if (notes) referenceArgs << QStringLiteral("%library%");
+      const auto reference = start(self, referenceArgs, {bare}, library);
+      if (corvel.isEmpty() || reference.isEmpty()) return 1;
+      windowTimes.add(corvel.value(window));
+      listTimes.add(corvel.value(list));
+      ref.add(reference.value(bare));
+    }
+    const QString of = notes ? QStringLiteral("100,000 notes") : QStringLiteral("empty library");
+    const QString reference =
+        notes ? QStringLiteral("bare Qt window + sqlite3 top rows, tags") : QStringLiteral("bare Qt window");
+    BenchReport::print({.name = QStringLiteral("cold start to the first painted main window, ") + of,
+                        .project = windowTimes,
+                        .reference = reference,
+                        .ref = ref,
+                        .budget = BenchReport::Budget::below,
+                        .limit = 600});
+    BenchReport::print({.name = QStringLiteral("cold start to the first painted note list, ") + of,
+                        .project = listTimes,
+                        .reference = reference,
+                        .ref = ref});
+  }
+  return 0;
+}
