@@ -1,4 +1,4 @@
-// test-options: KEYRING TIMEOUT 300 LIBS corvel_ui corvel_runner
+// test-options: KEYRING WEBENGINE TIMEOUT 300 LIBS corvel_ui corvel_runner
 #include <unistd.h>
 
 #include <QApplication>
@@ -132,8 +132,10 @@ class TestSecretsSweep : public QObject {
       QTRY_VERIFY_WITH_TIMEOUT(env.home()->store()->getNote(QStringLiteral("first1")), 10000);
       const QString firstFile = env.home()->store()->dbFile();
       env.home()->store()->upsertNoteLocal(QStringLiteral("# Written here\n\nbefore the switch"), {QStringLiteral("home")});
+      // A run asked for while the start's run is under way would be dropped.
+      QTRY_VERIFY_WITH_TIMEOUT(!env.home()->engine()->isBusy(), 10000);
       QVERIFY(finish(env.home()->engine()->syncNow(), 10000));
-      QTRY_VERIFY_WITH_TIMEOUT(!first.feed.pushes.isEmpty(), 10000);
+      QVERIFY(!first.feed.pushes.isEmpty());
       QTRY_VERIFY_WITH_TIMEOUT(env.home()->syncService()->connected.value(), 10000);
 
       // A second pairing makes the other library current: its own file, engine and stream.
@@ -143,6 +145,7 @@ class TestSecretsSweep : public QObject {
       QTRY_VERIFY_WITH_TIMEOUT(env.home()->store()->dbFile() != firstFile, 10000);
       QTRY_VERIFY_WITH_TIMEOUT(env.home()->store()->getNote(QStringLiteral("second1")), 10000);
       QTRY_VERIFY_WITH_TIMEOUT(env.home()->syncService()->connected.value(), 10000);
+      QTRY_VERIFY_WITH_TIMEOUT(!env.home()->engine()->isBusy(), 10000);
       QVERIFY(finish(env.home()->engine()->syncNow(), 10000));
 
       // Each server saw its own token, so the run really carried them.
