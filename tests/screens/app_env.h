@@ -12,6 +12,7 @@
 #include "app/screens/corvel_app.h"
 #include "app/screens/home.h"
 #include "app/services/libraries.h"
+#include "app/state/pinned_tags_store.h"
 #include "app/state/workspace_controller.h"
 #include "app/widgets/modal_layer.h"
 #include "app/widgets/root_navigator.h"
@@ -85,6 +86,10 @@ struct AppEnv {
     window.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     LocalStore::open(QStringLiteral("corvel-test-idle.db"));  // lets go of the test's libraries
+    // The process-wide stores outlive these preferences: an answer that arrives later
+    // must not write into them.
+    PinnedTagsStore::instance().loadLocal(KeyValueStore::instance());
+    Libraries::configure(&KeyValueStore::instance(), secrets);
   }
   // Connection settings as an earlier run saved them.
   void configure(const QString& baseUrl, const QString& token) {
