@@ -2,7 +2,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
-#include "api_test_env.h"
+#include "sync_test_env.h"
 #include "app/api/api_exception.h"
 #include "app/api/sync_engine.h"
 #include "app/api/unauthorized.h"
@@ -40,16 +40,7 @@ QStringList idsOf(const QJsonValue& list) {
 }
 }  // namespace
 
-// One library against one server: the store, the client, the feed and the engine.
-struct EngineEnv {
-  StoreFixture fx;
-  ApiTestEnv api;
-  FeedServer feed{&api.server};
-  SyncService service{&api.client};
-  SyncEngine engine{&api.client, fx.store, &service};
-  LocalStore& store() { return *fx.store; }
-  QString scope() const { return api.client.baseUrl(); }
-};
+using EngineEnv = SyncTestEnv;
 
 class TestSyncEngine : public QObject {
   Q_OBJECT

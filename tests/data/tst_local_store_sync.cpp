@@ -2,6 +2,7 @@
 
 #include "app/data/local_store.h"
 #include "app/data/store_error.h"
+#include "app/util/time_utils.h"
 #include "support/store_fixture.h"
 
 using Json = nlohmann::ordered_json;
@@ -130,6 +131,26 @@ class TestLocalStoreSync : public QObject {
     _store->markNotesClean({Json{{"id", edited.toStdString()}}, Json::array(), Json{{"updated_at", 5}}});
     _store->markNotesClean({});
     QCOMPARE(_store->dirtyNotePayloads().size(), size_t(2));
+  }
+
+  // Two writes within one millisecond share their update time: the one that lands after
+  // the payload was read still goes out with the next push, and a deletion that was
+  // written over is not removed.
+  void editInTheSameMillisecondStaysDirty() {
+    const QDateTime instant(QDate(2025, 5, 1), QTime(8, 0), Qt::UTC);
+    setClockForTesting([instant] { return instant; });
+    const QString edited = _store->upsertNoteLocal(QStringLiteral("first"), {}).id;
+    const QString deleted = _store->upsertNoteLocal(QStringLiteral("doomed"), {}).id;
+    _store->deleteNoteLocal(deleted);
+    const auto payloads = _store->dirtyNotePayloads();
+    _store->upsertNoteLocal(QStringLiteral("second"), {}, {.id = edited});
+    _store->setNotePinnedLocal(deleted, true);
+    _store->markNotesClean(payloads);
+    QCOMPARE(raw().rows("SELECT body, dirty, deleted, pinned FROM notes ORDER BY body"),
+             (QList<QStringList>{{"doomed", "1", "1", "1"}, {"second", "1", "0", "0"}}));
+    // Nothing written meanwhile: the same payloads clear the marks.
+    _store->markNotesClean(_store->dirtyNotePayloads());
+    QCOMPARE(raw().rows("SELECT body, dirty FROM notes"), (QList<QStringList>{{"second", "0"}}));
   }
 
   void mergeRule_data() {

@@ -1,4 +1,4 @@
-// test-options: LIBS corvel_ui Qt6::WebEngineWidgets TIMEOUT 300
+// test-options: WEBENGINE LIBS corvel_ui Qt6::WebEngineWidgets TIMEOUT 300
 // The road of one edit and of a remote change, through the editor pane, the real sync
 // engine and the test server: typed text is stored, pushed, and a newer server copy is
 // pulled into the open editor.
@@ -48,6 +48,8 @@ class TestEditorSync : public QObject {
     QTRY_VERIFY(fx.store->dirtyNotePayloads().empty());
 
     // Another device changes the note; the announced change is pulled into the editor.
+    // The run that pushed may still be pulling, and a run asked for meanwhile is dropped.
+    QTRY_VERIFY_WITH_TIMEOUT(!engine.isBusy(), 10000);
     clock = clock.addSecs(5);
     feed.putNote(note.id, QStringLiteral(R"({"id":"%1","title":"Trip plan","body":"# Trip plan\n\nbook the train","tags":["travel"],"created_at":"2030-01-01T00:00:00.000Z","updated_at":"2030-01-02T00:00:00.000Z"})")
                               .arg(note.id)

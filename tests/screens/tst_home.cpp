@@ -1,4 +1,4 @@
-// test-options: KEYRING TIMEOUT 300 LIBS corvel_ui corvel_runner
+// test-options: KEYRING WEBENGINE TIMEOUT 300 LIBS corvel_ui corvel_runner
 #include <QCborMap>
 #include <QDir>
 #include <QFile>
@@ -11,6 +11,7 @@
 #include <QtTest>
 
 #include "api/api_test_env.h"
+#include "app_env.h"
 #include "app/api/sync_engine.h"
 #include "app/api/sync_service.h"
 #include "app/data/local_store.h"
@@ -64,87 +65,6 @@ void recordLog(QtMsgType type, const QMessageLogContext& context, const QString&
   if (g_previousHandler) g_previousHandler(type, context, message);
 }
 
-// A server with a change feed, a live stream and the pinned tags.
-struct Server {
-  TestHttpServer http;
-  FeedServer feed{&http};
-  int streamStatus = 200;
-  QStringList canopy{QStringLiteral("work")};
-
-  Server() {
-    http.listen();
-    http.route("GET", QStringLiteral("/sync/stream"), [this](const TestHttpServer::Request&) {
-      if (streamStatus != 200) return Response::json(QByteArray("{}"), streamStatus);
-      return eventStream();
-    });
-    http.route("GET", QStringLiteral("/api/canopy"), [this](const TestHttpServer::Request&) {
-      return Response::json(QJsonObject{{"tags", QJsonArray::fromStringList(canopy)}});
-    });
-  }
-  int hits(const QString& path) const { return int(http.requestsTo(path).size()); }
-};
-
-// The runner's window and channels with App started in it, on throwaway preferences.
-struct AppEnv {
-  QTemporaryDir dir;
-  KeyValueStore prefs{dir.filePath(QStringLiteral("corvel.conf"))};
-  KeychainSecretStore* secrets;
-  Messenger runnerSide;
-  RecordingMessenger appSide;
-  MemorySecretStore groupSecrets;
-  std::unique_ptr<MainWindow> window;
-  QStringList steps;
-  QPointer<CorvelApp> app;
-
-  explicit AppEnv(KeychainSecretStore* keychain) : secrets(keychain) {
-    Messenger::join(runnerSide, appSide);
-    Libraries::configure(&prefs, secrets);
-    window = std::make_unique<MainWindow>(&runnerSide, &groupSecrets);
-    window->resize(1240, 840);
-  }
-  ~AppEnv() {
-    window.reset();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    LocalStore::open(QStringLiteral("corvel-test-idle.db"));  // lets go of the test's libraries
-  }
-  // Connection settings as an earlier run saved them.
-  void configure(const QString& baseUrl, const QString& token) {
-    CorvelClient client(&prefs, secrets);
-    QVERIFY(finish(client.saveConfig(baseUrl, token), 10000));
-  }
-  void start() {
-    window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-    AppStartup::Environment env;
-    env.messenger = &appSide;
-    env.host = window->host();
-    env.prefs = &prefs;
-    env.secrets = secrets;
-    env.trace = [this](const QString& step) { steps << step; };
-    QFuture<CorvelApp*> started = AppStartup::run(env);
-    QVERIFY(finish(started, 10000));
-    app = started.result();
-    QVERIFY(app);
-  }
-  Home* home() const { return app ? app->home() : nullptr; }
-  WorkspaceController& ws() const { return *home()->workspace(); }
-  RootNavigator* nav() const { return app->navigator(); }
-  // The menu bar's item that sends `method`.
-  void menu(const QString& method) {
-    MethodChannel(&runnerSide, QStringLiteral("corvel/menu")).invokeMethod(method);
-    QTest::qWait(20);
-  }
-  void deliver(const QString& link) { window->links()->deliver(link); }
-  ModalLayer* dialog() const { return ModalLayer::topmost(window.get()); }
-  bool answer(bool confirm) {
-    ModalLayer* layer = nullptr;
-    if (!QTest::qWaitFor([&] { return (layer = dialog()) && layer->isSettled(); }, 5000)) return false;
-    if (confirm) QTest::keyClick(layer, Qt::Key_Return);
-    else layer->content()->findChild<QPushButton*>(QStringLiteral("cancelButton"))->click();
-    return true;
-  }
-};
-
 QString envelopeDir() { return AppGroupBridge::defaultContainerDir() + QStringLiteral("/capture_queue"); }
 
 }  // namespace
@@ -155,17 +75,7 @@ class TestHome : public QObject {
   RecordingNotifications _notifications;
   FakeGeolocation _geolocation;
 
-  std::optional<QString> keyringValue(const QString& key) {
-    KeychainSecretStore fresh(kService);
-    std::optional<QString> value;
-    bool done = false;
-    fresh.read(key, [&](std::optional<QString> v, QString) {
-      value = v;
-      done = true;
-    });
-    if (!QTest::qWaitFor([&] { return done; }, 10000)) return QStringLiteral("<no answer>");
-    return value;
-  }
+  std::optional<QString> keyringValue(const QString& key) { return ::keyringValue(kService, key); }
 
  private slots:
   void initTestCase() {

@@ -51,8 +51,10 @@ FeedServer::FeedServer(TestHttpServer* http) : _http(http) {
     return Response::json(body + ']');
   });
   _http->route("POST", "/api/sync/push", [this](const Request& r) {
+    Response out;
+    if (failing(r.path, &out)) return out;
     pushes.append(QJsonDocument::fromJson(r.body).object());
-    Response out = Response::json(QByteArray("{\"ok\":true}"), pushStatus);
+    out = Response::json(QByteArray("{\"ok\":true}"), pushStatus);
     out.delayMs = pushDelayMs;
     return out;
   });
@@ -106,6 +108,10 @@ Response FeedServer::batch(const char* key, const QHash<QString, QByteArray>& st
 }
 
 bool FeedServer::failing(const QString& path, Response* out) const {
+  if (const auto fault = faults.constFind(path); fault != faults.constEnd()) {
+    *out = *fault;
+    return true;
+  }
   const auto it = failWith.constFind(path);
   if (it == failWith.constEnd()) return false;
   *out = Response::json(QByteArray("{\"error\":\"failing on purpose\"}"), *it);

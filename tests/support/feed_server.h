@@ -21,6 +21,9 @@ class FeedServer {
   int pushDelayMs = 0;
   // Answers with this status instead, per path ("/sync/head", "/api/tags/tree", ...).
   QHash<QString, int> failWith;
+  // Answers with this response instead, per path (any fault of the test server: a hang,
+  // a cut body, another body); wins over failWith. Every route of the feed honours both.
+  QHash<QString, TestHttpServer::Response> faults;
   // Bodies that the next /sync/changes requests get instead of the feed, in order.
   QList<QByteArray> scriptedPages;
 

@@ -210,6 +210,8 @@ class TestNoteInfoPopup : public QObject {
     NoteInfoCard* card = open(in);
     QTRY_VERIFY(card->indexSection()->reindexButton());
     QVERIFY(!card->indexSection()->reextractButton());  // no re-extract callback
+    // Clicks reach the card once it has settled in.
+    QTRY_VERIFY(ModalLayer::topmost(_window.get())->isSettled());
     // A failure keeps the buttons and says so.
     QTest::mouseClick(card->indexSection()->reindexButton(), Qt::LeftButton);
     QTRY_COMPARE(notice(), QStringLiteral("Could not reach your Corvel"));

@@ -300,13 +300,15 @@ void SyncEngine::applyPage(const std::shared_ptr<Pull>& state, const Json& page,
   };
   auto fetched = std::make_shared<Fetched>();
   // All that the page changes, the cursor included, is one transaction: one flush to disk
-  // a page instead of one a write.
-  auto write = [this, state, plan, fetched, done]() {
+  // a page instead of one a write. A failed tag batch still keeps the page's notes, which
+  // came first; only the tags and the cursor wait for the page to be read again.
+  auto write = [this, state, plan, fetched, done](std::exception_ptr tagError) {
     bool advanced = false;
     try {
       _store->transaction([&] {
         _store->mergeRemoteNotesBatch(fetched->notes, state->force);
         _store->mergeRemoteNotesDeleteBatch(plan->deletedNotes, nowIso());
+        if (tagError) return;
         _store->upsertTagsBatch(fetched->tags);
         _store->deleteTagsFromMirror(plan->deletedTags);
         if (plan->pageMax <= state->cursor) return;  // nothing new: the cursor stays
@@ -314,22 +316,23 @@ void SyncEngine::applyPage(const std::shared_ptr<Pull>& state, const Json& page,
         advanced = true;
       });
     } catch (...) {
-      return done(std::current_exception());
+      return done(tagError ? tagError : std::current_exception());
     }
+    if (tagError) return done(tagError);
     if (!advanced) return done(nullptr);
     state->cursor = plan->pageMax;
     report(*state, state->cursor);
     nextPage(state, done);
   };
-  auto fetchTags = [this, plan, fetched, done, write]() {
-    if (plan->changedTags.isEmpty()) return write();
-    _client->getTagsBatch(plan->changedTags).then(this, [fetched, done, write](QFuture<JsonList> f) {
+  auto fetchTags = [this, plan, fetched, write]() {
+    if (plan->changedTags.isEmpty()) return write(nullptr);
+    _client->getTagsBatch(plan->changedTags).then(this, [fetched, write](QFuture<JsonList> f) {
       try {
         fetched->tags = Futures::value(f);
       } catch (...) {
-        return done(std::current_exception());
+        return write(std::current_exception());
       }
-      write();
+      write(nullptr);
     });
   };
   if (plan->changedNotes.isEmpty()) return fetchTags();

@@ -134,18 +134,21 @@ void SyncService::onDisconnected() {
   _backoffMs = qMin(_backoffMs * 2, _timing.maxBackoffMs);
 }
 
-void SyncService::handleLine(const QString& line) {
-  if (line.isEmpty() || line.startsWith(QLatin1Char(':'))) return;
-  if (!line.startsWith(QLatin1String("data:"))) return;
+std::optional<Change> SyncService::changeOfLine(const QString& line) {
+  if (line.isEmpty() || line.startsWith(QLatin1Char(':'))) return std::nullopt;
+  if (!line.startsWith(QLatin1String("data:"))) return std::nullopt;
   const QString data = line.mid(5).trimmed();
-  if (data.isEmpty()) return;
+  if (data.isEmpty()) return std::nullopt;
   const Json parsed = ApiJson::tryParse(data.toUtf8());
-  if (!parsed.is_object()) return;
-  std::optional<Change> change;
+  if (!parsed.is_object()) return std::nullopt;
   try {
-    change = Change::fromJson(parsed);
+    return Change::fromJson(parsed);
   } catch (const std::exception&) {
-    return;
+    return std::nullopt;
   }
+}
+
+void SyncService::handleLine(const QString& line) {
+  const std::optional<Change> change = changeOfLine(line);
   if (change && !_disposed) emit changes(*change);
 }

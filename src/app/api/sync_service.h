@@ -36,6 +36,10 @@ class SyncService : public QObject {
   void resume();
   void dispose();
 
+  // The change a line of the stream announces: a "data:" line holding a JSON object that
+  // reads as a change; none for anything else.
+  static std::optional<Change> changeOfLine(const QString& line);
+
   bool isRunning() const { return _running; }
   bool isPaused() const { return _paused; }
   bool isRefused() const { return _refused; }

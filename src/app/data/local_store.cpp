@@ -763,66 +763,78 @@ int LocalStore::deleteTagLocal(const QString& path) {
 
 // ---- Outbox ------------------------------------------------------------------------------
 
-std::vector<Json> LocalStore::dirtyNotePayloads() {
-  Statement stmt = _database().prepare(
-      "SELECT id, body, body_json, tags, published_at, pinned, status, due_at, reminder_at, priority, created_at, "
-      "updated_at, deleted, lat, lon, location_at, created_lat, created_lon FROM notes WHERE dirty = 1 "
-      "ORDER BY rowid");
-  std::vector<Json> payloads;
-  while (stmt.step()) {
-    Json payload = Json::object();
-    payload["id"] = stmt.utf8(0);
-    payload["body"] = stmt.utf8(1);
-    payload["body_json"] = stmt.utf8(2);
-    payload["tags"] = tagsArray(stmt, 3);
-    payload["published_at"] = textOrNull(stmt, 4);
-    payload["pinned"] = stmt.int64(5) != 0;
-    payload["status"] = textOrNull(stmt, 6);
-    payload["due_at"] = textOrNull(stmt, 7);
-    payload["reminder_at"] = textOrNull(stmt, 8);
-    payload["priority"] = stmt.int64(9);
-    payload["created_at"] = stmt.utf8(10);
-    payload["updated_at"] = stmt.utf8(11);
-    payload["deleted"] = stmt.int64(12) != 0;
-    payload["lat"] = numberOrNull(stmt, 13);
-    payload["lon"] = numberOrNull(stmt, 14);
-    payload["location_at"] = textOrNull(stmt, 15);
-    payload["created_lat"] = numberOrNull(stmt, 16);
-    payload["created_lon"] = numberOrNull(stmt, 17);
-    payloads.push_back(std::move(payload));
-  }
-  return payloads;
-}
-
-std::vector<Json> LocalStore::dirtyTaskPayloads() {
-  Statement stmt = _database().prepare(
-      "SELECT id, body, tags, priority, completed, created_at, updated_at, deleted FROM tasks WHERE dirty = 1 "
-      "ORDER BY rowid");
-  std::vector<Json> payloads;
-  while (stmt.step()) {
-    Json payload = Json::object();
-    payload["id"] = stmt.utf8(0);
-    payload["body"] = stmt.utf8(1);
-    payload["tags"] = tagsArray(stmt, 2);
-    payload["priority"] = stmt.int64(3);
-    payload["completed"] = stmt.int64(4) != 0;
-    payload["created_at"] = stmt.utf8(5);
-    payload["updated_at"] = stmt.utf8(6);
-    payload["deleted"] = stmt.int64(7) != 0;
-    payloads.push_back(std::move(payload));
-  }
-  return payloads;
-}
-
 namespace {
 
-void markClean(SqliteDatabase& db, const char* table, const std::vector<Json>& payloads) {
+// The push payload of a note or legacy task row, read from these columns in this order.
+const char* const kNotePayloadColumns =
+    "id, body, body_json, tags, published_at, pinned, status, due_at, reminder_at, priority, created_at, "
+    "updated_at, deleted, lat, lon, location_at, created_lat, created_lon";
+const char* const kTaskPayloadColumns = "id, body, tags, priority, completed, created_at, updated_at, deleted";
+
+Json notePayload(const Statement& stmt) {
+  Json payload = Json::object();
+  payload["id"] = stmt.utf8(0);
+  payload["body"] = stmt.utf8(1);
+  payload["body_json"] = stmt.utf8(2);
+  payload["tags"] = tagsArray(stmt, 3);
+  payload["published_at"] = textOrNull(stmt, 4);
+  payload["pinned"] = stmt.int64(5) != 0;
+  payload["status"] = textOrNull(stmt, 6);
+  payload["due_at"] = textOrNull(stmt, 7);
+  payload["reminder_at"] = textOrNull(stmt, 8);
+  payload["priority"] = stmt.int64(9);
+  payload["created_at"] = stmt.utf8(10);
+  payload["updated_at"] = stmt.utf8(11);
+  payload["deleted"] = stmt.int64(12) != 0;
+  payload["lat"] = numberOrNull(stmt, 13);
+  payload["lon"] = numberOrNull(stmt, 14);
+  payload["location_at"] = textOrNull(stmt, 15);
+  payload["created_lat"] = numberOrNull(stmt, 16);
+  payload["created_lon"] = numberOrNull(stmt, 17);
+  return payload;
+}
+
+Json taskPayload(const Statement& stmt) {
+  Json payload = Json::object();
+  payload["id"] = stmt.utf8(0);
+  payload["body"] = stmt.utf8(1);
+  payload["tags"] = tagsArray(stmt, 2);
+  payload["priority"] = stmt.int64(3);
+  payload["completed"] = stmt.int64(4) != 0;
+  payload["created_at"] = stmt.utf8(5);
+  payload["updated_at"] = stmt.utf8(6);
+  payload["deleted"] = stmt.int64(7) != 0;
+  return payload;
+}
+
+using PayloadOf = Json (*)(const Statement&);
+
+std::vector<Json> dirtyPayloads(SqliteDatabase& db, const char* table, const char* columns, PayloadOf payloadOf) {
+  Statement stmt = db.prepare(std::string("SELECT ") + columns + " FROM " + table + " WHERE dirty = 1 ORDER BY rowid");
+  std::vector<Json> payloads;
+  while (stmt.step()) payloads.push_back(payloadOf(stmt));
+  return payloads;
+}
+
+// Clears the marks of the rows still at their pushed version. The update time alone does not
+// tell: two writes within one millisecond share it, so the row must still read as the payload.
+void markClean(SqliteDatabase& db, const char* table, const char* columns, PayloadOf payloadOf,
+               const std::vector<Json>& payloads) {
   if (payloads.empty()) return;
   const std::string name(table);
   Transaction tx(db);
+  QStringList ids;
+  for (const Json& payload : payloads)
+    if (const auto version = payloadVersion(payload)) ids.append(QString::fromStdString(version->first));
+  ids.removeDuplicates();
+  QHash<QString, Json> current;
+  forIdChunks(db, (std::string("SELECT ") + columns + " FROM " + name + " WHERE id IN (").c_str(), ids,
+              [&](const Statement& row) { current.insert(row.text(0), payloadOf(row)); });
   for (const Json& payload : payloads) {
     const auto version = payloadVersion(payload);
     if (!version) continue;
+    const auto it = current.constFind(QString::fromStdString(version->first));
+    if (it == current.cend() || *it != payload) continue;
     db.prepare("DELETE FROM " + name + " WHERE id = ?1 AND deleted = 1 AND updated_at = ?2")
         .bind(1, version->first)
         .bind(2, version->second)
@@ -837,14 +849,24 @@ void markClean(SqliteDatabase& db, const char* table, const std::vector<Json>& p
 
 }  // namespace
 
+std::vector<Json> LocalStore::dirtyNotePayloads() {
+  return dirtyPayloads(_database(), "notes", kNotePayloadColumns, notePayload);
+}
+
+std::vector<Json> LocalStore::dirtyTaskPayloads() {
+  return dirtyPayloads(_database(), "tasks", kTaskPayloadColumns, taskPayload);
+}
+
 void LocalStore::markNotesClean(const std::vector<Json>& payloads) {
-  markClean(_database(), "notes", payloads);
+  markClean(_database(), "notes", kNotePayloadColumns, notePayload, payloads);
   // A pushed deletion leaves the table now.
   for (const Json& payload : payloads)
     if (const auto version = payloadVersion(payload)) _noteWritten(QString::fromStdString(version->first));
 }
 
-void LocalStore::markTasksClean(const std::vector<Json>& payloads) { markClean(_database(), "tasks", payloads); }
+void LocalStore::markTasksClean(const std::vector<Json>& payloads) {
+  markClean(_database(), "tasks", kTaskPayloadColumns, taskPayload, payloads);
+}
 
 // ---- Merge -------------------------------------------------------------------------------
 
@@ -967,8 +989,8 @@ void LocalStore::upsertTagsBatch(const std::vector<Json>& tags) {
         .bind(6, row.pinned)
         .run();
   }
-  for (const auto& [from, to] : renames)
-    _rewriteAllNoteTagsQuietly([&](const QStringList& list) { return renameTagInList(list, from, to); });
+  for (const auto& rename : renames)
+    _rewriteAllNoteTagsQuietly([&](const QStringList& list) { return renameTagInList(list, rename.first, rename.second); });
   tx.commit();
 }
 

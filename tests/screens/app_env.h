@@ -1,0 +1,131 @@
+#pragma once
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QPushButton>
+#include <QtTest>
+#include <memory>
+
+#include "api/api_test_env.h"
+#include "app/data/local_store.h"
+#include "app/screens/app_startup.h"
+#include "app/screens/corvel_app.h"
+#include "app/screens/home.h"
+#include "app/services/libraries.h"
+#include "app/state/pinned_tags_store.h"
+#include "app/state/workspace_controller.h"
+#include "app/widgets/modal_layer.h"
+#include "app/widgets/root_navigator.h"
+#include "platform/key_value_store.h"
+#include "platform/keychain_secret_store.h"
+#include "platform/memory_secret_store.h"
+#include "platform/method_channel.h"
+#include "runner/corvel_links.h"
+#include "runner/main_window.h"
+#include "support/feed_server.h"
+#include "support/recording_messenger.h"
+
+// The whole application in one test process: the runner's window and channels with App
+// started in them, against test servers.
+
+// A server with a change feed, a live stream and the pinned tags.
+struct Server {
+  TestHttpServer http;
+  FeedServer feed{&http};
+  int streamStatus = 200;
+  QStringList canopy{QStringLiteral("work")};
+
+  Server() {
+    http.listen();
+    http.route("GET", QStringLiteral("/sync/stream"), [this](const TestHttpServer::Request&) {
+      if (streamStatus != 200) return TestHttpServer::Response::json(QByteArray("{}"), streamStatus);
+      return eventStream();
+    });
+    http.route("GET", QStringLiteral("/api/canopy"), [this](const TestHttpServer::Request&) {
+      return TestHttpServer::Response::json(QJsonObject{{"tags", QJsonArray::fromStringList(canopy)}});
+    });
+  }
+  int hits(const QString& path) const { return int(http.requestsTo(path).size()); }
+};
+
+// What the Secret Service holds for a key of a service, read through a store of its own.
+inline std::optional<QString> keyringValue(const QString& service, const QString& key) {
+  KeychainSecretStore fresh(service);
+  std::optional<QString> value;
+  bool done = false;
+  fresh.read(key, [&](std::optional<QString> v, QString) {
+    value = v;
+    done = true;
+  });
+  if (!QTest::qWaitFor([&] { return done; }, 10000)) return QStringLiteral("<no answer>");
+  return value;
+}
+
+// The runner's window and channels with App started in it, on throwaway preferences.
+struct AppEnv {
+  QTemporaryDir dir;
+  KeyValueStore prefs{dir.filePath(QStringLiteral("corvel.conf"))};
+  KeychainSecretStore* secrets;
+  Messenger runnerSide;
+  RecordingMessenger appSide;
+  MemorySecretStore memoryGroupSecrets;
+  SecretStore* groupSecrets;
+  std::unique_ptr<MainWindow> window;
+  QStringList steps;
+  QPointer<CorvelApp> app;
+
+  // The group's token goes to `group` when given, else to memory.
+  explicit AppEnv(KeychainSecretStore* keychain, SecretStore* group = nullptr)
+      : secrets(keychain), groupSecrets(group ? group : &memoryGroupSecrets) {
+    Messenger::join(runnerSide, appSide);
+    Libraries::configure(&prefs, secrets);
+    window = std::make_unique<MainWindow>(&runnerSide, groupSecrets);
+    window->resize(1240, 840);
+  }
+  ~AppEnv() {
+    window.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    LocalStore::open(QStringLiteral("corvel-test-idle.db"));  // lets go of the test's libraries
+    // The process-wide stores outlive these preferences: an answer that arrives later
+    // must not write into them.
+    PinnedTagsStore::instance().loadLocal(KeyValueStore::instance());
+    Libraries::configure(&KeyValueStore::instance(), secrets);
+  }
+  // Connection settings as an earlier run saved them.
+  void configure(const QString& baseUrl, const QString& token) {
+    CorvelClient client(&prefs, secrets);
+    QVERIFY(finish(client.saveConfig(baseUrl, token), 10000));
+  }
+  void start() {
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    AppStartup::Environment env;
+    env.messenger = &appSide;
+    env.host = window->host();
+    env.prefs = &prefs;
+    env.secrets = secrets;
+    env.trace = [this](const QString& step) { steps << step; };
+    QFuture<CorvelApp*> started = AppStartup::run(env);
+    QVERIFY(finish(started, 10000));
+    app = started.result();
+    QVERIFY(app);
+  }
+  Home* home() const { return app ? app->home() : nullptr; }
+  WorkspaceController& ws() const { return *home()->workspace(); }
+  RootNavigator* nav() const { return app->navigator(); }
+  // The menu bar's item that sends `method`.
+  void menu(const QString& method) {
+    MethodChannel(&runnerSide, QStringLiteral("corvel/menu")).invokeMethod(method);
+    QTest::qWait(20);
+  }
+  void deliver(const QString& link) { window->links()->deliver(link); }
+  ModalLayer* dialog() const { return ModalLayer::topmost(window.get()); }
+  bool answer(bool confirm) {
+    ModalLayer* layer = nullptr;
+    if (!QTest::qWaitFor([&] { return (layer = dialog()) && layer->isSettled(); }, 5000)) return false;
+    if (confirm) QTest::keyClick(layer, Qt::Key_Return);
+    else layer->content()->findChild<QPushButton*>(QStringLiteral("cancelButton"))->click();
+    return true;
+  }
+};
+
