@@ -30,17 +30,6 @@ QStringList textItems(const Json& envelope, const char* key) {
   return out;
 }
 
-// Names of the images beside the envelope: only files directly in the queue folder.
-QStringList localImageNames(const Json& envelope) {
-  QStringList names;
-  for (const QString& item : textItems(envelope, "local_images")) {
-    const QString name = item.section(u'/', -1);
-    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")) continue;
-    names << name;
-  }
-  return names;
-}
-
 void safeDelete(const QString& file) { QFile::remove(file); }
 
 // The drain running for a queue folder, and the one more run asked for meanwhile.
@@ -86,7 +75,7 @@ class DrainRun : public std::enable_shared_from_this<DrainRun> {
           safeDelete(file);
         continue;
       }
-      const QStringList names = localImageNames(envelope);
+      const QStringList names = CaptureQueue::_localImageNames(envelope);
       if (!names.isEmpty()) {
         if (!_configured) continue;  // a later drain with a server takes it
         withImages(file, std::move(envelope), names);
@@ -271,6 +260,16 @@ Note CaptureQueue::materializeLocal(LocalStore& store, const Json& envelope) {
   const Note note = store.upsertNoteLocal(localNoteBody(envelope), tags);
   store.setNoteTaskLocal(note.id, QStringLiteral("inbox"), std::nullopt, std::nullopt, 0);
   return note;
+}
+
+QStringList CaptureQueue::_localImageNames(const Json& envelope) {
+  QStringList names;
+  for (const QString& item : textItems(envelope, "local_images")) {
+    const QString name = item.section(u'/', -1);
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")) continue;
+    names << name;
+  }
+  return names;
 }
 
 QString CaptureQueue::localNoteBody(const Json& envelope) {

@@ -49,6 +49,8 @@ class CaptureQueue {
   // A local inbox note of the envelope, tagged "source:web-clip".
   static Note materializeLocal(LocalStore& store, const Json& envelope);
   static QString localNoteBody(const Json& envelope);
+  // Names of the envelope's images beside it: only files directly in the queue folder.
+  static QStringList _localImageNames(const Json& envelope);
   // The host of an address, without "www."; the whole text when it has no "://".
   static QString _host(const QString& address);
 
