@@ -271,6 +271,13 @@ class TestCorvelClient : public QObject {
         << QByteArray();
     QTest::newRow("200 nested a little") << 200 << QByteArray("application/json") << QByteArray("[[[\"[[[[\"]]]")
                                          << "value" << "" << QByteArray("[[[\"[[[[\"]]]");
+    // Brackets inside texts never count, whatever the backslashes before a quote.
+    const QByteArray deepInText = "[\"\\\"\\\\\\\"" + QByteArray(300, '[') + "\\\\\"]";
+    QTest::newRow("200 brackets after escaped quotes") << 200 << QByteArray("application/json") << deepInText
+                                                      << "value" << "" << deepInText;
+    QTest::newRow("200 nested too deeply after a text ending in backslashes")
+        << 200 << QByteArray("application/json") << "[\"a\\\\\"," + QByteArray(300, '[') + QByteArray(301, ']')
+        << "format" << "" << QByteArray();
     QTest::newRow("200 blank") << 200 << QByteArray("application/json") << QByteArray(" ") << "format" << ""
                                << QByteArray();
   }

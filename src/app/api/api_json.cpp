@@ -1,5 +1,7 @@
 #include "app/api/api_json.h"
 
+#include <cstring>
+
 #include "app/models/format_error.h"
 
 namespace {
@@ -11,18 +13,21 @@ constexpr int kMaxDepth = 256;
 
 bool nestedTooDeep(const QByteArray& text) {
   int depth = 0;
-  bool inString = false;
   const char* p = text.constData();
-  const qsizetype n = text.size();
-  for (qsizetype i = 0; i < n; ++i) {
-    const char c = p[i];
-    if (inString) {
-      if (c == '\\')
-        ++i;
-      else if (c == '"')
-        inString = false;
-    } else if (c == '"') {
-      inString = true;
+  const char* const end = p + text.size();
+  while (p < end) {
+    const char c = *p++;
+    if (c == '"') {
+      // A text ends at the first quote after an even run of backslashes; found by memchr,
+      // since the texts (note bodies) are nearly all of an answer.
+      while (true) {
+        const char* quote = static_cast<const char*>(std::memchr(p, '"', size_t(end - p)));
+        if (!quote) return false;
+        const char* run = quote;
+        while (run > p && run[-1] == '\\') --run;
+        p = quote + 1;
+        if ((quote - run) % 2 == 0) break;
+      }
     } else if (c == '[' || c == '{') {
       if (++depth > kMaxDepth) return true;
     } else if (c == ']' || c == '}') {

@@ -194,6 +194,11 @@ QList<CorvelClient::Header> CorvelClient::headers() const {
 
 QFuture<Json> CorvelClient::send(const QByteArray& method, const QString& path, const std::optional<Json>& body,
                                  const std::optional<Query>& query) {
+  return send(method, path, body, query, [](Json&& answer) { return std::move(answer); });
+}
+
+QFuture<Json> CorvelClient::send(const QByteArray& method, const QString& path, const std::optional<Json>& body,
+                                 const std::optional<Query>& query, Json (*shape)(Json&&)) {
   return Futures::guard<Json>([&]() {
     HttpRequest::Spec spec;
     spec.method = method;
@@ -205,7 +210,9 @@ QFuture<Json> CorvelClient::send(const QByteArray& method, const QString& path, 
       spec.hasBody = true;
     }
     spec.timeoutMs = writes ? _timeouts.longMs : _timeouts.shortMs;
-    return HttpRequest::send(std::move(spec)).then([](QFuture<Response> f) { return coreAnswer(takeResponse(f)); });
+    return HttpRequest::send(std::move(spec)).then([shape](QFuture<Response> f) {
+      return shape(coreAnswer(takeResponse(f)));
+    });
   });
 }
 
@@ -280,15 +287,13 @@ QFuture<qint64> CorvelClient::syncHead() {
 
 QFuture<Json> CorvelClient::syncChanges(qint64 cursor) {
   return send("GET", QStringLiteral("/sync/changes"), std::nullopt,
-              Query{{QStringLiteral("since"), QString::number(cursor)}})
-      .then([](QFuture<Json> f) {
-        Json v = Futures::value(f);
-        if (v.is_object()) return v;
-        Json empty = Json::object();
-        empty["changes"] = Json::array();
-        empty["cursor"] = 0;
-        return empty;
-      });
+              Query{{QStringLiteral("since"), QString::number(cursor)}}, [](Json&& v) {
+                if (v.is_object()) return std::move(v);
+                Json empty = Json::object();
+                empty["changes"] = Json::array();
+                empty["cursor"] = 0;
+                return empty;
+              });
 }
 
 QFuture<Json> CorvelClient::syncPush(const JsonList& notePayloads, const JsonList& taskPayloads) {

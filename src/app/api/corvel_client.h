@@ -88,6 +88,10 @@ class CorvelClient : public QObject {
   // The request core: the decoded JSON answer, or null for an empty body.
   QFuture<Json> send(const QByteArray& method, const QString& path, const std::optional<Json>& body = std::nullopt,
                      const std::optional<Query>& query = std::nullopt);
+  // The same, with the answer handed to `shape` while it is still the request's own, so a
+  // reshaped answer (a feed page of 500 changes) is not copied out of the finished future.
+  QFuture<Json> send(const QByteArray& method, const QString& path, const std::optional<Json>& body,
+                     const std::optional<Query>& query, Json (*shape)(Json&&));
 
   static JsonList asList(const Json& value) { return ApiJson::asList(value); }
   // Empty text, text that is not JSON and JSON that is not an object give {}.

@@ -888,6 +888,12 @@ void LocalStore::mergeRemoteNotesBatch(const QList<Note>& notes, bool force) {
     local.insert(row.text(0), LocalRow{row.text(1), row.int64(2) != 0});
   });
 
+  // Built once: the statement cache is looked up by the text, once a note.
+  static const std::string kInsert =
+      "INSERT OR REPLACE INTO notes (id, title, slug, body, body_json, tags, published, published_at, pinned, "
+      "status, due_at, reminder_at, priority, lat, lon, location_at, created_lat, created_lon, created_at, "
+      "updated_at, dirty, deleted) "
+      "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19, ?20, 0, 0)";
   const QString now = nowIso();
   for (const Note& note : notes) {
     const auto it = local.constFind(note.id);
@@ -903,11 +909,7 @@ void LocalStore::mergeRemoteNotesBatch(const QList<Note>& notes, bool force) {
     const auto present = [](const std::optional<QString>& text) { return text && !text->isEmpty(); };
     const QString updatedAt = present(note.updatedAtIso) ? *note.updatedAtIso : now;
     const QString createdAt = present(note.createdAtIso) ? *note.createdAtIso : updatedAt;
-    Statement stmt = db.prepare(
-        "INSERT OR REPLACE INTO notes (id, title, slug, body, body_json, tags, published, published_at, pinned, "
-        "status, due_at, reminder_at, priority, lat, lon, location_at, created_lat, created_lon, created_at, "
-        "updated_at, dirty, deleted) "
-        "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19, ?20, 0, 0)");
+    Statement stmt = db.prepare(kInsert);
     stmt.bind(1, note.id).bind(2, note.title).bind(3, note.slug);
     stmt.bind(4, note.body.value_or(QString())).bind(5, note.bodyJson.value_or(QString()));
     stmt.bind(6, encodeTags(note.tags)).bind(7, note.publishedAt.has_value() || note.published);

@@ -62,7 +62,13 @@ SqliteDatabase::Statement::~Statement() {
 }
 
 SqliteDatabase::Statement& SqliteDatabase::Statement::bind(int index, const QString& text) {
-  return bind(index, text.toStdString());
+  // Straight from the UTF-8 conversion, held here rather than copied again by SQLite
+  // (toStdString() and SQLITE_TRANSIENT each made one more copy of every text).
+  const QByteArray& utf8 = _texts.emplace_back(text.toUtf8());
+  if (sqlite3_bind_text64(_stmt, index, utf8.constData(), sqlite3_uint64(utf8.size()), SQLITE_STATIC,
+                          SQLITE_UTF8) != SQLITE_OK)
+    _db->fail("Cannot bind a value");
+  return *this;
 }
 
 SqliteDatabase::Statement& SqliteDatabase::Statement::bind(int index, const std::optional<QString>& text) {

@@ -2,12 +2,14 @@
 
 #include <sqlite3.h>
 
+#include <QByteArray>
 #include <QString>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 // One SQLite connection with its prepared statements kept for reuse. Every failure throws
 // StoreError with SQLite's message.
@@ -17,7 +19,9 @@ class SqliteDatabase {
   class Statement {
    public:
     Statement(SqliteDatabase& db, sqlite3_stmt* stmt) : _db(&db), _stmt(stmt) {}
-    Statement(Statement&& other) noexcept : _db(other._db), _stmt(other._stmt) { other._stmt = nullptr; }
+    Statement(Statement&& other) noexcept : _db(other._db), _stmt(other._stmt), _texts(std::move(other._texts)) {
+      other._stmt = nullptr;
+    }
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
     ~Statement();
@@ -51,6 +55,9 @@ class SqliteDatabase {
    private:
     SqliteDatabase* _db;
     sqlite3_stmt* _stmt;
+    // The UTF-8 forms of bound QStrings, bound without a copy: they outlive the bindings,
+    // which the destructor clears before the members go.
+    std::vector<QByteArray> _texts;
   };
 
   // Keeps a transaction open for its scope; an open one rolls back unless committed. Nested
