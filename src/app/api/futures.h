@@ -1,10 +1,11 @@
 #pragma once
 
 #include <QFuture>
-#include <QPromise>
 #include <exception>
 #include <stdexcept>
 #include <utility>
+
+#include "platform/ready_futures.h"
 
 // Small helpers for the QFuture style of the server client: every call gives a QFuture
 // that is resolved on the GUI thread, failing with the call's exception.
@@ -12,19 +13,10 @@ namespace Futures {
 
 template <typename T>
 QFuture<T> ready(T value) {
-  QPromise<T> promise;
-  promise.start();
-  promise.addResult(std::move(value));
-  promise.finish();
-  return promise.future();
+  return ReadyFutures::value(std::move(value));
 }
 
-inline QFuture<void> ready() {
-  QPromise<void> promise;
-  promise.start();
-  promise.finish();
-  return promise.future();
-}
+inline QFuture<void> ready() { return ReadyFutures::done(); }
 
 // The value of a finished future, rethrowing its failure. Continuations read their
 // input through this and never with takeResult(): in Qt 6.4 taking a result resets the
@@ -40,11 +32,7 @@ inline void value(QFuture<void>& f) { f.waitForFinished(); }
 
 template <typename T>
 QFuture<T> failed(std::exception_ptr error) {
-  QPromise<T> promise;
-  promise.start();
-  promise.setException(error);
-  promise.finish();
-  return promise.future();
+  return ReadyFutures::failed<T>(std::move(error));
 }
 
 // Runs `make`, turning an exception it throws while building the request into a failed
