@@ -7,7 +7,11 @@ import { TaskList, TaskItem } from "@tiptap/extension-list";
 import { Markdown } from "tiptap-markdown";
 import { callApp, tellApp, connectToApp } from "./bridge.js";
 import { MediaImage, MediaVideo, MediaAudio, setMediaBase, attachPath, isAttachmentPath } from "./media.js";
-import { NoteMarkdownRules, NoteHighlight, NoteTable, TableRow, TableHeader, TableCell, escapeText } from "./markdown.js";
+import {
+  NoteMarkdownRules, NoteHighlight, NoteTable, TableRow, TableHeader, TableCell, NoteLink, NoteStrike, NoteOrderedList, writeText,
+} from "./markdown.js";
+import { RawHtmlBlock, RawHtmlInline } from "./raw_html.js";
+import { parseWithSources } from "./source_blocks.js";
 import { decorationsPlugin, refreshDecorations, overlay, noteIdOf, NOTE_LINK_PREFIX } from "./decorations.js";
 import { suggestPlugin, lists } from "./suggest.js";
 import { createFind } from "./find.js";
@@ -17,6 +21,8 @@ import { createFind } from "./find.js";
 // a save without edits must never rewrite a note.
 const doc = {
   loadedMarkdown: "",
+  kept: null, // the source of every block as loaded (none after a load from document JSON)
+  fromJson: false,
   loaded: null, // the document as loaded; equal to it again (undo) counts as unedited
   edited: false,
   // false while the page holds nothing it could save (before a load, or a load that failed).
@@ -81,13 +87,20 @@ const editor = new Editor({
       underline: false,
       // It would add a paragraph behind a closing heading or list: an edit nobody made.
       trailingNode: false,
-      link: {
-        openOnClick: false,
-        autolink: true,
-        protocols: ["corvel", "mailto"],
-        HTMLAttributes: { rel: null, target: null },
-      },
+      link: false,
+      strike: false,
+      orderedList: false,
     }),
+    NoteLink.configure({
+      openOnClick: false,
+      autolink: true,
+      protocols: ["corvel", "mailto"],
+      HTMLAttributes: { rel: null, target: null },
+    }),
+    NoteStrike,
+    NoteOrderedList,
+    RawHtmlBlock,
+    RawHtmlInline,
     TaskList,
     TightTaskLists,
     TaskItem.configure({ nested: true }),
@@ -121,14 +134,22 @@ const editor = new Editor({
   Object.defineProperty(serializer, "nodes", {
     get() {
       const nodes = nodesOf.call(this);
-      nodes.text = (state, node) => state.text(escapeText(state, node.text), false);
+      nodes.text = writeText;
       return nodes;
     },
   });
 }
 
+function freshMarkdown(nodes) {
+  const { schema } = editor;
+  return editor.storage.markdown.serializer.serialize(schema.topNodeType.create(null, nodes));
+}
+
+// Blocks the user did not touch keep their source; only changed blocks are written anew.
 function markdownNow() {
-  return editor.storage.markdown.getMarkdown();
+  const current = editor.state.doc;
+  if (!doc.kept) return editor.storage.markdown.getMarkdown();
+  return doc.kept.write(current, freshMarkdown);
 }
 
 function currentMarkdown() {
@@ -137,9 +158,16 @@ function currentMarkdown() {
 
 const find = createFind(editor);
 
+// Edited: the document differs from the one loaded, or its source was typed in the
+// Markdown view (where even a change that renders the same is the user's text).
+function refreshEdited() {
+  const same = doc.loaded && editor.state.doc.eq(doc.loaded);
+  doc.edited = !same || Boolean(doc.kept && doc.kept.text !== doc.loadedMarkdown);
+}
+
 editor.on("update", () => {
   if (applying) return;
-  doc.edited = !(doc.loaded && editor.state.doc.eq(doc.loaded));
+  refreshEdited();
   tellApp("onChange", currentMarkdown());
   updateTitleWatch();
 });
@@ -174,11 +202,20 @@ function silently(fn) {
 
 function loadMarkdown(markdown) {
   const text = typeof markdown === "string" ? markdown : "";
-  silently(() => editor.commands.setContent(text, { emitUpdate: false }));
+  let parsed = null;
+  try {
+    parsed = parseWithSources(editor, text);
+  } catch (err) {
+    console.error("markdown could not be kept block by block: " + err.message);
+  }
+  if (parsed) silently(() => editor.commands.setContent(parsed.doc, { emitUpdate: false }));
+  else silently(() => editor.commands.setContent(text, { emitUpdate: false }));
+  doc.kept = parsed ? parsed.kept : null;
+  doc.fromJson = false;
   doc.loadedMarkdown = text;
   doc.edited = false;
   doc.usable = true;
-  afterLoad();
+  afterLoad(parsed && parsed.doc);
 }
 
 function loadJson(jsonText) {
@@ -190,22 +227,26 @@ function loadJson(jsonText) {
     // A document the page cannot read must not be replaced by an empty one at the next save.
     console.error("document JSON could not be loaded: " + err.message);
     silently(() => editor.commands.setContent("", { emitUpdate: false }));
+    doc.kept = null;
     doc.usable = false;
     doc.edited = false;
     afterLoad();
     return;
   }
-  doc.loadedMarkdown = markdownNow();
+  doc.kept = null;
+  doc.fromJson = true;
+  doc.loadedMarkdown = "";
   doc.edited = false;
   doc.usable = true;
   afterLoad();
 }
 
-function afterLoad() {
+function afterLoad(built) {
   editor.setEditable(doc.usable, false);
   const { state, view } = editor;
-  // A fresh document has no undo history of the previous note.
-  view.updateState(EditorState.create({ doc: state.doc, plugins: state.plugins }));
+  // A fresh document has no undo history of the previous note. The blocks are the very
+  // nodes whose sources were kept.
+  view.updateState(EditorState.create({ doc: built || state.doc, plugins: state.plugins }));
   doc.loaded = doc.usable ? editor.state.doc : null;
   if (sourceMode) sourceBox.value = currentMarkdown();
   find.clear();
@@ -216,9 +257,17 @@ function afterLoad() {
 // ---- markdown source view ---------------------------------------------------------------
 const sourceBox = document.getElementById("source");
 sourceBox.addEventListener("input", () => {
-  silently(() => editor.commands.setContent(sourceBox.value, { emitUpdate: false }));
-  doc.edited = !(doc.loaded && editor.state.doc.eq(doc.loaded));
-  tellApp("onChange", markdownNow());
+  const text = sourceBox.value;
+  let parsed = null;
+  try {
+    parsed = parseWithSources(editor, text);
+  } catch (err) {
+    console.error("markdown could not be kept block by block: " + err.message);
+  }
+  silently(() => editor.commands.setContent(parsed ? parsed.doc : text, { emitUpdate: false }));
+  doc.kept = parsed ? parsed.kept : null;
+  refreshEdited();
+  tellApp("onChange", currentMarkdown());
 });
 sourceBox.addEventListener("keydown", noteEdit);
 
@@ -536,7 +585,9 @@ const page = {
   mount(markdown, docJson, mediaBase, theme) {
     setMediaBase(mediaBase);
     document.documentElement.dataset.theme = theme === "dark" ? "dark" : "light";
-    if (typeof docJson === "string" && docJson.trim()) loadJson(docJson);
+    // The Markdown holds over the document JSON: it is what syncs and what other devices read.
+    if (typeof markdown === "string" && markdown) loadMarkdown(markdown);
+    else if (typeof docJson === "string" && docJson.trim()) loadJson(docJson);
     else loadMarkdown(markdown);
     return true;
   },
@@ -620,7 +671,10 @@ const page = {
   },
   getDocPair() {
     if (!doc.usable) return JSON.stringify({ md: null, json: null });
-    return JSON.stringify({ md: currentMarkdown(), json: JSON.stringify(editor.getJSON()) });
+    const json = JSON.stringify(editor.getJSON());
+    // Opened from its document JSON and not edited: the app keeps the Markdown it has.
+    if (doc.fromJson && !doc.edited) return JSON.stringify({ json });
+    return JSON.stringify({ md: currentMarkdown(), json });
   },
   focusTitle() {
     if (sourceMode) toggleSource();

@@ -1,13 +1,43 @@
 // Markdown in and out: tiptap-markdown with the note's own rules for raw HTML, highlights,
-// tables with aligned columns and plain text.
-import { Extension } from "@tiptap/core";
+// tables with aligned columns, plain text and the marks and lists it writes.
+import { Extension, InputRule } from "@tiptap/core";
 import Highlight from "@tiptap/extension-highlight";
+import Strike from "@tiptap/extension-strike";
+import Link from "@tiptap/extension-link";
+import { OrderedList } from "@tiptap/extension-list";
 import { Table, TableRow, TableHeader, TableCell } from "@tiptap/extension-table";
 import markPlugin from "markdown-it-mark";
 import { sanitizeRawHtml } from "./media.js";
+import { rawBlockHtml, rawInlineHtml, escapeHtml } from "./raw_html.js";
 
 const patched = new WeakSet();
 const TASK_BOX = /^<input class="task-list-item-checkbox"( checked="")? disabled="" type="checkbox">$/;
+const MEDIA_TAG = /<\/?(img|video|audio|source)\b[^>]*>/gi;
+const MEDIA_OPEN = /^<(video|audio)\b/i;
+const MEDIA_CLOSE = /^<\/(video|audio|source)\s*>$/i;
+
+// Media the page shows, or null when the HTML is more than attachment media.
+function shownMedia(html) {
+  const clean = sanitizeRawHtml(html);
+  if (!/<(img|video|audio)\b/i.test(clean)) return null;
+  return html.replace(MEDIA_TAG, "").trim() ? null : clean;
+}
+
+// A closing media tag belongs to the media opened before it in the same line of text.
+function closesShownMedia(tokens, idx) {
+  for (let i = idx - 1; i >= 0; i--) {
+    const t = tokens[i];
+    if (t.type !== "html_inline") continue;
+    if (MEDIA_CLOSE.test(t.content.trim())) continue;
+    return MEDIA_OPEN.test(t.content) && shownMedia(t.content) !== null;
+  }
+  return false;
+}
+
+function linkSource(token) {
+  const title = token.attrGet("title");
+  return `[](${token.attrGet("href") || ""}${title ? ` "${title.replace(/"/g, '\\"')}"` : ""})`;
+}
 
 export const NoteMarkdownRules = Extension.create({
   name: "noteMarkdownRules",
@@ -19,12 +49,26 @@ export const NoteMarkdownRules = Extension.create({
             if (patched.has(md)) return;
             patched.add(md);
             md.use(markPlugin);
-            md.renderer.rules.html_block = (tokens, idx) => sanitizeRawHtml(tokens[idx].content);
+            md.renderer.rules.html_block = (tokens, idx) => {
+              const html = tokens[idx].content;
+              return shownMedia(html) ?? rawBlockHtml(html);
+            };
             md.renderer.rules.html_inline = (tokens, idx) => {
               const html = tokens[idx].content;
               // The task-list rule marks items with a check box of its own making.
-              return TASK_BOX.test(html) ? html : sanitizeRawHtml(html);
+              if (TASK_BOX.test(html)) return html;
+              if (MEDIA_CLOSE.test(html.trim())) return closesShownMedia(tokens, idx) ? "" : rawInlineHtml(html);
+              return shownMedia(html) ?? rawInlineHtml(html);
             };
+            // A link without text has nothing to carry it: it is kept as its source.
+            const linkOpen = md.renderer.rules.link_open || ((t, i, o, e, self) => self.renderToken(t, i, o));
+            const linkClose = md.renderer.rules.link_close || ((t, i, o, e, self) => self.renderToken(t, i, o));
+            md.renderer.rules.link_open = (tokens, idx, options, env, self) =>
+              tokens[idx + 1] && tokens[idx + 1].type === "link_close"
+                ? rawInlineHtml(linkSource(tokens[idx]))
+                : linkOpen(tokens, idx, options, env, self);
+            md.renderer.rules.link_close = (tokens, idx, options, env, self) =>
+              tokens[idx - 1] && tokens[idx - 1].type === "link_open" ? "" : linkClose(tokens, idx, options, env, self);
           },
         },
       },
@@ -32,11 +76,103 @@ export const NoteMarkdownRules = Extension.create({
   },
 });
 
-// Text: Markdown escapes, and "<" or "&" only where they would start a tag or an entity.
-export function escapeText(state, text) {
-  const escaped = state.inTable ? state.esc(text).replace(/\|/g, "\\|") : state.esc(text);
-  return escaped.replace(/<(?=[A-Za-z/!?])/g, "\\<").replace(/&(?=#?\w+;)/g, "\\&");
+// Text gets the escapes it needs and only those: what would start Markdown syntax is
+// escaped, characters that cannot are left alone (so previews and snippets stay clean).
+function escapeInline(text, startOfLine, state, inLink) {
+  let out = "";
+  for (let i = 0; i < text.length; i++) {
+    const c = text[i];
+    const prev = i > 0 ? text[i - 1] : "";
+    const next = i + 1 < text.length ? text[i + 1] : "";
+    let esc = false;
+    if (c === "\\" || c === "`" || c === "[") esc = true;
+    else if (c === "]") esc = inLink;
+    else if (c === "*" || c === "~") esc = !(/\s/.test(prev) && /\s/.test(next)) || !prev || !next;
+    else if (c === "_") esc = !(/[\p{L}\p{N}]/u.test(prev) && /[\p{L}\p{N}]/u.test(next));
+    else if (c === "=") esc = next === "=" || prev === "=";
+    else if (c === "<") esc = /[A-Za-z/!?]/.test(next);
+    else if (c === "&") esc = /^&#?\w+;/.test(text.slice(i));
+    else if (c === "|") esc = state.inTable;
+    out += esc ? "\\" + c : c;
+  }
+  if (startOfLine) {
+    out = out
+      .replace(/^([ \t]*)([-+*>])(?=[ \t]|$)/, "$1\\$2")
+      .replace(/^([ \t]*)(#{1,6})(?=[ \t]|$)/, "$1\\$2")
+      .replace(/^([ \t]*\d{1,9})([.)])(?=[ \t]|$)/, "$1\\$2")
+      .replace(/^([ \t]*)(-{3,}|_{3,}|\*{3,}|={2,})[ \t]*$/, (m, lead, run) => `${lead}\\${run}`);
+  }
+  return out;
 }
+
+// The serializer's text: the escapes above in place of the library's blanket ones.
+export function writeText(state, node) {
+  const inLink = node.marks.some((m) => m.type.name === "link");
+  const esc = state.esc;
+  state.esc = (str, startOfLine) => escapeInline(str, startOfLine, state, inLink);
+  try {
+    state.text(node.text, !state.inAutolink);
+  } finally {
+    state.esc = esc;
+  }
+}
+
+// Typed Markdown link syntax becomes a link, as in every Markdown editor.
+const LINK_TYPED = /(^|[^!\\])\[([^\[\]]+)\]\(([^()\s]*)\)$/;
+
+export const NoteLink = Link.extend({
+  parseHTML() {
+    return [{ tag: 'a[href=""]', priority: 60 }, ...this.parent()];
+  },
+  addInputRules() {
+    return [
+      new InputRule({
+        find: LINK_TYPED,
+        handler: ({ state, range, match }) => {
+          const from = range.from + match[1].length;
+          const mark = this.type.create({ href: match[3] });
+          state.tr.replaceWith(from, range.to, state.schema.text(match[2], [mark])).removeStoredMark(this.type);
+        },
+      }),
+    ];
+  },
+});
+
+// Strike nests with emphasis like bold and italic do.
+export const NoteStrike = Strike.extend({
+  addStorage() {
+    return {
+      markdown: {
+        serialize: { open: "~~", close: "~~", mixable: true, expelEnclosingWhitespace: true },
+        parse: {},
+      },
+    };
+  },
+});
+
+// A list keeps its own start number, 0 included.
+export const NoteOrderedList = OrderedList.extend({
+  addStorage() {
+    return {
+      markdown: {
+        serialize(state, node, parent, index) {
+          const start = Number.isInteger(node.attrs.start) ? node.attrs.start : 1;
+          const width = String(start + node.childCount - 1).length;
+          let adjacent = 0;
+          while (index - adjacent > 0 && parent.child(index - adjacent - 1).type === node.type) adjacent++;
+          const separator = adjacent % 2 ? ") " : ". ";
+          state.renderList(node, " ".repeat(width + 2), (i) => {
+            const n = String(start + i);
+            return " ".repeat(width - n.length) + n + separator;
+          });
+        },
+        parse: {},
+      },
+    };
+  },
+});
+
+export { escapeHtml };
 
 export const NoteHighlight = Highlight.extend({
   addStorage() {

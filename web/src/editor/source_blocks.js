@@ -1,0 +1,202 @@
+// The note's own Markdown, kept: every top-level block remembers the source it was parsed
+// from, and a write gives that source back byte for byte for every block the user left
+// alone. Only the blocks that changed are written anew, with the joins around them.
+//
+// Blocks are recognised by identity: a ProseMirror edit keeps the node objects of every
+// top-level block it does not touch.
+import { Fragment, DOMParser as PMDOMParser } from "@tiptap/pm/model";
+import { elementFromString } from "@tiptap/core";
+
+const NEWLINE = /\r\n?|\n/g;
+const CLOSING_FENCE = /^ {0,3}(`{3,}|~{3,})[ \t]*$/;
+
+function lineOffsets(text) {
+  const starts = [0];
+  NEWLINE.lastIndex = 0;
+  for (let m; (m = NEWLINE.exec(text));) starts.push(m.index + m[0].length);
+  return (line) => (line < starts.length ? starts[line] : text.length);
+}
+
+// Top-level token groups: each opens at nesting depth 0 and closes when it returns there.
+function topLevelGroups(tokens) {
+  const groups = [];
+  let depth = 0;
+  for (const token of tokens) {
+    if (depth === 0) {
+      if (token.map || !groups.length) groups.push({ tokens: [], map: token.map, first: token });
+    }
+    groups[groups.length - 1].tokens.push(token);
+    depth += token.nesting;
+  }
+  return groups.filter((g) => g.map);
+}
+
+// An unclosed fence runs to the end of the note: anything written after it needs a closer.
+function openFenceOf(group, source) {
+  const token = group.first;
+  if (token.type !== "fence" || group.tokens.length !== 1) return null;
+  const lines = source.split(NEWLINE);
+  while (lines.length > 1 && lines[lines.length - 1] === "") lines.pop();
+  const last = lines.length > 1 ? CLOSING_FENCE.exec(lines[lines.length - 1]) : null;
+  const closed = last && last[1][0] === token.markup[0] && last[1].length >= token.markup.length;
+  return closed ? null : token.markup;
+}
+
+// The nodes of one block. Content the schema cannot hold as it stands (a list item that
+// opens with a heading) is fitted the way a whole document would be.
+function blockNodes(domParser, container, editor) {
+  const content = domParser.parseSlice(container, editor.options.parseOptions).content;
+  const own = [];
+  content.forEach((node) => own.push(node));
+  try {
+    if (own.length) editor.schema.topNodeType.createChecked(null, content);
+    return own;
+  } catch {
+    const fitted = [];
+    domParser.parse(container, editor.options.parseOptions).forEach((node) => fitted.push(node));
+    return fitted;
+  }
+}
+
+// Parses `text` with the editor's own Markdown pipeline, one DOM container per block, and
+// answers the document with the source of each of its blocks (null when the document
+// cannot be built block by block).
+export function parseWithSources(editor, text) {
+  const parser = editor.storage.markdown.parser;
+  const md = parser.md;
+  for (const extension of editor.extensionManager.extensions) {
+    const spec = extension.storage && extension.storage.markdown;
+    const setup = spec && spec.parse && spec.parse.setup;
+    if (setup) setup.call({ editor, options: extension.options }, md);
+  }
+  const env = {};
+  const groups = topLevelGroups(md.parse(text, env));
+  const html = groups
+    .map((g) => `<div data-corvel-block="">${md.renderer.render(g.tokens, md.options, env)}</div>`)
+    .join("");
+  const body = new window.DOMParser().parseFromString(`<body>${html}</body>`, "text/html").body;
+  for (const extension of editor.extensionManager.extensions) {
+    const spec = extension.storage && extension.storage.markdown;
+    const updateDOM = spec && spec.parse && spec.parse.updateDOM;
+    if (updateDOM) updateDOM.call({ editor, options: extension.options }, body);
+  }
+  parser.normalizeDOM(body, { inline: false, content: text });
+  const containers = [...elementFromString(body.innerHTML).children];
+  if (containers.length !== groups.length) return null;
+
+  const domParser = PMDOMParser.fromSchema(editor.schema);
+  const offset = lineOffsets(text);
+  const blocks = [];
+  const nodes = [];
+  let end = 0;
+  groups.forEach((group, i) => {
+    const from = Math.max(end, offset(group.map[0]));
+    const to = Math.max(from, offset(group.map[1]));
+    end = to;
+    const own = blockNodes(domParser, containers[i], editor);
+    // A block that gives no node (nothing to show) stays in the text between blocks.
+    if (!own.length) return;
+    blocks.push({ from, to, nodes: own, openFence: openFenceOf(group, text.slice(from, to)) });
+    nodes.push(...own);
+  });
+  const doc = nodes.length
+    ? editor.schema.topNodeType.createChecked(null, Fragment.fromArray(nodes))
+    : editor.schema.topNodeType.createAndFill();
+  return { doc, kept: new KeptSource(text, blocks) };
+}
+
+const BLANK_END = /(^|\n)[ \t]*\n$/;
+const ONLY_BLANK = /^[ \t\r\n]*$/;
+
+export class KeptSource {
+  constructor(text, blocks) {
+    this.text = text;
+    this.blocks = blocks;
+    this.firstNode = new Map(blocks.map((b, i) => [b.nodes[0], i]));
+  }
+
+  // The text between block i and the next one (i = -1: before the first block).
+  gap(i) {
+    const from = i < 0 ? 0 : this.blocks[i].to;
+    const to = i + 1 < this.blocks.length ? this.blocks[i + 1].from : this.text.length;
+    return this.text.slice(from, to);
+  }
+
+  // The Markdown of `doc`: kept blocks as their source, the rest from `writeFresh(nodes)`.
+  write(doc, writeFresh) {
+    const kids = [];
+    doc.forEach((node) => kids.push(node));
+    const pieces = [];
+    const used = new Set();
+    for (let k = 0; k < kids.length;) {
+      const i = this.firstNode.get(kids[k]);
+      const block = i === undefined ? null : this.blocks[i];
+      if (block && !used.has(i) && block.nodes.every((node, j) => kids[k + j] === node)) {
+        used.add(i);
+        pieces.push({ block: i });
+        k += block.nodes.length;
+        continue;
+      }
+      const last = pieces[pieces.length - 1];
+      if (last && last.fresh) last.fresh.push(kids[k]);
+      else pieces.push({ fresh: [kids[k]] });
+      k++;
+    }
+
+    let out = "";
+    let openFence = null;
+    let after = null; // the kept block whose source and gap end `out`, when nothing followed it
+    const gapDone = new Set();
+    const separate = () => {
+      if (!out) return;
+      if (openFence) {
+        out += (out.endsWith("\n") ? "" : "\n") + openFence + "\n";
+        openFence = null;
+      }
+      if (!out.endsWith("\n")) out += "\n";
+      if (!BLANK_END.test(out)) out += "\n";
+    };
+    const putGap = (i) => {
+      if (gapDone.has(i)) return;
+      gapDone.add(i);
+      const gap = this.gap(i);
+      if (!gap) return;
+      if (ONLY_BLANK.test(gap)) {
+        if (!BLANK_END.test(out) || after === i) out += gap;
+        return;
+      }
+      // Reference definitions and the like: never lost, never glued to a new neighbour.
+      if (after !== i) separate();
+      out += gap;
+    };
+    const putBlock = (text, neighbour) => {
+      if (!neighbour) separate();
+      out += text;
+    };
+
+    putGap(-1);
+    after = -1;
+    let cursor = -1;
+    for (const piece of pieces) {
+      if (piece.fresh) {
+        const text = writeFresh(piece.fresh);
+        if (!text) continue;
+        putBlock(text, false);
+        after = null;
+        continue;
+      }
+      const i = piece.block;
+      for (let s = cursor + 1; s < i; s++) if (!used.has(s)) putGap(s);
+      cursor = Math.max(cursor, i);
+      const block = this.blocks[i];
+      putBlock(this.text.slice(block.from, block.to), after === i - 1);
+      openFence = block.openFence;
+      after = i;
+      putGap(i);
+    }
+    for (let s = cursor + 1; s < this.blocks.length; s++) if (!used.has(s)) putGap(s);
+    for (let s = 0; s < this.blocks.length; s++) putGap(s);
+    if (/(\r\n?|\n)$/.test(this.text) && !/\n$/.test(out) && !/\r$/.test(out)) out += "\n";
+    return out;
+  }
+}
