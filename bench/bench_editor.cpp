@@ -22,6 +22,7 @@
 #include "support/bench_data.h"
 #include "support/bench_home.h"
 #include "support/bench_report.h"
+#include "support/web_engine_bench.h"
 
 namespace {
 
@@ -50,12 +51,7 @@ bool settle(const std::function<bool()>& done, int timeoutMs = 30000) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-  if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS")) qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
-  // As the runner does before the application exists.
-  registerMediaSchemeForTests();
-  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  prepareWebEngineBench();
   BenchHome home;
   QApplication app(argc, argv);
   auto store = home.openLibrary(BenchData::kLarge);

@@ -168,6 +168,87 @@ class TestEditorPage : public QObject {
     QCOMPARE(markdownOut(), markdown.left(eol) + " more" + markdown.mid(eol));
   }
 
+  // An edit in one block leaves every other block's source as it was, the forms the editor
+  // would never write itself included.
+  void untouchedBlocksKeepTheirSource_data() {
+    QTest::addColumn<QString>("rest");
+    QTest::newRow("escapes") << "1\\. not a list\n\n\\# not a heading\n";
+    QTest::newRow("marks") << "~~strike with *italic*~~ and _foo _bar_ baz_\n";
+    QTest::newRow("list start") << "0. zero\n1. one\n\n* star\n+ plus\n";
+    QTest::newRow("empty links") << "[](./target.md) and [link]() and ![]()";
+    QTest::newRow("raw html") << "<div class=\"box\">\n*not* rendered\n</div>\n\nand <span>inline</span> html\n";
+    QTest::newRow("references") << "[ref] use\n\n[ref]: https://example.com \"T\"\n";
+    QTest::newRow("crlf") << "one\r\ntwo\r\n\r\nthree\r\n";
+    QTest::newRow("unclosed fence") << "```\ncode to the end\n";
+  }
+  void untouchedBlocksKeepTheirSource() {
+    QFETCH(QString, rest);
+    callPage("setDoc", {"# Title\n\n" + rest});
+    callPage("focusTitle");
+    callPage("insertAtCursor", {" more"});
+    QTRY_VERIFY(!callsNamed("onChange").isEmpty());
+    QCOMPARE(markdownOut(), "# Title more\n\n" + rest);
+    QCOMPARE(callsNamed("onChange").last().args.at(0).toString(), markdownOut());
+  }
+
+  // A block the user changed is written from what it shows, with escapes only where they
+  // are needed.
+  void editedBlocksKeepTheirMeaning_data() {
+    QTest::addColumn<QString>("block");
+    QTest::addColumn<QString>("written");
+    QTest::newRow("ordered-looking text") << "1\\. not a list" << "1\\. not a list";
+    QTest::newRow("heading-looking text") << "\\# not a heading" << "\\# not a heading";
+    QTest::newRow("strike around italic") << "~~strike with *italic*~~" << "~~strike with *italic*~~";
+    QTest::newRow("highlight around italic") << "==marked *and* more==" << "==marked *and* more==";
+    QTest::newRow("list from zero") << "0. zero\n1. one" << "0. zero\n1. one";
+    QTest::newRow("empty links") << "[link]() and [](./target.md)" << "[link]() and [](./target.md)";
+    QTest::newRow("raw html block") << "<div>raw *html*</div>" << "<div>raw *html*</div>";
+    QTest::newRow("raw inline html") << "a <span>x</span> b" << "a <span>x</span> b";
+    QTest::newRow("plain punctuation") << "snake_case, 3 * 4, [x] and a==b" << "snake_case, 3 * 4, \\[x] and a\\=\\=b";
+    QTest::newRow("tasks") << "- [ ] open\n- [x] done" << "- [ ] open\n- [x] done";
+  }
+  void editedBlocksKeepTheirMeaning() {
+    QFETCH(QString, block);
+    QFETCH(QString, written);
+    callPage("setDoc", {"# T\n\n" + block + "\n"});
+    // Every block as new nodes (what a cut and paste of the whole note gives), then an edit.
+    eval("(() => { const ed = document.querySelector('.doc').editor; ed.commands.setContent(ed.getJSON()); "
+         "ed.commands.insertContentAt(2, ' more'); })()");
+    QCOMPARE(markdownOut(), "# T more\n\n" + written + "\n");
+  }
+
+  // Typed Markdown link syntax becomes a link; typed text is stored without escapes that
+  // would leak into previews.
+  void typedLinkSyntaxBecomesALink() {
+    callPage("setDoc", {"# T\n\nSee"});
+    eval("document.querySelector('.doc').editor.commands.focus('end')");
+    QTest::keyClicks(view->focusProxy(), " [docs](https://example.com/a) or snake_case");
+    QTRY_COMPARE(markdownOut(), QString("# T\n\nSee [docs](https://example.com/a) or snake_case"));
+    QCOMPARE(eval("document.querySelector('.doc a').getAttribute('href')").toString(), QString("https://example.com/a"));
+  }
+
+  void rawHtmlIsShownAsItsSource() {
+    callPage("setDoc", {"<div onclick=\"window.hit=1\">hi</div>\n\nan <b onmouseover=\"window.hit=2\">inline</b> run"});
+    QCOMPARE(eval("document.querySelector('.doc pre.raw-html').textContent").toString(),
+             QString("<div onclick=\"window.hit=1\">hi</div>"));
+    QCOMPARE(eval("document.querySelectorAll('.doc [onclick], .doc [onmouseover], .doc b').length").toInt(), 0);
+    QCOMPARE(eval("[...document.querySelectorAll('.doc code.raw-html')].map((c) => c.textContent).join('|')").toString(),
+             QString("<b onmouseover=\"window.hit=2\">|</b>"));
+  }
+
+  // The Markdown holds: a note opened from its document JSON is not written without an
+  // edit, and a mount with both shows the Markdown.
+  void documentJsonNeverRewritesTheMarkdown() {
+    callPage("setDoc", {"Old *text*"});
+    const QString oldJson = docPair().value("json").toString();
+    callPage("setJSONDoc", {oldJson});
+    QVERIFY(!docPair().contains("md"));
+    QCOMPARE(docPair().value("json").toString(), oldJson);
+    callPage("mount", {"New  text\n", oldJson, "corvelmedia://m", "dark"});
+    QCOMPARE(eval("document.querySelector('.doc').textContent").toString(), QString("New text"));
+    QCOMPARE(markdownOut(), QString("New  text\n"));
+  }
+
   void rawHtmlKeepsOnlyAttachmentMedia() {
     callPage("setDoc", {"# X\n\n<img src=\"/attachments/img1\" onerror=\"window.hit=1\">\n\n<script>window.hit=2</script>"
                         "<iframe src=\"https://example.com\"></iframe>\n\n<video src=\"https://example.com/v.mp4\" controls></video>"

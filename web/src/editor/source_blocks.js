@@ -64,24 +64,23 @@ function blockNodes(domParser, container, editor) {
 export function parseWithSources(editor, text) {
   const parser = editor.storage.markdown.parser;
   const md = parser.md;
-  for (const extension of editor.extensionManager.extensions) {
-    const spec = extension.storage && extension.storage.markdown;
-    const setup = spec && spec.parse && spec.parse.setup;
-    if (setup) setup.call({ editor, options: extension.options }, md);
-  }
+  // The parser's own pass sets up every extension's rules first.
+  parser.parse("");
   const env = {};
   const groups = topLevelGroups(md.parse(text, env));
   const html = groups
     .map((g) => `<div data-corvel-block="">${md.renderer.render(g.tokens, md.options, env)}</div>`)
     .join("");
-  const body = new window.DOMParser().parseFromString(`<body>${html}</body>`, "text/html").body;
-  for (const extension of editor.extensionManager.extensions) {
-    const spec = extension.storage && extension.storage.markdown;
-    const updateDOM = spec && spec.parse && spec.parse.updateDOM;
-    if (updateDOM) updateDOM.call({ editor, options: extension.options }, body);
+  // The rest of the parser's pipeline (its DOM hooks and clean-up) on the blocks as rendered.
+  const render = md.render;
+  let shaped;
+  md.render = () => html;
+  try {
+    shaped = parser.parse(text);
+  } finally {
+    md.render = render;
   }
-  parser.normalizeDOM(body, { inline: false, content: text });
-  const containers = [...elementFromString(body.innerHTML).children];
+  const containers = [...elementFromString(shaped).children];
   if (containers.length !== groups.length) return null;
 
   const domParser = PMDOMParser.fromSchema(editor.schema);
@@ -105,7 +104,13 @@ export function parseWithSources(editor, text) {
   return { doc, kept: new KeptSource(text, blocks) };
 }
 
-const BLANK_END = /(^|\n)[ \t]*\n$/;
+// Whether `text` ends with a blank line (or holds nothing before its last newline).
+function endsBlank(text) {
+  let i = text.length - 1;
+  if (i < 0 || text[i] !== "\n") return false;
+  for (i--; i >= 0 && (text[i] === " " || text[i] === "\t"); i--);
+  return i < 0 || text[i] === "\n";
+}
 const ONLY_BLANK = /^[ \t\r\n]*$/;
 
 export class KeptSource {
@@ -143,18 +148,26 @@ export class KeptSource {
       k++;
     }
 
-    let out = "";
+    // Written in parts, with the last characters kept apart: reading a character of one long
+    // concatenated string would flatten it again for every block.
+    const parts = [];
+    let tail = "";
+    const emit = (text) => {
+      if (!text) return;
+      parts.push(text);
+      tail = (text.length >= 256 ? text : tail + text).slice(-256);
+    };
     let openFence = null;
-    let after = null; // the kept block whose source and gap end `out`, when nothing followed it
+    let after = null; // the kept block whose source and gap end the output, when nothing followed it
     const gapDone = new Set();
     const separate = () => {
-      if (!out) return;
+      if (!parts.length) return;
       if (openFence) {
-        out += (out.endsWith("\n") ? "" : "\n") + openFence + "\n";
+        emit((tail.endsWith("\n") ? "" : "\n") + openFence + "\n");
         openFence = null;
       }
-      if (!out.endsWith("\n")) out += "\n";
-      if (!BLANK_END.test(out)) out += "\n";
+      if (!tail.endsWith("\n")) emit("\n");
+      if (!endsBlank(tail)) emit("\n");
     };
     const putGap = (i) => {
       if (gapDone.has(i)) return;
@@ -162,16 +175,16 @@ export class KeptSource {
       const gap = this.gap(i);
       if (!gap) return;
       if (ONLY_BLANK.test(gap)) {
-        if (!BLANK_END.test(out) || after === i) out += gap;
+        if (!endsBlank(tail) || after === i) emit(gap);
         return;
       }
       // Reference definitions and the like: never lost, never glued to a new neighbour.
       if (after !== i) separate();
-      out += gap;
+      emit(gap);
     };
     const putBlock = (text, neighbour) => {
       if (!neighbour) separate();
-      out += text;
+      emit(text);
     };
 
     putGap(-1);
@@ -196,7 +209,8 @@ export class KeptSource {
     }
     for (let s = cursor + 1; s < this.blocks.length; s++) if (!used.has(s)) putGap(s);
     for (let s = 0; s < this.blocks.length; s++) putGap(s);
-    if (/(\r\n?|\n)$/.test(this.text) && !/\n$/.test(out) && !/\r$/.test(out)) out += "\n";
-    return out;
+    const t = this.text;
+    if ((t.endsWith("\n") || t.endsWith("\r")) && !tail.endsWith("\n") && !tail.endsWith("\r")) emit("\n");
+    return parts.join("");
   }
 }

@@ -524,7 +524,9 @@ void EditorCore::_sendDoc(const QString& markdown, const QString& json, std::fun
   auto after = [self, done](const QVariant&) {
     if (self && done) done();
   };
-  if (json.trimmed().isEmpty()) return _bridge->callPage(QStringLiteral("setDoc"), {markdown}, after);
+  // The Markdown holds over the document JSON: it is what syncs and what other devices
+  // read, and the page keeps its blocks' own source only when it loads the Markdown.
+  if (!markdown.isEmpty() || json.trimmed().isEmpty()) return _bridge->callPage(QStringLiteral("setDoc"), {markdown}, after);
   _bridge->callPage(QStringLiteral("setJSONDoc"), {json}, [self, markdown, after](const QVariant& loaded) {
     if (!self) return;
     // A document JSON the page cannot read: the note's Markdown is shown instead.

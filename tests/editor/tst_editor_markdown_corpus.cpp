@@ -1,0 +1,168 @@
+// test-options: WEBENGINE LIBS Qt6::WebEngineWidgets cmark-gfm cmark-gfm-extensions TIMEOUT 300
+// The CommonMark examples through the real editor page: each is loaded, edited in another
+// block, written, and compared with its source byte for byte and, by meaning, through an
+// independent CommonMark + GFM renderer.
+#include <cmark-gfm-core-extensions.h>
+#include <cmark-gfm.h>
+
+#include <QFile>
+#include <QRegularExpression>
+
+#include "editor_page_harness.h"
+
+namespace {
+
+struct Example {
+  int number = 0;
+  QString markdown;
+};
+
+// The examples of the CommonMark package, read as its own extractor reads them.
+QList<Example> commonMarkExamples() {
+  QFile file(qEnvironmentVariable("CORVEL_SOURCE_DIR") + "/web/node_modules/commonmark-spec/spec.txt");
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  QString text = QString::fromUtf8(file.readAll()).replace(QRegularExpression("\r\n?"), "\n");
+  text = text.left(text.indexOf("\n<!-- END TESTS -->"));
+  static const QRegularExpression example(QStringLiteral("^`{32} example\\n([\\s\\S]*?)^\\.\\n[\\s\\S]*?^`{32}$"),
+                                          QRegularExpression::MultilineOption);
+  QList<Example> out;
+  for (auto it = example.globalMatch(text); it.hasNext();) {
+    const QString markdown = it.next().captured(1).replace(QChar(0x2192), QChar('\t'));
+    out << Example{int(out.size()) + 1, markdown};
+  }
+  return out;
+}
+
+QString rightTrimmed(QString text) {
+  while (!text.isEmpty() && text.back().isSpace()) text.chop(1);
+  return text;
+}
+
+QString referenceHtml(const QString& markdown) {
+  cmark_gfm_core_extensions_ensure_registered();
+  cmark_parser* parser = cmark_parser_new(CMARK_OPT_UNSAFE);
+  for (const char* name : {"table", "strikethrough", "autolink", "tasklist"})
+    if (cmark_syntax_extension* ext = cmark_find_syntax_extension(name)) cmark_parser_attach_syntax_extension(parser, ext);
+  const QByteArray bytes = markdown.toUtf8();
+  cmark_parser_feed(parser, bytes.constData(), size_t(bytes.size()));
+  cmark_node* doc = cmark_parser_finish(parser);
+  char* html = cmark_render_html(doc, CMARK_OPT_UNSAFE, cmark_parser_get_syntax_extensions(parser));
+  const QString out = QString::fromUtf8(html);
+  free(html);
+  cmark_node_free(doc);
+  cmark_parser_free(parser);
+  return out;
+}
+
+// Run in the page for a list of sources. Per source: [after a paragraph is appended;
+// that written again with the appended block rewritten; after every block was rewritten
+// and a paragraph appended; that loaded, rewritten whole and the appended one removed].
+const char* kRun = R"JS(
+(function (sources) {
+  const ed = () => document.querySelector(".doc").editor;
+  const md = () => JSON.parse(getDocPair()).md;
+  const end = () => ed().state.doc.content.size;
+  const append = () =>
+    ed().commands.insertContentAt(end(), { type: "paragraph", content: [{ type: "text", text: "Appended." }] });
+  const rewriteAll = () => ed().commands.setContent(ed().getJSON());
+  const out = [];
+  for (const source of sources) {
+    setDoc(source);
+    append();
+    const kept = md();
+    setDoc(kept);
+    const last = ed().state.doc.lastChild;
+    ed().commands.insertContentAt({ from: end() - last.nodeSize, to: end() }, last.toJSON());
+    const again = md();
+    setDoc(source);
+    rewriteAll();
+    append();
+    const fresh = md();
+    setDoc(fresh);
+    rewriteAll();
+    const tail = ed().state.doc.lastChild;
+    ed().commands.deleteRange({ from: end() - tail.nodeSize, to: end() });
+    out.push([kept, again, fresh, md()]);
+  }
+  return JSON.stringify(out);
+})
+)JS";
+
+}  // namespace
+
+class TestEditorMarkdownCorpus : public QObject {
+  Q_OBJECT
+
+  std::unique_ptr<EditorPageBridge> bridge;
+  std::unique_ptr<QWebEngineView> view;
+
+ private slots:
+  void initTestCase() {
+    bridge = std::make_unique<EditorPageBridge>();
+    bool ready = false;
+    bridge->setHandler("ready", [&ready](const QJsonArray&, const EditorPageBridge::Reply& reply) {
+      ready = true;
+      reply();
+    });
+    view = std::make_unique<QWebEngineView>();
+    view->setPage(bridge->page());
+    view->resize(900, 700);
+    view->show();
+    bridge->load();
+    QTRY_VERIFY_WITH_TIMEOUT(ready, 30000);
+    evalIn(bridge->page(), EditorPageBridge::encodeCall("mount", {"", "", "corvelmedia://m", "light"}));
+  }
+
+  void cleanupTestCase() {
+    view.reset();
+    bridge.reset();
+  }
+
+  // Blocks nobody touched come back byte for byte; the note keeps its meaning; a second
+  // write equals the first. Blocks written anew keep their meaning in most examples and
+  // stay as written when loaded again.
+  void everyExampleSurvivesAnEditElsewhere() {
+    const QList<Example> examples = commonMarkExamples();
+    QVERIFY2(examples.size() > 600, "the CommonMark examples are missing: run npm ci in web/");
+    QJsonArray sources;
+    for (const Example& e : examples) sources << e.markdown;
+    QJsonArray results;
+    for (qsizetype from = 0; from < sources.size(); from += 100) {
+      QJsonArray batch;
+      for (qsizetype i = from; i < std::min(from + 100, sources.size()); ++i) batch << sources.at(i);
+      const QString script = QString::fromUtf8(kRun) + "(" + EditorPageBridge::jsonLiteral(batch) + ")";
+      const QJsonArray part = QJsonDocument::fromJson(evalIn(bridge->page(), script, 60000).toString().toUtf8()).array();
+      QCOMPARE(part.size(), batch.size());
+      for (const QJsonValue& r : part) results << r;
+    }
+
+    QStringList notKept, meaningLost, unstable, freshLost, freshUnstable;
+    for (qsizetype i = 0; i < examples.size(); ++i) {
+      const Example& e = examples.at(i);
+      const QJsonArray r = results.at(i).toArray();
+      const QString kept = r.at(0).toString(), again = r.at(1).toString();
+      const QString fresh = r.at(2).toString(), freshAgain = r.at(3).toString();
+      const QString id = QString::number(e.number);
+      const QString expected = referenceHtml(e.markdown) + "<p>Appended.</p>\n";
+      if (!kept.startsWith(e.markdown)) notKept << id;
+      if (referenceHtml(kept) != expected) meaningLost << id;
+      if (again != kept) unstable << id;
+      if (referenceHtml(fresh) != expected) freshLost << id;
+      const QString written = rightTrimmed(fresh);
+      if (!written.endsWith("Appended.") || rightTrimmed(freshAgain) != rightTrimmed(written.chopped(9))) freshUnstable << id;
+    }
+    const qsizetype n = examples.size();
+    qInfo("%lld examples: kept %lld, meaning kept %lld (lost: %s), second write equal %lld; written anew: meaning "
+          "kept %lld, stable %lld",
+          qint64(n), qint64(n - notKept.size()), qint64(n - meaningLost.size()), qPrintable(meaningLost.join(' ')),
+          qint64(n - unstable.size()), qint64(n - freshLost.size()), qint64(n - freshUnstable.size()));
+    QVERIFY2(notKept.isEmpty(), qPrintable("source changed in examples " + notKept.join(' ')));
+    QVERIFY2(unstable.isEmpty(), qPrintable("second write differs in examples " + unstable.join(' ')));
+    QVERIFY2(meaningLost.size() * 100 <= n, qPrintable("meaning lost in examples " + meaningLost.join(' ')));
+    QVERIFY2((n - freshLost.size()) * 100 >= n * 78, qPrintable("written anew, meaning lost in " + freshLost.join(' ')));
+    QVERIFY2((n - freshUnstable.size()) * 100 >= n * 85, qPrintable("written anew, unstable: " + freshUnstable.join(' ')));
+  }
+};
+
+CORVEL_WEBENGINE_TEST_MAIN(TestEditorMarkdownCorpus)
+#include "tst_editor_markdown_corpus.moc"
