@@ -38,6 +38,25 @@ QString rightTrimmed(QString text) {
   return text;
 }
 
+// Rendered HTML as meaning: outside <pre>, a run of white space is one space (a soft line
+// break and a space mean the same), and white space between tags is none.
+QString meaningOf(const QString& html) {
+  static const QRegularExpression pre(QStringLiteral("<pre[\\s\\S]*?</pre>"));
+  static const QRegularExpression space(QStringLiteral("\\s+"));
+  static const QRegularExpression betweenTags(QStringLiteral(">\\s+<"));
+  QString out;
+  qsizetype at = 0;
+  auto flat = [&](qsizetype to) { out += html.mid(at, to - at).replace(space, " ").replace(betweenTags, "><"); };
+  for (auto it = pre.globalMatch(html); it.hasNext();) {
+    const auto m = it.next();
+    flat(m.capturedStart());
+    out += m.captured();
+    at = m.capturedEnd();
+  }
+  flat(html.size());
+  return out.trimmed();
+}
+
 QString referenceHtml(const QString& markdown) {
   cmark_gfm_core_extensions_ensure_registered();
   cmark_parser* parser = cmark_parser_new(CMARK_OPT_UNSAFE);
@@ -143,11 +162,11 @@ class TestEditorMarkdownCorpus : public QObject {
       const QString kept = r.at(0).toString(), again = r.at(1).toString();
       const QString fresh = r.at(2).toString(), freshAgain = r.at(3).toString();
       const QString id = QString::number(e.number);
-      const QString expected = referenceHtml(e.markdown) + "<p>Appended.</p>\n";
+      const QString expected = meaningOf(referenceHtml(e.markdown) + "<p>Appended.</p>\n");
       if (!kept.startsWith(e.markdown)) notKept << id;
-      if (referenceHtml(kept) != expected) meaningLost << id;
+      if (meaningOf(referenceHtml(kept)) != expected) meaningLost << id;
       if (again != kept) unstable << id;
-      if (referenceHtml(fresh) != expected) freshLost << id;
+      if (meaningOf(referenceHtml(fresh)) != expected) freshLost << id;
       const QString written = rightTrimmed(fresh);
       if (!written.endsWith("Appended.") || rightTrimmed(freshAgain) != rightTrimmed(written.chopped(9))) freshUnstable << id;
     }

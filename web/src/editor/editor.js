@@ -9,6 +9,7 @@ import { callApp, tellApp, connectToApp } from "./bridge.js";
 import { MediaImage, MediaVideo, MediaAudio, setMediaBase, attachPath, isAttachmentPath } from "./media.js";
 import {
   NoteMarkdownRules, NoteHighlight, NoteTable, TableRow, TableHeader, TableCell, NoteLink, NoteStrike, NoteOrderedList, writeText,
+  writeHeading, writeCodeBlock,
 } from "./markdown.js";
 import { RawHtmlBlock, RawHtmlInline } from "./raw_html.js";
 import { parseWithSources } from "./source_blocks.js";
@@ -135,6 +136,8 @@ const editor = new Editor({
     get() {
       const nodes = nodesOf.call(this);
       nodes.text = writeText;
+      nodes.heading = writeHeading;
+      nodes.codeBlock = writeCodeBlock;
       return nodes;
     },
   });

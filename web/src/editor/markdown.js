@@ -49,6 +49,9 @@ export const NoteMarkdownRules = Extension.create({
             if (patched.has(md)) return;
             patched.add(md);
             md.use(markPlugin);
+            // A soft line break is a space: as a newline, the clean-up of the Markdown's HTML
+            // would drop it after an element ("*a*\nb" would read "ab").
+            md.renderer.rules.softbreak = () => " ";
             md.renderer.rules.html_block = (tokens, idx) => {
               const html = tokens[idx].content;
               return shownMedia(html) ?? rawBlockHtml(html);
@@ -115,6 +118,32 @@ export function writeText(state, node) {
   } finally {
     state.esc = esc;
   }
+}
+
+// A heading whose text ends in "#" would lose it as a closing sequence: that run is escaped.
+export function writeHeading(state, node) {
+  state.write(state.repeat("#", node.attrs.level) + " ");
+  const start = state.out.length;
+  state.renderInline(node, false);
+  const m = /(^|[ \t])#+[ \t]*$/.exec(state.out.slice(start));
+  if (m) {
+    const at = start + m.index + m[1].length;
+    state.out = state.out.slice(0, at) + "\\" + state.out.slice(at);
+  }
+  state.closeBlock(node);
+}
+
+// The fence is longer than any fence-like line inside the code, so none closes it early.
+export function writeCodeBlock(state, node) {
+  const text = node.textContent;
+  let length = 3;
+  for (const run of text.match(/^[ \t]*`{3,}/gm) || []) length = Math.max(length, run.trim().length + 1);
+  const fence = "`".repeat(length);
+  state.write(fence + (node.attrs.language || "") + "\n");
+  state.text(text, false);
+  state.ensureNewLine();
+  state.write(fence);
+  state.closeBlock(node);
 }
 
 // Typed Markdown link syntax becomes a link, as in every Markdown editor.

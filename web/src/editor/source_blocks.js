@@ -174,8 +174,9 @@ export class KeptSource {
       gapDone.add(i);
       const gap = this.gap(i);
       if (!gap) return;
+      // Blank lines stay with the block before them; blocks are kept apart by separate().
       if (ONLY_BLANK.test(gap)) {
-        if (!endsBlank(tail) || after === i) emit(gap);
+        if (after === i) emit(gap);
         return;
       }
       // Reference definitions and the like: never lost, never glued to a new neighbour.
@@ -187,8 +188,8 @@ export class KeptSource {
       emit(text);
     };
 
-    putGap(-1);
     after = -1;
+    putGap(-1);
     let cursor = -1;
     for (const piece of pieces) {
       if (piece.fresh) {
