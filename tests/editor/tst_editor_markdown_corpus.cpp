@@ -114,12 +114,12 @@ class TestEditorMarkdownCorpus : public QObject {
 
   std::unique_ptr<EditorPageBridge> bridge;
   std::unique_ptr<QWebEngineView> view;
+  bool ready = false;
 
  private slots:
   void initTestCase() {
     bridge = std::make_unique<EditorPageBridge>();
-    bool ready = false;
-    bridge->setHandler("ready", [&ready](const QJsonArray&, const EditorPageBridge::Reply& reply) {
+    bridge->setHandler("ready", [this](const QJsonArray&, const EditorPageBridge::Reply& reply) {
       ready = true;
       reply();
     });

@@ -180,8 +180,12 @@ export class KeptSource {
         return;
       }
       // Reference definitions and the like: never lost, never glued to a new neighbour.
-      if (after !== i) separate();
-      emit(gap);
+      if (after !== i) {
+        separate();
+        emit(gap.replace(/^([ \t]*(\r\n?|\n))+/, ""));
+      } else {
+        emit(gap);
+      }
     };
     const putBlock = (text, neighbour) => {
       if (!neighbour) separate();
