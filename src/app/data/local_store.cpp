@@ -2,10 +2,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QSet>
 #include <QStandardPaths>
 #include <algorithm>
+#include <limits>
 #include <numeric>
 #include <unordered_map>
 
@@ -91,6 +93,50 @@ constexpr const char* kQueryIndexes =
     "DROP INDEX IF EXISTS idx_notes_list;"
     "CREATE INDEX IF NOT EXISTS idx_notes_updated ON notes(deleted, updated_at DESC);"
     "CREATE INDEX IF NOT EXISTS idx_notes_dirty ON notes(dirty) WHERE dirty = 1";
+
+// The search index: trigrams of every note's title and body, read from the notes table
+// itself (no second copy of the text) and kept by triggers. It only narrows a search to
+// candidates, which the literal matcher then confirms, so only which trigrams a note holds
+// is kept (detail=none), a third of the size of positions. Rows up to the "upto" mark are
+// indexed; a file that had no index gets one built in steps after the open, the triggers
+// leaving the rows above the mark to that build.
+constexpr const char* kSearchIndexUptoKey = "search_index_upto";
+constexpr qint64 kSearchIndexComplete = std::numeric_limits<qint64>::max();
+
+constexpr const char* kCreateSearchIndex =
+    "CREATE VIRTUAL TABLE IF NOT EXISTS notes_search USING fts5(title, body, content='notes', "
+    "content_rowid='rowid', tokenize='trigram', detail='none')";
+#define CORVEL_INDEXED(row) row ".rowid <= (SELECT CAST(value AS INTEGER) FROM meta WHERE key = 'search_index_upto')"
+constexpr const char* kSearchIndexTriggers =
+    "CREATE TRIGGER IF NOT EXISTS notes_search_insert AFTER INSERT ON notes WHEN " CORVEL_INDEXED("new") " BEGIN "
+    "INSERT INTO notes_search(rowid, title, body) VALUES (new.rowid, new.title, new.body); END;"
+    "CREATE TRIGGER IF NOT EXISTS notes_search_delete AFTER DELETE ON notes WHEN " CORVEL_INDEXED("old") " BEGIN "
+    "INSERT INTO notes_search(notes_search, rowid, title, body) VALUES ('delete', old.rowid, old.title, old.body); "
+    "END;"
+    "CREATE TRIGGER IF NOT EXISTS notes_search_update AFTER UPDATE OF title, body ON notes WHEN " CORVEL_INDEXED("old")
+    " BEGIN "
+    "INSERT INTO notes_search(notes_search, rowid, title, body) VALUES ('delete', old.rowid, old.title, old.body); "
+    "INSERT INTO notes_search(rowid, title, body) VALUES (new.rowid, new.title, new.body); END";
+#undef CORVEL_INDEXED
+
+// The index's query for the candidates holding every trigram of the query (at most
+// kMaxTrigrams of them, spread over it: fewer only admit more candidates); none for a
+// query shorter than a trigram, which is scanned.
+constexpr qsizetype kMaxTrigrams = 24;
+std::optional<QString> trigramQuery(const QString& query) {
+  const QList<uint> points = query.toUcs4();
+  const qsizetype count = points.size() - 2;
+  if (count < 1) return std::nullopt;
+  QStringList terms;
+  const qsizetype step = std::max<qsizetype>(1, (count + kMaxTrigrams - 1) / kMaxTrigrams);
+  for (qsizetype at = 0; at < count; at += step) {
+    QString gram = QString::fromUcs4(reinterpret_cast<const char32_t*>(points.constData() + at), 3);
+    gram.replace(u'"', QStringLiteral("\"\""));
+    const QString term = u'"' + gram + u'"';
+    if (!terms.contains(term)) terms.append(term);
+  }
+  return terms.join(QStringLiteral(" AND "));
+}
 
 // ---- Rows ------------------------------------------------------------------------------
 
@@ -312,6 +358,7 @@ std::shared_ptr<LocalStore> LocalStore::open(const QString& dbFile) {
   const QString path = QDir(documentsDirectory()).filePath(dbFile);
   auto db = std::make_unique<SqliteDatabase>(path);
   std::shared_ptr<LocalStore> store(new LocalStore(std::move(db), dbFile));
+  store->_path = path;
   store->_migrate();
   slot = store;
   return store;
@@ -331,6 +378,20 @@ void LocalStore::deleteDatabaseFile(const QString& dbFile) {
   }
 }
 
+std::unique_ptr<LocalStore> LocalStore::openConnection(const QString& path, Access access) {
+  auto db = std::make_unique<SqliteDatabase>(path);
+  db->exec(access == Access::read ? "PRAGMA query_only=ON"
+                                  : "PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON; PRAGMA recursive_triggers=ON");
+  registerLiteralSearch(db->handle());
+  std::unique_ptr<LocalStore> store(new LocalStore(std::move(db), QFileInfo(path).fileName()));
+  store->_path = path;
+  return store;
+}
+
+void LocalStore::setCancelCheck(std::function<bool()> cancelled) { _database().setCancelCheck(std::move(cancelled)); }
+
+QString LocalStore::filePath() const { return _path; }
+
 LocalStore::LocalStore(std::unique_ptr<SqliteDatabase> db, QString dbFile)
     : _db(std::move(db)), _dbFile(std::move(dbFile)) {}
 
@@ -349,7 +410,9 @@ SqliteDatabase& LocalStore::_database() {
 
 void LocalStore::_migrate() {
   SqliteDatabase& db = _database();
-  db.exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON");
+  // Recursive triggers make a replacing insert fire the delete trigger of the row it replaces,
+  // which keeps the search index in step with INSERT OR REPLACE.
+  db.exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON; PRAGMA recursive_triggers=ON");
   registerLiteralSearch(db.handle());
   Transaction tx(db);
   qint64 version = 0;
@@ -386,9 +449,86 @@ void LocalStore::_migrate() {
   }
   // A file of a later version is used as it is: writing 7 into it would make that later
   // version run its upgrades again.
-  if (version <= kSchemaVersion) db.exec(kQueryIndexes);
+  if (version <= kSchemaVersion) {
+    db.exec(kQueryIndexes);
+    _ensureSearchIndex();
+  }
   if (version < kSchemaVersion) db.exec("PRAGMA user_version = 7");
   tx.commit();
+}
+
+void LocalStore::_ensureSearchIndex() {
+  SqliteDatabase& db = _database();
+  bool exists = false;
+  {
+    Statement stmt = db.prepare("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'notes_search'");
+    exists = stmt.step();
+  }
+  const QString uptoKey = QString::fromLatin1(kSearchIndexUptoKey);
+  if (!exists) {
+    db.exec(kCreateSearchIndex);
+    bool empty = true;
+    {
+      Statement stmt = db.prepare("SELECT EXISTS (SELECT 1 FROM notes)");
+      empty = !stmt.step() || stmt.int64(0) == 0;
+    }
+    _setMetaValue(uptoKey, QString::number(empty ? kSearchIndexComplete : 0));
+  } else if (!_metaValue(uptoKey)) {
+    // Without its mark the triggers stopped keeping the index: built again from nothing.
+    db.exec("INSERT INTO notes_search(notes_search) VALUES ('delete-all')");
+    _setMetaValue(uptoKey, QStringLiteral("0"));
+  }
+  db.exec(kSearchIndexTriggers);
+}
+
+qint64 LocalStore::_searchIndexUpto() {
+  bool ok = false;
+  const qint64 upto = _metaValue(QString::fromLatin1(kSearchIndexUptoKey)).value_or(QString()).toLongLong(&ok);
+  return ok ? upto : 0;
+}
+
+bool LocalStore::searchIndexReady() { return _searchIndexUpto() == kSearchIndexComplete; }
+
+qint64 LocalStore::searchIndexPending() {
+  Statement stmt = _database().prepare("SELECT COUNT(*) FROM notes WHERE rowid > ?1");
+  stmt.bind(1, _searchIndexUpto());
+  return stmt.step() ? stmt.int64(0) : 0;
+}
+
+LocalStore::SearchIndexStep LocalStore::buildSearchIndexStep(int batch, qint64 maxCharacters) {
+  SqliteDatabase& db = _database();
+  Transaction tx(db);
+  const qint64 upto = _searchIndexUpto();
+  if (upto == kSearchIndexComplete) return {0, true};
+  qint64 last = upto;
+  qint64 count = 0;
+  bool more = false;
+  {
+    Statement stmt = db.prepare("SELECT rowid, length(title) + length(body) FROM notes WHERE rowid > ?1 ORDER BY rowid");
+    stmt.bind(1, upto);
+    qint64 characters = 0;
+    bool exhausted = false;
+    while (!exhausted && count < batch && characters < maxCharacters) {
+      exhausted = !stmt.step();
+      if (exhausted) break;
+      last = stmt.int64(0);
+      characters += stmt.int64(1);
+      ++count;
+    }
+    more = !exhausted && stmt.step();
+  }
+  if (count > 0) {
+    db.prepare("INSERT INTO notes_search(rowid, title, body) SELECT rowid, title, body FROM notes "
+               "WHERE rowid > ?1 AND rowid <= ?2")
+        .bind(1, upto)
+        .bind(2, last)
+        .run();
+  }
+  // The triggers keep the rows up to the mark from here on; a row written meanwhile above it
+  // (a new row's rowid is above every old one) is a later step's.
+  _setMetaValue(QString::fromLatin1(kSearchIndexUptoKey), QString::number(more ? last : kSearchIndexComplete));
+  tx.commit();
+  return {count, !more};
 }
 
 // ---- Title rule --------------------------------------------------------------------------
@@ -438,6 +578,11 @@ constexpr const char* kListedCount = "SELECT COUNT(*) FROM notes WHERE deleted =
 // order after, cheaper than SQLite's sorter of whole rows.
 constexpr const char* kSearched =
     "NOT INDEXED WHERE deleted = 0 AND (contains_literal(title, ?1) OR contains_literal(body, ?1))";
+// The same rule over the candidates of the search index, ?2 its trigram query; each
+// candidate is looked up by its rowid ("+" keeps the list's index out of the plan).
+constexpr const char* kSearchedIndexed =
+    "WHERE rowid IN (SELECT rowid FROM notes_search WHERE notes_search MATCH ?2) AND +deleted = 0 "
+    "AND (contains_literal(title, ?1) OR contains_literal(body, ?1))";
 
 void sortListed(QList<Note>& notes) {
   const QList<Note>& read = notes;
@@ -459,7 +604,13 @@ QList<Note> LocalStore::listNotes() { return _selectNotes(kListed, QString(), QS
 QList<Note> LocalStore::searchNotes(const QString& query) {
   const QString trimmed = query.trimmed();
   if (trimmed.isEmpty()) return listNotes();
-  QList<Note> notes = _selectNotes(kSearched, trimmed);
+  return _searchListed(trimmed, true);
+}
+
+QList<Note> LocalStore::_searchListed(const QString& trimmed, bool withBodies) {
+  const std::optional<QString> trigrams = searchIndexReady() ? trigramQuery(trimmed) : std::nullopt;
+  QList<Note> notes = trigrams ? _selectNotes(kSearchedIndexed, trimmed, *trigrams, nullptr, withBodies)
+                               : _selectNotes(kSearched, trimmed, QString(), nullptr, withBodies);
   sortListed(notes);
   return notes;
 }
@@ -469,12 +620,30 @@ QList<Note> LocalStore::listNoteSummaries(int limit) {
   return _selectNotes(std::string(kListed) + " LIMIT " + std::to_string(limit), QString(), QString(), nullptr, false);
 }
 
+void LocalStore::forEachNoteSummaryChunk(qsizetype chunk, const std::function<void(QList<Note>&&)>& onChunk) {
+  chunk = std::max<qsizetype>(1, chunk);
+  Statement stmt = _database().prepare(std::string(kNoteSummaryColumns) + kListed);
+  LocalTimeConverter times;
+  QList<Note> notes;
+  notes.reserve(chunk);
+  while (stmt.step()) {
+    Note& note = notes.emplaceBack();
+    readNoteRow(stmt, times, note);
+    note.body.reset();
+    note.bodyJson.reset();
+    if (notes.size() == chunk) {
+      onChunk(std::move(notes));
+      notes = QList<Note>();
+      notes.reserve(chunk);
+    }
+  }
+  if (!notes.isEmpty()) onChunk(std::move(notes));
+}
+
 QList<Note> LocalStore::searchNoteSummaries(const QString& query) {
   const QString trimmed = query.trimmed();
   if (trimmed.isEmpty()) return listNoteSummaries();
-  QList<Note> notes = _selectNotes(kSearched, trimmed, QString(), nullptr, false);
-  sortListed(notes);
-  return notes;
+  return _searchListed(trimmed, false);
 }
 
 QList<Note> LocalStore::noteSummaries(const QStringList& ids) {
