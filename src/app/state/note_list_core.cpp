@@ -329,7 +329,7 @@ void NoteListCore::loadRest() {
     }
     _deviceValid = read;
     _deviceMark = mark;
-    if (_query.isEmpty()) refresh();
+    if (_query.isEmpty() && !trashActive()) refresh();
   });
   _rest->setFuture(_reader->listNoteSummaries(kRestChunk));
 }
