@@ -25,6 +25,10 @@ class SqliteDatabase;
 // failures of the database throw StoreError. A row with a change the server has not acknowledged (dirty) is
 // never overwritten by the server's copy; local writes stamp updated_at with nowIso() and
 // mark the row dirty.
+//
+// Its sources by concern: local_store_schema.cpp (the file, schema, upgrades and search
+// index), local_store_queries.cpp (queries and local writes), local_store_outbox.cpp (the
+// outbox, the merge and the sync state) and local_store_tags.cpp (the tag mirror).
 class LocalStore {
  public:
   using Json = nlohmann::ordered_json;
