@@ -1,12 +1,16 @@
 // bench-options: LIBS corvel_ui
 // The note list pane on the library of 100,000 notes: its reload after a revision move
 // (one note written moves to the top) and local searches for a common and a rare word,
-// each to the next paint of the list; beside bare SQLite reading the same rows. Also the
-// store's own list reads, and the pane's first paint.
+// each to the next paint of the list; beside bare SQLite reading the same rows (for the
+// searches its fastest form, a LIKE scan in table order). Also the store's own list reads,
+// the pane's first paint, and the longest the main thread was held while the rest of the
+// list loaded and while a search ran.
 //   bench_note_list
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <algorithm>
 #include <cstdio>
 
 #include "app/api/corvel_client.h"
@@ -22,6 +26,7 @@
 #include "support/bench_data.h"
 #include "support/bench_home.h"
 #include "support/bench_report.h"
+#include "support/main_thread_stalls.h"
 
 namespace {
 
@@ -32,9 +37,9 @@ constexpr const char* kSummaryColumns =
     "SELECT id, title, slug, tags, published, pinned, status, due_at, reminder_at, priority, created_at, "
     "updated_at, published_at, lat, lon, location_at, created_lat, created_lon FROM notes ";
 constexpr const char* kListed = "WHERE deleted = 0 ORDER BY pinned DESC, updated_at DESC";
+// The fastest bare form of the search: a LIKE scan of the table in its own order, unsorted.
 constexpr const char* kSearched =
-    "WHERE deleted = 0 AND (title LIKE ?1 ESCAPE '\\' OR body LIKE ?1 ESCAPE '\\') "
-    "ORDER BY pinned DESC, updated_at DESC";
+    "NOT INDEXED WHERE deleted = 0 AND (title LIKE ?1 ESCAPE '\\' OR body LIKE ?1 ESCAPE '\\')";
 // The store's own search statement: its literal matcher over the table in its order (the
 // store sorts the hits after).
 constexpr const char* kSearchedLiterally =
@@ -75,12 +80,32 @@ int main(int argc, char** argv) {
     view->viewport()->repaint();
   });
   NoteListCore* core = pane->core();
+  // The searches answer from a worker: a search has ended when its list arrived.
+  int listChanges = 0;
+  QObject::connect(core, &NoteListCore::listChanged, [&] { ++listChanges; });
+  MainThreadStalls stalls;
+  stalls.start();
   settle([&] { return !core->loading() && core->loadedNotes().size() == BenchData::kLarge; });
+  const double loadStall = stalls.stop();
   core->setSearchDebounceMs(0);
   {
     BenchReport::Samples once;
     once.add(firstPaint);
     BenchReport::print({.name = QStringLiteral("note list pane, first paint"), .project = once});
+    BenchReport::Samples stall;
+    stall.add(loadStall);
+    BenchReport::print({.name = QStringLiteral("note list pane, longest main-thread stall while the rest loads"),
+                        .project = stall,
+                        .budget = Budget::below,
+                        .limit = 16});
+  }
+  // A file made before the search index gets it built after the open: the searches below
+  // are measured with it.
+  if (core->searchIndexProgress()) {
+    QElapsedTimer building;
+    building.start();
+    settle([&] { return !core->searchIndexProgress(); });
+    std::fprintf(stderr, "search index built in %.1f s\n", double(building.elapsed()) / 1000);
   }
 
   // One note written again moves to the top; the reload reads what changed and paints.
@@ -115,13 +140,17 @@ int main(int argc, char** argv) {
     const QString query = QString::fromLatin1(word);
     const std::string pattern = std::string("%") + word + "%";
     qsizetype hits = 0;
+    double longestStall = 0;
     const auto [project, ref] = BenchReport::alternate(
         QStringLiteral("search %1").arg(query), BenchReport::runs(7),
         [&] {
+          stalls.start();
           core->onSearchChanged(query);
-          settle([&] { return core->query() == query && !core->loading(); });
+          const int before = listChanges;
+          settle([&] { return core->query() == query && listChanges > before; });
           QCoreApplication::processEvents();
           view->viewport()->repaint();
+          longestStall = std::max(longestStall, stalls.stop());
           hits = core->loadedNotes().size();
         },
         [&] {
@@ -129,21 +158,28 @@ int main(int argc, char** argv) {
           BareSqlite::drain(searched);
         },
         [&] {
+          const int before = listChanges;
           core->clearSearch();
-          settle([&] { return core->query().isEmpty() && !core->loading(); });
+          settle([&] { return core->query().isEmpty() && listChanges > before; });
           QCoreApplication::processEvents();
         });
     BenchReport::print({.name = QStringLiteral("local search, %1 word \"%2\"").arg(common ? "common" : "rare", query),
                         .project = project,
                         .reference = QStringLiteral("bare sqlite3"),
                         .ref = ref,
-                        .budget = common ? Budget::below : Budget::none,
-                        .limit = common ? 150.0 : 0.0,
+                        .budget = Budget::below,
+                        .limit = common ? 30.0 : 5.0,
                         .note = QStringLiteral("%1 hits").arg(hits)});
+    BenchReport::Samples stall;
+    stall.add(longestStall);
+    BenchReport::print({.name = QStringLiteral("local search, %1 word: longest main-thread stall").arg(common ? "common" : "rare"),
+                        .project = stall,
+                        .budget = Budget::below,
+                        .limit = 16});
   }
 
-  // The search statement alone, beside the same LIKE scan: what the matcher and the
-  // table's order save of the database work.
+  // The scan statement alone (queries under three characters, or before the index is
+  // built), beside the same LIKE scan: what the matcher saves of the database work.
   {
     const std::string literal = BenchData::kCommonWord;
     const std::string pattern = "%" + literal + "%";
@@ -157,7 +193,7 @@ int main(int argc, char** argv) {
           BareSqlite::text(searched, 1, pattern);
           BareSqlite::drain(searched);
         });
-    BenchReport::print({.name = QStringLiteral("the store's search statement alone (unsorted), \"%1\"")
+    BenchReport::print({.name = QStringLiteral("the store's scan statement alone (unsorted), \"%1\"")
                                     .arg(QString::fromStdString(literal)),
                         .project = project,
                         .reference = QStringLiteral("bare sqlite3 LIKE"),
@@ -183,7 +219,9 @@ int main(int argc, char** argv) {
     BenchReport::print({.name = QStringLiteral("LocalStore::listNoteSummaries, 100,000 rows"),
                         .project = project,
                         .reference = QStringLiteral("bare sqlite3"),
-                        .ref = ref});
+                        .ref = ref,
+                        .budget = Budget::ratioBelow,
+                        .limit = 1.5});
     std::tie(project, ref) = BenchReport::alternate(
         QStringLiteral("listNotes"), BenchReport::runs(5), [&] { notes = store->listNotes(); },
         [&] { BareSqlite::drain(listedWithBodies); }, drop);

@@ -15,6 +15,9 @@
 #include <QLabel>
 #include <QProcess>
 #include <QVBoxLayout>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <ctime>
 
@@ -56,13 +59,26 @@ int reference(int argc, char** argv) {
   return app.exec();
 }
 
-// One start of a program in a fresh home holding the library, if any; "%library%" in the
+// Drops the file's pages from the page cache (written out first: dirty pages stay), so the
+// next start reads it from the disk.
+void dropFromPageCache(const QString& path) {
+  const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
+  if (fd < 0) return;
+  ::fdatasync(fd);
+  ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+  ::close(fd);
+}
+
+// One start of a program in a fresh home holding the library, if any (from a cold page
+// cache when `cold`); "%library%" in the
 // arguments becomes the path of the home's copy. Answers the milliseconds from the start of
 // the process to the first paint of each of the widgets, or nothing when one never painted.
 QHash<QString, double> start(const QString& program, QStringList args, const QStringList& widgets,
-                             const QString& library) {
+                             const QString& library, bool cold) {
   BenchHome home;
   if (!library.isEmpty()) home.installLibrary(library);
+  if (cold && !library.isEmpty())
+    for (const char* suffix : {"", "-wal"}) dropFromPageCache(home.documentsDir() + QStringLiteral("/corvel.db") + QLatin1String(suffix));
   args.replaceInStrings(QStringLiteral("%library%"), home.documentsDir() + QStringLiteral("/corvel.db"));
   {
     // Past the welcome screen: the main window, as every start after the first shows it.
@@ -116,20 +132,27 @@ int main(int argc, char** argv) {
 
   const QString window = QStringLiteral("corvelApp"), list = QStringLiteral("noteListView");
   const QString bare = QStringLiteral("referenceContent");
-  for (const int notes : {0, BenchData::kLarge}) {
+  // The library's file in the page cache (as after a recent start), and read from the disk.
+  struct Case {
+    int notes;
+    bool cold;
+  };
+  for (const Case c : {Case{0, false}, Case{BenchData::kLarge, false}, Case{BenchData::kLarge, true}}) {
+    const int notes = c.notes;
     const QString library = notes ? BenchData::libraryFile(notes) : QString();
     BenchReport::Samples windowTimes, listTimes, ref;
     for (int run = 0, runs = BenchReport::runs(5); run < runs; ++run) {
-      const auto corvel = start(bin + QStringLiteral("/corvel"), {}, {window, list}, library);
+      const auto corvel = start(bin + QStringLiteral("/corvel"), {}, {window, list}, library, c.cold);
       QStringList referenceArgs{QStringLiteral("--reference")};
       if (notes) referenceArgs << QStringLiteral("%library%");
-      const auto reference = start(self, referenceArgs, {bare}, library);
+      const auto reference = start(self, referenceArgs, {bare}, library, c.cold);
       if (corvel.isEmpty() || reference.isEmpty()) return 1;
       windowTimes.add(corvel.value(window));
       listTimes.add(corvel.value(list));
       ref.add(reference.value(bare));
     }
-    const QString of = notes ? QStringLiteral("100,000 notes") : QStringLiteral("empty library");
+    const QString of = notes ? QString::fromLatin1(c.cold ? "100,000 notes, cold file cache" : "100,000 notes")
+                             : QStringLiteral("empty library");
     const QString reference =
         notes ? QStringLiteral("bare Qt window + sqlite3 top rows, tags") : QStringLiteral("bare Qt window");
     BenchReport::print({.name = QStringLiteral("cold start to the first painted main window, ") + of,

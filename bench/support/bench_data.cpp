@@ -197,6 +197,52 @@ QList<TagInfo> makeTags(Generator& gen) {
 
 QString iso(qint64 msecs) { return isoFromInstant(QDateTime::fromMSecsSinceEpoch(msecs, Qt::UTC)); }
 
+// The editor's document of the generated Markdown, block for block with the node types the
+// editor writes (headings, paragraphs, lists, task lists, code blocks, quotes); the inline
+// marks stay in the text, which keeps the size of the document as the editor's.
+Json textContent(const QString& text) {
+  if (text.isEmpty()) return Json::array();
+  return Json::array({Json{{"type", "text"}, {"text", text.toStdString()}}});
+}
+Json paragraphNode(const QString& text) { return Json{{"type", "paragraph"}, {"content", textContent(text)}}; }
+
+std::string editorDocJson(const QString& markdown) {
+  Json content = Json::array();
+  for (const QString& raw : markdown.split(QStringLiteral("\n\n"), Qt::SkipEmptyParts)) {
+    const QString block = raw.trimmed();
+    const QStringList lines = block.split(u'\n');
+    if (block.startsWith(QLatin1String("```"))) {
+      const QString code = lines.mid(1, lines.size() - 2).join(u'\n');
+      content.push_back(Json{{"type", "codeBlock"},
+                             {"attrs", {{"language", lines.first().mid(3).toStdString()}}},
+                             {"content", textContent(code)}});
+    } else if (block.startsWith(u'#')) {
+      const qsizetype level = block.indexOf(u' ');
+      content.push_back(Json{{"type", "heading"}, {"attrs", {{"level", level}}}, {"content", textContent(block.mid(level + 1))}});
+    } else if (block.startsWith(QLatin1String("- ["))) {
+      Json items = Json::array();
+      for (const QString& line : lines)
+        items.push_back(Json{{"type", "taskItem"},
+                             {"attrs", {{"checked", line.mid(3, 1) == QLatin1String("x")}}},
+                             {"content", Json::array({paragraphNode(line.mid(6))})}});
+      content.push_back(Json{{"type", "taskList"}, {"content", items}});
+    } else if (block.startsWith(QLatin1String("- "))) {
+      Json items = Json::array();
+      for (const QString& line : lines)
+        items.push_back(Json{{"type", "listItem"}, {"content", Json::array({paragraphNode(line.mid(2))})}});
+      content.push_back(Json{{"type", "bulletList"}, {"content", items}});
+    } else if (block.startsWith(QLatin1String("> "))) {
+      content.push_back(Json{{"type", "blockquote"}, {"content", Json::array({paragraphNode(block.mid(2))})}});
+    } else {
+      content.push_back(paragraphNode(block));
+    }
+  }
+  return Json{{"type", "doc"}, {"content", content}}.dump();
+}
+
+// Text beyond ASCII in a share of the notes, as people write it: accents, a dash, CJK.
+const char* const kNonAscii[] = {"Grüße aus Köln", "un café naïve — déjà vu", "会議のメモ 東京", "Ελληνικά και ñandú"};
+
 Json noteJson(Generator& gen, int i, QList<TagInfo>& tags) {
   const qint64 start = QDateTime(QDate(2022, 1, 1), QTime(0, 0), Qt::UTC).toMSecsSinceEpoch();
   const qint64 created = start + qint64(i) * 900000 + qint64(gen.below(600000));
@@ -207,6 +253,7 @@ Json noteJson(Generator& gen, int i, QList<TagInfo>& tags) {
   QStringList extras;
   if (gen.below(5) == 0) extras << QLatin1String(BenchData::kCommonWord);
   if (i % 8333 == 4321) extras << QLatin1String(BenchData::kRareWord);
+  if (i % 5 == 1) extras << QString::fromUtf8(kNonAscii[(i / 5) % std::size(kNonAscii)]);
   const int target = i % 250 == 17 ? 40000 + int(gen.below(20000)) : 200 + int(gen.below(900));
   const QString body = gen.markdown(title, target, extras);
 
@@ -227,6 +274,7 @@ Json noteJson(Generator& gen, int i, QList<TagInfo>& tags) {
   json["title"] = title.toStdString();
   json["slug"] = (slug + u'-' + id.right(6).toLower()).toStdString();
   json["body"] = body.toStdString();
+  json["body_json"] = editorDocJson(body);
   json["tags"] = Json::array();
   for (const QString& t : noteTags) json["tags"].push_back(t.toStdString());
   const bool published = i % 50 == 9;

@@ -316,11 +316,12 @@ class TestNoteListCore : public QObject {
     QCOMPARE(env.core->loadedNotes().size(), 4);
   }
 
-  // A long list shows its top at once and the rest on the next turn of the event loop.
+  // A long list shows its top at once and the rest as a worker reads it, in chunks; a
+  // note written meanwhile is in the list once it is complete.
   void topOfALongListFirst() {
     ListEnv env;
     QList<Note> many;
-    for (int i = 0; i < NoteListCore::kFirstPage + 30; ++i) {
+    for (int i = 0; i < NoteListCore::kFirstPage + NoteListCore::kRestChunk + 30; ++i) {
       Note n;
       n.id = QStringLiteral("N%1").arg(i, 4, 10, QChar('0'));
       n.title = n.id;
@@ -331,7 +332,12 @@ class TestNoteListCore : public QObject {
     env.core->start();
     QCOMPARE(env.core->loadedNotes().size(), NoteListCore::kFirstPage);
     QCOMPARE(env.core->visibleNotes().first()->id, QStringLiteral("N%1").arg(many.size() - 1, 4, 10, QChar('0')));
-    QTRY_COMPARE(env.core->loadedNotes().size(), many.size());
+    QSignalSpy changed(env.core.get(), &NoteListCore::listChanged);
+    const Note written = env.add("Written during the load");
+    QTRY_COMPARE(env.core->loadedNotes().size(), many.size() + 1);
+    QVERIFY(changed.size() >= 2);  // the chunks, then the written note
+    QCOMPARE(idsOf(env.core->loadedNotes()), idsOf(env.store().listNoteSummaries()));
+    QCOMPARE(env.core->loadedNotes().first()->id, written.id);
   }
 
   void selectAdjacent() {

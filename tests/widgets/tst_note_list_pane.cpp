@@ -28,6 +28,7 @@
 #include "shell_screenshots.h"
 #include "app/services/attachment_cache.h"
 #include "support/private_config_dir.h"
+#include "support/sqlite_fixture.h"
 #include "support/test_images.h"
 
 using Response = TestHttpServer::Response;
@@ -179,6 +180,41 @@ class TestNoteListPane : public QObject {
     QVERIFY(field->hasFocus());
     QTest::keyClick(field, Qt::Key_Escape);
     QVERIFY(!field->hasFocus());
+  }
+
+  // A library from before the search index: it is built after the open, the field tells
+  // how far, and the device's search answers all along.
+  void searchWhileTheIndexIsBuilt() {
+    PaneEnv env;
+    QVERIFY(finish(env.api.client.saveConfig(QString(), QString())));
+    env.store().transaction([&] {
+      for (int i = 0; i < 3000; ++i) env.add(QStringLiteral("Filler %1").arg(i));
+    });
+    const Note wanted = env.add("The Zebra plan");
+    {
+      SqliteFixture raw = env.fx.raw();
+      raw.exec("DROP TRIGGER notes_search_insert; DROP TRIGGER notes_search_delete; DROP TRIGGER notes_search_update;"
+               "DROP TABLE notes_search; DELETE FROM meta WHERE key = 'search_index_upto'");
+    }
+    LocalStore::open(QStringLiteral("other.db"));
+    env.fx.store = LocalStore::open();
+    QVERIFY(!env.store().searchIndexReady());
+    env.pane = new NoteListPane(&env.api.client, env.fx.store, &env.engine, &env.ws, {}, &env.window);
+    QLineEdit* field = env.pane->searchField();
+    // The build's end reaches the pane through the event loop, which has not run yet.
+    QCOMPARE(field->placeholderText(), QStringLiteral("Search notes (indexing, 0 %)"));
+    env.pane->setGeometry(env.window.rect());
+    env.window.show();
+    QTest::keyClicks(field, "zebra");
+    QTRY_COMPARE(env.pane->model()->rowCount(), 1);
+    QCOMPARE(env.pane->model()->noteAt(0).id, wanted.id);
+    QTRY_COMPARE(field->placeholderText(), QStringLiteral("Search notes"));
+    QVERIFY(env.store().searchIndexReady());
+    // Through the index now: the same hit.
+    field->clear();
+    QTest::keyClicks(field, "ZEBRA");
+    QTRY_COMPARE(env.pane->model()->rowCount(), 1);
+    QCOMPARE(env.pane->model()->noteAt(0).id, wanted.id);
   }
 
   void deleteKeyTrashesTheSelectedNote() {

@@ -20,10 +20,15 @@ class SqliteDatabase;
 // One library's notes, legacy tasks, tag mirror and sync state in its SQLite file under the
 // documents directory. The process holds at most one open store.
 //
-// Every operation runs synchronously on the GUI thread and answers directly; failures of the
-// database throw StoreError. A row with a change the server has not acknowledged (dirty) is
+// Every operation runs synchronously on its connection's thread and answers directly: the
+// process's open store on the GUI thread, second connections (openConnection) on workers;
+// failures of the database throw StoreError. A row with a change the server has not acknowledged (dirty) is
 // never overwritten by the server's copy; local writes stamp updated_at with nowIso() and
 // mark the row dirty.
+//
+// Its sources by concern: local_store_schema.cpp (the file, schema, upgrades and search
+// index), local_store_queries.cpp (queries and local writes), local_store_outbox.cpp (the
+// outbox, the merge and the sync state) and local_store_tags.cpp (the tag mirror).
 class LocalStore {
  public:
   using Json = nlohmann::ordered_json;
@@ -38,11 +43,21 @@ class LocalStore {
   // Where the database files live (created when missing); throws StoreError when there is none.
   static QString documentsDirectory();
 
+  // A second connection to the file of an open store, for one worker thread: it opens no
+  // schema change and is never the process's open store. A reader may only read.
+  enum class Access { read, write };
+  static std::unique_ptr<LocalStore> openConnection(const QString& path, Access access);
+  // Stops this connection's running statement once `cancelled` answers true (it then throws
+  // StoreError); asked on the connection's thread.
+  void setCancelCheck(std::function<bool()> cancelled);
+
   ~LocalStore();
   LocalStore(const LocalStore&) = delete;
   LocalStore& operator=(const LocalStore&) = delete;
 
   const QString& dbFile() const { return _dbFile; }
+  // The database file's full path.
+  QString filePath() const;
   // False once another file was opened or this one deleted; the store must not be used then.
   bool isOpen() const;
 
@@ -53,6 +68,11 @@ class LocalStore {
   // read only the few bodies they show, with getNote(). At most `limit` rows when it is
   // not negative: the top of the list.
   QList<Note> listNoteSummaries(int limit = -1);
+  // listNoteSummaries() handed over `chunk` notes at a time, in order.
+  void forEachNoteSummaryChunk(qsizetype chunk, const std::function<void(QList<Note>&&)>& onChunk);
+  // Hits of the ASCII case-insensitive substring rule in title or body, in the list's
+  // order; through the search index's candidates once it is ready and the query has three
+  // characters, else by a scan of every row.
   QList<Note> searchNoteSummaries(const QString& query);
   // The live notes among the ids, without bodies, in no particular order.
   QList<Note> noteSummaries(const QStringList& ids);
@@ -99,6 +119,18 @@ class LocalStore {
   int renameTagLocal(const QString& oldPath, const QString& newPath);
   int deleteTagLocal(const QString& path);
 
+  // The search index. A file opened without one gets it built after the open, in steps
+  // (each its own transaction), while searches scan; ready once every row is in it.
+  bool searchIndexReady();
+  // Rows still to be indexed.
+  qint64 searchIndexPending();
+  struct SearchIndexStep {
+    qint64 indexed = 0;
+    bool complete = false;
+  };
+  // Indexes the next rows: `batch` of them, fewer once they hold `maxCharacters`.
+  SearchIndexStep buildSearchIndexStep(int batch, qint64 maxCharacters);
+
   // Sync outbox: push payloads of the dirty rows, and the clearing of their marks.
   std::vector<Json> dirtyNotePayloads();
   std::vector<Json> dirtyTaskPayloads();
@@ -142,6 +174,9 @@ class LocalStore {
   void _close();
   SqliteDatabase& _database();
   void _migrate();
+  void _ensureSearchIndex();
+  qint64 _searchIndexUpto();
+  QList<Note> _searchListed(const QString& trimmed, bool withBodies);
 
   // Notes of kNoteColumns + where; countSql, when given, counts them first to size the list.
   // Without bodies, body and document JSON are left unread (none).
@@ -157,6 +192,7 @@ class LocalStore {
 
   std::unique_ptr<SqliteDatabase> _db;
   QString _dbFile;
+  QString _path;
   static constexpr qsizetype kChangeLogSize = 20000;
   qint64 _changeSerial = 0;
   qint64 _changeForgotten = 0;  // changes up to this mark are no longer listed

@@ -14,6 +14,20 @@ SqliteDatabase::SqliteDatabase(const QString& path) {
     throw StoreError("Cannot open " + path.toStdString() + ": " + message);
   }
   sqlite3_extended_result_codes(_db, 1);
+  // Another connection of this process (a reader or the index build) may hold the write
+  // lock for one short transaction: wait for it rather than fail.
+  sqlite3_busy_timeout(_db, 5000);
+}
+
+void SqliteDatabase::setCancelCheck(std::function<bool()> cancelled) {
+  if (!_db) fail("Database closed");
+  _cancelled = std::move(cancelled);
+  if (!_cancelled) {
+    sqlite3_progress_handler(_db, 0, nullptr, nullptr);
+    return;
+  }
+  sqlite3_progress_handler(
+      _db, 4000, [](void* self) -> int { return static_cast<SqliteDatabase*>(self)->_cancelled() ? 1 : 0; }, this);
 }
 
 SqliteDatabase::~SqliteDatabase() { close(); }

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -90,6 +91,10 @@ class SqliteDatabase {
   void exec(const char* sql);
   // The cached statement of this SQL text, prepared on first use.
   Statement prepare(const std::string& sql);
+  // Stops a running statement (it fails with SQLITE_INTERRUPT) once `cancelled` answers
+  // true; it is asked every few thousand steps of the virtual machine, on the connection's
+  // own thread. None: never stopped.
+  void setCancelCheck(std::function<bool()> cancelled);
   // Rows changed by the last statement.
   qint64 changes() const;
 
@@ -99,5 +104,6 @@ class SqliteDatabase {
   friend class Transaction;
   sqlite3* _db = nullptr;
   std::unordered_map<std::string, sqlite3_stmt*> _statements;
+  std::function<bool()> _cancelled;
   int _transactionDepth = 0;
 };

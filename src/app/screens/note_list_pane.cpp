@@ -403,6 +403,10 @@ void NoteListPane::syncState() {
     _frame->setEmptyText(!_core->loading() && _core->visibleNotes().isEmpty() ? _core->emptyListMessage() : QString());
   }
   _offline->setVisible(_core->showOfflineMarker());
+  // A search works while the index is built (by reading every note); the field says so.
+  const auto indexed = _core->searchIndexProgress();
+  _search->setPlaceholderText(indexed ? QStringLiteral("Search notes (indexing, %1 %)").arg(*indexed)
+                                      : QStringLiteral("Search notes"));
 
   const auto tag = _core->activeTag();
   _banner->setVisible(tag.has_value());

@@ -6,6 +6,8 @@
 #include "app/api/futures.h"
 #include "app/api/sync_engine.h"
 #include "app/data/local_store.h"
+#include "app/data/search_index_builder.h"
+#include "app/data/store_reader.h"
 #include "app/models/reschedule_due.h"
 #include "app/state/app_prefs.h"
 #include "app/state/workspace_controller.h"
@@ -48,7 +50,28 @@ void NoteListCore::start() {
   _lastSelectedId = _ws->selectedNoteId();
   connect(_ws, &WorkspaceController::changed, this, &NoteListCore::onWorkspace);
   loadSortPrefs();
+  if (_c.store && _c.store->isOpen()) {
+    _reader = std::make_unique<StoreReader>(_c.store->filePath());
+    if (!_c.store->searchIndexReady()) startSearchIndex();
+  }
   refresh();
+}
+
+void NoteListCore::startSearchIndex() {
+  _indexer = new SearchIndexBuilder(_c.store->filePath(), this);
+  connect(_indexer, &SearchIndexBuilder::progressed, this, [this] { emit stateChanged(); });
+  connect(_indexer, &SearchIndexBuilder::finished, this, [this](const QString& error) {
+    if (!error.isEmpty()) qWarning("The search index was not built: %s", qPrintable(error));
+    _indexer->deleteLater();
+    _indexer = nullptr;
+    emit stateChanged();
+  });
+  _indexer->start();
+}
+
+std::optional<int> NoteListCore::searchIndexProgress() const {
+  if (!_indexer) return std::nullopt;
+  return _indexer->percent();
 }
 
 void NoteListCore::dispose() {
@@ -56,6 +79,15 @@ void NoteListCore::dispose() {
   _disposed = true;
   _debounce.stop();
   if (_ws) disconnect(_ws, nullptr, this, nullptr);
+  if (_rest) {
+    _rest->disconnect(this);
+    _rest->future().cancel();
+    _rest->deleteLater();
+    _rest = nullptr;
+  }
+  delete _indexer;
+  _indexer = nullptr;
+  _reader.reset();
 }
 
 // --- State ---------------------------------------------------------------------------
@@ -214,7 +246,7 @@ QFuture<QList<SharedNote>> NoteListCore::queryNotes(int serial) {
         QList<Note> top = _c.store->listNoteSummaries(kFirstPage);
         if (top.size() == kFirstPage) {
           auto rest = [self = QPointer<NoteListCore>(this)] {
-            if (self && !self->_disposed) self->refresh();
+            if (self && !self->_disposed) self->loadRest();
           };
           if (_c.afterFirstPage)
             _c.afterFirstPage(rest);
@@ -223,25 +255,83 @@ QFuture<QList<SharedNote>> NoteListCore::queryNotes(int serial) {
           return Futures::ready(shareNotes(std::move(top)));
         }
       }
+      // While the rest of the first load arrives, what arrived shows; the load's end
+      // brings the list up to date.
+      if (_rest) return Futures::ready(_device.isEmpty() ? _loaded : _device);
       return Futures::ready(deviceList());
     });
   }
-  auto offline = [this, serial, q]() {
-    if (serial == _loadSerial) _searchOffline = true;
-    return shareNotes(_c.store->searchNoteSummaries(q));
-  };
-  if (!_c.client || !_c.client->isConfigured())
-    return Futures::guard<QList<SharedNote>>([&] { return Futures::ready(offline()); });
-  return _c.client->searchNotes(q).then(this, [this, serial, offline](QFuture<QList<Note>> f) {
-    try {
+  // The device's search runs on the reader's thread; the offline flag comes with its hits.
+  auto offline = [this, serial, q]() -> QFuture<QList<SharedNote>> {
+    if (!_reader) {
+      if (serial == _loadSerial) _searchOffline = true;
+      return Futures::ready(QList<SharedNote>());
+    }
+    return _reader->searchNoteSummaries(q).then(this, [this, serial](QFuture<QList<Note>> f) {
       QList<SharedNote> notes = shareNotes(QList<Note>(Futures::value(f)));
-      if (serial == _loadSerial) _searchOffline = false;
+      if (serial == _loadSerial) _searchOffline = true;
       return notes;
-    } catch (const std::exception&) {
-      // Any failure of the server, a refused token included, falls back to the device.
-      return offline();
+    });
+  };
+  if (!_c.client || !_c.client->isConfigured()) return offline();
+  return _c.client->searchNotes(q)
+      .then(this,
+            [this, serial, offline](QFuture<QList<Note>> f) {
+              try {
+                QList<SharedNote> notes = shareNotes(QList<Note>(Futures::value(f)));
+                if (serial == _loadSerial) _searchOffline = false;
+                return Futures::ready(std::move(notes));
+              } catch (const std::exception&) {
+                // Any failure of the server, a refused token included, falls back to the device.
+                return offline();
+              }
+            })
+      .unwrap();
+}
+
+void NoteListCore::loadRest() {
+  if (_rest || !_reader) {
+    refresh();
+    return;
+  }
+  // Writes after this mark are read again when the list is complete.
+  const qint64 mark = _c.store->noteChangeMark();
+  _device.clear();
+  _deviceById.clear();
+  _rest = new QFutureWatcher<QList<Note>>(this);
+  connect(_rest, &QFutureWatcherBase::resultsReadyAt, this, [this](int from, int to) {
+    const QFuture<QList<Note>> future = _rest->future();
+    for (int i = from; i < to; ++i) {
+      QList<Note> notes = future.resultAt(i);
+      _device.reserve(_device.size() + notes.size());
+      for (Note& note : notes) {
+        _device.append(std::make_shared<const Note>(std::move(note)));
+        _deviceById.insert(_device.last()->id, _device.last().get());
+      }
+    }
+    // Shown as it comes, while the device's list is what shows.
+    if (_query.isEmpty() && !trashActive() && _device.size() > _loaded.size()) {
+      _loaded = _device;
+      invalidateVisible();
+      emit listChanged();
     }
   });
+  connect(_rest, &QFutureWatcherBase::finished, this, [this, mark] {
+    QFuture<QList<Note>> future = _rest->future();
+    _rest->deleteLater();
+    _rest = nullptr;
+    bool read = true;
+    try {
+      future.waitForFinished();
+    } catch (const std::exception& error) {
+      qWarning("The note list was not read: %s", error.what());
+      read = false;
+    }
+    _deviceValid = read;
+    _deviceMark = mark;
+    if (_query.isEmpty() && !trashActive()) refresh();
+  });
+  _rest->setFuture(_reader->listNoteSummaries(kRestChunk));
 }
 
 void NoteListCore::onSearchChanged(const QString& text) {

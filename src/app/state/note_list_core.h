@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFuture>
+#include <QFutureWatcher>
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -22,6 +23,8 @@
 class CorvelClient;
 class KeyValueStore;
 class LocalStore;
+class SearchIndexBuilder;
+class StoreReader;
 class SyncEngine;
 class WorkspaceController;
 
@@ -30,9 +33,11 @@ class WorkspaceController;
 // debounce, which loaded notes show and in which order, the stored sort settings, the
 // shared ids, the move of the selection, the row actions and the server trash.
 //
-// It has no widgets: the pane shows what it holds and tells it what the user did. All
-// of it runs on the GUI thread; answers that arrive after a newer load started are
-// dropped, so the list and the offline flag always match the query in force.
+// It has no widgets: the pane shows what it holds and tells it what the user did. It
+// runs on the GUI thread; the device's searches, the rest of a long first load and the
+// build of a missing search index run on workers with connections of their own. Answers
+// that arrive after a newer load started are dropped, so the list and the offline flag
+// always match the query in force.
 class NoteListCore : public QObject {
   Q_OBJECT
  public:
@@ -54,6 +59,8 @@ class NoteListCore : public QObject {
   // The first load of a long list shows this many rows at once when they are the top of
   // the shown list, and reads the rest after them (see Collaborators::afterFirstPage).
   static constexpr int kFirstPage = 120;
+  // The rest is read on a worker and handed over this many notes at a time.
+  static constexpr int kRestChunk = 4000;
   static constexpr auto kSortKey = "corvel.noteSort";
   static constexpr auto kHideCompletedKey = "corvel.hideCompleted";
 
@@ -78,6 +85,9 @@ class NoteListCore : public QObject {
   bool loading() const { return _loading; }
   const QString& query() const { return _query; }
   bool searchOffline() const { return _searchOffline; }
+  // How far the search index of a file that had none is built (0 to 100); none when it is
+  // ready. Until then the device's searches scan every note.
+  std::optional<int> searchIndexProgress() const;
   // The crossed-out cloud beside the search field.
   bool showOfflineMarker() const;
   NoteSort sort() const { return _sort; }
@@ -146,6 +156,9 @@ class NoteListCore : public QObject {
 
  private:
   QFuture<QList<SharedNote>> queryNotes(int serial);
+  // The rest of the first load, read on the reader's thread.
+  void loadRest();
+  void startSearchIndex();
   // The device's list: read again in full, or only where notes were written since.
   QList<SharedNote> deviceList();
   // Whether the store's order (pinned first, newest first) is the shown order, unfiltered.
@@ -184,6 +197,11 @@ class NoteListCore : public QObject {
   QHash<QString, const Note*> _deviceById;
   bool _deviceValid = false;
   qint64 _deviceMark = 0;
+
+  // Reads of the store off the GUI thread: searches and the rest of the first load.
+  std::unique_ptr<StoreReader> _reader;
+  QFutureWatcher<QList<Note>>* _rest = nullptr;
+  SearchIndexBuilder* _indexer = nullptr;
 
   // The newest load; an answer of an older one is dropped.
   int _loadSerial = 0;

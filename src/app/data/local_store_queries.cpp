@@ -1,0 +1,460 @@
+#include "app/data/local_store.h"
+
+#include <QHash>
+#include <QSet>
+#include <algorithm>
+#include <numeric>
+#include <optional>
+#include <unordered_map>
+
+#include "app/data/local_store_rows.h"
+#include "app/data/sqlite_database.h"
+#include "app/data/store_error.h"
+#include "app/models/note_sort.h"
+#include "app/util/local_time_converter.h"
+#include "app/util/tag_rules.h"
+#include "app/util/time_utils.h"
+#include "app/util/ulid.h"
+
+// The store's queries, its search, and the local writes that mark rows dirty.
+
+using namespace local_store_rows;
+using Transaction = SqliteDatabase::Transaction;
+
+namespace {
+
+// The index's query for the candidates holding every trigram of the query (at most
+// kMaxTrigrams of them, spread over it: fewer only admit more candidates); none for a
+// query shorter than a trigram, which is scanned.
+constexpr qsizetype kMaxTrigrams = 24;
+std::optional<QString> trigramQuery(const QString& query) {
+  const QList<uint> points = query.toUcs4();
+  const qsizetype count = points.size() - 2;
+  if (count < 1) return std::nullopt;
+  QStringList terms;
+  const qsizetype step = std::max<qsizetype>(1, (count + kMaxTrigrams - 1) / kMaxTrigrams);
+  for (qsizetype at = 0; at < count; at += step) {
+    QString gram = QString::fromUcs4(reinterpret_cast<const char32_t*>(points.constData() + at), 3);
+    gram.replace(u'"', QStringLiteral("\"\""));
+    const QString term = u'"' + gram + u'"';
+    if (!terms.contains(term)) terms.append(term);
+  }
+  return terms.join(QStringLiteral(" AND "));
+}
+
+bool isIdCharacter(QChar c) {
+  return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == u'_' ||
+         c == u'-';
+}
+
+// The body links to exactly this id: a link text not continued by a longer id.
+bool linksTo(const QString& body, const QString& link) {
+  for (qsizetype at = body.indexOf(link, 0, Qt::CaseInsensitive); at >= 0;
+       at = body.indexOf(link, at + 1, Qt::CaseInsensitive)) {
+    const qsizetype end = at + link.size();
+    if (end == body.size() || !isIdCharacter(body.at(end))) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+// ---- Title rule --------------------------------------------------------------------------
+
+QString LocalStore::_deriveTitle(const QString& body) {
+  for (const QStringView line : QStringView(body).split(u'\n')) {
+    const QStringView trimmed = line.trimmed();
+    if (trimmed.isEmpty()) continue;
+    qsizetype hashes = 0;
+    while (hashes < trimmed.size() && trimmed.at(hashes) == u'#') ++hashes;
+    if (hashes >= 1 && hashes <= 6 && hashes < trimmed.size() && trimmed.at(hashes).isSpace())
+      return trimmed.mid(hashes).trimmed().toString();
+    return trimmed.toString();
+  }
+  return QString();
+}
+
+// ---- Queries -----------------------------------------------------------------------------
+
+QList<Note> LocalStore::_selectNotes(const std::string& where, const QString& bind1, const QString& bind2,
+                                     const char* countSql, bool withBodies) {
+  QList<Note> notes;
+  if (countSql) {
+    Statement count = _database().prepare(countSql);
+    if (count.step()) notes.reserve(static_cast<qsizetype>(count.int64(0)));
+  }
+  Statement stmt = _database().prepare((withBodies ? kNoteColumns : kNoteSummaryColumns) + where);
+  if (!bind1.isNull()) stmt.bind(1, bind1);
+  if (!bind2.isNull()) stmt.bind(2, bind2);
+  LocalTimeConverter times;
+  while (stmt.step()) {
+    Note& note = notes.emplaceBack();
+    readNoteRow(stmt, times, note);
+    if (!withBodies) {
+      note.body.reset();
+      note.bodyJson.reset();
+    }
+  }
+  return notes;
+}
+
+namespace {
+constexpr const char* kListed = "WHERE deleted = 0 ORDER BY pinned DESC, updated_at DESC";
+constexpr const char* kListedCount = "SELECT COUNT(*) FROM notes WHERE deleted = 0";
+// A search reads every body: in the table's own order, not through the list's index (which
+// would visit the rows in a random order, a seek per row); the hits are put in the list's
+// order after, cheaper than SQLite's sorter of whole rows.
+constexpr const char* kSearched =
+    "NOT INDEXED WHERE deleted = 0 AND (contains_literal(title, ?1) OR contains_literal(body, ?1))";
+// The same rule over the candidates of the search index, ?2 its trigram query; each
+// candidate is looked up by its rowid ("+" keeps the list's index out of the plan).
+constexpr const char* kSearchedIndexed =
+    "WHERE rowid IN (SELECT rowid FROM notes_search WHERE notes_search MATCH ?2) AND +deleted = 0 "
+    "AND (contains_literal(title, ?1) OR contains_literal(body, ?1))";
+
+void sortListed(QList<Note>& notes) {
+  const QList<Note>& read = notes;
+  std::vector<qsizetype> order(size_t(read.size()));
+  std::iota(order.begin(), order.end(), qsizetype(0));
+  // Positions are sorted, and each note moved once: moving whole notes in the sort costs more.
+  auto before = [&](qsizetype a, qsizetype b) { return listedBefore(read[a], read[b]); };
+  if (std::is_sorted(order.begin(), order.end(), before)) return;
+  std::stable_sort(order.begin(), order.end(), before);
+  QList<Note> sorted;
+  sorted.reserve(read.size());
+  for (qsizetype i : order) sorted.append(std::move(notes[i]));
+  notes = std::move(sorted);
+}
+}  // namespace
+
+QList<Note> LocalStore::listNotes() { return _selectNotes(kListed, QString(), QString(), kListedCount); }
+
+QList<Note> LocalStore::searchNotes(const QString& query) {
+  const QString trimmed = query.trimmed();
+  if (trimmed.isEmpty()) return listNotes();
+  return _searchListed(trimmed, true);
+}
+
+QList<Note> LocalStore::_searchListed(const QString& trimmed, bool withBodies) {
+  const std::optional<QString> trigrams = searchIndexReady() ? trigramQuery(trimmed) : std::nullopt;
+  QList<Note> notes = trigrams ? _selectNotes(kSearchedIndexed, trimmed, *trigrams, nullptr, withBodies)
+                               : _selectNotes(kSearched, trimmed, QString(), nullptr, withBodies);
+  sortListed(notes);
+  return notes;
+}
+
+QList<Note> LocalStore::listNoteSummaries(int limit) {
+  if (limit < 0) return _selectNotes(kListed, QString(), QString(), kListedCount, false);
+  return _selectNotes(std::string(kListed) + " LIMIT " + std::to_string(limit), QString(), QString(), nullptr, false);
+}
+
+void LocalStore::forEachNoteSummaryChunk(qsizetype chunk, const std::function<void(QList<Note>&&)>& onChunk) {
+  chunk = std::max<qsizetype>(1, chunk);
+  Statement stmt = _database().prepare(std::string(kNoteSummaryColumns) + kListed);
+  LocalTimeConverter times;
+  QList<Note> notes;
+  notes.reserve(chunk);
+  while (stmt.step()) {
+    Note& note = notes.emplaceBack();
+    readNoteRow(stmt, times, note);
+    note.body.reset();
+    note.bodyJson.reset();
+    if (notes.size() == chunk) {
+      onChunk(std::move(notes));
+      notes = QList<Note>();
+      notes.reserve(chunk);
+    }
+  }
+  if (!notes.isEmpty()) onChunk(std::move(notes));
+}
+
+QList<Note> LocalStore::searchNoteSummaries(const QString& query) {
+  const QString trimmed = query.trimmed();
+  if (trimmed.isEmpty()) return listNoteSummaries();
+  return _searchListed(trimmed, false);
+}
+
+QList<Note> LocalStore::noteSummaries(const QStringList& ids) {
+  QList<Note> notes;
+  LocalTimeConverter times;
+  forIdChunks(_database(), (std::string(kNoteSummaryColumns) + "WHERE deleted = 0 AND id IN (").c_str(), ids,
+              [&](const Statement& row) {
+                Note& note = notes.emplaceBack();
+                readNoteRow(row, times, note);
+                note.body.reset();
+                note.bodyJson.reset();
+              });
+  return notes;
+}
+
+void LocalStore::_noteWritten(const QString& id) {
+  _changeLog.append({++_changeSerial, id});
+  if (_changeLog.size() > kChangeLogSize) {
+    const qsizetype drop = kChangeLogSize / 2;
+    _changeForgotten = _changeLog.at(drop - 1).first;
+    _changeLog.remove(0, drop);
+  }
+}
+
+LocalStore::NoteChanges LocalStore::noteChangesSince(qint64 mark) const {
+  NoteChanges changes;
+  if (mark < _changeForgotten || mark > _changeSerial) {
+    changes.all = true;
+    return changes;
+  }
+  for (auto it = _changeLog.crbegin(); it != _changeLog.crend() && it->first > mark; ++it) changes.ids.insert(it->second);
+  return changes;
+}
+
+std::optional<Note> LocalStore::getNote(const QString& id) {
+  Statement stmt = _database().prepare(std::string(kNoteColumns) + "WHERE id = ?1");
+  stmt.bind(1, id);
+  if (!stmt.step()) return std::nullopt;
+  LocalTimeConverter times;
+  Note note;
+  readNoteRow(stmt, times, note);
+  return note;
+}
+
+QList<Note> LocalStore::backlinks(const QString& id) {
+  if (id.isEmpty()) return {};
+  // The text finds candidates; a link counts only when the id is not continued by
+  // another id character, so note "12" does not collect the links to "123".
+  const QString link = QStringLiteral("corvel://note/") + id;
+  QList<Note> candidates =
+      _selectNotes("NOT INDEXED WHERE deleted = 0 AND id != ?1 AND contains_literal(body, ?2) "
+                   "ORDER BY updated_at DESC",
+                   id, link);
+  candidates.removeIf([&](const Note& note) { return !linksTo(note.body.value_or(QString()), link); });
+  return candidates;
+}
+
+QStringList LocalStore::allNoteIds() {
+  Statement stmt = _database().prepare("SELECT id FROM notes WHERE deleted = 0");
+  QStringList ids;
+  while (stmt.step()) ids.append(stmt.text(0));
+  return ids;
+}
+
+QList<QVariantMap> LocalStore::noteLinkSuggestions() {
+  Statement stmt =
+      _database().prepare("SELECT id, title FROM notes WHERE deleted = 0 ORDER BY updated_at DESC LIMIT 600");
+  QList<QVariantMap> suggestions;
+  while (stmt.step())
+    suggestions.append(QVariantMap{{QStringLiteral("id"), stmt.text(0)}, {QStringLiteral("title"), stmt.text(1)}});
+  return suggestions;
+}
+
+QList<Tag> LocalStore::allTags() {
+  SqliteDatabase& db = _database();
+  // Paths as the entries' keys: a counted tag replaces a mirror entry of exactly its text.
+  // The counts go by the lower-cased UTF-8 text: a tag of ASCII letters only (nearly all)
+  // is lower-cased in place, without a QString for every tag of every note.
+  std::unordered_map<std::string, qint64> lowerCounts;
+  {
+    std::string key;
+    const auto countText = [&](const QString& tag) {
+      if (!tag.isEmpty()) ++lowerCounts[tag.toLower().toStdString()];
+    };
+    const auto countUtf8 = [&](std::string_view tag) {
+      if (tag.empty()) return;
+      key.assign(tag);
+      for (char& c : key) {
+        if (static_cast<unsigned char>(c) >= 0x80) return countText(QString::fromUtf8(tag.data(), qsizetype(tag.size())));
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+      }
+      ++lowerCounts[key];
+    };
+    std::vector<std::string_view> plain;
+    Statement stmt = db.prepare("SELECT tags FROM notes WHERE deleted = 0");
+    while (stmt.step()) {
+      if (!stmt.isText(0)) continue;
+      const std::string_view text = stmt.view(0);
+      if (text.empty() || text == "[]") continue;
+      // A column that is not of the plain form is read in full; the tags of a partial
+      // pass would be counted twice, so its counts wait until the form is known.
+      plain.clear();
+      if (forEachPlainTag(text, [&](std::string_view tag) { plain.push_back(tag); })) {
+        for (std::string_view tag : plain) countUtf8(tag);
+      } else {
+        for (const QString& tag : decodeTags(stmt, 0)) countText(tag);
+      }
+    }
+  }
+  QHash<QString, qint64> counts;
+  counts.reserve(qsizetype(lowerCounts.size()));
+  for (const auto& [lower, count] : lowerCounts) counts.insert(QString::fromStdString(lower), count);
+  QHash<QString, qint64> entries;
+  {
+    Statement stmt = db.prepare("SELECT path, note_count FROM tags");
+    while (stmt.step()) {
+      const QString path = stmt.text(0);
+      if (!path.isEmpty()) entries.insert(path, stmt.int64(1));
+    }
+  }
+  for (auto it = counts.cbegin(); it != counts.cend(); ++it) entries.insert(it.key(), it.value());
+
+  QList<std::pair<QString, Tag>> keyed;
+  keyed.reserve(entries.size());
+  for (auto it = entries.cbegin(); it != entries.cend(); ++it)
+    keyed.append({it.key().toLower(), Tag{it.key(), it.value()}});
+  std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  QList<Tag> tags;
+  tags.reserve(keyed.size());
+  for (auto& entry : keyed) tags.append(std::move(entry.second));
+  return tags;
+}
+
+QStringList LocalStore::recentTags() {
+  QStringList out;
+  QSet<QString> taken;
+  {
+    Statement stmt =
+        _database().prepare("SELECT tags FROM notes WHERE deleted = 0 ORDER BY updated_at DESC LIMIT 300");
+    while (stmt.step()) {
+      for (const QString& tag : decodeTags(stmt, 0)) {
+        const QString lower = tag.toLower();
+        if (lower.isEmpty() || taken.contains(lower)) continue;
+        taken.insert(lower);
+        out.append(lower);
+      }
+    }
+  }
+  for (const Tag& tag : allTags()) {
+    const QString lower = tag.path.toLower();
+    if (taken.contains(lower)) continue;
+    taken.insert(lower);
+    out.append(tag.path);
+  }
+  return out;
+}
+
+std::optional<QString> LocalStore::tagIdForPath(const QString& path) {
+  Statement stmt = _database().prepare("SELECT id FROM tags WHERE path = ?1 LIMIT 1");
+  stmt.bind(1, path);
+  if (!stmt.step()) return std::nullopt;
+  return stmt.text(0);
+}
+
+// ---- Local writes ------------------------------------------------------------------------
+
+Note LocalStore::upsertNoteLocal(const QString& body, const QStringList& tags) {
+  return upsertNoteLocal(body, tags, UpsertOptions{});
+}
+
+Note LocalStore::upsertNoteLocal(const QString& body, const QStringList& tags, const UpsertOptions& options) {
+  SqliteDatabase& db = _database();
+  const QString now = nowIso();
+  const QString title = _deriveTitle(body);
+  const bool hasPosition = options.lat && options.lon;
+  const std::string tagsText = encodeTags(tags);
+  QString id;
+  if (!options.id) {
+    id = Ulid::generate();
+    Statement stmt = db.prepare(
+        "INSERT INTO notes (id, title, slug, body, body_json, tags, published, published_at, pinned, lat, lon, "
+        "location_at, created_lat, created_lon, created_at, updated_at, dirty, deleted) "
+        "VALUES (?1, ?2, '', ?3, ?4, ?5, 0, NULL, 0, ?6, ?7, ?8, ?6, ?7, ?9, ?9, 1, 0)");
+    stmt.bind(1, id).bind(2, title).bind(3, body).bind(4, options.bodyJson.value_or(QString())).bind(5, tagsText);
+    if (hasPosition) stmt.bind(6, *options.lat).bind(7, *options.lon).bind(8, now);
+    stmt.bind(9, now).run();
+  } else {
+    id = *options.id;
+    Statement stmt = db.prepare(
+        "UPDATE notes SET title = ?2, body = ?3, body_json = COALESCE(?4, body_json), tags = ?5, "
+        "updated_at = ?6, dirty = 1, "
+        "lat = CASE WHEN ?7 THEN ?8 ELSE lat END, "
+        "lon = CASE WHEN ?7 THEN ?9 ELSE lon END, "
+        "location_at = CASE WHEN ?7 THEN ?6 ELSE location_at END, "
+        "created_lat = CASE WHEN ?7 AND created_lat IS NULL AND created_lon IS NULL THEN ?8 ELSE created_lat END, "
+        "created_lon = CASE WHEN ?7 AND created_lat IS NULL AND created_lon IS NULL THEN ?9 ELSE created_lon END "
+        "WHERE id = ?1");
+    stmt.bind(1, id).bind(2, title).bind(3, body).bind(4, options.bodyJson).bind(5, tagsText).bind(6, now);
+    stmt.bind(7, hasPosition);
+    if (hasPosition) stmt.bind(8, *options.lat).bind(9, *options.lon);
+    stmt.run();
+  }
+  _noteWritten(id);
+  auto saved = getNote(id);
+  if (!saved) throw StoreError("There is no note " + id.toStdString() + " to save");
+  return *saved;
+}
+
+void LocalStore::_updateNote(const char* assignments, const QString& id, const std::optional<QString>& value) {
+  // ?1 is the id, ?2 now, ?3 the optional value of the assignments.
+  Statement stmt = _database().prepare(std::string("UPDATE notes SET ") + assignments +
+                                       ", updated_at = ?2, dirty = 1 WHERE id = ?1");
+  stmt.bind(1, id).bind(2, nowIso());
+  if (value) stmt.bind(3, *value);
+  stmt.run();
+  _noteWritten(id);
+}
+
+void LocalStore::setNoteTaskLocal(const QString& id, const std::optional<QString>& status,
+                                  const std::optional<QString>& dueAtIso, const std::optional<QString>& reminderAtIso,
+                                  qint64 priority) {
+  Statement stmt = _database().prepare(
+      "UPDATE notes SET status = ?3, due_at = ?4, reminder_at = ?5, priority = ?6, updated_at = ?2, dirty = 1 "
+      "WHERE id = ?1");
+  stmt.bind(1, id).bind(2, nowIso()).bind(3, status).bind(4, dueAtIso).bind(5, reminderAtIso).bind(6, priority);
+  stmt.run();
+  _noteWritten(id);
+}
+
+void LocalStore::setNotePinnedLocal(const QString& id, bool pinned) {
+  _updateNote(pinned ? "pinned = 1" : "pinned = 0", id);
+}
+
+void LocalStore::setNotePublishedLocal(const QString& id, bool published) {
+  _updateNote(published ? "published = 1, published_at = ?2" : "published = 0, published_at = NULL", id);
+}
+
+void LocalStore::setNotePublishedAtLocal(const QString& id, const QString& iso) {
+  _updateNote("published = 1, published_at = ?3", id, iso);
+}
+
+void LocalStore::setNoteCreatedAtLocal(const QString& id, const QString& iso) {
+  _updateNote("created_at = ?3", id, iso);
+}
+
+void LocalStore::setNoteLocationLocal(const QString& id, double lat, double lon) {
+  Statement stmt = _database().prepare(
+      "UPDATE notes SET lat = ?3, lon = ?4, location_at = ?2, updated_at = ?2, dirty = 1, "
+      "created_lat = CASE WHEN created_lat IS NULL AND created_lon IS NULL THEN ?3 ELSE created_lat END, "
+      "created_lon = CASE WHEN created_lat IS NULL AND created_lon IS NULL THEN ?4 ELSE created_lon END "
+      "WHERE id = ?1");
+  stmt.bind(1, id).bind(2, nowIso()).bind(3, lat).bind(4, lon).run();
+  _noteWritten(id);
+}
+
+void LocalStore::setNoteTagsLocal(const QString& id, const QStringList& tags) {
+  _updateNote("tags = ?3", id, QString::fromStdString(encodeTags(tags)));
+}
+
+void LocalStore::deleteNoteLocal(const QString& id) { _updateNote("deleted = 1", id); }
+
+int LocalStore::_rewriteLiveNoteTags(const std::function<QStringList(const QStringList&)>& rewrite) {
+  SqliteDatabase& db = _database();
+  Transaction tx(db);
+  QList<std::pair<QString, QStringList>> changed;
+  {
+    Statement stmt = db.prepare("SELECT id, tags FROM notes WHERE deleted = 0");
+    while (stmt.step()) {
+      const QStringList tags = decodeTags(stmt, 1);
+      QStringList next = rewrite(tags);
+      if (next != tags) changed.append({stmt.text(0), std::move(next)});
+    }
+  }
+  for (const auto& [id, tags] : changed) setNoteTagsLocal(id, tags);
+  tx.commit();
+  return static_cast<int>(changed.size());
+}
+
+int LocalStore::renameTagLocal(const QString& oldPath, const QString& newPath) {
+  return _rewriteLiveNoteTags([&](const QStringList& tags) { return renameTagInList(tags, oldPath, newPath); });
+}
+
+int LocalStore::deleteTagLocal(const QString& path) {
+  return _rewriteLiveNoteTags([&](const QStringList& tags) { return removeTagFromList(tags, path); });
+}
+

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QFuture>
+#include <QList>
+#include <QString>
+#include <QThreadPool>
+#include <atomic>
+#include <memory>
+
+#include "app/models/note.h"
+
+class LocalStore;
+
+// Reads of a library file on threads of their own, so that a long read never holds the GUI
+// thread: a search lane, where a newer search stops an older one still running, and a list
+// lane that hands the whole list over in chunks. Each lane reads through its own connection;
+// the file is in WAL mode, so a read sees the last commit and neither waits for writes nor
+// holds them up.
+class StoreReader {
+ public:
+  explicit StoreReader(QString path);
+  // Stops what runs and waits for it.
+  ~StoreReader();
+  StoreReader(const StoreReader&) = delete;
+  StoreReader& operator=(const StoreReader&) = delete;
+
+  // LocalStore::searchNoteSummaries on the search lane. A search that a newer one overtook
+  // fails with StoreError, also when it has started.
+  QFuture<QList<Note>> searchNoteSummaries(const QString& query);
+
+  // LocalStore::listNoteSummaries on the list lane, `chunk` notes a result, in order, so
+  // that a watcher takes each chunk as it comes. Cancelling the future stops the read.
+  QFuture<QList<Note>> listNoteSummaries(qsizetype chunk);
+
+ private:
+  struct Lane {
+    std::unique_ptr<LocalStore> store;  // opened on first use, used on the lane's thread only
+    std::atomic<int> latest{0};
+    std::atomic<int> running{0};
+    QThreadPool pool;
+  };
+  LocalStore& connection(Lane& lane);
+
+  QString _path;
+  std::atomic<bool> _stopping{false};
+  Lane _search;
+  Lane _list;
+};

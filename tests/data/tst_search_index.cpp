@@ -1,0 +1,200 @@
+#include <QSignalSpy>
+#include <QtTest>
+
+#include "app/data/local_store.h"
+#include "app/data/search_index_builder.h"
+#include "app/data/store_reader.h"
+#include "support/store_fixture.h"
+
+namespace {
+
+QStringList idsOf(const QList<Note>& notes) {
+  QStringList ids;
+  for (const Note& note : notes) ids.append(note.id);
+  return ids;
+}
+
+// Queries whose hits the index must not change: short ones (scanned), ASCII case, other
+// letters matched exactly, quotes and operators of the index's query language, blanks
+// inside, and a query longer than the trigrams it is narrowed by.
+const QStringList kQueries = {
+    QStringLiteral("ab"),       QStringLiteral("é"),        QStringLiteral("plan"),
+    QStringLiteral("PLAN"),     QStringLiteral("été"),      QStringLiteral("ÉTÉ"),
+    QStringLiteral("\"quo"),    QStringLiteral("a\"b\"c"),  QStringLiteral("AND"),
+    QStringLiteral("x OR y"),   QStringLiteral("10%"),      QStringLiteral("a_b"),
+    QStringLiteral("c\\d"),     QStringLiteral("ß-straße"), QStringLiteral("日本語"),
+    QStringLiteral("the quick brown fox jumps over the lazy dog and keeps running far away"),
+    QStringLiteral("nothing like this"), QStringLiteral("Title only"),
+};
+
+const QStringList kBodies = {
+    QStringLiteral("Plan for the week\nab cd"), QStringLiteral("# Title only\nbody"),
+    QStringLiteral("été comme hiver"),          QStringLiteral("ÉTÉ en capitales"),
+    QStringLiteral("say \"quoted\" and a\"b\"c"), QStringLiteral("AND x OR y NOT z"),
+    QStringLiteral("rate 10% and a_b and c\\d"), QStringLiteral("Fuß-straße 日本語のテキスト"),
+    QStringLiteral("the quick brown fox jumps over the lazy dog and keeps running far away"),
+    QStringLiteral("plain"),
+};
+
+}  // namespace
+
+// The search index only narrows a search: with it, without it and while it is built, a
+// search finds exactly the notes of the substring rule.
+class TestSearchIndex : public QObject {
+  Q_OBJECT
+
+  std::unique_ptr<StoreFixture> _fixture;
+  std::shared_ptr<LocalStore> _store;
+
+  // Every query's hits by a scan of every note (the index set aside for the read).
+  QHash<QString, QStringList> scanned() {
+    QHash<QString, QStringList> hits;
+    SqliteFixture raw = _fixture->raw();
+    const QString upto = raw.value("SELECT value FROM meta WHERE key = 'search_index_upto'");
+    raw.exec("UPDATE meta SET value = '0' WHERE key = 'search_index_upto'");
+    for (const QString& q : kQueries) hits.insert(q, idsOf(_store->searchNoteSummaries(q)));
+    raw.exec(qPrintable(QStringLiteral("UPDATE meta SET value = '%1' WHERE key = 'search_index_upto'").arg(upto)));
+    return hits;
+  }
+  void compareWithScan(const char* when) {
+    const QHash<QString, QStringList> expected = scanned();
+    for (const QString& q : kQueries) {
+      const QStringList found = idsOf(_store->searchNoteSummaries(q));
+      if (found != expected.value(q))
+        QFAIL(qPrintable(QStringLiteral("%1, query \"%2\": %3 against %4")
+                             .arg(QLatin1String(when), q, found.join(u','), expected.value(q).join(u','))));
+    }
+  }
+  // A file as an earlier version left it: no index, no triggers, no mark; opened again.
+  void dropIndexAndReopen() {
+    {
+      SqliteFixture raw = _fixture->raw();
+      raw.exec(
+          "DROP TRIGGER notes_search_insert; DROP TRIGGER notes_search_delete; DROP TRIGGER notes_search_update;"
+          "DROP TABLE notes_search; DELETE FROM meta WHERE key = 'search_index_upto'");
+    }
+    LocalStore::open(QStringLiteral("other.db"));
+    _store = LocalStore::open();
+  }
+  void writeOfEveryKind(int round) {
+    const QList<Note> notes = _store->listNotes();
+    // Edits of the first and the last rows (one indexed, one not yet, during a build).
+    _store->upsertNoteLocal(QStringLiteral("plan edited %1").arg(round), {}, {.id = notes.first().id});
+    _store->upsertNoteLocal(QStringLiteral("été edited %1").arg(round), {}, {.id = notes.last().id});
+    _store->upsertNoteLocal(QStringLiteral("new PLAN %1 日本語").arg(round), {});
+    // The server's copy replaces a row (a replacing insert), and a deletion removes one.
+    Note remote = notes.at(1);
+    remote.body = QStringLiteral("a\"b\"c from the server %1").arg(round);
+    remote.title = QStringLiteral("Title only %1").arg(round);
+    remote.updatedAtIso = QStringLiteral("2040-01-01T00:%1:00.000Z").arg(round, 2, 10, QChar(u'0'));
+    _store->markNotesClean(_store->dirtyNotePayloads());
+    _store->mergeRemoteNotesBatch({remote});
+    _store->mergeRemoteNotesDeleteBatch({notes.at(2).id}, QStringLiteral("2040-01-01T00:00:00.000Z"));
+  }
+
+ private slots:
+  void init() {
+    _fixture = std::make_unique<StoreFixture>();
+    _store = _fixture->store;
+    for (int copy = 0; copy < 3; ++copy)
+      for (const QString& body : kBodies) _store->upsertNoteLocal(body, {});
+  }
+  void cleanup() {
+    _store.reset();
+    _fixture.reset();
+  }
+
+  void sameHitsBeforeDuringAndAfterABuild() {
+    QVERIFY(_store->searchIndexReady());  // a new file indexes from its first note
+    compareWithScan("new file");
+    writeOfEveryKind(1);
+    compareWithScan("after writes");
+
+    dropIndexAndReopen();
+    QVERIFY(!_store->searchIndexReady());
+    QCOMPARE(QString::number(_store->searchIndexPending()), _fixture->raw().value("SELECT COUNT(*) FROM notes"));
+    compareWithScan("without an index");
+    int steps = 0;
+    for (;;) {
+      const LocalStore::SearchIndexStep step = _store->buildSearchIndexStep(4, 1 << 20);
+      ++steps;
+      writeOfEveryKind(steps + 1);
+      if (step.complete) break;
+      QCOMPARE(step.indexed, qint64(4));
+    }
+    QVERIFY(steps > 3);
+    QVERIFY(_store->searchIndexReady());
+    QCOMPARE(_store->searchIndexPending(), qint64(0));
+    compareWithScan("built with writes between its steps");
+    // The index agrees with the rows it was built from.
+    _fixture->raw().exec("INSERT INTO notes_search(notes_search) VALUES ('integrity-check')");
+  }
+
+  // A step stops early at its share of text.
+  void stepsBoundedByText() {
+    dropIndexAndReopen();
+    const qint64 pending = _store->searchIndexPending();
+    const LocalStore::SearchIndexStep step = _store->buildSearchIndexStep(1000, 1);
+    QCOMPARE(step.indexed, qint64(1));
+    QVERIFY(!step.complete);
+    QCOMPARE(_store->searchIndexPending(), pending - 1);
+  }
+
+  // The builder on its thread, to its end, with progress along the way.
+  void builderOnItsThread() {
+    for (int i = 0; i < 700; ++i) _store->upsertNoteLocal(QStringLiteral("filler %1 plan").arg(i), {});
+    dropIndexAndReopen();
+    SearchIndexBuilder builder(_store->filePath());
+    QSignalSpy progressed(&builder, &SearchIndexBuilder::progressed);
+    QSignalSpy finished(&builder, &SearchIndexBuilder::finished);
+    builder.start();
+    QVERIFY(builder.running());
+    // The GUI thread's writes go on meanwhile.
+    for (int i = 0; i < 20; ++i) _store->upsertNoteLocal(QStringLiteral("during the build %1").arg(i), {});
+    QVERIFY(finished.wait(20000));
+    QCOMPARE(finished.at(0).at(0).toString(), QString());
+    QVERIFY(!builder.running());
+    QCOMPARE(builder.percent(), 100);
+    QVERIFY(!progressed.isEmpty());
+    QVERIFY(_store->searchIndexReady());
+    compareWithScan("built on a worker");
+    QCOMPARE(_store->searchNoteSummaries(QStringLiteral("during the build")).size(), 20);
+  }
+
+  // The reader answers what the store answers, from its own connection.
+  void readerAnswersAsTheStore() {
+    StoreReader reader(_store->filePath());
+    {
+      // A fresh reader opens its connection first: the searches queued meanwhile wait.
+      StoreReader fresh(_store->filePath());
+    // A search overtaken while it waited for the one before it fails; the newest answers.
+      QFuture<QList<Note>> waiting;
+      for (int i = 0; i < 5; ++i) waiting = fresh.searchNoteSummaries(QStringLiteral("plan"));
+      QFuture<QList<Note>> newest = fresh.searchNoteSummaries(QStringLiteral("été"));
+      newest.waitForFinished();
+      QCOMPARE(idsOf(newest.result()), idsOf(_store->searchNoteSummaries(QStringLiteral("été"))));
+      QVERIFY_THROWS_EXCEPTION(std::exception, waiting.waitForFinished());
+    }
+    for (const QString& q : kQueries) {
+      QFuture<QList<Note>> found = reader.searchNoteSummaries(q);
+      found.waitForFinished();
+      QCOMPARE(idsOf(found.result()), idsOf(_store->searchNoteSummaries(q)));
+    }
+
+    // The list in chunks, in order, with the rows written until the read starts.
+    for (int i = 0; i < 25; ++i) _store->upsertNoteLocal(QStringLiteral("more %1").arg(i), {});
+    QFuture<QList<Note>> chunks = reader.listNoteSummaries(7);
+    chunks.waitForFinished();
+    QList<Note> all;
+    for (const QList<Note>& chunk : chunks.results()) {
+      QVERIFY(chunk.size() <= 7);
+      all.append(chunk);
+    }
+    QCOMPARE(chunks.resultCount(), int((all.size() + 6) / 7));
+    QCOMPARE(idsOf(all), idsOf(_store->listNoteSummaries()));
+    QVERIFY(!all.first().body.has_value());
+  }
+};
+
+QTEST_GUILESS_MAIN(TestSearchIndex)
+#include "tst_search_index.moc"
