@@ -1,7 +1,6 @@
 #include <QApplication>
 #include <QByteArray>
 #include <QTimer>
-#include <QWebEngineUrlScheme>
 #include <cstdio>
 
 #include "platform/keychain_secret_store.h"
@@ -11,18 +10,11 @@
 #include "runner/app_loader.h"
 #include "runner/corvel_links.h"
 #include "runner/main_window.h"
+#include "runner/runner_session.h"
 #include "runner/single_instance.h"
 
 int main(int argc, char** argv) {
-  // The media scheme must be known before the application object exists. The pages load
-  // from files; without LocalScheme their media requests never reach the handler.
-  QWebEngineUrlScheme media("corvelmedia");
-  media.setSyntax(QWebEngineUrlScheme::Syntax::Host);
-  media.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::LocalScheme |
-                 QWebEngineUrlScheme::LocalAccessAllowed | QWebEngineUrlScheme::CorsEnabled);
-  QWebEngineUrlScheme::registerScheme(media);
-  // App brings up web views from a loaded library; the contexts must be shared first.
-  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  RunnerSession::prepareProcess();
 
   QApplication app(argc, argv);
   QCoreApplication::setApplicationName(QStringLiteral("corvel"));
@@ -34,15 +26,12 @@ int main(int argc, char** argv) {
   SingleInstance instance;
   if (!instance.claimOrForward(args, qgetenv("XDG_ACTIVATION_TOKEN"))) return 0;
 
-  // One endpoint for the runner, one for App: each side's sends reach the other's handlers.
-  Messenger messenger;
-  Messenger appMessenger;
-  Messenger::join(messenger, appMessenger);
   KeychainSecretStore groupSecrets(QString::fromLatin1(AppGroupBridge::kGroupId));
-  MainWindow window(&messenger, &groupSecrets);
+  RunnerSession session(&groupSecrets);
+  MainWindow& window = *session.window();
+  AppDelegate& delegate = *session.delegate();
   window.show();
 
-  AppDelegate delegate(window.links());
   QObject::connect(&instance, &SingleInstance::linksReceived, &window,
                    [&](const QStringList& links, const QByteArray& activationToken) {
                      // The desktop lets the window come forward with the sender's token.
@@ -57,7 +46,7 @@ int main(int argc, char** argv) {
   int exitCode = 0;
   QTimer::singleShot(0, &window, [&]() {
     QString error;
-    if (!AppLoader::start(QCoreApplication::applicationDirPath(), &appMessenger, window.host(), &error)) {
+    if (!AppLoader::start(QCoreApplication::applicationDirPath(), session.appSide(), window.host(), &error)) {
       std::fprintf(stderr, "corvel: %s\n", qPrintable(error));
       exitCode = 1;
       QCoreApplication::exit(1);

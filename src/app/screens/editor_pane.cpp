@@ -6,6 +6,7 @@
 #include <QDragEnterEvent>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
+#include <QJsonArray>
 #include <QDateTime>
 #include <QLabel>
 #include <QMouseEvent>
@@ -16,7 +17,17 @@
 #include <QVBoxLayout>
 #include <QWebEngineView>
 
+#include "app/api/corvel_client.h"
 #include "app/api/sync_engine.h"
+#include "app/services/action_screen.h"
+#include "app/services/attachment_cache.h"
+#include "app/services/file_ingest.h"
+#include "app/services/ingest_file.h"
+#include "app/services/location_capture.h"
+#include "app/services/media_links.h"
+#include "app/services/note_sharing.h"
+#include "app/widgets/tag_editor_dialog.h"
+#include "platform/stand_ins.h"
 #include "app/state/app_appearance.h"
 #include "app/state/workspace_controller.h"
 #include "app/widgets/busy_spinner.h"
@@ -31,6 +42,20 @@ namespace {
 constexpr int kBarHeight = 44;
 
 QString colorCss(const QColor& c) { return c.name(QColor::HexArgb); }
+
+// Reports of the file imports started from the pane, in its message bar.
+class PaneMessages : public ActionScreen {
+ public:
+  explicit PaneMessages(EditorPane* pane) : ActionScreen(pane), _pane(pane) {}
+  bool isShown() const override { return _pane && _pane->isVisible(); }
+  void showNotice(const QString& text) override {
+    if (_pane) _pane->snack(text);
+  }
+  void hideNotice() override {}
+
+ private:
+  QPointer<EditorPane> _pane;
+};
 
 }  // namespace
 
@@ -53,6 +78,10 @@ EditorPane::EditorPane(CorvelClient* client, std::shared_ptr<LocalStore> store, 
     };
   }
   if (!hooks.openExternalUrl) hooks.openExternalUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+  _client = client;
+  _engine = engine;
+  _messages = new PaneMessages(this);
+  _fillAppHooks(hooks);
   QPointer<SyncEngine> syncEngine(engine);
   if (!hooks.kickAfterLocalWrite && engine) {
     hooks.kickAfterLocalWrite = [syncEngine] {
@@ -60,6 +89,22 @@ EditorPane::EditorPane(CorvelClient* client, std::shared_ptr<LocalStore> store, 
     };
   }
   _core = new EditorCore(std::move(store), workspace, client, &AppAppearance::instance(), std::move(hooks), this);
+  EditorMediaScheme* media = _core->bridge()->mediaScheme();
+  if (!media->lookup()) {
+    // The page's attachments come from the attachment cache of the current server.
+    media->setLookup([media](const QString& path, std::optional<int> width, std::optional<int> page,
+                             EditorMediaScheme::Done done) {
+      AttachmentCache::instance().resourceFor(path, page, width).then(media, [done](QFuture<std::optional<AttachmentResource>> f) {
+        std::optional<EditorMediaScheme::Resource> out;
+        try {
+          if (const std::optional<AttachmentResource> found = f.result())
+            out = EditorMediaScheme::Resource{found->bytes, found->contentType};
+        } catch (const std::exception&) {
+        }
+        done(out);
+      });
+    });
+  }
   if (engine) connect(engine, &SyncEngine::synced, _core, [this] { _core->handleSynced(); });
 
   auto* column = new QVBoxLayout(this);
@@ -175,6 +220,72 @@ EditorPane::~EditorPane() {
   // The view goes before the page it shows, which the core owns.
   delete _view;
   _view = nullptr;
+}
+
+void EditorPane::_fillAppHooks(EditorCore::Hooks& hooks) {
+  QPointer<EditorPane> self(this);
+  if (!hooks.captureLocation) {
+    hooks.captureLocation = [self](bool isCreate, std::function<void(std::optional<EditorCore::Position>)> done) {
+      if (!self) return;
+      maybeCaptureLocation(isCreate).then(self, [done](QFuture<std::optional<LocationFix>> f) {
+        std::optional<EditorCore::Position> position;
+        try {
+          if (const std::optional<LocationFix> fix = f.result()) position = EditorCore::Position{fix->lat, fix->lon};
+        } catch (const std::exception&) {
+        }
+        done(position);
+      });
+    };
+  }
+  if (!hooks.showTagEditor) {
+    hooks.showTagEditor = [self](const QStringList& tags, const QStringList& recent, std::function<void()> closed) {
+      if (!self) return;
+      showTagEditor(
+          self, [self](const QString& tag) { if (self) self->_core->addTag(tag); },
+          [self](const QString& tag) { if (self) self->_core->removeTag(tag); }, tags, recent, std::move(closed));
+    };
+  }
+  if (!hooks.openOrShareAttachment) {
+    hooks.openOrShareAttachment = [self](const QString& path, const QString& name) {
+      if (!self) return;
+      const QString baseUrl = self->_client ? self->_client->baseUrl() : QString();
+      const QString token = self->_client ? self->_client->token() : QString();
+      const QRect origin(self->mapToGlobal(self->rect().center()), QSize(1, 1));
+      openOrShareAttachment(path, baseUrl, name, origin, token).then(self, [self](QFuture<std::optional<QString>> f) {
+        if (!self) return;
+        try {
+          if (const std::optional<QString> error = f.result()) self->snack(*error);
+        } catch (const std::exception&) {
+        }
+      });
+    };
+  }
+  if (!hooks.ingestFiles) hooks.ingestFiles = [self](const QJsonArray&) { if (self) self->_cannotAttachYet(); };
+  if (!hooks.attach) hooks.attach = [self] { if (self) self->_cannotAttachYet(); };
+  if (!hooks.openDrawing) {
+    hooks.openDrawing = [self](const QString&, const QString&) {
+      if (self) self->snack(QStringLiteral("Drawings cannot be opened in this version yet."));
+    };
+  }
+  if (!hooks.sharePng) {
+    hooks.sharePng = [self](const QByteArray& png, const QString& name) {
+      if (!self) return;
+      ShareSheet* sheet = StandIns::shareSheet();
+      if (!sheet) return self->snack(QStringLiteral("Sharing is not available."));
+      auto* sharing = new NoteSharing(*sheet, {}, self);
+      const QRect origin(self->mapToGlobal(self->rect().center()), QSize(1, 1));
+      sharing->sharePngBytes(png, name, origin, [self, sharing](std::optional<QString> error) {
+        sharing->deleteLater();
+        if (self && error) self->snack(*error);
+      });
+    };
+  }
+}
+
+void EditorPane::_cannotAttachYet() {
+  // Nothing dropped or pasted goes without a word.
+  if (!_client || !_client->isConfigured()) return snack(QStringLiteral("Connect a daemon to attach files."));
+  snack(QStringLiteral("Attaching files to a note is not available in this version yet."));
 }
 
 void EditorPane::closeEvent(QCloseEvent* event) {
@@ -343,7 +454,27 @@ void EditorPane::dropEvent(QDropEvent* event) {
   _setDropHover(false);
   if (!event->mimeData()->hasUrls()) return;
   event->acceptProposedAction();
-  emit filesDropped(event->mimeData()->urls(), _selected());
+  const bool selected = _selected();
+  emit filesDropped(event->mimeData()->urls(), selected);
+  if (selected) return _cannotAttachYet();
+  // Without an open note every dropped file becomes a note of its own.
+  QPointer<EditorPane> self(this);
+  FileIngest::fromDrop(*event->mimeData()).then(this, [self](QFuture<QList<IngestFile>> f) {
+    if (!self) return;
+    QList<IngestFile> files;
+    try {
+      files = f.result();
+    } catch (const std::exception&) {
+    }
+    if (files.isEmpty()) return self->snack(QStringLiteral("Nothing to import."));
+    if (!self->_client) return self->snack(QStringLiteral("Connect a daemon to import files."));
+    QPointer<WorkspaceController> workspace = self->_workspace;
+    FileIngest::createNotes(*self->_client, self->_messages, self->_engine, std::move(files),
+                            [workspace](const Note& note) {
+                              if (workspace) workspace->selectNote(note.id);
+                            },
+                            workspace ? workspace->activeTag() : std::nullopt);
+  });
 }
 
 void EditorPane::snack(const QString& text) {

@@ -8,6 +8,7 @@
 
 #include "app/screens/editor_core/editor_core.h"
 
+class ActionScreen;
 class CorvelClient;
 class FileDropVeil;
 class LocalStore;
@@ -77,6 +78,10 @@ class EditorPane : public QWidget {
 
  private:
   bool _selected() const;
+  // The app's own means for what the page asks: location, the tag editor, attachments,
+  // sharing; and a clear word for what this version cannot do yet.
+  void _fillAppHooks(EditorCore::Hooks& hooks);
+  void _cannotAttachYet();
   void _rebuild();
   void _layoutLayers();
   void _onAppFocusChanged(QWidget* old, QWidget* now);
@@ -86,6 +91,9 @@ class EditorPane : public QWidget {
   void _addLayoutButtons(QHBoxLayout* row, QWidget* parent);
 
   QPointer<WorkspaceController> _workspace;
+  QPointer<CorvelClient> _client;
+  QPointer<SyncEngine> _engine;
+  ActionScreen* _messages = nullptr;
   bool _compact;
   Callbacks _callbacks;
   EditorCore* _core = nullptr;

@@ -11,6 +11,7 @@
 #include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
 #include <exception>
+#include <utility>
 
 #include "app/services/editor_web_page.h"
 #include "app/util/assets.h"
@@ -63,6 +64,8 @@ EditorPageBridge::EditorPageBridge(QObject* parent) : QObject(parent) {
   _endpoint = new EditorChannelEndpoint(this);
   _channel->registerObject(QStringLiteral("corvel"), _endpoint);
   _page->setWebChannel(_channel);
+  // A page that (re)loads has none of its functions until it says it is ready again.
+  connect(_page, &QWebEnginePage::loadStarted, this, [this] { _pageReady = false; });
 }
 
 EditorPageBridge::~EditorPageBridge() {
@@ -112,6 +115,12 @@ void EditorPageBridge::runScript(const QString& script, Result done) {
     if (done) QTimer::singleShot(0, this, [done] { done(QVariant()); });
     return;
   }
+  if (!_pageReady) {
+    // The page defines its functions before it reports "ready": a call made earlier
+    // would only fail there.
+    _waitingScripts.append({script, std::move(done)});
+    return;
+  }
   QPointer<EditorPageBridge> self(this);
   if (!done) {
     _page->runJavaScript(script);
@@ -127,6 +136,8 @@ void EditorPageBridge::_dispatch(int id, const QString& name, const QJsonArray& 
   reply._state = std::make_shared<Reply::State>();
   reply._state->bridge = this;
   reply._state->id = id;
+  const bool becameReady = name == QLatin1String("ready");
+  if (becameReady) _pageReady = true;
   const auto handler = _handlers.constFind(name);
   if (handler == _handlers.constEnd()) {
     reply();
@@ -137,6 +148,11 @@ void EditorPageBridge::_dispatch(int id, const QString& name, const QJsonArray& 
       qDebug().noquote() << "editor handler " + name + " failed: " + QString::fromUtf8(error.what());
       reply.fail(QStringLiteral("failed"));
     }
+  }
+  // What waited for the page goes after the ready handler's own calls (the mount first).
+  if (becameReady) {
+    const QList<WaitingScript> waiting = std::exchange(_waitingScripts, {});
+    for (const WaitingScript& call : waiting) runScript(call.script, call.done);
   }
   emit handled(name);
 }

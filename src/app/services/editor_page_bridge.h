@@ -50,13 +50,16 @@ class EditorPageBridge : public QObject, public ScriptPage {
 
   QWebEnginePage* page() const;
   EditorMediaScheme* mediaScheme() const { return _media; }
+  // The page said "ready" since it last started loading.
+  bool pageReady() const { return _pageReady; }
 
   void setHandler(const QString& name, Handler handler);
   // Loads the editor page from the assets.
   void load();
 
   // Evaluates "function(args...)"; `done` gets the value (invalid when there is no page or
-  // the page is gone before it answers).
+  // the page is gone before it answers). Calls made before the page reported "ready" wait
+  // for it.
   void callPage(const QString& function, const QJsonArray& args = {}, PageReply done = {});
   static QString encodeCall(const QString& function, const QJsonArray& args);
   // ScriptPage: evaluates a script made by the caller.
@@ -78,6 +81,13 @@ class EditorPageBridge : public QObject, public ScriptPage {
   EditorMediaScheme* _media = nullptr;
   QObject* _endpoint = nullptr;
   QHash<QString, Handler> _handlers;
+  // Calls made before the page reported "ready", in order.
+  struct WaitingScript {
+    QString script;
+    Result done;
+  };
+  QList<WaitingScript> _waitingScripts;
+  bool _pageReady = false;
 };
 
 // The one object the page sees on its channel: nothing but call().

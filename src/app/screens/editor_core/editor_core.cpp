@@ -1,6 +1,9 @@
 #include "app/screens/editor_core/editor_core.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QSessionManager>
 #include <QDebug>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -71,6 +74,7 @@ EditorCore::EditorCore(std::shared_ptr<LocalStore> store, WorkspaceController* w
 
   if (_workspace) {
     _noteId = _workspace->selectedNoteId();
+    _seenRevision = _workspace->dataRevision();
     connect(_workspace, &WorkspaceController::changed, this, &EditorCore::_onWorkspace);
     _workspace->blurEditorHandler.set([this] { blurEditor(); }, this);
   }
@@ -78,8 +82,9 @@ EditorCore::EditorCore(std::shared_ptr<LocalStore> store, WorkspaceController* w
     if (_editorMounted) _bridge->callPage(QStringLiteral("setSpellcheck"), {AppPrefs::spellcheck().value()});
   });
   if (_appearance) connect(_appearance, &ObservableBase::changed, this, &EditorCore::_pushAppearance);
-  // An edit typed just before quitting still reaches the store.
-  connect(qApp, &QCoreApplication::aboutToQuit, this, &EditorCore::flushPendingEdit);
+  // An edit typed just before quitting, or before the session ends, still reaches the store.
+  connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { flushBeforeQuit(); });
+  if (qGuiApp) connect(qGuiApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager&) { flushBeforeQuit(); });
 }
 
 EditorCore::~EditorCore() {
@@ -366,6 +371,10 @@ void EditorCore::_syncCoverGuard() {
 
 void EditorCore::_onWorkspace() {
   if (!_workspace) return;
+  if (_workspace->dataRevision() != _seenRevision) {
+    _seenRevision = _workspace->dataRevision();
+    _refreshTagsFromStore();
+  }
   _syncCoverGuard();
   if ((_loadedKey && selectionKey() == *_loadedKey) || _loadingSelection) {
     emit stateChanged();
@@ -692,7 +701,42 @@ void EditorCore::_finishPersist() {
     if (waiter) waiter();
 }
 
-void EditorCore::flushPendingEdit() {
+void EditorCore::flushPendingEdit() { _flush(std::nullopt); }
+
+void EditorCore::flushBeforeQuit(int boundMs) {
+  _saveTimer.stop();
+  if (!_editorReady || !_pageHoldsNote || _collabActive || !_bridge->pageReady()) return _flush(std::nullopt);
+  // Keystrokes the page has not reported yet are only in the page: ask it, briefly. The
+  // answer may come after the wait gave up, so it writes into a state of its own.
+  struct Answer {
+    bool arrived = false;
+    QVariant value;
+  };
+  auto answer = std::make_shared<Answer>();
+  QEventLoop wait;
+  QPointer<QEventLoop> waiting(&wait);
+  _bridge->callPage(QStringLiteral("getDocPair"), {}, [answer, waiting](const QVariant& value) {
+    answer->arrived = true;
+    answer->value = value;
+    if (waiting) waiting->quit();
+  });
+  const std::optional<QString> forNote = _noteId;
+  QTimer::singleShot(boundMs, &wait, &QEventLoop::quit);
+  if (!answer->arrived) wait.exec(QEventLoop::ExcludeUserInputEvents);
+  _saveTimer.stop();
+  std::optional<QString> freshJson;
+  const QJsonDocument doc = QJsonDocument::fromJson(answer->value.toString().toUtf8());
+  if (answer->arrived && doc.isObject() && _pageHoldsNote && _noteId == forNote && !_collabActive) {
+    const QJsonObject pair = doc.object();
+    if (pair.value("md").isString()) {
+      _markdown = pair.value("md").toString();
+      freshJson = pair.value("json").isString() ? pair.value("json").toString() : QString();
+    }
+  }
+  _flush(freshJson);
+}
+
+void EditorCore::_flush(const std::optional<QString>& freshJson) {
   _saveTimer.stop();
   if (!_pageHoldsNote || _collabActive || _markdown == _savedMarkdown) return;
   const bool isNew = !_noteId.has_value();
@@ -701,14 +745,15 @@ void EditorCore::flushPendingEdit() {
   try {
     LocalStore::UpsertOptions options;
     options.id = _noteId;
-    // The page cannot be asked any more: the stored document JSON would be older than
-    // this text, so it is dropped and the Markdown is the note.
-    options.bodyJson = QString();
+    // Without the page's answer the stored document JSON would be older than this text,
+    // so it is dropped and the Markdown is the note.
+    const QString json = freshJson.value_or(QString());
+    options.bodyJson = json;
     const Note stored = _localStore->upsertNoteLocal(_markdown, _tags, options);
     _noteId = stored.id;
     _savedMarkdown = _markdown;
-    _bodyJson.clear();
-    _savedKey = contentSaveKey(_markdown);
+    _bodyJson = json;
+    _savedKey = contentSaveKey(_markdown, json);
     if (isNew && _pendingContext) {
       if (_pendingContext->status || _pendingContext->dueAtIso)
         _localStore->setNoteTaskLocal(stored.id, _pendingContext->status, _pendingContext->dueAtIso);
@@ -809,6 +854,24 @@ void EditorCore::_autoTagFromBody(const QString& markdown, bool settled) {
   if (_shown) emit stateChanged();
 }
 
+void EditorCore::_refreshTagsFromStore() {
+  // The store changed (a tag renamed, moved or deleted, a note dropped on a tag): the open
+  // note's tags are taken from it again, or the next save would write the old ones back.
+  // Tags of a note not saved yet live only here, and a change of our own is on its way.
+  if (!_noteId || !_pageHoldsNote || _tagWrites > 0) return;
+  std::optional<Note> note;
+  try {
+    note = _localStore->getNote(*_noteId);
+  } catch (const std::exception&) {
+    return;
+  }
+  if (!note || note->tags == _tags) return;
+  _tags = note->tags;
+  _bridge->callPage(QStringLiteral("setTags"), {jsonList(_tags)});
+  pushSuggestions();
+  emit stateChanged();
+}
+
 void EditorCore::addTag(const QString& tag, std::function<void()> done) {
   const QStringList next = addTagToList(_tags, tag);
   if (next == _tags) return runOrNot(done);
@@ -827,8 +890,10 @@ void EditorCore::applyTags(const QStringList& tags, std::function<void()> done) 
   _tags = tags;
   emit stateChanged();
   QPointer<EditorCore> self(this);
+  ++_tagWrites;
   _bridge->callPage(QStringLiteral("setTags"), {jsonList(tags)}, [self, tags, done](const QVariant&) {
     if (!self) return;
+    --self->_tagWrites;
     if (self->_noteId) {
       try {
         self->_localStore->setNoteTagsLocal(*self->_noteId, tags);

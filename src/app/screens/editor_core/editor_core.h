@@ -36,6 +36,8 @@ class EditorCore : public QObject {
   static constexpr int kSaveDelayMs = 700;
   static constexpr int kAutoTagDelayMs = 600;
   static constexpr int kReloadQuietMs = 3000;
+  // How long a quit waits for the page's document before it saves what it was told.
+  static constexpr int kQuitAskMs = 500;
 
   struct Position {
     double lat = 0;
@@ -108,8 +110,12 @@ class EditorCore : public QObject {
   void start();
   // Saves the open note (autosave, switches, note commands); `done` runs when it is over.
   void persistNote(std::function<void()> done = {});
-  // Writes an unsaved edit at once, without asking the page (closing, quitting).
+  // Writes an unsaved edit at once, without asking the page (closing the pane).
   void flushPendingEdit();
+  // The program ends (a quit, the session's end): asks the page for its document for at
+  // most `boundMs`, then writes what is unsaved, the last text the page reported when it
+  // did not answer in time.
+  void flushBeforeQuit(int boundMs = kQuitAskMs);
   void addTag(const QString& tag, std::function<void()> done = {});
   void removeTag(const QString& tag, std::function<void()> done = {});
   void applyTags(const QStringList& tags, std::function<void()> done = {});
@@ -157,6 +163,8 @@ class EditorCore : public QObject {
   void _autoTagFromBody(const QString& markdown, bool settled);
   void _runPersist();
   void _finishPersist();
+  void _flush(const std::optional<QString>& freshJson);
+  void _refreshTagsFromStore();
   void _writeNote(const QString& markdown, const QString& docJson, bool isNew, std::optional<Position> position);
   void _afterPersist(const Note& note, bool isNew);
   void _maybeReloadOpenNote(std::function<void()> done);
@@ -207,6 +215,8 @@ class EditorCore : public QObject {
   std::optional<QString> _veilKey;
   QString _title;
   std::optional<bool> _coverGuard;
+  int _seenRevision = 0;
+  int _tagWrites = 0;
   bool _loadingSelection = false;
   bool _switchingSelection = false;
   // The save queue: one save at a time, and one more when asked for meanwhile.

@@ -1,0 +1,48 @@
+// The application as `corvel` assembles it, ended right after a note was typed: by a
+// signal from outside (the parent sends it once "typed" is printed), Ctrl+Q or the
+// window's close button. Arguments: how, text.
+#include <QApplication>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <QWebEngineView>
+#include <cstdio>
+
+#include "app/screens/editor_core/editor_core.h"
+#include "app/screens/editor_pane.h"
+#include "runner/main_window.h"
+#include "support/app_harness.h"
+
+int main(int argc, char** argv) {
+  AppHarness::prepareProcess();
+  QApplication qapp(argc, argv);
+  QCoreApplication::setApplicationName(QStringLiteral("corvel"));
+  if (argc < 3) return 2;
+  const QString how = QString::fromUtf8(argv[1]);
+  const QString text = QString::fromUtf8(argv[2]);
+  // A quit path that does not work must fail the test, not hang it.
+  QTimer::singleShot(60000, [] { std::_Exit(5); });
+
+  AppHarness app;
+  if (!app.startToEditor()) return 3;
+  if (!app.composeNew()) return 4;
+  // No autosave comes first: what is stored is the quit's own doing.
+  app.core()->setDelays(600000, 600000);
+  app.type(text);
+  // The page holds the text (the app may not have been told yet) when the end comes.
+  const bool shown = QTest::qWaitFor(
+      [&] { return app.eval(QStringLiteral("document.querySelector('.ProseMirror').textContent")).toString().contains(text); },
+      20000);
+  if (!shown) return 6;
+  if (how == QLatin1String("signal")) {
+    std::printf("typed\n");
+    std::fflush(stdout);
+  } else if (how == QLatin1String("ctrl+q")) {
+    QTimer::singleShot(0, [&app] { QTest::keyClick(app.editor()->webView()->focusProxy(), Qt::Key_Q, Qt::ControlModifier); });
+  } else if (how == QLatin1String("close")) {
+    QTimer::singleShot(0, [&app] { app.window()->findChild<QToolButton*>(QStringLiteral("closeButton"))->click(); });
+  } else {
+    return 2;
+  }
+  return qapp.exec();
+}

@@ -1,0 +1,61 @@
+// test-options: WEBENGINE TIMEOUT 400 DEPENDS app_quit_worker
+// A note typed just before the program ends is in the store afterwards, whichever way
+// it ends: the application runs as a child process, as the desktop runs it.
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <csignal>
+
+#include "app/data/sqlite_database.h"
+
+class TestAppQuit : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void typedNoteSurvivesTheEnd_data() {
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<int>("signal");
+    QTest::newRow("SIGTERM") << "signal" << SIGTERM;
+    QTest::newRow("SIGINT") << "signal" << SIGINT;
+    QTest::newRow("SIGHUP") << "signal" << SIGHUP;
+    QTest::newRow("Ctrl+Q") << "ctrl+q" << 0;
+    QTest::newRow("close button") << "close" << 0;
+  }
+  void typedNoteSurvivesTheEnd() {
+    QFETCH(QString, how);
+    QFETCH(int, signal);
+    QTemporaryDir home;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", home.path());
+    env.insert("XDG_DATA_HOME", home.filePath(".local/share"));
+    env.insert("XDG_CONFIG_HOME", home.filePath(".config"));
+    env.insert("XDG_CACHE_HOME", home.filePath(".cache"));
+    QProcess app;
+    app.setProcessEnvironment(env);
+    app.setProcessChannelMode(QProcess::SeparateChannels);
+    const QString text = QStringLiteral("Typed just before the end %1").arg(QString::fromLatin1(QTest::currentDataTag()));
+    app.start(QCoreApplication::applicationDirPath() + "/app_quit_worker", {how, text});
+    QVERIFY(app.waitForStarted());
+    if (signal) {
+      QByteArray out;
+      QVERIFY(QTest::qWaitFor([&] {
+        out += app.readAllStandardOutput();
+        return out.contains("typed") || app.state() == QProcess::NotRunning;
+      }, 90000));
+      QVERIFY2(out.contains("typed"), app.readAllStandardError().right(2000).constData());
+      QCOMPARE(::kill(pid_t(app.processId()), signal), 0);
+    }
+    QVERIFY(app.waitForFinished(90000));
+    QVERIFY2(app.exitStatus() == QProcess::NormalExit && app.exitCode() == 0,
+             qPrintable(QStringLiteral("exit %1: ").arg(app.exitCode()) + app.readAllStandardError().right(2000)));
+
+    SqliteDatabase db(home.filePath(".local/share/corvel/corvel.db"));
+    auto select = db.prepare("SELECT body FROM notes");
+    QStringList bodies;
+    while (select.step()) bodies << select.text(0);
+    QVERIFY2(bodies.join('\n').contains(text), qPrintable(bodies.join(" | ")));
+  }
+};
+
+QTEST_GUILESS_MAIN(TestAppQuit)
+#include "tst_app_quit.moc"
