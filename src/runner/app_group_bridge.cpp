@@ -78,8 +78,10 @@ void AppGroupBridge::writeConfig(const QCborValue& args,
     respond(MethodResult::value(false));
     return;
   }
+  bool mirroredBefore = false;
   {
     QSettings group(configFilePath(), QSettings::IniFormat);
+    mirroredBefore = !group.value(QStringLiteral("corvel.baseUrl")).toString().isEmpty();
     group.setValue(QStringLiteral("corvel.baseUrl"), baseUrl);
     group.sync();
     if (group.status() != QSettings::NoError) {
@@ -88,6 +90,12 @@ void AppGroupBridge::writeConfig(const QCborValue& args,
     }
   }
   QFile::setPermissions(configFilePath(), kOwnerOnlyFile);
+  // Nothing was ever shared and there is nothing to share: the Secret Service is left
+  // alone (asking it may pop up a prompt to unlock the keyring).
+  if (token.isEmpty() && baseUrl.isEmpty() && !mirroredBefore) {
+    respond(MethodResult::value(true));
+    return;
+  }
   _secrets->write(QStringLiteral("corvel.token"), token,
                   [respond](bool ok, bool) { respond(MethodResult::value(ok)); });
 }

@@ -32,14 +32,7 @@ int main(int argc, char** argv) {
   AppDelegate& delegate = *session.delegate();
   window.show();
 
-  QObject::connect(&instance, &SingleInstance::linksReceived, &window,
-                   [&](const QStringList& links, const QByteArray& activationToken) {
-                     // The desktop lets the window come forward with the sender's token.
-                     if (!activationToken.isEmpty()) qputenv("XDG_ACTIVATION_TOKEN", activationToken);
-                     window.raise();
-                     window.activateWindow();
-                     delegate.handleOpen(links);
-                   });
+  window.followRelay(&instance, &delegate);
   // Links given at start wait in the relay until App asks for them.
   delegate.handleOpen(args);
 

@@ -13,8 +13,10 @@
 #include "platform/messenger.h"
 #include "runner/app_group_bridge.h"
 #include "platform/secret_store.h"
+#include "runner/app_delegate.h"
 #include "runner/corvel_links.h"
 #include "runner/menu_bar.h"
+#include "runner/single_instance.h"
 
 namespace {
 constexpr int kButtonSize = 12;
@@ -111,11 +113,7 @@ void MainWindow::setUp() {
   // 8. corvel/links.
   _links = new CorvelLinks(this);
   _links->setChannel(std::make_unique<MethodChannel>(_messenger, QStringLiteral("corvel/links")));
-  connect(_links, &CorvelLinks::activateRequested, this, [this]() {
-    if (isMinimized()) showNormal();
-    raise();
-    activateWindow();
-  });
+  connect(_links, &CorvelLinks::activateRequested, this, [this]() { bringToFront(); });
 
   // 9. The menu bar and corvel/menu, on which the runner only sends.
   setupMenu(_messenger);
@@ -303,4 +301,22 @@ void MainWindow::focusDebugTick() {
                            .arg(QString::fromLatin1(view->metaObject()->className()),
                                 holdsFocus(this, view) ? QStringLiteral("true") : QStringLiteral("false"),
                                 describe(focusWidget()));
+}
+
+void MainWindow::bringToFront(const QByteArray& activationToken) {
+  // The platform reads the token when the window asks to be activated.
+  if (!activationToken.isEmpty()) qputenv("XDG_ACTIVATION_TOKEN", activationToken);
+  // A maximised window comes back maximised.
+  if (isMinimized()) setWindowState(windowState() & ~Qt::WindowMinimized);
+  show();
+  raise();
+  activateWindow();
+}
+
+void MainWindow::followRelay(SingleInstance* relay, AppDelegate* delegate) {
+  connect(relay, &SingleInstance::linksReceived, this,
+          [this, delegate = QPointer<AppDelegate>(delegate)](const QStringList& links, const QByteArray& activationToken) {
+            bringToFront(activationToken);
+            if (delegate) delegate->handleOpen(links);
+          });
 }

@@ -8,12 +8,14 @@
 #include "platform/method_channel.h"
 #include "runner/plugin_registry.h"
 
+class AppDelegate;
 class AppGroupBridge;
 class CorvelLinks;
 class MenuBar;
 class Messenger;
 class QToolButton;
 class SecretStore;
+class SingleInstance;
 
 // The runner's one window: frameless, with App's own title bar and the runner's window
 // buttons in the 80-pixel gap at its left. It owns the channels App talks to.
@@ -49,6 +51,13 @@ class MainWindow : public QWidget {
   // Builds the menu bar and the "corvel/menu" channel it sends on.
   void setupMenu(Messenger* messenger);
   MenuBar* menuBar() const { return _menuBar; }
+
+  // Un-minimises, raises and activates the window; a desktop activation token, when
+  // given, lets the compositor hand it the focus.
+  void bringToFront(const QByteArray& activationToken = {});
+  // A later start of the program comes here: the window comes forward, and the links it
+  // brought go to `delegate`.
+  void followRelay(SingleInstance* relay, AppDelegate* delegate);
 
   // The editor's web view gets the keyboard focus; failures are logged only.
   void focusEditor();

@@ -1,6 +1,7 @@
 // test-options: LIBS corvel_runner
 #include <QCborArray>
 #include <QCborMap>
+#include <QDir>
 #include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
@@ -14,6 +15,7 @@
 #include "runner/app_group_bridge.h"
 #include "runner/corvel_links.h"
 #include "runner/main_window.h"
+#include "runner/single_instance.h"
 #include "support/recording_messenger.h"
 
 namespace {
@@ -37,17 +39,23 @@ class TestRunner : public QObject {
     QTest::addColumn<bool>("written");
     QTest::addColumn<QString>("baseUrl");
     QTest::addColumn<QString>("token");
+    // The token goes to the Secret Service, unless nothing is shared now nor was before.
+    QTest::addColumn<bool>("secret");
+    QTest::addColumn<QString>("before");
     QCborMap both{{QStringLiteral("token"), QStringLiteral("t0k")},
                   {QStringLiteral("baseUrl"), QStringLiteral("https://notes.example")}};
     QCborMap baseOnly{{QStringLiteral("baseUrl"), QStringLiteral("https://notes.example")}};
     QCborMap numberToken{{QStringLiteral("token"), 12}};
     QCborMap nonTextKey{{1, QStringLiteral("x")}};
-    QTest::newRow("both texts") << QCborValue(both) << true << true << "https://notes.example" << "t0k";
-    QTest::newRow("base URL only") << QCborValue(baseOnly) << true << true << "https://notes.example" << "";
-    QTest::newRow("number token, no base URL") << QCborValue(numberToken) << true << true << "" << "";
-    QTest::newRow("a list") << QCborValue(QCborArray{1, 2}) << false << false << "" << "";
-    QTest::newRow("no argument") << QCborValue() << false << false << "" << "";
-    QTest::newRow("non-text key") << QCborValue(nonTextKey) << false << false << "" << "";
+    QTest::newRow("both texts") << QCborValue(both) << true << true << "https://notes.example" << "t0k" << true << "";
+    QTest::newRow("base URL only") << QCborValue(baseOnly) << true << true << "https://notes.example" << "" << true
+                                   << "";
+    QTest::newRow("number token, no base URL") << QCborValue(numberToken) << true << true << "" << "" << false << "";
+    QTest::newRow("nothing, after a connection") << QCborValue(QCborMap{}) << true << true << "" << "" << true
+                                                 << "https://old.example";
+    QTest::newRow("a list") << QCborValue(QCborArray{1, 2}) << false << false << "" << "" << false << "";
+    QTest::newRow("no argument") << QCborValue() << false << false << "" << "" << false << "";
+    QTest::newRow("non-text key") << QCborValue(nonTextKey) << false << false << "" << "" << false << "";
   }
   void writeConfig() {
     QFETCH(QCborValue, args);
@@ -55,22 +63,29 @@ class TestRunner : public QObject {
     QFETCH(bool, written);
     QFETCH(QString, baseUrl);
     QFETCH(QString, token);
+    QFETCH(bool, secret);
+    QFETCH(QString, before);
     QTemporaryDir dir;
     Messenger messenger;
     MemorySecretStore secrets;
     AppGroupBridge bridge(&secrets, dir.filePath(QStringLiteral("group")));
+    if (!before.isEmpty()) {
+      QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("group"))));
+      QSettings earlier(bridge.configFilePath(), QSettings::IniFormat);
+      earlier.setValue(QStringLiteral("corvel.baseUrl"), before);
+    }
     MethodChannel channel(&messenger, QStringLiteral("corvel/appgroup"));
     bridge.install(channel);
     const MethodResult r = call(messenger, QStringLiteral("corvel/appgroup"), QStringLiteral("writeConfig"), args);
     QVERIFY(r.isValue());
     QCOMPARE(r.result(), QCborValue(answer));
     QCOMPARE(QFileInfo::exists(bridge.configFilePath()), written);
-    QCOMPARE(secrets.values().contains(QStringLiteral("corvel.token")), written);
+    QCOMPARE(secrets.values().contains(QStringLiteral("corvel.token")), secret);
     if (!written) return;
     QSettings group(bridge.configFilePath(), QSettings::IniFormat);
     QCOMPARE(group.value(QStringLiteral("corvel.baseUrl")).toString(), baseUrl);
     QVERIFY(!group.contains(QStringLiteral("corvel.token")));  // never in the clear
-    QCOMPARE(secrets.values().value(QStringLiteral("corvel.token")), token);
+    if (secret) QCOMPARE(secrets.values().value(QStringLiteral("corvel.token")), token);
     QCOMPARE(QFile::permissions(bridge.configFilePath()) & 0x0FFF,
              QFileDevice::ReadUser | QFileDevice::WriteUser);
   }
@@ -174,6 +189,43 @@ class TestRunner : public QObject {
     delegate.handleGetUrl(QStringLiteral("   "));
     delegate.handleGetUrl(QStringLiteral("https://web.example/page"));
     QCOMPARE(links.queued(), QStringList{QStringLiteral("Corvel://note/01X")});
+  }
+
+  // A later start reaches the running window through the relay, as the runner's main wires it.
+  void aLaterStartBringsTheMinimisedWindowForward_data() {
+    QTest::addColumn<QStringList>("links");
+    QTest::addColumn<QByteArray>("token");
+    QTest::newRow("plain start") << QStringList() << QByteArray();
+    QTest::newRow("with a link and an activation token")
+        << QStringList{QStringLiteral("corvel://note/01RAISE")} << QByteArray("activation-1");
+  }
+  void aLaterStartBringsTheMinimisedWindowForward() {
+    QFETCH(QStringList, links);
+    QFETCH(QByteArray, token);
+    qunsetenv("XDG_ACTIVATION_TOKEN");
+    QTemporaryDir dir;
+    const QString name = dir.filePath(QStringLiteral("relay"));
+    Messenger messenger;
+    MemorySecretStore secrets;
+    MainWindow window(&messenger, &secrets);
+    AppDelegate delegate(window.links());
+    SingleInstance first(name);
+    QVERIFY(first.claimOrForward({}, {}));
+    window.followRelay(&first, &delegate);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.showMaximized();
+    window.showMinimized();
+    QTRY_VERIFY(window.isMinimized());
+
+    SingleInstance later(name);
+    QVERIFY(!later.claimOrForward(links, token));
+    QTRY_VERIFY(!window.isMinimized());
+    QVERIFY(window.isVisible());
+    QVERIFY(window.isMaximized());
+    QCOMPARE(qgetenv("XDG_ACTIVATION_TOKEN"), token);
+    QCOMPARE(window.links()->queued(), links);
+    qunsetenv("XDG_ACTIVATION_TOKEN");
   }
 
   void queueIsBounded() {

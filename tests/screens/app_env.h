@@ -65,7 +65,7 @@ inline std::optional<QString> keyringValue(const QString& service, const QString
 struct AppEnv {
   QTemporaryDir dir;
   KeyValueStore prefs{dir.filePath(QStringLiteral("corvel.conf"))};
-  KeychainSecretStore* secrets;
+  SecretStore* secrets;
   Messenger runnerSide;
   RecordingMessenger appSide;
   MemorySecretStore memoryGroupSecrets;
@@ -75,7 +75,7 @@ struct AppEnv {
   QPointer<CorvelApp> app;
 
   // The group's token goes to `group` when given, else to memory.
-  explicit AppEnv(KeychainSecretStore* keychain, SecretStore* group = nullptr)
+  explicit AppEnv(SecretStore* keychain, SecretStore* group = nullptr)
       : secrets(keychain), groupSecrets(group ? group : &memoryGroupSecrets) {
     Messenger::join(runnerSide, appSide);
     Libraries::configure(&prefs, secrets);

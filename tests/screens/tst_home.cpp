@@ -520,6 +520,38 @@ class TestHome : public QObject {
     QVERIFY(!env.home()->showingWelcome());
   }
 
+  // Fields that are not text make an answer of the wrong shape: nothing is saved, the
+  // welcome is done, and the link after it is handled.
+  void aClaimAnswerOfTheWrongShapeStopsNoLaterLink_data() {
+    QTest::addColumn<QByteArray>("answer");
+    auto text = [](const QJsonObject& o) { return QJsonDocument(o).toJson(QJsonDocument::Compact); };
+    const QString url = QStringLiteral("https://lib.example");
+    QTest::newRow("url a number") << text({{"url", 42}, {"token", "tok-SECRET-c1"}});
+    QTest::newRow("token an object") << text({{"url", url}, {"token", QJsonObject{{"v", "x"}}}});
+    QTest::newRow("address a list") << text({{"url", url}, {"token", "t"}, {"address", QJsonArray{1}}});
+    QTest::newRow("not an object") << QJsonDocument(QJsonArray{url, "tok-SECRET-c2"}).toJson();
+  }
+  void aClaimAnswerOfTheWrongShapeStopsNoLaterLink() {
+    QFETCH(QByteArray, answer);
+    Server cloud;
+    cloud.http.route("POST", QStringLiteral("/_corvel/handoff/claim"),
+                     [answer](const TestHttpServer::Request&) { return Response::json(answer); });
+    AppEnv env(_keychain.get());
+    env.prefs.setString(QStringLiteral("corvel.cloudBaseUrl"), cloud.http.baseUrl());
+    env.start();
+    QSignalSpy handled(env.home(), &Home::linkHandled);
+    env.deliver(QStringLiteral("corvel://claim?email=ada%40example.com&code=CLAIM-CODE-3"));
+    env.deliver(QStringLiteral("corvel://note/01AFTER"));
+    QVERIFY(env.answer(true));
+    QTRY_COMPARE(handled.size(), 2);
+    QCOMPARE(cloud.hits(QStringLiteral("/_corvel/handoff/claim")), 1);
+    QCOMPARE(env.ws().selectedNoteId(), std::optional<QString>(QStringLiteral("01AFTER")));
+    QVERIFY(!env.prefs.contains(QStringLiteral("corvel.baseUrl")));
+    QVERIFY(Libraries::all(env.prefs).isEmpty());
+    QVERIFY(AppPrefs::welcomeSeen());
+    QVERIFY(!env.home()->showingWelcome());
+  }
+
   void aCancelledClaimAsksNothing() {
     Server cloud;
     AppEnv env(_keychain.get());

@@ -133,8 +133,9 @@ class TestTagPane : public QObject {
     QTest::addColumn<QStringList>("filters");
     QTest::newRow("all") << true << int(NoteScope::all)
                          << QStringList{"Canopy", "Today", "Untagged", "Published", "Trash"};
+    // The notes deleted on the device are in the trash also without a server.
     QTest::newRow("all, no server") << false << int(NoteScope::all)
-                                    << QStringList{"Canopy", "Today", "Untagged", "Published"};
+                                    << QStringList{"Canopy", "Today", "Untagged", "Published", "Trash"};
     QTest::newRow("notes") << true << int(NoteScope::notes) << QStringList{"Canopy", "Untagged", "Published", "Trash"};
     QTest::newRow("tasks") << true << int(NoteScope::tasks) << QStringList{"Canopy", "Inbox", "Today", "Trash"};
   }

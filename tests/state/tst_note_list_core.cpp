@@ -451,23 +451,80 @@ class TestNoteListCore : public QObject {
                          [](const TestHttpServer::Request&) { return Response::json(QByteArray("{}")); });
     env.start();
     env.ws.selectFilter(QuickFilter::trash);
-    QTRY_COMPARE(idsOf(env.core->trashNotes()), (QStringList{"T1", "T2"}));
-    QVERIFY(!env.core->trashLoading());
+    QTRY_COMPARE(idsOf(env.core->trash().notes()), (QStringList{"T1", "T2"}));
+    QVERIFY(!env.core->trash().loading());
 
-    const Note t1 = env.core->trashNotes()[0];
-    const Note t2 = env.core->trashNotes()[1];
-    env.core->removeFromTrashList(t1);
-    QCOMPARE(idsOf(env.core->trashNotes()), QStringList{"T2"});
+    const Note t1 = env.core->trash().notes()[0];
+    const Note t2 = env.core->trash().notes()[1];
+    env.core->trash().remove(t1);
+    QCOMPARE(idsOf(env.core->trash().notes()), QStringList{"T2"});
     const int revision = env.ws.dataRevision();
-    QVERIFY(finish(env.core->doRestore(t1, env.sink())));
+    QVERIFY(finish(env.core->trash().restore(t1, env.sink())));
     QCOMPARE(env.notices.last().text, QStringLiteral("Note restored"));
     QVERIFY(env.ws.dataRevision() > revision);
     QTRY_VERIFY(!env.api.server.requestsTo("/sync/head").isEmpty());
 
     env.notices.clear();
-    QVERIFY(finish(env.core->doPurge(t2, env.sink())));
+    QVERIFY(finish(env.core->trash().purge(t2, env.sink())));
     QVERIFY(env.notices.isEmpty());
     QCOMPARE(env.api.server.requestsTo("/api/notes/T2/purge").size(), 1);
+  }
+
+  // A note deleted here stays in the store until a server takes the deletion: the trash
+  // lists it before the server's notes (with no server, or one that does not answer), and
+  // it comes back, or goes for good, on the device.
+  void theDevicesTrash_data() {
+    QTest::addColumn<QString>("server");
+    QTest::newRow("no server") << "none";
+    QTest::newRow("unreachable server") << "down";
+    QTest::newRow("server with its own trash") << "up";
+  }
+  void theDevicesTrash() {
+    QFETCH(QString, server);
+    ListEnv env;
+    if (server == QLatin1String("none")) QVERIFY(finish(env.api.client.saveConfig(QString(), QString())));
+    env.api.server.route("GET", "/api/notes/trash", [server](const TestHttpServer::Request&) {
+      if (server == QLatin1String("down")) return Response::json(QByteArray(R"({"error":"down"})"), 502);
+      return Response::json("[" + serverNote("T1", "On the server") + "]");
+    });
+    const Note kept = env.add("Kept");
+    const Note first = env.add("Deleted first");
+    const Note second = env.add("Deleted second");
+    env.start();
+    QVERIFY(finish(env.core->deleteNote(first, env.sink())));
+    QVERIFY(finish(env.core->deleteNote(second, env.sink())));
+    env.ws.selectFilter(QuickFilter::trash);
+    QTRY_COMPARE(env.core->trash().notes().size(), server == QLatin1String("up") ? 3 : 2);
+    QTRY_VERIFY(!env.core->trash().loading());
+    // The device's part first (both deleted within the same instant, maybe), then the server's.
+    const QStringList ids = idsOf(env.core->trash().notes());
+    QCOMPARE(QSet<QString>(ids.begin(), ids.begin() + qMin<qsizetype>(2, ids.size())),
+             (QSet<QString>{first.id, second.id}));
+    QCOMPARE(ids.mid(2), server == QLatin1String("up") ? QStringList{"T1"} : QStringList());
+    QVERIFY(env.core->trash().isLocal(first.id));
+    QVERIFY(!env.core->trash().isLocal(QStringLiteral("T1")));
+
+    // Restored on the device, without asking a server: live and dirty again.
+    const int revision = env.ws.dataRevision();
+    env.core->trash().remove(first);
+    QVERIFY(finish(env.core->trash().restore(first, env.sink())));
+    QCOMPARE(env.notices.last().text, QStringLiteral("Note restored"));
+    QVERIFY(env.ws.dataRevision() > revision);
+    QVERIFY(env.api.server.requestsTo("/api/notes/" + first.id + "/restore").isEmpty());
+    QVERIFY(idsOf(env.store().listNotes()).contains(first.id));
+    bool pushed = false;
+    for (const auto& payload : env.store().dirtyNotePayloads())
+      if (payload.value("id", std::string()) == first.id.toStdString()) pushed = !payload.value("deleted", true);
+    QVERIFY(pushed);
+    const QStringList left = server == QLatin1String("up") ? QStringList{second.id, "T1"} : QStringList{second.id};
+    QTRY_COMPARE(idsOf(env.core->trash().notes()), left);
+
+    if (server != QLatin1String("none")) return;
+    // Without a server, deleting for good removes the row.
+    env.core->trash().remove(second);
+    QVERIFY(finish(env.core->trash().purge(second, env.sink())));
+    QVERIFY(!env.store().getNote(second.id));
+    QVERIFY(env.store().getNote(kept.id));
   }
 
   void trashFailures_data() {
@@ -491,13 +548,13 @@ class TestNoteListCore : public QObject {
     });
     env.start();
     env.ws.selectFilter(QuickFilter::trash);
-    QTRY_COMPARE(env.core->trashNotes().size(), 1);
-    const Note t1 = env.core->trashNotes()[0];
-    env.core->removeFromTrashList(t1);
+    QTRY_COMPARE(env.core->trash().notes().size(), 1);
+    const Note t1 = env.core->trash().notes()[0];
+    env.core->trash().remove(t1);
     const int revision = env.ws.dataRevision();
-    QVERIFY(finish(restore ? env.core->doRestore(t1, env.sink()) : env.core->doPurge(t1, env.sink())));
+    QVERIFY(finish(restore ? env.core->trash().restore(t1, env.sink()) : env.core->trash().purge(t1, env.sink())));
     // The trash came back from the server with the row, and the failure is named.
-    QCOMPARE(idsOf(env.core->trashNotes()), QStringList{"T1"});
+    QCOMPARE(idsOf(env.core->trash().notes()), QStringList{"T1"});
     QCOMPARE(env.notices.size(), 1);
     QCOMPARE(env.notices[0].text, text);
     QCOMPARE(env.ws.dataRevision(), revision);
@@ -511,8 +568,8 @@ class TestNoteListCore : public QObject {
     env.start();
     env.ws.selectFilter(QuickFilter::trash);
     QTRY_COMPARE(env.api.server.requestsTo("/api/notes/trash").size(), 1);
-    QTRY_VERIFY(!env.core->trashLoading());
-    QVERIFY(env.core->trashNotes().isEmpty());
+    QTRY_VERIFY(!env.core->trash().loading());
+    QVERIFY(env.core->trash().notes().isEmpty());
     QVERIFY(!env.core->loading());
   }
 };

@@ -155,7 +155,12 @@ CorvelClient::CorvelClient(KeyValueStore* prefs, SecretStore* secrets, QObject* 
 
 CorvelClient::~CorvelClient() = default;
 
-QFuture<void> CorvelClient::loadToken() { return _token->load(); }
+QFuture<void> CorvelClient::loadToken() {
+  // Without a server no token is needed, and asking the Secret Service may pop up a
+  // prompt to unlock the keyring: a connection saved later brings its own token.
+  if (baseUrl().isEmpty()) return Futures::ready();
+  return _token->load();
+}
 
 QString CorvelClient::baseUrl() const {
   return _prefs ? _prefs->getString(baseUrlKey()).value_or(QString()).trimmed() : QString();

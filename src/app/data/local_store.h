@@ -87,6 +87,9 @@ class LocalStore {
   qint64 noteChangeMark() const { return _changeSerial; }
   NoteChanges noteChangesSince(qint64 mark) const;
   std::optional<Note> getNote(const QString& id);
+  // Notes deleted on this device whose deletion no server has received yet (a received
+  // one leaves the store), most recently deleted first.
+  QList<Note> listDeletedNotes();
   QList<Note> backlinks(const QString& id);
   QStringList allNoteIds();
   // Maps {"id", "title"} of the 600 most recently updated notes, for link completion.
@@ -115,6 +118,11 @@ class LocalStore {
   void setNoteLocationLocal(const QString& id, double lat, double lon);
   void setNoteTagsLocal(const QString& id, const QStringList& tags);
   void deleteNoteLocal(const QString& id);
+  // Brings back a note deleted on this device; the push sends it as a live note again.
+  void restoreNoteLocal(const QString& id);
+  // Removes a note deleted on this device for good, without telling any server: for a
+  // library that has none.
+  void purgeNoteLocal(const QString& id);
   // Rewrite the tags of live notes; answer the number of notes changed.
   int renameTagLocal(const QString& oldPath, const QString& newPath);
   int deleteTagLocal(const QString& path);

@@ -129,6 +129,10 @@ void sortListed(QList<Note>& notes) {
 
 QList<Note> LocalStore::listNotes() { return _selectNotes(kListed, QString(), QString(), kListedCount); }
 
+QList<Note> LocalStore::listDeletedNotes() {
+  return _selectNotes("WHERE deleted = 1 ORDER BY updated_at DESC", QString(), QString());
+}
+
 QList<Note> LocalStore::searchNotes(const QString& query) {
   const QString trimmed = query.trimmed();
   if (trimmed.isEmpty()) return listNotes();
@@ -432,6 +436,14 @@ void LocalStore::setNoteTagsLocal(const QString& id, const QStringList& tags) {
 }
 
 void LocalStore::deleteNoteLocal(const QString& id) { _updateNote("deleted = 1", id); }
+
+void LocalStore::restoreNoteLocal(const QString& id) { _updateNote("deleted = 0", id); }
+
+void LocalStore::purgeNoteLocal(const QString& id) {
+  Statement stmt = _database().prepare("DELETE FROM notes WHERE id = ?1 AND deleted = 1");
+  stmt.bind(1, id).run();
+  _noteWritten(id);
+}
 
 int LocalStore::_rewriteLiveNoteTags(const std::function<QStringList(const QStringList&)>& rewrite) {
   SqliteDatabase& db = _database();

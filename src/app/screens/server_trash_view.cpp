@@ -45,7 +45,7 @@ ServerTrashView::ServerTrashView(NoteListCore* core, NoteThumbnails* thumbnails,
   connect(view, &NoteListView::refreshRequested, this, [this] {
     QPointer<NoteListView> v(listView());
     v->setRefreshing(true);
-    _core->loadTrash().then(this, [v](QFuture<void>) {
+    _core->trash().load().then(this, [v](QFuture<void>) {
       if (v) v->setRefreshing(false);
     });
   });
@@ -55,16 +55,16 @@ NoteListView* ServerTrashView::listView() const { return _frame->view(); }
 
 void ServerTrashView::sync() {
   _model.setSortField(_core->sort().field);
-  _model.setNotes(_core->trashNotes());
-  const bool loading = _core->trashLoading();
+  _model.setNotes(_core->trash().notes());
+  const bool loading = _core->trash().loading();
   _frame->setLoading(loading);
-  _frame->setEmptyText(!loading && _core->trashNotes().isEmpty() ? QStringLiteral("Trash is empty.") : QString());
+  _frame->setEmptyText(!loading && _core->trash().notes().isEmpty() ? QStringLiteral("Trash is empty.") : QString());
 }
 
 void ServerTrashView::restore(const Note& note) {
   const NoticeSink notices = NoticeArea::sinkFor(this);
-  _core->removeFromTrashList(note);
-  _core->doRestore(note, notices);
+  _core->trash().remove(note);
+  _core->trash().restore(note, notices);
 }
 
 void ServerTrashView::askPurge(const Note& note, std::function<void(bool)> done) {
@@ -72,8 +72,8 @@ void ServerTrashView::askPurge(const Note& note, std::function<void(bool)> done)
   confirmPurgeNote(this, note.title, [self, note, done](bool yes) {
     if (self && yes) {
       const NoticeSink notices = NoticeArea::sinkFor(self);
-      self->_core->removeFromTrashList(note);
-      self->_core->doPurge(note, notices);
+      self->_core->trash().remove(note);
+      self->_core->trash().purge(note, notices);
     }
     if (done) done(yes);
   });

@@ -77,7 +77,7 @@ AppIcon filterIcon(QuickFilter filter) {
   return AppIcon::deleteOutlined;
 }
 
-QList<QuickFilter> filtersOfScope(NoteScope scope, bool withTrash) {
+QList<QuickFilter> filtersOfScope(NoteScope scope) {
   QList<QuickFilter> out;
   switch (scope) {
     case NoteScope::all:
@@ -86,8 +86,8 @@ QList<QuickFilter> filtersOfScope(NoteScope scope, bool withTrash) {
     case NoteScope::notes: out = {QuickFilter::canopy, QuickFilter::untagged, QuickFilter::published}; break;
     case NoteScope::tasks: out = {QuickFilter::canopy, QuickFilter::inbox, QuickFilter::dueToday}; break;
   }
-  // The server keeps the trash: without one there is none to show.
-  if (withTrash) out.append(QuickFilter::trash);
+  // Also without a server: the notes deleted here wait in the device's own trash.
+  out.append(QuickFilter::trash);
   return out;
 }
 }  // namespace
@@ -267,8 +267,7 @@ void TagPane::rebuild() {
                      closeDrawer();
                    },
                    {}});
-  const bool withTrash = _config.client && _config.client->isConfigured();
-  for (QuickFilter filter : filtersOfScope(w->activeScope(), withTrash)) {
+  for (QuickFilter filter : filtersOfScope(w->activeScope())) {
     TagFilterEntry e{filterLabel(filter), filterIcon(filter), w->activeFilter() == filter,
                      [this, filter] {
                        WorkspaceController* ws = _config.workspace;

@@ -59,6 +59,14 @@ QString failureText(const std::exception_ptr& error, bool exporting) {
   }
 }
 
+// Exports and imports are done by the server: without one, say so before a folder is chosen.
+bool refusedWithoutServer(const QPointer<ActionScreen>& screen, const CorvelClient& client, bool exporting) {
+  if (!client.baseUrl().isEmpty()) return false;
+  notice(screen, exporting ? QStringLiteral("Exporting needs a connected server.")
+                           : QStringLiteral("Importing needs a connected server."));
+  return true;
+}
+
 bool isNoteFile(const QString& name) {
   const QString lower = name.toLower();
   for (const char* ext : {".md", ".markdown", ".mdown", ".txt"})
@@ -96,6 +104,7 @@ QFuture<void> reportFailures(QFuture<T> work, const QPointer<ActionScreen>& scre
 QFuture<void> runImport(ActionScreen* rawScreen, CorvelClient& client, std::function<void()> syncNow, bool allFiles) {
   const QPointer<ActionScreen> screen(rawScreen);
   const QPointer<CorvelClient> c(&client);
+  if (refusedWithoutServer(screen, client, false)) return ReadyFutures::done();
   auto chosen = std::make_shared<QString>();
   auto tag = std::make_shared<QString>();
   return pickFolder(screen, QStringLiteral("Choose a folder to import"))
@@ -150,6 +159,7 @@ QFuture<void> Portation::exportToFolder(ActionScreen* rawScreen, CorvelClient& c
                                         const std::optional<QString>& scope) {
   const QPointer<ActionScreen> screen(rawScreen);
   const QPointer<CorvelClient> c(&client);
+  if (refusedWithoutServer(screen, client, true)) return ReadyFutures::done();
   return pickFolder(screen, QStringLiteral("Choose a folder to export ") + label + QStringLiteral(" into"))
       .then([=](const std::optional<QString>& folder) -> QFuture<void> {
         if (!folder || !c) return ReadyFutures::done();

@@ -31,6 +31,8 @@ NoteListCore::NoteListCore(Collaborators collaborators, QObject* parent)
   _debounce.setSingleShot(true);
   _debounce.setInterval(kSearchDebounceMs);
   connect(&_debounce, &QTimer::timeout, this, &NoteListCore::runDebouncedSearch);
+  _trash = new NoteTrash(_c.client, _c.store, _c.workspace, _c.engine, this);
+  connect(_trash, &NoteTrash::changed, this, &NoteListCore::stateChanged);
 }
 
 NoteListCore::~NoteListCore() { dispose(); }
@@ -78,6 +80,7 @@ void NoteListCore::dispose() {
   if (_disposed) return;
   _disposed = true;
   _debounce.stop();
+  _trash->dispose();
   if (_ws) disconnect(_ws, nullptr, this, nullptr);
   if (_rest) {
     _rest->disconnect(this);
@@ -156,7 +159,7 @@ QFuture<void> NoteListCore::refresh() {
       _loading = false;
       emit stateChanged();
     }
-    return loadTrash();
+    return _trash->load();
   }
   return queryNotes(serial).then(this, [this, serial](QFuture<QList<SharedNote>> f) {
     if (_disposed || serial != _loadSerial) return;
@@ -365,7 +368,7 @@ void NoteListCore::clearSearch() {
 QFuture<void> NoteListCore::syncAndRefresh() {
   if (_disposed) return Futures::ready();
   // The trash view only reloads the trash.
-  if (trashActive()) return loadTrash();
+  if (trashActive()) return _trash->load();
   QFuture<void> synced = syncNow();
   auto next = std::make_shared<QPromise<void>>();
   next->start();
@@ -575,90 +578,3 @@ QFuture<void> NoteListCore::deleteNote(const Note& note, NoticeSink notices) {
   return Futures::ready();
 }
 
-// --- Server trash ------------------------------------------------------------------------
-
-QFuture<void> NoteListCore::loadTrash() {
-  if (_disposed) return Futures::ready();
-  if (!_c.client || !_c.client->isConfigured()) {
-    _trash.clear();
-    emit stateChanged();
-    return Futures::ready();
-  }
-  const int serial = ++_trashSerial;
-  _trashLoading = true;
-  emit stateChanged();
-  return _c.client->listTrash().then(this, [this, serial](QFuture<QList<Note>> f) {
-    if (_disposed || serial != _trashSerial) return;
-    try {
-      _trash = Futures::value(f);
-    } catch (const std::exception&) {
-      // A server that cannot be reached shows an empty trash, without an error.
-      _trash.clear();
-    }
-    _trashLoading = false;
-    emit stateChanged();
-  });
-}
-
-void NoteListCore::removeFromTrashList(const Note& note) {
-  if (_disposed) return;
-  const qsizetype before = _trash.size();
-  _trash.removeIf([&](const Note& n) { return n.id == note.id; });
-  if (_trash.size() != before) emit stateChanged();
-}
-
-QFuture<void> NoteListCore::doRestore(const Note& note, NoticeSink notices) {
-  if (!_c.client) return Futures::ready();
-  QPointer<NoteListCore> self(this);
-  QPointer<WorkspaceController> ws(_ws);
-  QPointer<SyncEngine> engine(_engine);
-  // The workspace outlives the pane: the revision still moves when the view was left.
-  QObject* context = _ws ? static_cast<QObject*>(_ws) : static_cast<QObject*>(_c.client);
-  auto done = std::make_shared<QPromise<void>>();
-  done->start();
-  _c.client->restoreNote(note.id).then(context, [self, ws, engine, notices, done](QFuture<Note> f) {
-    try {
-      (void)Futures::value(f);
-    } catch (const std::exception&) {
-      auto report = [notices, done] {
-        if (notices) notices(Notice::plain(QStringLiteral("Could not restore the note.")));
-        done->finish();
-      };
-      if (self && self->isActive())
-        self->loadTrash().then(self.data(), [report](QFuture<void>) { report(); });
-      else
-        report();
-      return;
-    }
-    if (engine) engine->syncNow();
-    if (ws) ws->bumpRevision();
-    if (notices) notices(Notice::plain(QStringLiteral("Note restored")));
-    done->finish();
-  });
-  return done->future();
-}
-
-QFuture<void> NoteListCore::doPurge(const Note& note, NoticeSink notices) {
-  if (!_c.client) return Futures::ready();
-  QPointer<NoteListCore> self(this);
-  QObject* context = _ws ? static_cast<QObject*>(_ws) : static_cast<QObject*>(_c.client);
-  auto done = std::make_shared<QPromise<void>>();
-  done->start();
-  _c.client->purgeNote(note.id).then(context, [self, notices, done](QFuture<void> f) {
-    try {
-      Futures::value(f);
-      done->finish();
-      return;
-    } catch (const std::exception&) {
-    }
-    auto report = [notices, done] {
-      if (notices) notices(Notice::plain(QStringLiteral("Could not delete the note.")));
-      done->finish();
-    };
-    if (self && self->isActive())
-      self->loadTrash().then(self.data(), [report](QFuture<void>) { report(); });
-    else
-      report();
-  });
-  return done->future();
-}

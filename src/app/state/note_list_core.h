@@ -18,6 +18,7 @@
 #include "app/models/note_sort.h"
 #include "app/models/quick_filter.h"
 #include "app/models/shared_note.h"
+#include "app/state/note_trash.h"
 #include "app/state/notice.h"
 
 class CorvelClient;
@@ -31,7 +32,8 @@ class WorkspaceController;
 // The state and logic behind the note list: which notes are loaded (the device's list or
 // a search), when they load again, the server search with its device fallback, the search
 // debounce, which loaded notes show and in which order, the stored sort settings, the
-// shared ids, the move of the selection, the row actions and the server trash.
+// shared ids, the move of the selection and the row actions; the trash view's notes are
+// its NoteTrash.
 //
 // It has no widgets: the pane shows what it holds and tells it what the user did. It
 // runs on the GUI thread; the device's searches, the rest of a long first load and the
@@ -94,8 +96,7 @@ class NoteListCore : public QObject {
   bool hideCompleted() const { return _hideCompleted; }
   const QSet<QString>& sharedIds() const { return _sharedIds; }
   bool isShared(const QString& id) const { return _sharedIds.contains(id); }
-  const QList<Note>& trashNotes() const { return _trash; }
-  bool trashLoading() const { return _trashLoading; }
+  NoteTrash& trash() const { return *_trash; }
   bool trashActive() const;
   std::optional<QString> activeTag() const;
   std::optional<QuickFilter> activeFilter() const;
@@ -133,12 +134,6 @@ class NoteListCore : public QObject {
   QFuture<void> rescheduleNote(const Note& note, NoticeSink notices);
   QFuture<void> togglePinNote(const Note& note);
   QFuture<void> deleteNote(const Note& note, NoticeSink notices);
-
-  // The server trash.
-  QFuture<void> loadTrash();
-  void removeFromTrashList(const Note& note);
-  QFuture<void> doRestore(const Note& note, NoticeSink notices);
-  QFuture<void> doPurge(const Note& note, NoticeSink notices);
 
  signals:
   // The loaded list, or a rule over it (sort, hide-completed, shared ids) changed.
@@ -186,8 +181,7 @@ class NoteListCore : public QObject {
   NoteSort _sort;
   bool _hideCompleted = false;
   QSet<QString> _sharedIds;
-  QList<Note> _trash;
-  bool _trashLoading = false;
+  NoteTrash* _trash = nullptr;
   QTimer _debounce;
 
   // The device's whole list as of this change mark of the store, in the store's order;
@@ -205,7 +199,6 @@ class NoteListCore : public QObject {
 
   // The newest load; an answer of an older one is dropped.
   int _loadSerial = 0;
-  int _trashSerial = 0;
 
   mutable QList<SharedNote> _visible;
   mutable bool _visibleValid = false;

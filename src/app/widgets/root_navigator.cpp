@@ -34,7 +34,7 @@ void RootNavigator::setFirstRoute(QWidget* route) {
   Q_ASSERT(_routes.isEmpty());
   route->setParent(this);
   _stack->addWidget(route);
-  _routes.append({route, route, {}});
+  _routes.append({route, route, {}, route});
   showTop();
 }
 
@@ -47,7 +47,7 @@ void RootNavigator::push(QWidget* route, PopGuard guard) {
   layout->setContentsMargins(0, kTopInset, 0, 0);
   layout->addWidget(route);
   _stack->addWidget(frame);
-  _routes.append({frame, route, std::move(guard)});
+  _routes.append({frame, route, std::move(guard), route});
   connect(route, &QObject::destroyed, this, &RootNavigator::dropRoute);
   showTop();
   emit routesChanged();
@@ -55,7 +55,7 @@ void RootNavigator::push(QWidget* route, PopGuard guard) {
 
 void RootNavigator::dropRoute(QObject* content) {
   for (qsizetype i = 1; i < _routes.size(); ++i) {
-    if (_routes[i].content) continue;  // the QPointer has let go of the destroyed route
+    if (_routes[i].identity != content && _routes[i].content) continue;
     const Route route = _routes.takeAt(i);
     if (route.frame) {
       _stack->removeWidget(route.frame);
@@ -66,7 +66,6 @@ void RootNavigator::dropRoute(QObject* content) {
     emit routesChanged();
     return;
   }
-  Q_UNUSED(content);
 }
 
 void RootNavigator::maybePop() {

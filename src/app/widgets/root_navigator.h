@@ -52,6 +52,8 @@ class RootNavigator : public QWidget {
     QPointer<QWidget> frame;
     QPointer<QWidget> content;
     PopGuard guard;
+    // The route as it was pushed: a widget's destroyed() comes before its QPointers let go.
+    const QObject* identity = nullptr;
   };
   void popTop();
   void dropRoute(QObject* content);

@@ -3,17 +3,10 @@
 #include <QString>
 #include <functional>
 
+#include "app/models/server_link_prompt.h"
+
 class ModalLayer;
 class QWidget;
-
-// What the user is asked before a link from outside changes the connection.
-struct ServerLinkPrompt {
-  QString title;         // "Connect to this server?"
-  QString address;       // the server's address as shown: scheme, host and port
-  QString detail;        // what happens on confirming
-  QString confirmLabel;  // "Connect"
-  bool insecure = false; // plain http to a host outside this machine and the local network
-};
 
 // Asks to confirm a pairing or claim link. Enter confirms (unless Cancel holds the focus),
 // Escape, a click outside and Cancel refuse. `done` runs once, unless `context` has gone.

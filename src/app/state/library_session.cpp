@@ -1,0 +1,175 @@
+#include "app/state/library_session.h"
+
+#include <QPromise>
+#include <QTimer>
+
+#include "app/api/corvel_client.h"
+#include "app/api/futures.h"
+#include "app/api/sync_engine.h"
+#include "app/api/sync_service.h"
+#include "app/data/local_store.h"
+#include "app/services/attachment_cache.h"
+#include "app/services/capture_queue.h"
+#include "app/services/libraries.h"
+#include "app/services/location_capture.h"
+#include "app/services/reminders.h"
+#include "app/state/app_appearance.h"
+#include "app/state/pinned_tags_store.h"
+#include "app/state/workspace_controller.h"
+#include "platform/key_value_store.h"
+
+namespace {
+// Runs `next` once `f` has finished, whatever its outcome, unless `context` has gone.
+template <typename T, typename F>
+void whenDone(QFuture<T> f, QObject* context, F next) {
+  f.then(context, [next = std::move(next)](QFuture<T> done) mutable { next(done); });
+}
+}  // namespace
+
+LibrarySession::LibrarySession(CorvelClient* client, std::shared_ptr<LocalStore> store, KeyValueStore& prefs,
+                               QObject* parent)
+    : QObject(parent), _client(client), _prefs(prefs), _store(std::move(store)) {
+  _workspace = new WorkspaceController(this);
+}
+
+LibrarySession::~LibrarySession() {
+  if (_engine) _engine->dispose();
+  if (_sync) _sync->dispose();
+  _workspace->dispose();
+}
+
+QString LibrarySession::databaseFile(const KeyValueStore& prefs) {
+  const std::optional<CorvelLibrary> current = Libraries::current(prefs);
+  return current ? current->dbFile() : QString::fromLatin1(LocalStore::kPrimaryDbFile);
+}
+
+void LibrarySession::start(std::function<void(const QString& id)> openNote) {
+  Libraries::ensureSeeded(*_client).onFailed(this, [] {});
+  attachEngine();
+  Reminders& reminders = Reminders::instance();
+  reminders.onOpenNote = std::move(openNote);
+  reminders.init().then(this, [this] {
+    // Reading every task of a large library waits until the window has been painted.
+    QTimer::singleShot(0, this, [this] { Reminders::instance().reconcile(_store); });
+  });
+  _engine->loadStatus();
+  if (_client->isConfigured()) {
+    _sync->start();
+    _engine->syncNow();
+  }
+  drainCaptureQueue();
+  PinnedTagsStore::instance().syncFromServer(*_client);
+}
+
+void LibrarySession::attachEngine() {
+  _sync = new SyncService(_client, this);
+  _engine = new SyncEngine(_client, _store, _sync, this);
+  connect(_engine, &SyncEngine::synced, this, [this] {
+    _workspace->bumpRevision();
+    if (!_client) return;
+    PinnedTagsStore::instance().syncFromServer(*_client);
+    Reminders::instance().reconcile(_store);
+    AppAppearance::instance().pullFromDaemon(*_client);
+  });
+  connect(&_sync->unauthorized, &ObservableBase::changed, this, &LibrarySession::unauthorizedChanged);
+  emit engineAttached();
+}
+
+void LibrarySession::disposeEngine() {
+  _engine->dispose();
+  _sync->dispose();
+  disconnect(_engine, nullptr, this, nullptr);
+  disconnect(&_sync->unauthorized, nullptr, this, nullptr);
+  // A screen pushed over the window (the settings that switched the library) may still
+  // hold the old engine: disposed, it stays allocated until the session goes.
+  _engine = nullptr;
+  _sync = nullptr;
+}
+
+QFuture<void> LibrarySession::reloadAfterConfig() {
+  if (!_client) return Futures::ready();
+  auto promise = std::make_shared<QPromise<void>>();
+  promise->start();
+  whenDone(Libraries::ensureSeeded(*_client), this, [this, promise](QFuture<void>) {
+    const QString file = databaseFile(_prefs);
+    if (!_store || file != _store->dbFile()) {
+      emit libraryChanging();
+      std::shared_ptr<LocalStore> next;
+      try {
+        next = LocalStore::open(file);
+      } catch (...) {
+        emit libraryReady();
+        promise->setException(std::current_exception());
+        promise->finish();
+        return;
+      }
+      disposeEngine();
+      _store = std::move(next);
+      attachEngine();
+      emit libraryReady();
+      Reminders::instance().reconcile(_store);
+    }
+    _engine->loadStatus();
+    AttachmentCache& cache = AttachmentCache::instance();
+    cache.setDaemonBase(_client->baseUrl());
+    cache.setToken(_client->token());
+    if (!_client->isConfigured()) {
+      _sync->stop();
+      _workspace->bumpRevision();
+      promise->finish();
+      return;
+    }
+    _sync->restart();
+    _engine->syncNow();
+    whenDone(AppAppearance::instance().pullFromDaemon(*_client), this, [this, promise](QFuture<void>) {
+      _workspace->bumpRevision();
+      promise->finish();
+    });
+  });
+  return promise->future();
+}
+
+QFuture<void> LibrarySession::drainCaptureQueue() {
+  auto promise = std::make_shared<QPromise<void>>();
+  promise->start();
+  // Every failure is dropped: the queue keeps what it could not turn into notes.
+  whenDone(CaptureQueue::open(), this, [this, promise](QFuture<std::optional<CaptureQueue>> opened) {
+    std::optional<CaptureQueue> queue;
+    try {
+      queue = Futures::value(opened);
+    } catch (...) {
+    }
+    if (!queue || !_client) {
+      promise->finish();
+      return;
+    }
+    const bool configured = _client->isConfigured();
+    whenDone(queue->drain(configured, CaptureQueue::pushWith(*_client), _store, CaptureQueue::uploadWith(*_client)),
+             this, [this, promise, configured](QFuture<int> drained) {
+               int processed = 0;
+               try {
+                 processed = Futures::value(drained);
+               } catch (...) {
+               }
+               if (processed > 0) {
+                 _workspace->bumpRevision();
+                 if (configured) _engine->syncNow();
+               }
+               promise->finish();
+             });
+  });
+  return promise->future();
+}
+
+void LibrarySession::pause() { _sync->pause(); }
+
+void LibrarySession::resume() {
+  _sync->resume();
+  drainCaptureQueue();
+  if (_client && _client->isConfigured()) {
+    _engine->syncNow();
+    AppAppearance::instance().pullFromDaemon(*_client);
+  }
+  Reminders::instance().reconcile(_store);
+  warmLocationCache();
+}
