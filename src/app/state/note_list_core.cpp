@@ -305,15 +305,17 @@ void NoteListCore::loadRest() {
   connect(_rest, &QFutureWatcherBase::resultsReadyAt, this, [this](int from, int to) {
     const QFuture<QList<Note>> future = _rest->future();
     for (int i = from; i < to; ++i) {
-      QList<Note> notes = future.resultAt(i);
-      _device.reserve(_device.size() + notes.size());
-      for (Note& note : notes) {
-        _device.append(std::make_shared<const Note>(std::move(note)));
+      // No reserve per chunk: growing to the exact size each time would copy the list
+      // over and over; appending grows it geometrically.
+      const QList<Note> notes = future.resultAt(i);
+      for (const Note& note : notes) {
+        _device.append(std::make_shared<const Note>(note));
         _deviceById.insert(_device.last()->id, _device.last().get());
       }
     }
-    // Shown as it comes, while the device's list is what shows.
-    if (_query.isEmpty() && !trashActive() && _device.size() > _loaded.size()) {
+    // Shown as it comes while the device's list is what shows, each time it has doubled:
+    // every showing orders the whole list, so a few of them keep each turn short.
+    if (_query.isEmpty() && !trashActive() && _device.size() >= 2 * _loaded.size()) {
       _loaded = _device;
       invalidateVisible();
       emit listChanged();

@@ -62,7 +62,7 @@ class NoteListCore : public QObject {
   // the shown list, and reads the rest after them (see Collaborators::afterFirstPage).
   static constexpr int kFirstPage = 120;
   // The rest is read on a worker and handed over this many notes at a time.
-  static constexpr int kRestChunk = 4000;
+  static constexpr int kRestChunk = 2000;
   static constexpr auto kSortKey = "corvel.noteSort";
   static constexpr auto kHideCompletedKey = "corvel.hideCompleted";
 

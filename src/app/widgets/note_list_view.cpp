@@ -35,6 +35,10 @@ NoteListView::NoteListView(NoteListModel* model, NoteThumbnails* thumbnails, QWi
   setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setUniformItemSizes(false);
+  // A list of 100,000 rows is laid out a batch at a time between events, so that neither a
+  // long list arriving nor a large search result holds the window.
+  setLayoutMode(QListView::Batched);
+  setBatchSize(kLayoutBatch);
   setMouseTracking(true);
   setFrameShape(QFrame::NoFrame);
   setFocusPolicy(Qt::StrongFocus);

@@ -41,6 +41,7 @@ struct RowAction {
 class NoteListView : public QListView {
   Q_OBJECT
  public:
+  static constexpr int kLayoutBatch = 500;  // rows laid out per turn of the event loop
   static constexpr int kLongPressMs = 500;
   static constexpr int kSwipeSlop = 10;          // pixels before a press becomes a swipe
   static constexpr double kSwipeCommitShare = 0.4;  // of the row's width
