@@ -120,12 +120,13 @@ export function writeText(state, node) {
   }
 }
 
-// A heading whose text ends in "#" would lose it as a closing sequence: that run is escaped.
+// A heading whose text ends in "#" after a word would lose that run as a closing sequence:
+// it is escaped. A heading of nothing but "#" stays as typed (a blank note, not saved).
 export function writeHeading(state, node) {
   state.write(state.repeat("#", node.attrs.level) + " ");
   const start = state.out.length;
   state.renderInline(node, false);
-  const m = /(^|[ \t])#+[ \t]*$/.exec(state.out.slice(start));
+  const m = /(\S[ \t]+)#+[ \t]*$/.exec(state.out.slice(start));
   if (m) {
     const at = start + m.index + m[1].length;
     state.out = state.out.slice(0, at) + "\\" + state.out.slice(at);
