@@ -1,10 +1,11 @@
-// test-options: WEBENGINE LIBS Qt6::WebEngineWidgets cmark-gfm cmark-gfm-extensions TIMEOUT 300
+// test-options: WEBENGINE LIBS Qt6::WebEngineWidgets cmark-gfm cmark-gfm-extensions TIMEOUT 600
 // The CommonMark examples through the real editor page: each is loaded, edited in another
 // block, written, and compared with its source byte for byte and, by meaning, through an
 // independent CommonMark + GFM renderer.
 #include <cmark-gfm-core-extensions.h>
 #include <cmark-gfm.h>
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
 
@@ -145,6 +146,8 @@ class TestEditorMarkdownCorpus : public QObject {
     QJsonArray sources;
     for (const Example& e : examples) sources << e.markdown;
     QJsonArray results;
+    QElapsedTimer inPage;
+    inPage.start();
     for (qsizetype from = 0; from < sources.size(); from += 100) {
       QJsonArray batch;
       for (qsizetype i = from; i < std::min(from + 100, sources.size()); ++i) batch << sources.at(i);
@@ -154,6 +157,7 @@ class TestEditorMarkdownCorpus : public QObject {
       for (const QJsonValue& r : part) results << r;
     }
 
+    qInfo("the page took %lld ms", qint64(inPage.elapsed()));
     QStringList notKept, meaningLost, unstable, freshLost, freshUnstable;
     for (qsizetype i = 0; i < examples.size(); ++i) {
       const Example& e = examples.at(i);

@@ -48,6 +48,15 @@ export const NoteMarkdownRules = Extension.create({
           setup(md) {
             if (patched.has(md)) return;
             patched.add(md);
+            // Extensions set their plugins up on every parse: a plugin used twice would run
+            // twice, and every load of a note would make the next one slower.
+            const used = new Set();
+            const use = md.use.bind(md);
+            md.use = (plugin, ...options) => {
+              if (used.has(plugin)) return md;
+              used.add(plugin);
+              return use(plugin, ...options);
+            };
             md.use(markPlugin);
             // A soft line break is a space: as a newline, the clean-up of the Markdown's HTML
             // would drop it after an element ("*a*\nb" would read "ab").
