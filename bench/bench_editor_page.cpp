@@ -1,6 +1,7 @@
 // bench-options: LIBS Qt6::WebEngineWidgets
 // The editor page alone, in a real web view, on a note of about 50 KB, timed inside the
-// page: a keystroke in the middle of the note to the paint that shows it, and the page's
+// page: a keystroke in the middle of the note to the paint that shows it (and to the end
+// of the page's own handling of the change), and the page's
 // document read back (getDocPair) after a one-character edit, beside the whole note
 // written anew by the serializer.
 //   bench_editor_page
@@ -29,8 +30,11 @@ BenchReport::Samples samplesOf(const QJsonArray& values) {
 const char* kKeyProbe = R"JS(
 (function () {
   window.__keyTimes = [];
+  window.__workTimes = [];
+  let pressed = 0;
   document.addEventListener("keydown", (e) => {
     const start = performance.now();
+    pressed = start;
     requestAnimationFrame(() => {
       const channel = new MessageChannel();
       channel.port1.onmessage = () => window.__keyTimes.push(performance.now() - start);
@@ -38,6 +42,11 @@ const char* kKeyProbe = R"JS(
     });
   }, true);
   const ed = document.querySelector(".doc").editor;
+  // Listeners run in order: this one ends the page's own handling of the change.
+  ed.on("update", () => {
+    if (pressed) window.__workTimes.push(performance.now() - pressed);
+    pressed = 0;
+  });
   ed.commands.focus();
   ed.commands.setTextSelection(Math.floor(ed.state.doc.content.size / 2));
   return true;
@@ -104,6 +113,12 @@ int main(int argc, char** argv) {
                       .project = samplesOf(keys),
                       .budget = BenchReport::Budget::below,
                       .limit = 16,
+                      .note = bytes + " bytes"});
+
+  const QJsonArray work = QJsonDocument::fromJson(evalIn(bridge.page(), "JSON.stringify(window.__workTimes)")
+                                                      .toString().toUtf8()).array();
+  BenchReport::print({.name = QStringLiteral("editor page: keystroke to the end of the page's change handling"),
+                      .project = samplesOf(work),
                       .note = bytes + " bytes"});
 
   const QJsonObject save = jsonObjectOf(

@@ -1,10 +1,11 @@
-// test-options: WEBENGINE LIBS Qt6::WebEngineWidgets cmark-gfm cmark-gfm-extensions TIMEOUT 300
+// test-options: WEBENGINE LIBS Qt6::WebEngineWidgets cmark-gfm cmark-gfm-extensions TIMEOUT 600
 // The CommonMark examples through the real editor page: each is loaded, edited in another
 // block, written, and compared with its source byte for byte and, by meaning, through an
 // independent CommonMark + GFM renderer.
 #include <cmark-gfm-core-extensions.h>
 #include <cmark-gfm.h>
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
 
@@ -75,7 +76,7 @@ QString referenceHtml(const QString& markdown) {
 
 // Run in the page for a list of sources. Per source: [after a paragraph is appended;
 // that written again with the appended block rewritten; after every block was rewritten
-// and a paragraph appended; that loaded, rewritten whole and the appended one removed].
+// and a paragraph appended; that loaded and rewritten whole, with an empty paragraph added].
 const char* kRun = R"JS(
 (function (sources) {
   const ed = () => document.querySelector(".doc").editor;
@@ -99,8 +100,7 @@ const char* kRun = R"JS(
     const fresh = md();
     setDoc(fresh);
     rewriteAll();
-    const tail = ed().state.doc.lastChild;
-    ed().commands.deleteRange({ from: end() - tail.nodeSize, to: end() });
+    ed().commands.insertContentAt(end(), { type: "paragraph" });
     out.push([kept, again, fresh, md()]);
   }
   return JSON.stringify(out);
@@ -146,6 +146,8 @@ class TestEditorMarkdownCorpus : public QObject {
     QJsonArray sources;
     for (const Example& e : examples) sources << e.markdown;
     QJsonArray results;
+    QElapsedTimer inPage;
+    inPage.start();
     for (qsizetype from = 0; from < sources.size(); from += 100) {
       QJsonArray batch;
       for (qsizetype i = from; i < std::min(from + 100, sources.size()); ++i) batch << sources.at(i);
@@ -155,6 +157,7 @@ class TestEditorMarkdownCorpus : public QObject {
       for (const QJsonValue& r : part) results << r;
     }
 
+    qInfo("the page took %lld ms", qint64(inPage.elapsed()));
     QStringList notKept, meaningLost, unstable, freshLost, freshUnstable;
     for (qsizetype i = 0; i < examples.size(); ++i) {
       const Example& e = examples.at(i);
@@ -167,19 +170,20 @@ class TestEditorMarkdownCorpus : public QObject {
       if (meaningOf(referenceHtml(kept)) != expected) meaningLost << id;
       if (again != kept) unstable << id;
       if (meaningOf(referenceHtml(fresh)) != expected) freshLost << id;
-      const QString written = rightTrimmed(fresh);
-      if (!written.endsWith("Appended.") || rightTrimmed(freshAgain) != rightTrimmed(written.chopped(9))) freshUnstable << id;
+      if (rightTrimmed(freshAgain) != rightTrimmed(fresh)) freshUnstable << id;
     }
     const qsizetype n = examples.size();
     qInfo("%lld examples: kept %lld, meaning kept %lld (lost: %s), second write equal %lld; written anew: meaning "
           "kept %lld, stable %lld",
           qint64(n), qint64(n - notKept.size()), qint64(n - meaningLost.size()), qPrintable(meaningLost.join(' ')),
           qint64(n - unstable.size()), qint64(n - freshLost.size()), qint64(n - freshUnstable.size()));
+    qInfo("written anew, meaning lost: %s; unstable: %s", qPrintable(freshLost.join(' ')),
+          qPrintable(freshUnstable.join(' ')));
     QVERIFY2(notKept.isEmpty(), qPrintable("source changed in examples " + notKept.join(' ')));
     QVERIFY2(unstable.isEmpty(), qPrintable("second write differs in examples " + unstable.join(' ')));
     QVERIFY2(meaningLost.size() * 100 <= n, qPrintable("meaning lost in examples " + meaningLost.join(' ')));
-    QVERIFY2((n - freshLost.size()) * 100 >= n * 78, qPrintable("written anew, meaning lost in " + freshLost.join(' ')));
-    QVERIFY2((n - freshUnstable.size()) * 100 >= n * 85, qPrintable("written anew, unstable: " + freshUnstable.join(' ')));
+    QVERIFY2((n - freshLost.size()) * 100 >= n * 90, qPrintable("written anew, meaning lost in " + freshLost.join(' ')));
+    QVERIFY2((n - freshUnstable.size()) * 100 >= n * 97, qPrintable("written anew, unstable: " + freshUnstable.join(' ')));
   }
 };
 

@@ -44,10 +44,10 @@ function taskBox(id, done) {
   };
 }
 
-function build(doc) {
-  const decos = [];
+// The decorations of the nodes `walk` visits (descendants or nodesBetween), into `decos`.
+function collect(doc, walk, decos) {
   const taskSeen = new Set();
-  doc.descendants((node, pos, parent) => {
+  walk((node, pos, parent) => {
     if (node.type.spec.code) {
       // A file embed: a "preview" block holding the file's link.
       if (node.attrs.language === "preview") decos.push(Decoration.node(pos, pos + node.nodeSize, { class: "file-preview" }));
@@ -84,10 +84,49 @@ function build(doc) {
     }
     return false;
   });
+}
+
+function build(doc) {
+  const decos = [];
+  collect(doc, (visit) => doc.descendants(visit), decos);
   overlay.matches.forEach((m, i) => {
     decos.push(Decoration.inline(m.from, m.to, { class: i === overlay.current ? "find-match current" : "find-match" }));
   });
   return DecorationSet.create(doc, decos);
+}
+
+// After an edit only the top-level blocks it touched are looked at again, so a keystroke
+// costs the same in a long note as in a short one.
+function rebuildChanged(tr, old) {
+  const doc = tr.doc;
+  const ranges = [];
+  tr.mapping.maps.forEach((map, i) => {
+    const rest = tr.mapping.slice(i + 1);
+    map.forEach((_from, _to, start, end) => ranges.push([rest.map(start, -1), rest.map(end, 1)]));
+  });
+  // A change without a range (an attribute) may change any decoration of its node.
+  if (!ranges.length) return build(doc);
+  const size = doc.content.size;
+  const blocks = ranges
+    .map(([start, end]) => {
+      const $from = doc.resolve(Math.max(0, Math.min(start, size)));
+      const $to = doc.resolve(Math.max(0, Math.min(end, size)));
+      return [$from.depth ? $from.before(1) : $from.pos, $to.depth ? $to.after(1) : $to.pos];
+    })
+    .sort((a, b) => a[0] - b[0]);
+  const merged = [];
+  for (const range of blocks) {
+    const last = merged[merged.length - 1];
+    if (last && range[0] <= last[1]) last[1] = Math.max(last[1], range[1]);
+    else merged.push(range);
+  }
+  let set = old.map(tr.mapping, doc);
+  const decos = [];
+  for (const [from, to] of merged) {
+    set = set.remove(set.find(from, to).filter((d) => d.from >= from && d.to <= to));
+    collect(doc, (visit) => doc.nodesBetween(from, to, visit), decos);
+  }
+  return set.add(doc, decos);
 }
 
 export function decorationsPlugin() {
@@ -97,8 +136,8 @@ export function decorationsPlugin() {
       init: (_config, state) => build(state.doc),
       apply(tr, old) {
         if (tr.docChanged && overlay.recollect) overlay.recollect(tr.doc);
-        if (tr.docChanged || tr.getMeta(decoKey)) return build(tr.doc);
-        return old;
+        if (tr.getMeta(decoKey) || (tr.docChanged && overlay.matches.length)) return build(tr.doc);
+        return tr.docChanged ? rebuildChanged(tr, old) : old;
       },
     },
     props: {

@@ -48,6 +48,15 @@ export const NoteMarkdownRules = Extension.create({
           setup(md) {
             if (patched.has(md)) return;
             patched.add(md);
+            // Extensions set their plugins up on every parse: a plugin used twice would run
+            // twice, and every load of a note would make the next one slower.
+            const used = new Set();
+            const use = md.use.bind(md);
+            md.use = (plugin, ...options) => {
+              if (used.has(plugin)) return md;
+              used.add(plugin);
+              return use(plugin, ...options);
+            };
             md.use(markPlugin);
             // A soft line break is a space: as a newline, the clean-up of the Markdown's HTML
             // would drop it after an element ("*a*\nb" would read "ab").
@@ -120,12 +129,13 @@ export function writeText(state, node) {
   }
 }
 
-// A heading whose text ends in "#" would lose it as a closing sequence: that run is escaped.
+// A heading whose text ends in "#" after a word would lose that run as a closing sequence:
+// it is escaped. A heading of nothing but "#" stays as typed (a blank note, not saved).
 export function writeHeading(state, node) {
   state.write(state.repeat("#", node.attrs.level) + " ");
   const start = state.out.length;
   state.renderInline(node, false);
-  const m = /(^|[ \t])#+[ \t]*$/.exec(state.out.slice(start));
+  const m = /(\S[ \t]+)#+[ \t]*$/.exec(state.out.slice(start));
   if (m) {
     const at = start + m.index + m[1].length;
     state.out = state.out.slice(0, at) + "\\" + state.out.slice(at);
