@@ -318,7 +318,13 @@ class TestEditorCore : public QObject {
     QTRY_COMPARE(core->markdown(), QString("# Quit"));
     QVERIFY(QMetaObject::invokeMethod(qApp, "aboutToQuit", Qt::DirectConnection));
     QCOMPARE(fx->store->getNote(note.id)->body, std::optional<QString>("# Quit"));
-    // Without the page's document, the Markdown is the note.
+    // The quit asked the page: its document goes with the text.
+    QVERIFY(fx->store->getNote(note.id)->bodyJson.value_or(QString()).contains(QLatin1String("\"text\":\"Quit\"")));
+    // Without asking the page (the pane closing), the Markdown is the note.
+    typeAtEnd("s");
+    QTRY_COMPARE(core->markdown(), QString("# Quits"));
+    core->flushPendingEdit();
+    QCOMPARE(fx->store->getNote(note.id)->body, std::optional<QString>("# Quits"));
     QCOMPARE(fx->store->getNote(note.id)->bodyJson.value_or(QString()), QString());
   }
 

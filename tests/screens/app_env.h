@@ -22,7 +22,9 @@
 #include "platform/method_channel.h"
 #include "runner/corvel_links.h"
 #include "runner/main_window.h"
+#include "runner/runner_session.h"
 #include "support/feed_server.h"
+#include "support/app_harness.h"
 #include "support/recording_messenger.h"
 
 // The whole application in one test process: the runner's window and channels with App
@@ -66,29 +68,29 @@ struct AppEnv {
   QTemporaryDir dir;
   KeyValueStore prefs{dir.filePath(QStringLiteral("corvel.conf"))};
   SecretStore* secrets;
-  Messenger runnerSide;
   RecordingMessenger appSide;
   MemorySecretStore memoryGroupSecrets;
   SecretStore* groupSecrets;
-  std::unique_ptr<MainWindow> window;
   QStringList steps;
+  std::unique_ptr<AppHarness> harness;
+  Messenger& runnerSide;
+  MainWindow* window;
   QPointer<CorvelApp> app;
 
   // The group's token goes to `group` when given, else to memory.
   explicit AppEnv(SecretStore* keychain, SecretStore* group = nullptr)
-      : secrets(keychain), groupSecrets(group ? group : &memoryGroupSecrets) {
-    Messenger::join(runnerSide, appSide);
-    Libraries::configure(&prefs, secrets);
-    window = std::make_unique<MainWindow>(&runnerSide, groupSecrets);
-    window->resize(1240, 840);
-  }
+      : secrets(keychain),
+        groupSecrets(group ? group : &memoryGroupSecrets),
+        harness(std::make_unique<AppHarness>(AppHarness::Options{
+            .prefs = &prefs,
+            .secrets = secrets,
+            .groupSecrets = groupSecrets,
+            .appSide = &appSide,
+            .trace = [this](const QString& step) { steps << step; }})),
+        runnerSide(*harness->session().runnerSide()),
+        window(harness->window()) {}
   ~AppEnv() {
-    window.reset();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    LocalStore::open(QStringLiteral("corvel-test-idle.db"));  // lets go of the test's libraries
-    // The process-wide stores outlive these preferences: an answer that arrives later
-    // must not write into them.
-    PinnedTagsStore::instance().loadLocal(KeyValueStore::instance());
+    harness.reset();
     Libraries::configure(&KeyValueStore::instance(), secrets);
   }
   // Connection settings as an earlier run saved them.
@@ -97,17 +99,8 @@ struct AppEnv {
     QVERIFY(finish(client.saveConfig(baseUrl, token), 10000));
   }
   void start() {
-    window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-    AppStartup::Environment env;
-    env.messenger = &appSide;
-    env.host = window->host();
-    env.prefs = &prefs;
-    env.secrets = secrets;
-    env.trace = [this](const QString& step) { steps << step; };
-    QFuture<CorvelApp*> started = AppStartup::run(env);
-    QVERIFY(finish(started, 10000));
-    app = started.result();
+    QVERIFY(harness->start(10000));
+    app = harness->app();
     QVERIFY(app);
   }
   Home* home() const { return app ? app->home() : nullptr; }
@@ -119,7 +112,7 @@ struct AppEnv {
     QTest::qWait(20);
   }
   void deliver(const QString& link) { window->links()->deliver(link); }
-  ModalLayer* dialog() const { return ModalLayer::topmost(window.get()); }
+  ModalLayer* dialog() const { return ModalLayer::topmost(window); }
   bool answer(bool confirm) {
     ModalLayer* layer = nullptr;
     if (!QTest::qWaitFor([&] { return (layer = dialog()) && layer->isSettled(); }, 5000)) return false;

@@ -1,4 +1,4 @@
-// test-options: KEYRING WEBENGINE TIMEOUT 300 LIBS corvel_ui corvel_runner
+// test-options: KEYRING WEBENGINE TIMEOUT 300 LIBS corvel_ui corvel_runner corvel_app_harness
 #include <QCborMap>
 #include <QDir>
 #include <QFile>
@@ -339,7 +339,7 @@ class TestHome : public QObject {
     env.configure(server.http.baseUrl(), QStringLiteral("tok-SECRET-9"));
     env.start();
     env.window->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(env.window.get()));
+    QVERIFY(QTest::qWaitForWindowActive(env.window));
     SyncService* service = env.home()->syncService();
     QTRY_VERIFY(service->connected.value());
     env.window->showMinimized();
