@@ -157,8 +157,10 @@ CorvelClient::~CorvelClient() = default;
 
 QFuture<void> CorvelClient::loadToken() {
   // Without a server no token is needed, and asking the Secret Service may pop up a
-  // prompt to unlock the keyring: a connection saved later brings its own token.
-  if (baseUrl().isEmpty()) return Futures::ready();
+  // prompt to unlock the keyring: a connection saved later brings its own token. A token
+  // an earlier installation left in the clear is still moved out of the preferences.
+  const bool leftInTheClear = _prefs && _prefs->contains(TokenHolder::key());
+  if (baseUrl().isEmpty() && !leftInTheClear) return Futures::ready();
   return _token->load();
 }
 
