@@ -14,10 +14,10 @@
 #include <cstdio>
 
 #include "app/data/local_store.h"
-#include "editor/editor_page_harness.h"
-#include "app/screens/editor_pane.h"
+#include "app/screens/editor/editor_pane.h"
 #include "app/state/workspace_controller.h"
 #include "app/util/time_utils.h"
+#include "editor/editor_page_harness.h"
 #include "support/bare_sqlite.h"
 #include "support/bench_data.h"
 #include "support/bench_home.h"

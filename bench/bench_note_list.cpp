@@ -12,7 +12,7 @@
 #include "app/api/corvel_client.h"
 #include "app/data/literal_search.h"
 #include "app/data/local_store.h"
-#include "app/screens/note_list_pane.h"
+#include "app/screens/list/note_list_pane.h"
 #include "app/state/note_list_core.h"
 #include "app/state/workspace_controller.h"
 #include "app/widgets/note_list_view.h"

@@ -3,12 +3,12 @@
 #include <QtTest>
 #include <functional>
 
-#include "api_test_env.h"
 #include "app/api/api_exception.h"
 #include "app/api/transport_error.h"
 #include "app/api/unauthorized.h"
 #include "app/models/format_error.h"
 #include "app/services/app_group.h"
+#include "support/api_test_env.h"
 #include "support/recording_messenger.h"
 
 using Request = TestHttpServer::Request;

@@ -5,10 +5,10 @@
 
 #include "app/data/local_store.h"
 #include "app/models/builtin_appearances.h"
-#include "app/screens/editor_core/editor_core.h"
-#include "app/state/app_prefs.h"
+#include "app/services/app_prefs.h"
+#include "app/state/editor_core.h"
 #include "app/state/workspace_controller.h"
-#include "editor_page_harness.h"
+#include "support/editor_page_harness.h"
 #include "support/store_fixture.h"
 
 class TestEditorCore : public QObject {

@@ -4,7 +4,7 @@
 #include <QImage>
 #include <QSignalSpy>
 
-#include "editor_page_harness.h"
+#include "support/editor_page_harness.h"
 
 namespace {
 

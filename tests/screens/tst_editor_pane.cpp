@@ -3,10 +3,10 @@
 #include <QLabel>
 #include <QWebEngineView>
 
-#include "../editor/editor_page_harness.h"
 #include "app/data/local_store.h"
-#include "app/screens/editor_pane.h"
+#include "app/screens/editor/editor_pane.h"
 #include "app/state/workspace_controller.h"
+#include "support/editor_page_harness.h"
 #include "support/recording_messenger.h"
 #include "support/store_fixture.h"
 

@@ -4,8 +4,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "app/screens/shell/web_engine_headless_view.h"
 #include "app/services/note_sharing.h"
-#include "app/widgets/web_engine_headless_view.h"
 #include "support/recording_share_sheet.h"
 
 using Kind = RecordingShareSheet::Shared::Kind;

@@ -5,7 +5,7 @@
 
 #include "app/widgets/tag_chip.h"
 #include "app/widgets/task_status_pill.h"
-#include "shell_screenshots.h"
+#include "support/shell_screenshots.h"
 
 class TestTaskPills : public QObject {
   Q_OBJECT

@@ -5,12 +5,12 @@
 #include <stdexcept>
 
 #include "app/api/api_exception.h"
-#include "app/api/futures.h"
 #include "app/api/token_holder.h"
 #include "app/api/transport_error.h"
 #include "app/api/unauthorized.h"
 #include "app/models/format_error.h"
 #include "app/services/app_group.h"
+#include "app/util/futures.h"
 #include "app/util/local_time_converter.h"
 #include "platform/key_value_store.h"
 

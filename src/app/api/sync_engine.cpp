@@ -6,11 +6,11 @@
 
 #include "app/api/api_exception.h"
 #include "app/api/corvel_client.h"
-#include "app/api/futures.h"
 #include "app/api/sync_service.h"
 #include "app/api/unauthorized.h"
 #include "app/data/local_store.h"
 #include "app/models/change.h"
+#include "app/util/futures.h"
 #include "app/util/time_utils.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/state/app_prefs.h"
+#include "app/services/app_prefs.h"
 #include "app/util/time_utils.h"
 #include "platform/geolocation.h"
 #include "platform/ready_futures.h"

@@ -3,12 +3,12 @@
 #include <exception>
 
 #include "app/api/corvel_client.h"
-#include "app/api/futures.h"
 #include "app/api/sync_engine.h"
 #include "app/data/local_store.h"
 #include "app/models/reschedule_due.h"
-#include "app/state/app_prefs.h"
+#include "app/services/app_prefs.h"
 #include "app/state/workspace_controller.h"
+#include "app/util/futures.h"
 #include "app/util/note_row_text.h"
 #include "app/util/tag_rules.h"
 #include "app/util/task_display.h"
