@@ -20,6 +20,8 @@ namespace {
 Json j(const char* text) { return Json::parse(text); }
 }  // namespace
 
+Q_DECLARE_METATYPE(std::exception_ptr)
+
 class TestCorvelClient : public QObject {
   Q_OBJECT
 
@@ -452,6 +454,23 @@ class TestCorvelClient : public QObject {
     QVERIFY(failureOf(env.client.getAISettings(id)));
     QTest::qWait(20);
     QCOMPARE(env.server.requests().size(), 0);
+  }
+
+  void messageOfFailures_data() {
+    QTest::addColumn<std::exception_ptr>("error");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("server") << std::make_exception_ptr(ApiException(QStringLiteral("Note not found"), 404))
+                            << QStringLiteral("Note not found");
+    QTest::newRow("token refused") << std::make_exception_ptr(Unauthorized()) << Unauthorized::defaultMessage();
+    QTest::newRow("other") << std::make_exception_ptr(std::runtime_error("disk full")) << QStringLiteral("disk full");
+    QTest::newRow("not an exception") << std::make_exception_ptr(42) << QStringLiteral("fallback");
+    QTest::newRow("none") << std::exception_ptr() << QStringLiteral("fallback");
+  }
+
+  void messageOfFailures() {
+    QFETCH(std::exception_ptr, error);
+    QFETCH(QString, message);
+    QCOMPARE(ApiException::messageOf(error, QStringLiteral("fallback")), message);
   }
 
   void saveConfig() {

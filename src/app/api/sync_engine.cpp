@@ -27,17 +27,7 @@ bool isUnauthorized(const std::exception_ptr& error) {
 }
 
 QString messageOf(const std::exception_ptr& error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const ApiException& e) {
-    return e.message();
-  } catch (const Unauthorized& e) {
-    return e.message();
-  } catch (const std::exception& e) {
-    return QString::fromUtf8(e.what());
-  } catch (...) {
-  }
-  return QStringLiteral("Sync failed.");
+  return ApiException::messageOf(error, QStringLiteral("Sync failed."));
 }
 
 // What one page of the feed asks for: only the newest change per id counts.

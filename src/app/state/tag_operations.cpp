@@ -39,19 +39,6 @@ bool refusedByServer(const std::exception_ptr& error) {
   return false;
 }
 
-QString messageOf(const std::exception_ptr& error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const Unauthorized& e) {
-    return e.message();
-  } catch (const ApiException& e) {
-    return e.message();
-  } catch (const std::exception& e) {
-    return QString::fromUtf8(e.what());
-  } catch (...) {
-  }
-  return QString();
-}
 }  // namespace
 
 TagOperations::TagOperations(CorvelClient* client, std::shared_ptr<LocalStore> store, SyncEngine* engine,
@@ -217,7 +204,8 @@ QFuture<void> TagOperations::reparentTag(const QString& path, const QString& new
                 self.notify(QStringLiteral("Moved"));
               } catch (...) {
                 if (refusedByServer(std::current_exception())) {
-                  self.notify(QStringLiteral("Could not move the tag: ") + messageOf(std::current_exception()));
+                  self.notify(QStringLiteral("Could not move the tag: ") +
+                              ApiException::messageOf(std::current_exception()));
                 } else {
                   // The server could not be reached: the notes carry the move instead.
                   self.rewriteTag(path, newPath, QStringLiteral("Moved"));

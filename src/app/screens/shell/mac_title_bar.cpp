@@ -11,7 +11,7 @@
 #include "app/widgets/live_dot.h"
 #include "app/widgets/theme_colors.h"
 
-TitleBarButton::TitleBarButton(QWidget* parent) : QAbstractButton(parent) {
+TitleBarButton::TitleBarButton(QWidget* parent) : HoverButton(parent) {
   setFixedSize(28, 28);
   setCursor(Qt::PointingHandCursor);
   setAttribute(Qt::WA_Hover);
@@ -27,23 +27,11 @@ void TitleBarButton::setLook(AppIcon icon, bool active, const QString& tooltip) 
   update();
 }
 
-void TitleBarButton::enterEvent(QEnterEvent* event) {
-  _hovered = true;
-  update();
-  QAbstractButton::enterEvent(event);
-}
-
-void TitleBarButton::leaveEvent(QEvent* event) {
-  _hovered = false;
-  update();
-  QAbstractButton::leaveEvent(event);
-}
-
 void TitleBarButton::paintEvent(QPaintEvent*) {
   const ThemeColors& theme = ThemeColors::current();
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
-  const double tint = isDown() ? 0.12 : (_hovered ? 0.08 : 0);
+  const double tint = isDown() ? 0.12 : (hovered() ? 0.08 : 0);
   if (tint > 0) {
     p.setPen(Qt::NoPen);
     p.setBrush(withAlpha(theme.onSurface, tint));

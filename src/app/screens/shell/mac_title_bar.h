@@ -6,6 +6,7 @@
 
 #include "app/util/app_icons.h"
 #include "app/util/live_status.h"
+#include "app/widgets/hover_button.h"
 #include "platform/method_channel.h"
 
 class CorvelWordmark;
@@ -13,7 +14,7 @@ class LiveDot;
 class QHBoxLayout;
 
 // A compact icon button of the title bar: an 18-pixel icon, a hover tint.
-class TitleBarButton : public QAbstractButton {
+class TitleBarButton : public HoverButton {
   Q_OBJECT
  public:
   explicit TitleBarButton(QWidget* parent = nullptr);
@@ -24,13 +25,10 @@ class TitleBarButton : public QAbstractButton {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
-  void enterEvent(QEnterEvent* event) override;
-  void leaveEvent(QEvent* event) override;
 
  private:
   AppIcon _icon = AppIcon::sidebarFilled;
   bool _active = false;
-  bool _hovered = false;
 };
 
 // The application's own title bar across the top of the window: the wordmark, the
