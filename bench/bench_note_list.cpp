@@ -1,4 +1,4 @@
-// bench-options: LIBS corvel_ui
+// bench-options: LIBS corvel_screens
 // The note list pane on the library of 100,000 notes: its reload after a revision move
 // (one note written moves to the top) and local searches for a common and a rare word,
 // each to the next paint of the list; beside bare SQLite reading the same rows. Also the

@@ -7,9 +7,7 @@
 #include "app/api/transport_error.h"
 #include "app/api/unauthorized.h"
 #include "app/models/format_error.h"
-#include "app/services/app_group.h"
 #include "support/api_test_env.h"
-#include "support/recording_messenger.h"
 
 using Request = TestHttpServer::Request;
 using Response = TestHttpServer::Response;
@@ -474,10 +472,10 @@ class TestCorvelClient : public QObject {
   }
 
   void saveConfig() {
-    RecordingMessenger messenger;
-    AppGroup::setMessenger(&messenger);
     ApiTestEnv env;
+    QSignalSpy saved(&env.client, &CorvelClient::configSaved);
     QVERIFY(finish(env.client.saveConfig(QStringLiteral("  https://notes.example.com//  "), QStringLiteral(" t1 "))));
+    QCOMPARE(saved.size(), 1);
     QCOMPARE(env.prefs.getString(CorvelClient::baseUrlKey()), std::optional<QString>("https://notes.example.com"));
     QCOMPARE(env.secrets.values().value(QStringLiteral("corvel.token")), QStringLiteral("t1"));
     QCOMPARE(env.client.baseUrl(), QStringLiteral("https://notes.example.com"));
@@ -487,12 +485,7 @@ class TestCorvelClient : public QObject {
 
     QVERIFY(finish(env.client.saveConfig(QString(), QString())));
     QVERIFY(!env.client.isConfigured());
-    QTRY_VERIFY(!messenger.callsOn(QStringLiteral("corvel/appgroup")).isEmpty());
-    const auto last = messenger.callsOn(QStringLiteral("corvel/appgroup")).last();
-    QCOMPARE(last.method, QStringLiteral("writeConfig"));
-    QCOMPARE(last.args.toMap().value(QStringLiteral("baseUrl")).toString(), QString());
-    QCOMPARE(last.args.toMap().value(QStringLiteral("token")).toString(), QString());
-    AppGroup::setMessenger(nullptr);
+    QCOMPARE(saved.size(), 2);
   }
 
   void tokenLeftInThePreferences() {

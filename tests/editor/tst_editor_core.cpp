@@ -1,4 +1,4 @@
-// test-options: WEBENGINE LIBS corvel_ui Qt6::WebEngineWidgets TIMEOUT 300
+// test-options: WEBENGINE TIMEOUT 300 LIBS Qt6::WebEngineWidgets
 // The editor's core against the real page and a real store: loads, autosave, new notes,
 // hashtags, the reload after a sync, stale pages and quitting.
 #include <QSignalSpy>

@@ -1,4 +1,4 @@
-// test-options: WEBENGINE LIBS corvel_ui Qt6::WebEngineWidgets TIMEOUT 300
+// test-options: WEBENGINE TIMEOUT 300 LIBS Qt6::WebEngineWidgets
 // The editor page in a real web view: its bridge, Markdown in and out, media, tags, find.
 #include <QBuffer>
 #include <QImage>

@@ -1,4 +1,3 @@
-// test-options: LIBS corvel_ui
 // The editor's small rules: titles, content keys, and how page calls are written.
 #include <QJsonArray>
 #include <QJsonObject>

@@ -1,4 +1,4 @@
-// test-options: WEBENGINE LIBS corvel_ui Qt6::WebEngineWidgets TIMEOUT 300
+// test-options: WEBENGINE TIMEOUT 300
 // The editor pane around the real page: its layers, the cover guard, focus and closing.
 #include <QLabel>
 #include <QWebEngineView>

@@ -1,4 +1,4 @@
-// test-options: WEBENGINE LIBS corvel_ui Qt6::WebEngineWidgets TIMEOUT 300
+// test-options: WEBENGINE TIMEOUT 300
 // The road of one edit and of a remote change, through the editor pane, the real sync
 // engine and the test server: typed text is stored, pushed, and a newer server copy is
 // pulled into the open editor.

@@ -1,4 +1,3 @@
-// test-options: LIBS corvel_ui
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -10,6 +9,7 @@
 #include "app/services/app_prefs.h"
 #include "app/services/note_templates.h"
 #include "app/widgets/actions_popup.h"
+#include "app/widgets/highlight_matches.h"
 #include "app/widgets/modal_layer.h"
 #include "platform/key_value_store.h"
 #include "support/shell_screenshots.h"

@@ -1,4 +1,4 @@
-// test-options: KEYRING WEBENGINE TIMEOUT 300 LIBS corvel_ui corvel_runner
+// test-options: KEYRING WEBENGINE TIMEOUT 300 LIBS corvel_runner
 #include <unistd.h>
 
 #include <QApplication>

@@ -1,4 +1,3 @@
-// test-options: LIBS corvel_ui
 #include <QLineEdit>
 #include <QPropertyAnimation>
 #include <QPushButton>

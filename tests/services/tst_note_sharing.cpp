@@ -1,4 +1,4 @@
-// test-options: WEBENGINE LIBS corvel_ui TIMEOUT 180
+// test-options: WEBENGINE TIMEOUT 180
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>

@@ -8,10 +8,10 @@
 #include <cmath>
 
 #include "app/models/text_style.h"
-#include "app/screens/list/note_dialogs.h"
 #include "app/state/app_appearance.h"
 #include "app/state/note_list_model.h"
 #include "app/util/note_row_text.h"
+#include "app/widgets/highlight_matches.h"
 #include "app/widgets/icon_painter.h"
 #include "app/widgets/note_list_view.h"
 #include "app/widgets/note_thumbnails.h"

@@ -9,8 +9,8 @@
 #include <optional>
 
 #include "app/screens/editor/note_location_section.h"
+#include "app/widgets/modal_layer.h"
 
-class ModalLayer;
 class NoteIndexSection;
 class NoteInfoRow;
 class QVBoxLayout;

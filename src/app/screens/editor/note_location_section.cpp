@@ -3,8 +3,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
@@ -12,7 +10,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "app/api/network_access.h"
 #include "app/services/location_capture.h"
 #include "app/util/futures.h"
 #include "app/util/image_blur.h"
@@ -58,30 +55,18 @@ NoteMapPreview::NoteMapPreview(QWidget* parent) : QWidget(parent) {
   spin->start();
 }
 
-NoteMapPreview::~NoteMapPreview() {
-  if (_reply) _reply->abort();
-}
-
 void NoteMapPreview::setSource(const QString& url) {
   if (url == _url && _state != State::failed) return;
   _url = url;
   _image = QImage();
-  if (_reply) _reply->abort();
   if (url.isEmpty()) {
     _state = State::failed;
     update();
     return;
   }
   _state = State::loading;
-  QNetworkRequest request{QUrl(url)};
-  request.setTransferTimeout(20000);
-  _reply = NetworkAccess::manager()->get(request);
-  QNetworkReply* reply = _reply;
-  connect(reply, &QNetworkReply::finished, this, [this, reply, url] {
-    reply->deleteLater();
+  fetchMapImage(url).then(this, [this, url](const QImage& image) {
     if (url != _url) return;  // an older position's image
-    QImage image;
-    if (reply->error() == QNetworkReply::NoError) image.loadFromData(reply->readAll());
     _image = image;
     _state = image.isNull() ? State::failed : State::loaded;
     update();

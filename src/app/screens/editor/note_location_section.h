@@ -13,7 +13,6 @@
 class QLabel;
 class QPushButton;
 class QToolButton;
-class QNetworkReply;
 
 // The small map of a note's place: the image of the point, a pin over it, a ring while
 // it loads and a map icon when it cannot. A click opens the place in the maps.
@@ -21,7 +20,6 @@ class NoteMapPreview : public QWidget {
   Q_OBJECT
  public:
   explicit NoteMapPreview(QWidget* parent = nullptr);
-  ~NoteMapPreview() override;
 
   enum class State { loading, loaded, failed };
   // The image of a place: a new address loads a new image; the same one keeps what is shown.
@@ -44,7 +42,6 @@ class NoteMapPreview : public QWidget {
   QString _url;
   State _state = State::loading;
   QImage _image;
-  QPointer<QNetworkReply> _reply;
   int _spin = 0;
 };
 

@@ -9,7 +9,6 @@
 
 #include "app/services/app_prefs.h"
 #include "app/services/note_templates.h"
-#include "app/util/note_preview.h"
 #include "app/widgets/actions_popup.h"
 #include "app/widgets/dialog_card.h"
 #include "app/widgets/glass_card.h"
@@ -138,13 +137,3 @@ QRect shareOriginFromContext(const QWidget* context) {
   return QRect(width - 56, 24, 40, 40);
 }
 
-QList<StyledRun> highlightMatches(const QString& text, const QString& query, const QTextCharFormat& base,
-                                  const ThemeColors& colors) {
-  QTextCharFormat match = base;
-  match.setForeground(colors.primary);
-  match.setFontWeight(700);
-  match.setBackground(withAlpha(colors.primary, 0.16));
-  QList<StyledRun> out;
-  for (const HighlightRun& run : highlightRuns(text, query)) out.append({run.text, run.match ? match : base});
-  return out;
-}

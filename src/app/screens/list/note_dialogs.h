@@ -1,9 +1,7 @@
 #pragma once
 
-#include <QList>
 #include <QRect>
 #include <QString>
-#include <QTextCharFormat>
 #include <functional>
 #include <optional>
 
@@ -12,7 +10,6 @@
 
 class ModalLayer;
 class QWidget;
-struct ThemeColors;
 
 // The shared note dialogs. Each opens as a modal layer over the window of `context`
 // and completes its callback when it closes; none nests an event loop. A callback is
@@ -41,12 +38,3 @@ QRect shareOriginFromContext(const QWidget* context);
 
 // The picker's icon of a template.
 AppIcon templateIcon(NoteTemplateIcon icon);
-
-// A text cut at search matches, each run with its character format: matches in the
-// primary colour, bold, on the primary colour at 16 %.
-struct StyledRun {
-  QString text;
-  QTextCharFormat format;
-};
-QList<StyledRun> highlightMatches(const QString& text, const QString& query, const QTextCharFormat& base,
-                                  const ThemeColors& colors);

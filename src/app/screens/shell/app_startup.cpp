@@ -93,7 +93,7 @@ QFuture<CorvelApp*> run(const Environment& env) {
         Libraries::loadTokens();
         // 4. Companions reach the same server.
         step(QStringLiteral("appGroup"));
-        client->mirrorConfigToAppGroup().then(host, [=](QFuture<void> mirrored) {
+        AppGroup::mirrorConnection(client).then(host, [=](QFuture<void> mirrored) {
           try {
             Futures::value(mirrored);
             // 5-8. The app-wide values, read from the preferences.
