@@ -387,12 +387,12 @@ void EditorCore::_loadSelection() {
   // it goes when it ends, when the editor goes, or when a step's callback is dropped.
   auto loop = std::make_shared<std::function<void()>>();
   *loop = [self, weak = std::weak_ptr<std::function<void()>>(loop)] {
-    const auto loop = weak.lock();
-    if (!self || !loop) return;
-    self->_loadSelectionOnce([self, loop](bool ok) {
+    const auto again = weak.lock();
+    if (!self || !again) return;
+    self->_loadSelectionOnce([self, again](bool ok) {
       if (!self) return;
       if (ok && (!self->_loadedKey || self->selectionKey() != *self->_loadedKey)) {
-        (*loop)();
+        (*again)();
         return;
       }
       self->_loadingSelection = false;

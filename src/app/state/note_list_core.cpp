@@ -25,7 +25,7 @@ QDateTime localNow() { return currentUtc().toLocalTime(); }
 }  // namespace
 
 NoteListCore::NoteListCore(Collaborators collaborators, QObject* parent)
-    : QObject(parent), _c(std::move(collaborators)), _ws(_c.workspace), _engine(_c.engine) {
+    : QObject(parent), _parts(std::move(collaborators)), _ws(_parts.workspace), _engine(_parts.engine) {
   _debounce.setSingleShot(true);
   _debounce.setInterval(kSearchDebounceMs);
   connect(&_debounce, &QTimer::timeout, this, &NoteListCore::runDebouncedSearch);
@@ -33,7 +33,7 @@ NoteListCore::NoteListCore(Collaborators collaborators, QObject* parent)
 
 NoteListCore::~NoteListCore() { dispose(); }
 
-KeyValueStore& NoteListCore::prefs() const { return _c.prefs ? *_c.prefs : KeyValueStore::instance(); }
+KeyValueStore& NoteListCore::prefs() const { return _parts.prefs ? *_parts.prefs : KeyValueStore::instance(); }
 
 void NoteListCore::kickAfterLocalWrite() {
   if (_engine) _engine->kickAfterLocalWrite();
@@ -70,7 +70,7 @@ std::optional<QuickFilter> NoteListCore::activeFilter() const { return _ws ? _ws
 NoteScope NoteListCore::activeScope() const { return _ws ? _ws->activeScope() : NoteScope(NoteScope::all); }
 
 bool NoteListCore::showOfflineMarker() const {
-  return _c.client && _c.client->isConfigured() && _searchOffline && !_query.isEmpty();
+  return _parts.client && _parts.client->isConfigured() && _searchOffline && !_query.isEmpty();
 }
 
 QString NoteListCore::emptyListMessage() const { return noteListEmptyMessage(activeTag(), _query); }
@@ -145,7 +145,7 @@ QFuture<void> NoteListCore::refresh() {
 }
 
 QList<SharedNote> NoteListCore::deviceList() {
-  LocalStore& store = *_c.store;
+  LocalStore& store = *_parts.store;
   const qint64 mark = store.noteChangeMark();
   // Only the notes written since the last load are read again, also after a search: the
   // device's list is kept while a search shows.
@@ -206,18 +206,18 @@ bool NoteListCore::storeOrderShown() const {
 
 QFuture<QList<SharedNote>> NoteListCore::queryNotes(int serial) {
   const QString q = _query;
-  if (!_c.store) return Futures::ready(QList<SharedNote>());
+  if (!_parts.store) return Futures::ready(QList<SharedNote>());
   if (q.isEmpty()) {
     return Futures::guard<QList<SharedNote>>([&] {
       if (!_deviceValid && _loaded.isEmpty() && storeOrderShown()) {
         // First paint comes from the top of the list; the rest follows after it.
-        QList<Note> top = _c.store->listNoteSummaries(kFirstPage);
+        QList<Note> top = _parts.store->listNoteSummaries(kFirstPage);
         if (top.size() == kFirstPage) {
           auto rest = [self = QPointer<NoteListCore>(this)] {
             if (self && !self->_disposed) self->refresh();
           };
-          if (_c.afterFirstPage)
-            _c.afterFirstPage(rest);
+          if (_parts.afterFirstPage)
+            _parts.afterFirstPage(rest);
           else
             QTimer::singleShot(0, this, rest);
           return Futures::ready(shareNotes(std::move(top)));
@@ -228,11 +228,11 @@ QFuture<QList<SharedNote>> NoteListCore::queryNotes(int serial) {
   }
   auto offline = [this, serial, q]() {
     if (serial == _loadSerial) _searchOffline = true;
-    return shareNotes(_c.store->searchNoteSummaries(q));
+    return shareNotes(_parts.store->searchNoteSummaries(q));
   };
-  if (!_c.client || !_c.client->isConfigured())
+  if (!_parts.client || !_parts.client->isConfigured())
     return Futures::guard<QList<SharedNote>>([&] { return Futures::ready(offline()); });
-  return _c.client->searchNotes(q).then(this, [this, serial, offline](QFuture<QList<Note>> f) {
+  return _parts.client->searchNotes(q).then(this, [this, serial, offline](QFuture<QList<Note>> f) {
     try {
       QList<SharedNote> notes = shareNotes(QList<Note>(Futures::value(f)));
       if (serial == _loadSerial) _searchOffline = false;
@@ -361,8 +361,8 @@ void NoteListCore::setHideCompleted(bool hide) {
 // --- Shared ids --------------------------------------------------------------------------
 
 QFuture<void> NoteListCore::refreshSharedIds() {
-  if (!_c.client || !_c.client->isConfigured()) return Futures::ready();
-  return _c.client->sharedNoteIds().then(this, [this](QFuture<QSet<QString>> f) {
+  if (!_parts.client || !_parts.client->isConfigured()) return Futures::ready();
+  return _parts.client->sharedNoteIds().then(this, [this](QFuture<QSet<QString>> f) {
     if (_disposed) return;
     QSet<QString> ids;
     try {
@@ -403,9 +403,9 @@ std::optional<Note> NoteListCore::selectedNote() const {
   if (!id || _ws->composingNew()) return std::nullopt;
   for (const SharedNote& note : _loaded)
     if (note->id == *id) return *note;
-  if (!_c.store) return std::nullopt;
+  if (!_parts.store) return std::nullopt;
   try {
-    return _c.store->getNote(*id);
+    return _parts.store->getNote(*id);
   } catch (const std::exception&) {
     return std::nullopt;
   }
@@ -414,23 +414,23 @@ std::optional<Note> NoteListCore::selectedNote() const {
 // --- Row actions -------------------------------------------------------------------------
 
 QFuture<void> NoteListCore::rescheduleNote(const Note& note, NoticeSink notices) {
-  if (!_c.store) return Futures::ready();
+  if (!_parts.store) return Futures::ready();
   const RescheduleTarget target = AppPrefs::rescheduleTarget().value();
   const std::optional<QString> oldStatus = note.status;
   const std::optional<QString> oldDue = note.dueAtIso;
   try {
-    _c.store->setNoteTaskLocal(note.id, scheduledStatus(note.status), rescheduleDueIso(target), note.reminderAtIso,
+    _parts.store->setNoteTaskLocal(note.id, scheduledStatus(note.status), rescheduleDueIso(target), note.reminderAtIso,
                                note.priority);
   } catch (const std::exception&) {
     return Futures::ready();
   }
   kickAfterLocalWrite();
-  if (_c.reconcileReminders) _c.reconcileReminders();
+  if (_parts.reconcileReminders) _parts.reconcileReminders();
   if (_ws) _ws->bumpRevision();
   if (_disposed || !notices) return Futures::ready();
 
   QPointer<NoteListCore> self(this);
-  const std::shared_ptr<LocalStore> store = _c.store;
+  const std::shared_ptr<LocalStore> store = _parts.store;
   QPointer<SyncEngine> engine(_engine);
   QPointer<WorkspaceController> ws(_ws);
   Notice notice;
@@ -451,9 +451,9 @@ QFuture<void> NoteListCore::rescheduleNote(const Note& note, NoticeSink notices)
 }
 
 QFuture<void> NoteListCore::togglePinNote(const Note& note) {
-  if (!_c.store) return Futures::ready();
+  if (!_parts.store) return Futures::ready();
   try {
-    _c.store->setNotePinnedLocal(note.id, !note.pinned);
+    _parts.store->setNotePinnedLocal(note.id, !note.pinned);
   } catch (const std::exception&) {
     return Futures::ready();
   }
@@ -463,9 +463,9 @@ QFuture<void> NoteListCore::togglePinNote(const Note& note) {
 }
 
 QFuture<void> NoteListCore::deleteNote(const Note& note, NoticeSink notices) {
-  if (!_c.store) return Futures::ready();
+  if (!_parts.store) return Futures::ready();
   try {
-    _c.store->deleteNoteLocal(note.id);
+    _parts.store->deleteNoteLocal(note.id);
   } catch (const std::exception&) {
     return Futures::ready();
   }
@@ -489,7 +489,7 @@ QFuture<void> NoteListCore::deleteNote(const Note& note, NoticeSink notices) {
 
 QFuture<void> NoteListCore::loadTrash() {
   if (_disposed) return Futures::ready();
-  if (!_c.client || !_c.client->isConfigured()) {
+  if (!_parts.client || !_parts.client->isConfigured()) {
     _trash.clear();
     emit stateChanged();
     return Futures::ready();
@@ -497,7 +497,7 @@ QFuture<void> NoteListCore::loadTrash() {
   const int serial = ++_trashSerial;
   _trashLoading = true;
   emit stateChanged();
-  return _c.client->listTrash().then(this, [this, serial](QFuture<QList<Note>> f) {
+  return _parts.client->listTrash().then(this, [this, serial](QFuture<QList<Note>> f) {
     if (_disposed || serial != _trashSerial) return;
     try {
       _trash = Futures::value(f);
@@ -518,15 +518,15 @@ void NoteListCore::removeFromTrashList(const Note& note) {
 }
 
 QFuture<void> NoteListCore::doRestore(const Note& note, NoticeSink notices) {
-  if (!_c.client) return Futures::ready();
+  if (!_parts.client) return Futures::ready();
   QPointer<NoteListCore> self(this);
   QPointer<WorkspaceController> ws(_ws);
   QPointer<SyncEngine> engine(_engine);
   // The workspace outlives the pane: the revision still moves when the view was left.
-  QObject* context = _ws ? static_cast<QObject*>(_ws) : static_cast<QObject*>(_c.client);
+  QObject* context = _ws ? static_cast<QObject*>(_ws) : static_cast<QObject*>(_parts.client);
   auto done = std::make_shared<QPromise<void>>();
   done->start();
-  _c.client->restoreNote(note.id).then(context, [self, ws, engine, notices, done](QFuture<Note> f) {
+  _parts.client->restoreNote(note.id).then(context, [self, ws, engine, notices, done](QFuture<Note> f) {
     try {
       (void)Futures::value(f);
     } catch (const std::exception&) {
@@ -549,12 +549,12 @@ QFuture<void> NoteListCore::doRestore(const Note& note, NoticeSink notices) {
 }
 
 QFuture<void> NoteListCore::doPurge(const Note& note, NoticeSink notices) {
-  if (!_c.client) return Futures::ready();
+  if (!_parts.client) return Futures::ready();
   QPointer<NoteListCore> self(this);
-  QObject* context = _ws ? static_cast<QObject*>(_ws) : static_cast<QObject*>(_c.client);
+  QObject* context = _ws ? static_cast<QObject*>(_ws) : static_cast<QObject*>(_parts.client);
   auto done = std::make_shared<QPromise<void>>();
   done->start();
-  _c.client->purgeNote(note.id).then(context, [self, notices, done](QFuture<void> f) {
+  _parts.client->purgeNote(note.id).then(context, [self, notices, done](QFuture<void> f) {
     try {
       Futures::value(f);
       done->finish();

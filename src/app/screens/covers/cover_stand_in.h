@@ -17,8 +17,8 @@ struct CoverStandInOptions {
   std::function<void()> onOpenTags;
 };
 
-// What the map and graph covers share while they are plain stand-ins: a title, the
-// leading Tags button the shell asks for, and the way out of the cover.
+// What the plain map and graph covers share: a title, the leading Tags button the shell
+// asks for, and the way out of the cover.
 class CoverStandIn : public QWidget {
   Q_OBJECT
  public:

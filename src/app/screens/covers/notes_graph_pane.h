@@ -2,7 +2,7 @@
 
 #include "app/screens/covers/cover_stand_in.h"
 
-// The graph cover, in a plain stand-in until the covers land.
+// The graph cover, a plain one.
 class NotesGraphPane : public CoverStandIn {
   Q_OBJECT
  public:

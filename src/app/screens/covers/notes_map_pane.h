@@ -2,7 +2,7 @@
 
 #include "app/screens/covers/cover_stand_in.h"
 
-// The map cover, in a plain stand-in until the covers land.
+// The map cover, a plain one.
 class NotesMapPane : public CoverStandIn {
   Q_OBJECT
  public:

@@ -7,8 +7,8 @@
 #include <QWidget>
 #include <functional>
 
-// The few parts the plain stand-ins of the screens and panes that are still to come are
-// made of: a title, a line of text and text buttons, on the surface colour.
+// The few parts the plain screens and panes are made of: a title, a line of text and
+// text buttons, on the surface colour.
 namespace StandInParts {
 
 inline QVBoxLayout* column(QWidget* owner, const QString& objectName) {

@@ -7,8 +7,7 @@
 #include "app/widgets/dialog_card.h"
 #include "app/widgets/modal_layer.h"
 
-// Recording belongs to the editor's dictation; until it is here the dialog only says so
-// and closes with none.
+// The list records nothing itself: the dialog says so and closes with none.
 ModalLayer* showDictationPopup(QWidget* context, CorvelClient*, std::function<void(std::optional<Note>)> done) {
   auto* card = new DialogCard(QStringLiteral("Dictate a note"));
   card->addText(QStringLiteral("Dictation is not available yet."));

@@ -7,8 +7,7 @@
 class CorvelClient;
 class LocalStore;
 
-// The first-run screen, in a plain stand-in until onboarding lands: a greeting and the way
-// on to the main window.
+// The first-run screen, a plain one: a greeting and the way on to the main window.
 class WelcomeScreen : public QWidget {
   Q_OBJECT
  public:

@@ -6,8 +6,8 @@
 class CorvelClient;
 class SyncEngine;
 
-// A stand-in for the settings screen: a full page with a title and a way back, made
-// with what the real screen will need. It saves nothing and so never runs the action.
+// The settings screen, a plain one: a full page with a title and a way back. It saves
+// nothing and so never runs the action.
 class SettingsScreen : public QWidget {
   Q_OBJECT
  public:
