@@ -1,4 +1,4 @@
-// test-options: WEBENGINE TIMEOUT 180
+// test-options: WEBENGINE TIMEOUT 180 LIBS corvel_screens
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
