@@ -1,4 +1,4 @@
-// bench-options: LIBS corvel_ui Qt6::WebEngineWidgets
+// bench-options: LIBS corvel_screens Qt6::WebEngineWidgets
 // The editor pane on the library of 100,000 notes, around the real editor page: the open
 // of a note of about 50 KB, from its selection to the first paint of the page with its
 // text, and the save of an edit of it (the page's document read back and stored); beside
@@ -14,8 +14,8 @@
 #include <cstdio>
 
 #include "app/data/local_store.h"
-#include "editor/editor_page_harness.h"
-#include "app/screens/editor_pane.h"
+#include "support/editor_page_harness.h"
+#include "app/screens/editor/editor_pane.h"
 #include "app/state/workspace_controller.h"
 #include "app/util/time_utils.h"
 #include "support/bare_sqlite.h"

@@ -12,7 +12,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "editor/editor_page_harness.h"
+#include "support/editor_page_harness.h"
 #include "support/bench_data.h"
 #include "support/bench_home.h"
 #include "support/bench_report.h"

@@ -1,4 +1,4 @@
-// bench-options: LIBS corvel_ui
+// bench-options: LIBS corvel_screens
 // The note list pane on the library of 100,000 notes: its reload after a revision move
 // (one note written moves to the top) and local searches for a common and a rare word,
 // each to the next paint of the list; beside bare SQLite reading the same rows (for the
@@ -16,7 +16,7 @@
 #include "app/api/corvel_client.h"
 #include "app/data/literal_search.h"
 #include "app/data/local_store.h"
-#include "app/screens/note_list_pane.h"
+#include "app/screens/list/note_list_pane.h"
 #include "app/state/note_list_core.h"
 #include "app/state/workspace_controller.h"
 #include "app/widgets/note_list_view.h"

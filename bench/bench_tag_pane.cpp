@@ -1,4 +1,4 @@
-// bench-options: LIBS corvel_ui
+// bench-options: LIBS corvel_screens
 // The tag pane's reload on the library of 100,000 notes and 2,000 nested tags, as after
 // every change of the data revision: the store's tag list, the tree's rows and a paint of
 // the view, collapsed and with every tag open; beside the bare reads of the same two

@@ -21,7 +21,8 @@ const scripts = [
   { name: "diff", dir: "js", entry: "src/diff/diff.js", globalName: "CorvelDiff" },
 ];
 
-const common = { bundle: true, legalComments: "eof", logLevel: "warning" };
+// Paths in the output are relative to web/, wherever the build is started from.
+const common = { bundle: true, legalComments: "eof", logLevel: "warning", absWorkingDir: here };
 
 for (const page of pages) {
   const outdir = path.join(assets, page.dir);

@@ -2,7 +2,7 @@
 
 #include <QCoreApplication>
 
-#include "editor/editor_page_harness.h"
+#include "support/editor_page_harness.h"
 
 // Before the application object exists: a headless web engine, and the media scheme
 // registered as the runner registers it.

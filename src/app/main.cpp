@@ -1,6 +1,6 @@
 #include <QWidget>
 
-#include "app/screens/app_startup.h"
+#include "app/screens/shell/app_startup.h"
 #include "platform/key_value_store.h"
 #include "platform/keychain_secret_store.h"
 #include "platform/messenger.h"

@@ -3,13 +3,11 @@
 #include <QtTest>
 #include <functional>
 
-#include "api_test_env.h"
 #include "app/api/api_exception.h"
 #include "app/api/transport_error.h"
 #include "app/api/unauthorized.h"
 #include "app/models/format_error.h"
-#include "app/services/app_group.h"
-#include "support/recording_messenger.h"
+#include "support/api_test_env.h"
 
 using Request = TestHttpServer::Request;
 using Response = TestHttpServer::Response;
@@ -19,6 +17,8 @@ Q_DECLARE_METATYPE(Call)
 namespace {
 Json j(const char* text) { return Json::parse(text); }
 }  // namespace
+
+Q_DECLARE_METATYPE(std::exception_ptr)
 
 class TestCorvelClient : public QObject {
   Q_OBJECT
@@ -454,11 +454,28 @@ class TestCorvelClient : public QObject {
     QCOMPARE(env.server.requests().size(), 0);
   }
 
+  void messageOfFailures_data() {
+    QTest::addColumn<std::exception_ptr>("error");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("server") << std::make_exception_ptr(ApiException(QStringLiteral("Note not found"), 404))
+                            << QStringLiteral("Note not found");
+    QTest::newRow("token refused") << std::make_exception_ptr(Unauthorized()) << Unauthorized::defaultMessage();
+    QTest::newRow("other") << std::make_exception_ptr(std::runtime_error("disk full")) << QStringLiteral("disk full");
+    QTest::newRow("not an exception") << std::make_exception_ptr(42) << QStringLiteral("fallback");
+    QTest::newRow("none") << std::exception_ptr() << QStringLiteral("fallback");
+  }
+
+  void messageOfFailures() {
+    QFETCH(std::exception_ptr, error);
+    QFETCH(QString, message);
+    QCOMPARE(ApiException::messageOf(error, QStringLiteral("fallback")), message);
+  }
+
   void saveConfig() {
-    RecordingMessenger messenger;
-    AppGroup::setMessenger(&messenger);
     ApiTestEnv env;
+    QSignalSpy saved(&env.client, &CorvelClient::configSaved);
     QVERIFY(finish(env.client.saveConfig(QStringLiteral("  https://notes.example.com//  "), QStringLiteral(" t1 "))));
+    QCOMPARE(saved.size(), 1);
     QCOMPARE(env.prefs.getString(CorvelClient::baseUrlKey()), std::optional<QString>("https://notes.example.com"));
     QCOMPARE(env.secrets.values().value(QStringLiteral("corvel.token")), QStringLiteral("t1"));
     QCOMPARE(env.client.baseUrl(), QStringLiteral("https://notes.example.com"));
@@ -468,12 +485,7 @@ class TestCorvelClient : public QObject {
 
     QVERIFY(finish(env.client.saveConfig(QString(), QString())));
     QVERIFY(!env.client.isConfigured());
-    QTRY_VERIFY(!messenger.callsOn(QStringLiteral("corvel/appgroup")).isEmpty());
-    const auto last = messenger.callsOn(QStringLiteral("corvel/appgroup")).last();
-    QCOMPARE(last.method, QStringLiteral("writeConfig"));
-    QCOMPARE(last.args.toMap().value(QStringLiteral("baseUrl")).toString(), QString());
-    QCOMPARE(last.args.toMap().value(QStringLiteral("token")).toString(), QString());
-    AppGroup::setMessenger(nullptr);
+    QCOMPARE(saved.size(), 2);
   }
 
   void tokenLeftInThePreferences() {

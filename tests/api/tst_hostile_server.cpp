@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "app/api/api_exception.h"
-#include "sync_test_env.h"
+#include "support/sync_test_env.h"
 
 // A server that fails, lies or floods: every answer gives the error its caller documents or
 // is skipped, nothing crashes or waits past its deadline, no unpushed edit is lost, and the

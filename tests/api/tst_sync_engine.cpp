@@ -2,13 +2,13 @@
 #include <QSignalSpy>
 #include <QtTest>
 
-#include "sync_test_env.h"
 #include "app/api/api_exception.h"
 #include "app/api/sync_engine.h"
-#include "app/api/unauthorized.h"
 #include "app/api/sync_service.h"
+#include "app/api/unauthorized.h"
 #include "support/feed_server.h"
 #include "support/store_fixture.h"
+#include "support/sync_test_env.h"
 
 using Request = TestHttpServer::Request;
 using Response = TestHttpServer::Response;

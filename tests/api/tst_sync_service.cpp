@@ -1,9 +1,9 @@
 #include <QSignalSpy>
 #include <QtTest>
 
-#include "api_test_env.h"
 #include "app/api/line_buffer.h"
 #include "app/api/sync_service.h"
+#include "support/api_test_env.h"
 
 using Request = TestHttpServer::Request;
 using Response = TestHttpServer::Response;

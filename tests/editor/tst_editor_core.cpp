@@ -1,14 +1,14 @@
-// test-options: WEBENGINE LIBS corvel_ui Qt6::WebEngineWidgets TIMEOUT 300
+// test-options: WEBENGINE TIMEOUT 300 LIBS Qt6::WebEngineWidgets
 // The editor's core against the real page and a real store: loads, autosave, new notes,
 // hashtags, the reload after a sync, stale pages and quitting.
 #include <QSignalSpy>
 
 #include "app/data/local_store.h"
 #include "app/models/builtin_appearances.h"
-#include "app/screens/editor_core/editor_core.h"
-#include "app/state/app_prefs.h"
+#include "app/services/app_prefs.h"
+#include "app/state/editor_core.h"
 #include "app/state/workspace_controller.h"
-#include "editor_page_harness.h"
+#include "support/editor_page_harness.h"
 #include "support/store_fixture.h"
 
 class TestEditorCore : public QObject {

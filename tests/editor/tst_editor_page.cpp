@@ -1,10 +1,10 @@
-// test-options: WEBENGINE LIBS corvel_ui Qt6::WebEngineWidgets TIMEOUT 300
+// test-options: WEBENGINE TIMEOUT 300 LIBS Qt6::WebEngineWidgets
 // The editor page in a real web view: its bridge, Markdown in and out, media, tags, find.
 #include <QBuffer>
 #include <QImage>
 #include <QSignalSpy>
 
-#include "editor_page_harness.h"
+#include "support/editor_page_harness.h"
 
 namespace {
 

@@ -1,12 +1,11 @@
-// test-options: LIBS corvel_ui
 // The editor's small rules: titles, content keys, and how page calls are written.
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QTest>
 
-#include "app/screens/editor_core/editor_core.h"
 #include "app/services/editor_media_scheme.h"
 #include "app/services/editor_page_bridge.h"
+#include "app/state/editor_core.h"
 
 class TestEditorRules : public QObject {
   Q_OBJECT
@@ -15,12 +14,18 @@ class TestEditorRules : public QObject {
   void titleText_data() {
     QTest::addColumn<QString>("markdown");
     QTest::addColumn<QString>("title");
-    QTest::newRow("heading after blanks") << "##\n\n## Groceries  " << "Groceries";
-    QTest::newRow("only markers") << "#\n   " << "Untitled";
-    QTest::newRow("empty") << "" << "Untitled";
-    QTest::newRow("indented hash stays") << " #tag line" << "#tag line";
-    QTest::newRow("seven hashes keep one") << "####### x" << "# x";
-    QTest::newRow("no space after hashes") << "#Title" << "Title";
+    QTest::newRow("heading after blanks") << "##\n\n## Groceries  "
+                                          << "Groceries";
+    QTest::newRow("only markers") << "#\n   "
+                                  << "Untitled";
+    QTest::newRow("empty") << ""
+                           << "Untitled";
+    QTest::newRow("indented hash stays") << " #tag line"
+                                         << "#tag line";
+    QTest::newRow("seven hashes keep one") << "####### x"
+                                           << "# x";
+    QTest::newRow("no space after hashes") << "#Title"
+                                           << "Title";
   }
   void titleText() {
     QFETCH(QString, markdown);
@@ -32,10 +37,18 @@ class TestEditorRules : public QObject {
     QTest::addColumn<QString>("markdown");
     QTest::addColumn<QString>("json");
     QTest::addColumn<QString>("key");
-    QTest::newRow("markdown") << "a" << "" << "m:a";
-    QTest::newRow("blank json") << "a" << "  " << "m:a";
-    QTest::newRow("json") << "a" << " {} " << "j:{}";
-    QTest::newRow("markdown untrimmed") << " a " << "" << "m: a ";
+    QTest::newRow("markdown") << "a"
+                              << ""
+                              << "m:a";
+    QTest::newRow("blank json") << "a"
+                                << "  "
+                                << "m:a";
+    QTest::newRow("json") << "a"
+                          << " {} "
+                          << "j:{}";
+    QTest::newRow("markdown untrimmed") << " a "
+                                        << ""
+                                        << "m: a ";
   }
   void contentSaveKey() {
     QFETCH(QString, markdown);

@@ -1,4 +1,4 @@
-// test-options: WEBENGINE LIBS corvel_runner Qt6::WebEngineWidgets
+// test-options: WEBENGINE LIBS Qt6::WebEngineWidgets
 #include <QVBoxLayout>
 #include <QWebEngineView>
 #include <QtTest>

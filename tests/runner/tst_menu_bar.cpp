@@ -1,4 +1,3 @@
-// test-options: LIBS corvel_runner
 #include <QLineEdit>
 #include <QMenu>
 #include <QtTest>

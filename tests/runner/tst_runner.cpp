@@ -1,4 +1,3 @@
-// test-options: LIBS corvel_runner
 #include <QCborArray>
 #include <QCborMap>
 #include <QDir>

@@ -6,16 +6,15 @@
 #include <QtTest>
 #include <memory>
 
-#include "api/api_test_env.h"
 #include "app/data/local_store.h"
-#include "app/screens/app_startup.h"
-#include "app/screens/corvel_app.h"
-#include "app/screens/home.h"
+#include "app/screens/shell/app_startup.h"
+#include "app/screens/shell/corvel_app.h"
+#include "app/screens/shell/home.h"
+#include "app/screens/shell/root_navigator.h"
 #include "app/services/libraries.h"
 #include "app/state/pinned_tags_store.h"
 #include "app/state/workspace_controller.h"
 #include "app/widgets/modal_layer.h"
-#include "app/widgets/root_navigator.h"
 #include "platform/key_value_store.h"
 #include "platform/keychain_secret_store.h"
 #include "platform/memory_secret_store.h"
@@ -23,6 +22,7 @@
 #include "runner/corvel_links.h"
 #include "runner/main_window.h"
 #include "runner/runner_session.h"
+#include "support/api_test_env.h"
 #include "support/feed_server.h"
 #include "support/app_harness.h"
 #include "support/recording_messenger.h"

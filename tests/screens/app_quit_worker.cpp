@@ -8,8 +8,8 @@
 #include <QWebEngineView>
 #include <cstdio>
 
-#include "app/screens/editor_core/editor_core.h"
-#include "app/screens/editor_pane.h"
+#include "app/state/editor_core.h"
+#include "app/screens/editor/editor_pane.h"
 #include "runner/main_window.h"
 #include "support/app_harness.h"
 

@@ -1,4 +1,4 @@
-// test-options: KEYRING WEBENGINE TIMEOUT 300 LIBS corvel_ui corvel_runner
+// test-options: KEYRING WEBENGINE TIMEOUT 300 LIBS corvel_runner corvel_app_harness
 #include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
@@ -6,20 +6,20 @@
 
 #include "app_env.h"
 #include "app/data/local_store.h"
-#include "app/screens/editor_pane.h"
-#include "app/screens/note_list_pane.h"
-#include "app/screens/server_trash_view.h"
-#include "app/screens/settings_screen.h"
-#include "app/screens/tag_pane.h"
-#include "app/screens/welcome_screen.h"
-#include "app/screens/wide_shell.h"
-#include "app/state/app_prefs.h"
+#include "app/screens/editor/editor_pane.h"
+#include "app/screens/list/note_list_pane.h"
+#include "app/screens/list/server_trash_view.h"
+#include "app/screens/settings/settings_screen.h"
+#include "app/screens/tags/tag_pane.h"
+#include "app/screens/onboarding/welcome_screen.h"
+#include "app/screens/shell/wide_shell.h"
+#include "app/services/app_prefs.h"
 #include "app/state/note_list_core.h"
 #include "app/state/tag_tree_model.h"
 #include "app/widgets/actions_popup.h"
 #include "app/widgets/note_list_view.h"
 #include "app/widgets/notice_area.h"
-#include "app/widgets/tag_pane_footer.h"
+#include "app/screens/tags/tag_pane_footer.h"
 #include "app/widgets/tag_tree.h"
 #include "platform/stand_ins.h"
 #include "runner/app_group_bridge.h"

@@ -1,4 +1,3 @@
-// test-options: LIBS corvel_ui
 #include <QCheckBox>
 #include <QDir>
 #include <QFrame>

@@ -1,12 +1,12 @@
-// test-options: WEBENGINE LIBS corvel_ui Qt6::WebEngineWidgets TIMEOUT 300
+// test-options: WEBENGINE TIMEOUT 300
 // The editor pane around the real page: its layers, the cover guard, focus and closing.
 #include <QLabel>
 #include <QWebEngineView>
 
-#include "../editor/editor_page_harness.h"
 #include "app/data/local_store.h"
-#include "app/screens/editor_pane.h"
+#include "app/screens/editor/editor_pane.h"
 #include "app/state/workspace_controller.h"
+#include "support/editor_page_harness.h"
 #include "support/recording_messenger.h"
 #include "support/store_fixture.h"
 

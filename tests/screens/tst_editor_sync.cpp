@@ -1,17 +1,17 @@
-// test-options: WEBENGINE LIBS corvel_ui Qt6::WebEngineWidgets TIMEOUT 300
+// test-options: WEBENGINE TIMEOUT 300
 // The road of one edit and of a remote change, through the editor pane, the real sync
 // engine and the test server: typed text is stored, pushed, and a newer server copy is
 // pulled into the open editor.
 #include <QJsonArray>
 #include <QWebEngineView>
 
-#include "../api/api_test_env.h"
-#include "../editor/editor_page_harness.h"
 #include "app/api/sync_engine.h"
 #include "app/api/sync_service.h"
 #include "app/data/local_store.h"
-#include "app/screens/editor_pane.h"
+#include "app/screens/editor/editor_pane.h"
 #include "app/state/workspace_controller.h"
+#include "support/api_test_env.h"
+#include "support/editor_page_harness.h"
 #include "support/feed_server.h"
 #include "support/store_fixture.h"
 
@@ -51,9 +51,12 @@ class TestEditorSync : public QObject {
     // The run that pushed may still be pulling, and a run asked for meanwhile is dropped.
     QTRY_VERIFY_WITH_TIMEOUT(!engine.isBusy(), 10000);
     clock = clock.addSecs(5);
-    feed.putNote(note.id, QStringLiteral(R"({"id":"%1","title":"Trip plan","body":"# Trip plan\n\nbook the train","tags":["travel"],"created_at":"2030-01-01T00:00:00.000Z","updated_at":"2030-01-02T00:00:00.000Z"})")
-                              .arg(note.id)
-                              .toUtf8());
+    feed.putNote(
+        note.id,
+        QStringLiteral(
+            R"({"id":"%1","title":"Trip plan","body":"# Trip plan\n\nbook the train","tags":["travel"],"created_at":"2030-01-01T00:00:00.000Z","updated_at":"2030-01-02T00:00:00.000Z"})")
+            .arg(note.id)
+            .toUtf8());
     engine.syncNow();
     QTRY_COMPARE_WITH_TIMEOUT(
         jsonObjectOf(evalIn(pane.core()->bridge()->page(), EditorPageBridge::encodeCall("getDocPair", {})))

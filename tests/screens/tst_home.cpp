@@ -1,4 +1,4 @@
-// test-options: KEYRING WEBENGINE TIMEOUT 300 LIBS corvel_ui corvel_runner corvel_app_harness
+// test-options: KEYRING WEBENGINE TIMEOUT 300 LIBS corvel_runner corvel_app_harness
 #include <QCborMap>
 #include <QDir>
 #include <QFile>
@@ -10,31 +10,30 @@
 #include <QPushButton>
 #include <QtTest>
 
-#include "api/api_test_env.h"
-#include "app_env.h"
 #include "app/api/sync_engine.h"
 #include "app/api/sync_service.h"
 #include "app/data/local_store.h"
 #include "app/models/builtin_appearances.h"
-#include "app/screens/app_startup.h"
-#include "app/screens/corvel_app.h"
-#include "app/screens/home.h"
-#include "app/screens/note_list_pane.h"
-#include "app/screens/settings_screen.h"
-#include "app/screens/welcome_screen.h"
-#include "app/screens/wide_shell.h"
+#include "app/screens/list/note_list_pane.h"
+#include "app/screens/onboarding/welcome_screen.h"
+#include "app/screens/settings/settings_screen.h"
+#include "app/screens/shell/app_startup.h"
+#include "app/screens/shell/corvel_app.h"
+#include "app/screens/shell/home.h"
+#include "app/screens/shell/mac_title_bar.h"
+#include "app/screens/shell/root_navigator.h"
+#include "app/screens/shell/sign_in_banner.h"
+#include "app/screens/shell/wide_shell.h"
+#include "app/services/app_prefs.h"
 #include "app/services/libraries.h"
 #include "app/state/app_appearance.h"
-#include "app/state/app_prefs.h"
 #include "app/state/pinned_tags_store.h"
 #include "app/state/workspace_controller.h"
 #include "app/util/app_info.h"
 #include "app/util/text_scale.h"
-#include "app/widgets/mac_title_bar.h"
 #include "app/widgets/modal_layer.h"
-#include "app/widgets/root_navigator.h"
-#include "app/widgets/sign_in_banner.h"
 #include "app/widgets/theme_colors.h"
+#include "app_env.h"
 #include "platform/key_value_store.h"
 #include "platform/keychain_secret_store.h"
 #include "platform/memory_secret_store.h"
@@ -43,6 +42,7 @@
 #include "runner/corvel_links.h"
 #include "runner/main_window.h"
 #include "runner/menu_bar.h"
+#include "support/api_test_env.h"
 #include "support/fake_geolocation.h"
 #include "support/feed_server.h"
 #include "support/recording_messenger.h"

@@ -1,4 +1,4 @@
-// test-options: KEYRING WEBENGINE TIMEOUT 300 LIBS corvel_ui corvel_runner corvel_app_harness
+// test-options: KEYRING WEBENGINE TIMEOUT 300 LIBS corvel_runner corvel_app_harness
 #include <unistd.h>
 
 #include <QApplication>

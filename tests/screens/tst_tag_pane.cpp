@@ -1,24 +1,23 @@
-// test-options: LIBS corvel_ui
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
 #include <QToolButton>
 #include <QtTest>
 
-#include "api/api_test_env.h"
 #include "app/api/sync_engine.h"
-#include "app/screens/settings_screen.h"
-#include "app/screens/tag_pane.h"
-#include "app/state/app_prefs.h"
+#include "app/screens/settings/settings_screen.h"
+#include "app/screens/tags/tag_pane.h"
+#include "app/screens/tags/tag_pane_footer.h"
+#include "app/services/app_prefs.h"
 #include "app/state/pinned_tags_store.h"
 #include "app/state/workspace_controller.h"
 #include "app/widgets/actions_popup.h"
 #include "app/widgets/dialog_card.h"
 #include "app/widgets/modal_layer.h"
 #include "app/widgets/notice_area.h"
-#include "app/widgets/tag_pane_footer.h"
 #include "app/widgets/tag_tree.h"
 #include "platform/stand_ins.h"
+#include "support/api_test_env.h"
 #include "support/fake_pickers.h"
 #include "support/store_fixture.h"
 

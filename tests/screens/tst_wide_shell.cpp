@@ -1,4 +1,3 @@
-// test-options: LIBS corvel_ui
 #include <QLineEdit>
 #include <QPropertyAnimation>
 #include <QPushButton>
@@ -9,18 +8,18 @@
 #include "app/api/sync_engine.h"
 #include "app/api/sync_service.h"
 #include "app/models/builtin_appearances.h"
-#include "app/screens/editor_pane.h"
-#include "app/screens/note_list_pane.h"
-#include "app/screens/notes_graph_pane.h"
-#include "app/screens/notes_map_pane.h"
-#include "app/screens/tag_pane.h"
-#include "app/screens/wide_shell.h"
-#include "app/state/app_prefs.h"
+#include "app/screens/covers/notes_graph_pane.h"
+#include "app/screens/covers/notes_map_pane.h"
+#include "app/screens/editor/editor_pane.h"
+#include "app/screens/list/note_list_pane.h"
+#include "app/screens/shell/mac_title_bar.h"
+#include "app/screens/shell/shell_drawer.h"
+#include "app/screens/shell/wide_shell.h"
+#include "app/screens/tags/tag_pane.h"
+#include "app/services/app_prefs.h"
+#include "app/util/theme_data.h"
 #include "app/widgets/animated_column.h"
 #include "app/widgets/edge_swipe_strip.h"
-#include "app/widgets/mac_title_bar.h"
-#include "app/util/theme_data.h"
-#include "app/widgets/shell_drawer.h"
 #include "app/widgets/theme_colors.h"
 #include "platform/key_value_store.h"
 #include "platform/memory_secret_store.h"

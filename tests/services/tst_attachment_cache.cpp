@@ -4,8 +4,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "api/api_test_env.h"
 #include "app/services/attachment_cache.h"
+#include "support/api_test_env.h"
 #include "support/test_http_server.h"
 #include "support/test_images.h"
 

@@ -4,11 +4,11 @@
 #include <QJsonObject>
 #include <QtTest>
 
-#include "api/api_test_env.h"
 #include "app/data/local_store.h"
 #include "app/services/app_group.h"
 #include "app/services/capture_queue.h"
 #include "platform/method_channel.h"
+#include "support/api_test_env.h"
 #include "support/library_dir.h"
 #include "support/recording_messenger.h"
 #include "support/test_files.h"

@@ -5,10 +5,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "api/api_test_env.h"
 #include "app/api/sync_engine.h"
 #include "app/data/local_store.h"
 #include "app/services/file_ingest.h"
+#include "support/api_test_env.h"
 #include "support/library_dir.h"
 #include "support/recording_screen.h"
 #include "support/test_files.h"

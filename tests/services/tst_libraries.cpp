@@ -1,10 +1,10 @@
 // test-options: KEYRING
 #include <QtTest>
 
-#include "api/api_test_env.h"
 #include "app/services/libraries.h"
 #include "app/util/json_text.h"
 #include "platform/keychain_secret_store.h"
+#include "support/api_test_env.h"
 
 // Runs inside a private D-Bus session with an unlocked test keyring, so the tokens go
 // through the real Secret Service.

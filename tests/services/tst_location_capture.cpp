@@ -1,8 +1,8 @@
 #include <QUrlQuery>
 #include <QtTest>
 
+#include "app/services/app_prefs.h"
 #include "app/services/location_capture.h"
-#include "app/state/app_prefs.h"
 #include "app/util/time_utils.h"
 #include "platform/stand_ins.h"
 #include "support/fake_geolocation.h"

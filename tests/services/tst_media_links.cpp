@@ -1,8 +1,8 @@
 #include <QtTest>
 
-#include "api/api_test_env.h"
 #include "app/services/media_links.h"
 #include "platform/stand_ins.h"
+#include "support/api_test_env.h"
 #include "support/recording_share_sheet.h"
 #include "support/recording_url_launcher.h"
 

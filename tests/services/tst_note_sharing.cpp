@@ -1,11 +1,11 @@
-// test-options: WEBENGINE LIBS corvel_ui TIMEOUT 180
+// test-options: WEBENGINE TIMEOUT 180 LIBS corvel_screens
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "app/screens/shell/web_engine_headless_view.h"
 #include "app/services/note_sharing.h"
-#include "app/widgets/web_engine_headless_view.h"
 #include "support/recording_share_sheet.h"
 
 using Kind = RecordingShareSheet::Shared::Kind;

@@ -3,10 +3,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "api/api_test_env.h"
 #include "app/services/portation.h"
 #include "app/util/time_utils.h"
 #include "platform/stand_ins.h"
+#include "support/api_test_env.h"
 #include "support/fake_pickers.h"
 #include "support/recording_screen.h"
 #include "support/test_files.h"

@@ -1,10 +1,10 @@
 #include <QFile>
 #include <QtTest>
 
-#include "api/api_test_env.h"
 #include "app/api/api_exception.h"
+#include "app/services/app_prefs.h"
 #include "app/services/read_aloud.h"
-#include "app/state/app_prefs.h"
+#include "support/api_test_env.h"
 #include "support/fake_audio_player.h"
 
 using Response = TestHttpServer::Response;

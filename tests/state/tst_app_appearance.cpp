@@ -1,11 +1,11 @@
 #include <QtTest>
 
-#include "api/api_test_env.h"
-#include "state/delayed_route.h"
 #include "app/models/builtin_appearances.h"
+#include "app/services/app_prefs.h"
 #include "app/state/app_appearance.h"
-#include "app/state/app_prefs.h"
 #include "app/util/json_text.h"
+#include "state/delayed_route.h"
+#include "support/api_test_env.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <QStandardPaths>
 #include <QtTest>
 
-#include "app/state/app_prefs.h"
+#include "app/services/app_prefs.h"
 #include "app/state/note_list_core.h"
-#include "note_list_test_env.h"
+#include "support/note_list_test_env.h"
 #include "support/private_config_dir.h"
 
 using Response = TestHttpServer::Response;

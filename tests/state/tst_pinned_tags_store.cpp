@@ -1,8 +1,8 @@
 #include <QtTest>
 
-#include "api/api_test_env.h"
-#include "state/delayed_route.h"
 #include "app/state/pinned_tags_store.h"
+#include "state/delayed_route.h"
+#include "support/api_test_env.h"
 
 namespace {
 

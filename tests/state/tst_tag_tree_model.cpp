@@ -1,7 +1,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "app/state/app_prefs.h"
+#include "app/services/app_prefs.h"
 #include "app/state/tag_tree_model.h"
 #include "platform/key_value_store.h"
 #include "support/tag_list_text.h"

@@ -1,7 +1,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "app/state/app_prefs.h"
+#include "app/services/app_prefs.h"
 #include "app/state/workspace_controller.h"
 #include "platform/key_value_store.h"
 

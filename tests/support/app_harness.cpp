@@ -7,11 +7,11 @@
 #include <QWebEngineView>
 
 #include "app/data/local_store.h"
-#include "app/screens/app_startup.h"
-#include "app/screens/corvel_app.h"
-#include "app/screens/editor_pane.h"
-#include "app/screens/home.h"
-#include "app/screens/wide_shell.h"
+#include "app/screens/shell/app_startup.h"
+#include "app/screens/shell/corvel_app.h"
+#include "app/screens/editor/editor_pane.h"
+#include "app/screens/shell/home.h"
+#include "app/screens/shell/wide_shell.h"
 #include "app/services/libraries.h"
 #include "app/state/pinned_tags_store.h"
 #include "platform/key_value_store.h"

@@ -1,4 +1,3 @@
-// test-options: LIBS corvel_ui
 #include <QLabel>
 #include <QPushButton>
 #include <QtTest>
@@ -6,7 +5,7 @@
 #include "app/widgets/actions_popup.h"
 #include "app/widgets/modal_layer.h"
 #include "app/widgets/ui_font.h"
-#include "shell_screenshots.h"
+#include "support/shell_screenshots.h"
 
 using Result = std::optional<QString>;
 

@@ -1,4 +1,3 @@
-// test-options: LIBS corvel_ui
 #include <QtTest>
 
 #include "app/widgets/dictate_fab.h"

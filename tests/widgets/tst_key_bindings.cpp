@@ -1,4 +1,3 @@
-// test-options: LIBS corvel_ui
 #include <QAction>
 #include <QLineEdit>
 #include <QVBoxLayout>

@@ -1,10 +1,9 @@
-// test-options: LIBS corvel_ui
 #include <QLineEdit>
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "app/state/app_prefs.h"
+#include "app/services/app_prefs.h"
 #include "app/widgets/tag_tree.h"
 #include "app/widgets/tag_tree_delegate.h"
 #include "platform/key_value_store.h"

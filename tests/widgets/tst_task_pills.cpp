@@ -1,11 +1,10 @@
-// test-options: LIBS corvel_ui
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 #include <QtTest>
 
 #include "app/widgets/tag_chip.h"
 #include "app/widgets/task_status_pill.h"
-#include "shell_screenshots.h"
+#include "support/shell_screenshots.h"
 
 class TestTaskPills : public QObject {
   Q_OBJECT

@@ -15,6 +15,10 @@ class ApiException : public std::exception {
   QString toString() const { return _message; }
   const char* what() const noexcept override { return _what.constData(); }
 
+  // The text the user is shown for a failure: the message of a server call's error or a
+  // refused token, the description of any other exception, else `fallback`.
+  static QString messageOf(const std::exception_ptr& error, const QString& fallback = QString());
+
  private:
   QString _message;
   std::optional<int> _status;

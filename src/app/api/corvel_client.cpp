@@ -5,12 +5,11 @@
 #include <stdexcept>
 
 #include "app/api/api_exception.h"
-#include "app/api/futures.h"
 #include "app/api/token_holder.h"
 #include "app/api/transport_error.h"
 #include "app/api/unauthorized.h"
 #include "app/models/format_error.h"
-#include "app/services/app_group.h"
+#include "app/util/futures.h"
 #include "app/util/local_time_converter.h"
 #include "platform/key_value_store.h"
 
@@ -176,13 +175,8 @@ QFuture<void> CorvelClient::saveConfig(const QString& baseUrl, const QString& to
   return Futures::guard<void>([&]() -> QFuture<void> {
     _prefs->setString(baseUrlKey(), withoutTrailingSlashes(baseUrl.trimmed()));
     if (!_prefs->sync()) throw std::runtime_error("The settings could not be saved.");
-    return _token->save(token.trimmed()).then(this, [this]() { mirrorConfigToAppGroup(); });
+    return _token->save(token.trimmed()).then(this, [this]() { emit configSaved(); });
   });
-}
-
-QFuture<void> CorvelClient::mirrorConfigToAppGroup() {
-  AppGroup::writeConfig(baseUrl(), token());
-  return Futures::ready();
 }
 
 QUrl CorvelClient::uri(const QString& path, const std::optional<Query>& query) const {

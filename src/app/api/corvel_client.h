@@ -71,9 +71,8 @@ class CorvelClient : public QObject {
   bool isConfigured() const;
 
   // Stores the base URL (trimmed, trailing "/" removed) and the trimmed token, then
-  // mirrors both to the app group.
+  // tells configSaved().
   QFuture<void> saveConfig(const QString& baseUrl, const QString& token);
-  QFuture<void> mirrorConfigToAppGroup();
 
   void setTimeouts(const Timeouts& timeouts) { _timeouts = timeouts; }
   const Timeouts& timeouts() const { return _timeouts; }
@@ -208,6 +207,10 @@ class CorvelClient : public QObject {
   QFuture<Json> claimCloud(const QString& account, const QString& code, const QString& email);
   // Trimmed, lower-cased, the cloud domain's suffix ("." + domain) cut off.
   QString normalizeCloudAccount(const QString& account) const;
+
+ signals:
+  // A new base URL and token are stored.
+  void configSaved();
 
  private:
   QFuture<Json> sendObject(const QByteArray& method, const QString& path, const std::optional<Json>& body = std::nullopt,

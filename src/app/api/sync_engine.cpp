@@ -6,11 +6,11 @@
 
 #include "app/api/api_exception.h"
 #include "app/api/corvel_client.h"
-#include "app/api/futures.h"
 #include "app/api/sync_service.h"
 #include "app/api/unauthorized.h"
 #include "app/data/local_store.h"
 #include "app/models/change.h"
+#include "app/util/futures.h"
 #include "app/util/time_utils.h"
 
 namespace {
@@ -27,17 +27,7 @@ bool isUnauthorized(const std::exception_ptr& error) {
 }
 
 QString messageOf(const std::exception_ptr& error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const ApiException& e) {
-    return e.message();
-  } catch (const Unauthorized& e) {
-    return e.message();
-  } catch (const std::exception& e) {
-    return QString::fromUtf8(e.what());
-  } catch (...) {
-  }
-  return QStringLiteral("Sync failed.");
+  return ApiException::messageOf(error, QStringLiteral("Sync failed."));
 }
 
 // What one page of the feed asks for: only the newest change per id counts.

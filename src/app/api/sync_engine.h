@@ -10,7 +10,7 @@
 #include <optional>
 
 #include "app/api/api_json.h"
-#include "app/state/observable.h"
+#include "app/util/observable.h"
 
 class CorvelClient;
 class LocalStore;

@@ -7,7 +7,7 @@
 
 #include "app/api/line_buffer.h"
 #include "app/models/change.h"
-#include "app/state/observable.h"
+#include "app/util/observable.h"
 
 class CorvelClient;
 class HttpRequest;

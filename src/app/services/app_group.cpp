@@ -3,8 +3,10 @@
 #include <QCborMap>
 #include <QPointer>
 
+#include "app/api/corvel_client.h"
 #include "platform/messenger.h"
 #include "platform/method_channel.h"
+#include "platform/ready_futures.h"
 
 namespace {
 QPointer<Messenger>& messengerRef() {
@@ -32,4 +34,11 @@ void AppGroup::writeConfig(const QString& baseUrl, const QString& token) {
   args.insert(QStringLiteral("token"), token.isNull() ? QString(QLatin1String("")) : token);
   args.insert(QStringLiteral("baseUrl"), baseUrl.isNull() ? QString(QLatin1String("")) : baseUrl);
   channel().invokeMethod(QStringLiteral("writeConfig"), args, [](const MethodResult&) {});
+}
+
+QFuture<void> AppGroup::mirrorConnection(CorvelClient* client) {
+  QObject::connect(client, &CorvelClient::configSaved, client,
+                   [client] { writeConfig(client->baseUrl(), client->token()); });
+  writeConfig(client->baseUrl(), client->token());
+  return ReadyFutures::done();
 }

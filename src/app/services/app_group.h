@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QFuture>
 #include <QString>
 #include <functional>
 #include <optional>
 
+class CorvelClient;
 class Messenger;
 
 // App's side of "corvel/appgroup": the shared container's path and the connection
@@ -16,4 +18,6 @@ class AppGroup {
   static void containerPath(std::function<void(std::optional<QString>)> done);
   // The answer and any failure are ignored.
   static void writeConfig(const QString& baseUrl, const QString& token);
+  // Hands the client's connection to companions now and again whenever it is saved.
+  static QFuture<void> mirrorConnection(CorvelClient* client);
 };

@@ -10,9 +10,9 @@
 #include <algorithm>
 
 #include "app/api/corvel_client.h"
-#include "app/api/futures.h"
 #include "app/data/local_store.h"
 #include "app/services/app_group.h"
+#include "app/util/futures.h"
 #include "app/util/time_utils.h"
 #include "platform/ready_futures.h"
 

@@ -4,7 +4,7 @@
 #include <QTimer>
 
 #include "app/api/corvel_client.h"
-#include "app/api/futures.h"
+#include "app/util/futures.h"
 #include "app/models/json_fields.h"
 #include "app/models/note_link.h"
 #include "app/services/libraries.h"

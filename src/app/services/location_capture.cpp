@@ -2,11 +2,16 @@
 
 #include <QDateTime>
 #include <QLocale>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPromise>
 #include <QUrl>
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
-#include "app/state/app_prefs.h"
+#include "app/api/network_access.h"
+#include "app/services/app_prefs.h"
 #include "app/util/time_utils.h"
 #include "platform/geolocation.h"
 #include "platform/ready_futures.h"
@@ -146,6 +151,22 @@ QString staticMapUrl(double lat, double lon) {
   return kMapImageExport + QStringLiteral("?bbox=") + number(lon - halfLon) + ',' + number(lat - halfLat) + ',' +
          number(lon + halfLon) + ',' + number(lat + halfLat) +
          QStringLiteral("&bboxSR=4326&imageSR=4326&size=560,240&format=png32&f=image&transparent=false");
+}
+
+QFuture<QImage> fetchMapImage(const QString& url) {
+  auto promise = std::make_shared<QPromise<QImage>>();
+  promise->start();
+  QNetworkRequest request{QUrl(url)};
+  request.setTransferTimeout(20000);
+  QNetworkReply* reply = NetworkAccess::manager()->get(request);
+  QObject::connect(reply, &QNetworkReply::finished, reply, [reply, promise] {
+    reply->deleteLater();
+    QImage image;
+    if (reply->error() == QNetworkReply::NoError) image.loadFromData(reply->readAll());
+    promise->addResult(image);
+    promise->finish();
+  });
+  return promise->future();
 }
 
 QFuture<void> openInMaps(const QString& label, double lat, double lon) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFuture>
+#include <QImage>
 #include <QString>
 #include <optional>
 
@@ -34,6 +35,8 @@ QFuture<std::optional<LocationFix>> captureLocationForMap();
 QString formatLatLon(double lat, double lon);
 // A 560 × 240 topographic map image around the point, about 2.7 km from south to north.
 QString staticMapUrl(double lat, double lon);
+// The map image at `url`; a null image when it cannot be loaded.
+QFuture<QImage> fetchMapImage(const QString& url);
 // Opens the maps web page at the point, labelled; nothing when it cannot be opened.
 QFuture<void> openInMaps(const QString& label, double lat, double lon);
 

@@ -190,21 +190,21 @@ QList<NotePdfBlock> NotePdfLayout::render(const QString& markdown) {
       block.text = code.join(QLatin1Char('\n'));
     } else if (trimmed.isEmpty()) {
       block.kind = NotePdfBlock::Kind::blank;
-    } else if (const auto m = heading.match(line); m.hasMatch()) {
+    } else if (const auto h = heading.match(line); h.hasMatch()) {
       block.kind = NotePdfBlock::Kind::heading;
-      block.level = int(m.capturedLength(1));
-      block.text = plain(m.captured(2));
-    } else if (const auto m = task.match(line); m.hasMatch()) {
-      const bool done = m.captured(1) != QStringLiteral(" ");
-      block = bullet(done ? QStringLiteral("☑") : QStringLiteral("☐"), plain(m.captured(2)));
-    } else if (const auto m = bulletLine.match(line); m.hasMatch()) {
-      block = bullet(QStringLiteral("•"), plain(m.captured(1)));
-    } else if (const auto m = quote.match(line); m.hasMatch()) {
+      block.level = int(h.capturedLength(1));
+      block.text = plain(h.captured(2));
+    } else if (const auto t = task.match(line); t.hasMatch()) {
+      const bool done = t.captured(1) != QStringLiteral(" ");
+      block = bullet(done ? QStringLiteral("☑") : QStringLiteral("☐"), plain(t.captured(2)));
+    } else if (const auto b = bulletLine.match(line); b.hasMatch()) {
+      block = bullet(QStringLiteral("•"), plain(b.captured(1)));
+    } else if (const auto q = quote.match(line); q.hasMatch()) {
       block.kind = NotePdfBlock::Kind::quote;
-      block.text = plain(m.captured(1));
-    } else if (const auto m = image.match(trimmed); m.hasMatch()) {
+      block.text = plain(q.captured(1));
+    } else if (const auto img = image.match(trimmed); img.hasMatch()) {
       block.kind = NotePdfBlock::Kind::image;
-      block.text = m.captured(1);
+      block.text = img.captured(1);
     } else {
       block.kind = NotePdfBlock::Kind::paragraph;
       block.text = plain(line);

@@ -10,7 +10,7 @@
 
 #include "app/api/api_exception.h"
 #include "app/api/corvel_client.h"
-#include "app/state/app_prefs.h"
+#include "app/services/app_prefs.h"
 #include "platform/audio_player.h"
 #include "platform/ready_futures.h"
 #include "platform/stand_ins.h"

@@ -6,7 +6,7 @@
 #include <QString>
 #include <optional>
 
-#include "app/state/observable.h"
+#include "app/util/observable.h"
 
 class AudioPlayer;
 class CorvelClient;

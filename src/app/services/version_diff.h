@@ -6,6 +6,8 @@
 #include <QTextCharFormat>
 #include <optional>
 
+#include "app/util/styled_run.h"
+
 class QTextDocument;
 
 // One piece of a diff: op -1 is only in the old text, 0 in both, 1 only in the new text.
@@ -29,11 +31,6 @@ struct DiffColors {
   std::optional<QColor> onSurfaceVariant;
   QColor primary;
   QColor error;
-};
-
-struct StyledRun {
-  QString text;
-  QTextCharFormat format;
 };
 
 // The diff as styled text, one run per segment in order.

@@ -2,7 +2,7 @@
 
 #include "app/api/corvel_client.h"
 #include "app/models/builtin_appearances.h"
-#include "app/state/app_prefs.h"
+#include "app/services/app_prefs.h"
 #include "platform/key_value_store.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <QFuture>
 
 #include "app/models/appearance_spec.h"
-#include "app/state/observable.h"
+#include "app/util/observable.h"
 
 class CorvelClient;
 class KeyValueStore;

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "app/state/observable.h"
+#include "app/util/observable.h"
 
 class KeyValueStore;
 

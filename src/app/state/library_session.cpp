@@ -4,7 +4,7 @@
 #include <QTimer>
 
 #include "app/api/corvel_client.h"
-#include "app/api/futures.h"
+#include "app/util/futures.h"
 #include "app/api/sync_engine.h"
 #include "app/api/sync_service.h"
 #include "app/data/local_store.h"

@@ -3,14 +3,14 @@
 #include <exception>
 
 #include "app/api/corvel_client.h"
-#include "app/api/futures.h"
 #include "app/api/sync_engine.h"
 #include "app/data/local_store.h"
 #include "app/data/search_index_builder.h"
 #include "app/data/store_reader.h"
 #include "app/models/reschedule_due.h"
-#include "app/state/app_prefs.h"
+#include "app/services/app_prefs.h"
 #include "app/state/workspace_controller.h"
+#include "app/util/futures.h"
 #include "app/util/note_row_text.h"
 #include "app/util/tag_rules.h"
 #include "app/util/task_display.h"
@@ -27,17 +27,17 @@ QDateTime localNow() { return currentUtc().toLocalTime(); }
 }  // namespace
 
 NoteListCore::NoteListCore(Collaborators collaborators, QObject* parent)
-    : QObject(parent), _c(std::move(collaborators)), _ws(_c.workspace), _engine(_c.engine) {
+    : QObject(parent), _parts(std::move(collaborators)), _ws(_parts.workspace), _engine(_parts.engine) {
   _debounce.setSingleShot(true);
   _debounce.setInterval(kSearchDebounceMs);
   connect(&_debounce, &QTimer::timeout, this, &NoteListCore::runDebouncedSearch);
-  _trash = new NoteTrash(_c.client, _c.store, _c.workspace, _c.engine, this);
+  _trash = new NoteTrash(_parts.client, _parts.store, _parts.workspace, _parts.engine, this);
   connect(_trash, &NoteTrash::changed, this, &NoteListCore::stateChanged);
 }
 
 NoteListCore::~NoteListCore() { dispose(); }
 
-KeyValueStore& NoteListCore::prefs() const { return _c.prefs ? *_c.prefs : KeyValueStore::instance(); }
+KeyValueStore& NoteListCore::prefs() const { return _parts.prefs ? *_parts.prefs : KeyValueStore::instance(); }
 
 void NoteListCore::kickAfterLocalWrite() {
   if (_engine) _engine->kickAfterLocalWrite();
@@ -52,15 +52,15 @@ void NoteListCore::start() {
   _lastSelectedId = _ws->selectedNoteId();
   connect(_ws, &WorkspaceController::changed, this, &NoteListCore::onWorkspace);
   loadSortPrefs();
-  if (_c.store && _c.store->isOpen()) {
-    _reader = std::make_unique<StoreReader>(_c.store->filePath());
-    if (!_c.store->searchIndexReady()) startSearchIndex();
+  if (_parts.store && _parts.store->isOpen()) {
+    _reader = std::make_unique<StoreReader>(_parts.store->filePath());
+    if (!_parts.store->searchIndexReady()) startSearchIndex();
   }
   refresh();
 }
 
 void NoteListCore::startSearchIndex() {
-  _indexer = new SearchIndexBuilder(_c.store->filePath(), this);
+  _indexer = new SearchIndexBuilder(_parts.store->filePath(), this);
   connect(_indexer, &SearchIndexBuilder::progressed, this, [this] { emit stateChanged(); });
   connect(_indexer, &SearchIndexBuilder::finished, this, [this](const QString& error) {
     if (!error.isEmpty()) qWarning("The search index was not built: %s", qPrintable(error));
@@ -105,7 +105,7 @@ std::optional<QuickFilter> NoteListCore::activeFilter() const { return _ws ? _ws
 NoteScope NoteListCore::activeScope() const { return _ws ? _ws->activeScope() : NoteScope(NoteScope::all); }
 
 bool NoteListCore::showOfflineMarker() const {
-  return _c.client && _c.client->isConfigured() && _searchOffline && !_query.isEmpty();
+  return _parts.client && _parts.client->isConfigured() && _searchOffline && !_query.isEmpty();
 }
 
 QString NoteListCore::emptyListMessage() const { return noteListEmptyMessage(activeTag(), _query); }
@@ -180,7 +180,7 @@ QFuture<void> NoteListCore::refresh() {
 }
 
 QList<SharedNote> NoteListCore::deviceList() {
-  LocalStore& store = *_c.store;
+  LocalStore& store = *_parts.store;
   const qint64 mark = store.noteChangeMark();
   // Only the notes written since the last load are read again, also after a search: the
   // device's list is kept while a search shows.
@@ -241,18 +241,18 @@ bool NoteListCore::storeOrderShown() const {
 
 QFuture<QList<SharedNote>> NoteListCore::queryNotes(int serial) {
   const QString q = _query;
-  if (!_c.store) return Futures::ready(QList<SharedNote>());
+  if (!_parts.store) return Futures::ready(QList<SharedNote>());
   if (q.isEmpty()) {
     return Futures::guard<QList<SharedNote>>([&] {
       if (!_deviceValid && _loaded.isEmpty() && storeOrderShown()) {
         // First paint comes from the top of the list; the rest follows after it.
-        QList<Note> top = _c.store->listNoteSummaries(kFirstPage);
+        QList<Note> top = _parts.store->listNoteSummaries(kFirstPage);
         if (top.size() == kFirstPage) {
           auto rest = [self = QPointer<NoteListCore>(this)] {
             if (self && !self->_disposed) self->loadRest();
           };
-          if (_c.afterFirstPage)
-            _c.afterFirstPage(rest);
+          if (_parts.afterFirstPage)
+            _parts.afterFirstPage(rest);
           else
             QTimer::singleShot(0, this, rest);
           return Futures::ready(shareNotes(std::move(top)));
@@ -276,8 +276,8 @@ QFuture<QList<SharedNote>> NoteListCore::queryNotes(int serial) {
       return notes;
     });
   };
-  if (!_c.client || !_c.client->isConfigured()) return offline();
-  return _c.client->searchNotes(q)
+  if (!_parts.client || !_parts.client->isConfigured()) return offline();
+  return _parts.client->searchNotes(q)
       .then(this,
             [this, serial, offline](QFuture<QList<Note>> f) {
               try {
@@ -298,7 +298,7 @@ void NoteListCore::loadRest() {
     return;
   }
   // Writes after this mark are read again when the list is complete.
-  const qint64 mark = _c.store->noteChangeMark();
+  const qint64 mark = _parts.store->noteChangeMark();
   _device.clear();
   _deviceById.clear();
   _rest = new QFutureWatcher<QList<Note>>(this);
@@ -456,8 +456,8 @@ void NoteListCore::setHideCompleted(bool hide) {
 // --- Shared ids --------------------------------------------------------------------------
 
 QFuture<void> NoteListCore::refreshSharedIds() {
-  if (!_c.client || !_c.client->isConfigured()) return Futures::ready();
-  return _c.client->sharedNoteIds().then(this, [this](QFuture<QSet<QString>> f) {
+  if (!_parts.client || !_parts.client->isConfigured()) return Futures::ready();
+  return _parts.client->sharedNoteIds().then(this, [this](QFuture<QSet<QString>> f) {
     if (_disposed) return;
     QSet<QString> ids;
     try {
@@ -498,9 +498,9 @@ std::optional<Note> NoteListCore::selectedNote() const {
   if (!id || _ws->composingNew()) return std::nullopt;
   for (const SharedNote& note : _loaded)
     if (note->id == *id) return *note;
-  if (!_c.store) return std::nullopt;
+  if (!_parts.store) return std::nullopt;
   try {
-    return _c.store->getNote(*id);
+    return _parts.store->getNote(*id);
   } catch (const std::exception&) {
     return std::nullopt;
   }
@@ -509,23 +509,23 @@ std::optional<Note> NoteListCore::selectedNote() const {
 // --- Row actions -------------------------------------------------------------------------
 
 QFuture<void> NoteListCore::rescheduleNote(const Note& note, NoticeSink notices) {
-  if (!_c.store) return Futures::ready();
+  if (!_parts.store) return Futures::ready();
   const RescheduleTarget target = AppPrefs::rescheduleTarget().value();
   const std::optional<QString> oldStatus = note.status;
   const std::optional<QString> oldDue = note.dueAtIso;
   try {
-    _c.store->setNoteTaskLocal(note.id, scheduledStatus(note.status), rescheduleDueIso(target), note.reminderAtIso,
+    _parts.store->setNoteTaskLocal(note.id, scheduledStatus(note.status), rescheduleDueIso(target), note.reminderAtIso,
                                note.priority);
   } catch (const std::exception&) {
     return Futures::ready();
   }
   kickAfterLocalWrite();
-  if (_c.reconcileReminders) _c.reconcileReminders();
+  if (_parts.reconcileReminders) _parts.reconcileReminders();
   if (_ws) _ws->bumpRevision();
   if (_disposed || !notices) return Futures::ready();
 
   QPointer<NoteListCore> self(this);
-  const std::shared_ptr<LocalStore> store = _c.store;
+  const std::shared_ptr<LocalStore> store = _parts.store;
   QPointer<SyncEngine> engine(_engine);
   QPointer<WorkspaceController> ws(_ws);
   Notice notice;
@@ -546,9 +546,9 @@ QFuture<void> NoteListCore::rescheduleNote(const Note& note, NoticeSink notices)
 }
 
 QFuture<void> NoteListCore::togglePinNote(const Note& note) {
-  if (!_c.store) return Futures::ready();
+  if (!_parts.store) return Futures::ready();
   try {
-    _c.store->setNotePinnedLocal(note.id, !note.pinned);
+    _parts.store->setNotePinnedLocal(note.id, !note.pinned);
   } catch (const std::exception&) {
     return Futures::ready();
   }
@@ -558,9 +558,9 @@ QFuture<void> NoteListCore::togglePinNote(const Note& note) {
 }
 
 QFuture<void> NoteListCore::deleteNote(const Note& note, NoticeSink notices) {
-  if (!_c.store) return Futures::ready();
+  if (!_parts.store) return Futures::ready();
   try {
-    _c.store->deleteNoteLocal(note.id);
+    _parts.store->deleteNoteLocal(note.id);
   } catch (const std::exception&) {
     return Futures::ready();
   }

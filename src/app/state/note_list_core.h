@@ -165,7 +165,7 @@ class NoteListCore : public QObject {
   void kickAfterLocalWrite();
   QFuture<void> syncNow();
 
-  Collaborators _c;
+  Collaborators _parts;
   QPointer<WorkspaceController> _ws;
   QPointer<SyncEngine> _engine;
   std::function<bool()> _searchFocused;

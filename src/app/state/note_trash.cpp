@@ -1,7 +1,7 @@
 #include "app/state/note_trash.h"
 
 #include "app/api/corvel_client.h"
-#include "app/api/futures.h"
+#include "app/util/futures.h"
 #include "app/api/sync_engine.h"
 #include "app/data/local_store.h"
 #include "app/state/workspace_controller.h"

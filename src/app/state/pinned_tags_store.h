@@ -4,7 +4,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "app/state/observable.h"
+#include "app/util/observable.h"
 
 class CorvelClient;
 class KeyValueStore;

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/state/app_prefs.h"
+#include "app/services/app_prefs.h"
 
 QString TagTreeModel::tagPayload(const QString& path) { return QLatin1String(kTagPayloadPrefix) + path; }
 

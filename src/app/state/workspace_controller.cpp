@@ -1,6 +1,6 @@
 #include "app/state/workspace_controller.h"
 
-#include "app/state/app_prefs.h"
+#include "app/services/app_prefs.h"
 
 WorkspaceController::WorkspaceController(QObject* parent) : QObject(parent) {
   _tagsColumnVisible = AppPrefs::shellTagsVisible().value();

@@ -26,7 +26,7 @@ constexpr int kTitleBottom = 7;
 constexpr int kTitleSide = 14;
 }  // namespace
 
-PopupRow::PopupRow(const PopupAction<int>& action, QWidget* parent) : QAbstractButton(parent), _action(action) {
+PopupRow::PopupRow(const PopupAction<int>& action, QWidget* parent) : HoverButton(parent), _action(action) {
   setText(action.label);
   setAccessibleName(action.label);
   if (action.subtitle) setAccessibleDescription(*action.subtitle);
@@ -73,7 +73,7 @@ void PopupRow::paintEvent(QPaintEvent*) {
   double tint = 0;
   if (isDown()) tint = 0.12;
   else if (hasFocus()) tint = 0.12;
-  else if (_hovered) tint = 0.08;
+  else if (hovered()) tint = 0.08;
   if (tint > 0) p.fillRect(rect(), withAlpha(theme.onSurface, tint));
 
   const QColor labelColor = _action.destructive ? theme.error : theme.onSurface;
@@ -112,18 +112,6 @@ void PopupRow::keyPressEvent(QKeyEvent* event) {
     return;
   }
   QAbstractButton::keyPressEvent(event);
-}
-
-void PopupRow::enterEvent(QEnterEvent* event) {
-  _hovered = true;
-  update();
-  QAbstractButton::enterEvent(event);
-}
-
-void PopupRow::leaveEvent(QEvent* event) {
-  _hovered = false;
-  update();
-  QAbstractButton::leaveEvent(event);
 }
 
 ActionsCard::ActionsCard(const std::optional<QString>& title, const QList<PopupAction<int>>& rows, QWidget* parent)

@@ -10,6 +10,7 @@
 
 #include "app/util/app_icons.h"
 #include "app/widgets/glass_card.h"
+#include "app/widgets/hover_button.h"
 
 class ModalLayer;
 
@@ -32,7 +33,7 @@ struct PopupOptions {
 };
 
 // A row of the card: icon, label with an optional subtitle, trailing icon.
-class PopupRow : public QAbstractButton {
+class PopupRow : public HoverButton {
   Q_OBJECT
  public:
   PopupRow(const PopupAction<int>& action, QWidget* parent);
@@ -47,13 +48,10 @@ class PopupRow : public QAbstractButton {
  protected:
   void paintEvent(QPaintEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
-  void enterEvent(QEnterEvent* event) override;
-  void leaveEvent(QEvent* event) override;
 
  private:
   int textWidth(int width) const;
   PopupAction<int> _action;
-  bool _hovered = false;
 };
 
 // The card of an actions popup: the title line, then the rows with their dividers.

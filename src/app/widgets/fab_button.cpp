@@ -9,7 +9,7 @@
 
 FabButton::FabButton(int side, AppIcon icon, const QString& tooltip, std::function<void()> onPress,
                      std::function<void()> onLongPress, QWidget* parent)
-    : QAbstractButton(parent), _side(side), _icon(icon), _onPress(std::move(onPress)),
+    : HoverButton(parent), _side(side), _icon(icon), _onPress(std::move(onPress)),
       _onLongPress(std::move(onLongPress)) {
   setToolTip(tooltip);
   setAccessibleName(tooltip);
@@ -50,18 +50,6 @@ void FabButton::mouseReleaseEvent(QMouseEvent* event) {
   QAbstractButton::mouseReleaseEvent(event);
 }
 
-void FabButton::enterEvent(QEnterEvent* event) {
-  _hovered = true;
-  update();
-  QAbstractButton::enterEvent(event);
-}
-
-void FabButton::leaveEvent(QEvent* event) {
-  _hovered = false;
-  update();
-  QAbstractButton::leaveEvent(event);
-}
-
 void FabButton::paintEvent(QPaintEvent*) {
   const ThemeColors& theme = ThemeColors::current();
   QPainter p(this);
@@ -70,7 +58,7 @@ void FabButton::paintEvent(QPaintEvent*) {
   p.setPen(Qt::NoPen);
   p.setBrush(theme.primary);
   p.drawRoundedRect(QRectF(rect()), radius, radius);
-  double tint = isDown() ? 0.12 : (hasFocus() ? 0.12 : (_hovered ? 0.08 : 0));
+  double tint = isDown() ? 0.12 : (hasFocus() ? 0.12 : (hovered() ? 0.08 : 0));
   if (tint > 0) {
     p.setBrush(withAlpha(theme.onPrimary, tint));
     p.drawRoundedRect(QRectF(rect()), radius, radius);

@@ -1,16 +1,16 @@
 #pragma once
 
-#include <QAbstractButton>
 #include <functional>
 
 #include "app/util/app_icons.h"
+#include "app/widgets/hover_button.h"
 
 class QTimer;
 
 // A floating action button in the theme's look: the primary colour, no elevation,
 // corner radius of the theme plus 5. A long press (held 500 ms) runs the long-press
 // action, when one is set, instead of the press action.
-class FabButton : public QAbstractButton {
+class FabButton : public HoverButton {
   Q_OBJECT
  public:
   static constexpr int kLongPressMs = 500;
@@ -24,8 +24,6 @@ class FabButton : public QAbstractButton {
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
-  void enterEvent(QEnterEvent* event) override;
-  void leaveEvent(QEvent* event) override;
 
  private:
   int _side;
@@ -34,5 +32,4 @@ class FabButton : public QAbstractButton {
   std::function<void()> _onLongPress;
   QTimer* _longPress = nullptr;
   bool _longPressed = false;
-  bool _hovered = false;
 };

@@ -309,15 +309,15 @@ void NoteListView::startLongPressDrag() {
   const QPoint hotSpot = _pressPos - visualRect(_model->index(row)).topLeft() +
                          QPoint(NoteRowDelegate::kChipShadow, NoteRowDelegate::kChipShadow);
   resetPress();
-  auto* data = new QMimeData;
-  data->setText(note.id);
+  auto* mime = new QMimeData;
+  mime->setText(note.id);
   const QPixmap chip = NoteRowDelegate::dragChip(note, devicePixelRatioF());
   if (_dragStarter) {
-    _dragStarter(data, chip, hotSpot);
+    _dragStarter(mime, chip, hotSpot);
     return;
   }
   auto* drag = new QDrag(this);
-  drag->setMimeData(data);
+  drag->setMimeData(mime);
   drag->setPixmap(chip);
   drag->setHotSpot(hotSpot);
   drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::CopyAction);

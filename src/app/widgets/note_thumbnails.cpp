@@ -3,7 +3,7 @@
 #include <QDebug>
 #include <exception>
 
-#include "app/api/futures.h"
+#include "app/util/futures.h"
 
 NoteThumbnails::NoteThumbnails(Loader loader, QObject* parent) : QObject(parent), _loader(std::move(loader)) {}
 

@@ -16,7 +16,7 @@ QFont countFont() { return uiFont(13, 700); }
 }  // namespace
 
 TagPillFab::TagPillFab(int count, std::function<void()> onTap, QWidget* parent)
-    : QAbstractButton(parent), _count(count) {
+    : HoverButton(parent), _count(count) {
   setObjectName(QStringLiteral("tagPillFab"));
   setCursor(Qt::PointingHandCursor);
   setAttribute(Qt::WA_Hover);
@@ -58,18 +58,6 @@ bool TagPillFab::hitButton(const QPoint& pos) const {
   return shape.contains(QPointF(pos));
 }
 
-void TagPillFab::enterEvent(QEnterEvent* event) {
-  _hovered = true;
-  update();
-  QAbstractButton::enterEvent(event);
-}
-
-void TagPillFab::leaveEvent(QEvent* event) {
-  _hovered = false;
-  update();
-  QAbstractButton::leaveEvent(event);
-}
-
 void TagPillFab::paintEvent(QPaintEvent*) {
   const ThemeColors& theme = ThemeColors::current();
   QPainter p(this);
@@ -94,7 +82,7 @@ void TagPillFab::paintEvent(QPaintEvent*) {
   QPainterPath shape;
   shape.addRoundedRect(pill, radius, radius);
   p.fillPath(shape, withAlpha(base, 0.94));
-  const double tint = isDown() ? 0.12 : (_hovered ? 0.08 : 0);
+  const double tint = isDown() ? 0.12 : (hovered() ? 0.08 : 0);
   if (tint > 0) p.fillPath(shape, withAlpha(theme.onSurface, tint));
 
   const QMargins pad = padding();

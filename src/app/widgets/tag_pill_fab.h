@@ -1,12 +1,13 @@
 #pragma once
 
-#include <QAbstractButton>
 #include <functional>
+
+#include "app/widgets/hover_button.h"
 
 // The raised pill at the editor's corner: a tag icon and the open note's tag count.
 // The widget keeps a transparent margin around the pill for its shadow; pillRect()
 // is the pill itself.
-class TagPillFab : public QAbstractButton {
+class TagPillFab : public HoverButton {
   Q_OBJECT
  public:
   static constexpr int kShadowMargin = 8;
@@ -23,11 +24,8 @@ class TagPillFab : public QAbstractButton {
  protected:
   void paintEvent(QPaintEvent* event) override;
   bool hitButton(const QPoint& pos) const override;
-  void enterEvent(QEnterEvent* event) override;
-  void leaveEvent(QEvent* event) override;
 
  private:
   QSize pillSize() const;
   int _count;
-  bool _hovered = false;
 };

@@ -1,0 +1,510 @@
+#include "app/screens/editor/editor_pane.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDateTime>
+#include <QDesktopServices>
+#include <QDragEnterEvent>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QDateTime>
+#include <QJsonArray>
+#include <QLabel>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPropertyAnimation>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QWebEngineView>
+
+#include "app/api/corvel_client.h"
+#include "app/api/sync_engine.h"
+#include "app/screens/editor/switch_veil.h"
+#include "app/screens/tags/tag_editor_dialog.h"
+#include "app/services/action_screen.h"
+#include "app/services/attachment_cache.h"
+#include "app/services/file_ingest.h"
+#include "app/services/ingest_file.h"
+#include "app/services/location_capture.h"
+#include "app/services/media_links.h"
+#include "app/services/note_sharing.h"
+#include "platform/stand_ins.h"
+#include "app/state/app_appearance.h"
+#include "app/state/workspace_controller.h"
+#include "app/widgets/busy_spinner.h"
+#include "app/widgets/file_drop_veil.h"
+#include "app/widgets/tag_pill_fab.h"
+#include "app/widgets/theme_colors.h"
+#include "platform/method_channel.h"
+
+namespace {
+
+constexpr int kBarHeight = 44;
+
+QString colorCss(const QColor& c) { return c.name(QColor::HexArgb); }
+
+// Reports of the file imports started from the pane, in its message bar.
+class PaneMessages : public ActionScreen {
+ public:
+  explicit PaneMessages(EditorPane* pane) : ActionScreen(pane), _pane(pane) {}
+  bool isShown() const override { return _pane && _pane->isVisible(); }
+  void showNotice(const QString& text) override {
+    if (_pane) _pane->snack(text);
+  }
+  void hideNotice() override {}
+
+ private:
+  QPointer<EditorPane> _pane;
+};
+
+}  // namespace
+
+EditorPane::EditorPane(CorvelClient* client, std::shared_ptr<LocalStore> store, SyncEngine* engine,
+                       WorkspaceController* workspace, bool compact, Callbacks callbacks, Messenger* messenger,
+                       EditorCore::Hooks hooks, QWidget* parent)
+    : QWidget(parent), _workspace(workspace), _compact(compact), _callbacks(std::move(callbacks)) {
+  setAcceptDrops(true);
+  setAutoFillBackground(true);
+  const ThemeColors& theme = ThemeColors::current();
+  QPalette pal = palette();
+  pal.setColor(QPalette::Window, theme.surface);
+  setPalette(pal);
+
+  if (!hooks.focusEditorNative && messenger) {
+    // The runner gives the web view the window's keyboard focus; a failure changes nothing.
+    QPointer<Messenger> channelMessenger(messenger);
+    hooks.focusEditorNative = [channelMessenger] {
+      if (channelMessenger) MethodChannel(channelMessenger, QStringLiteral("corvel/window")).invokeMethod(QStringLiteral("focusEditor"));
+    };
+  }
+  if (!hooks.openExternalUrl) hooks.openExternalUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+  _client = client;
+  _engine = engine;
+  _messages = new PaneMessages(this);
+  _fillAppHooks(hooks);
+  QPointer<SyncEngine> syncEngine(engine);
+  if (!hooks.kickAfterLocalWrite && engine) {
+    hooks.kickAfterLocalWrite = [syncEngine] {
+      if (syncEngine) syncEngine->kickAfterLocalWrite();
+    };
+  }
+  _core = new EditorCore(std::move(store), workspace, client, &AppAppearance::instance(), std::move(hooks), this);
+  EditorMediaScheme* media = _core->bridge()->mediaScheme();
+  if (!media->lookup()) {
+    // The page's attachments come from the attachment cache of the current server.
+    media->setLookup([media](const QString& path, std::optional<int> width, std::optional<int> page,
+                             EditorMediaScheme::Done done) {
+      AttachmentCache::instance().resourceFor(path, page, width).then(media, [done](QFuture<std::optional<AttachmentResource>> f) {
+        std::optional<EditorMediaScheme::Resource> out;
+        try {
+          if (const std::optional<AttachmentResource> found = f.result())
+            out = EditorMediaScheme::Resource{found->bytes, found->contentType};
+        } catch (const std::exception&) {
+        }
+        done(out);
+      });
+    });
+  }
+  if (engine) connect(engine, &SyncEngine::synced, _core, [this] { _core->handleSynced(); });
+
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+
+  // Compact top bar: back, title, note actions.
+  _topBar = new QWidget(this);
+  _topBar->setFixedHeight(kBarHeight);
+  _topBar->setObjectName(QStringLiteral("editorTopBar"));
+  _topBar->setStyleSheet(QStringLiteral("#editorTopBar { border-bottom: 1px solid %1; }")
+                             .arg(colorCss(QColor(theme.outline.red(), theme.outline.green(), theme.outline.blue(), 153))));
+  auto* top = new QHBoxLayout(_topBar);
+  top->setContentsMargins(4, 0, 4, 0);
+  // The shell changes the callbacks with its layout: every button is made once and
+  // shows only while its callback is given.
+  _backButton = new QToolButton(_topBar);
+  _backButton->setText(QStringLiteral("← Notes"));
+  _backButton->setAutoRaise(true);
+  connect(_backButton, &QToolButton::clicked, this, [this] {
+    if (_callbacks.onBack) _callbacks.onBack();
+  });
+  top->addWidget(_backButton);
+  _backSpacer = new QWidget(_topBar);
+  _backSpacer->setFixedWidth(8);
+  top->addWidget(_backSpacer);
+  _topTitle = new QLabel(_topBar);
+  _topTitle->setStyleSheet(QStringLiteral("font-size: 15px; font-weight: 700; letter-spacing: -0.2px;"));
+  top->addWidget(_topTitle, 1);
+  top->addWidget(_chromeButton(QStringLiteral("Note actions"), QStringLiteral("⋯"),
+                               [this] { emit noteActionsRequested(); }, _topBar));
+  column->addWidget(_topBar);
+
+  _area = new QWidget(this);
+  column->addWidget(_area, 1);
+
+  _view = new QWebEngineView(_area);
+  _view->setPage(_core->bridge()->page());
+  _core->bridge()->page()->setBackgroundColor(theme.surface);
+
+  _placeholder = new QLabel(QStringLiteral("Select a note, or ＋ to write one"), _area);
+  _placeholder->setAlignment(Qt::AlignCenter);
+  _placeholder->setWordWrap(true);
+  _placeholder->setAutoFillBackground(true);
+  _placeholder->setPalette(pal);
+  _placeholder->setContentsMargins(24, 24, 24, 24);
+  _placeholder->setStyleSheet(QStringLiteral("font-size: 14px; color: %1;").arg(colorCss(theme.muted())));
+
+  _spinner = new BusySpinner(22, 2, _area);
+  _veil = new SwitchVeil(_area);
+
+  // Sticky title bar: shown while the page's own title is scrolled away.
+  _stickyBar = new QWidget(_area);
+  _stickyBar->setObjectName(QStringLiteral("editorStickyBar"));
+  _stickyBar->setAutoFillBackground(true);
+  _stickyBar->setPalette(pal);
+  _stickyBar->setStyleSheet(QStringLiteral("#editorStickyBar { border-bottom: 1px solid %1; }").arg(colorCss(theme.outline)));
+  auto* sticky = new QHBoxLayout(_stickyBar);
+  sticky->setContentsMargins(10, 0, 6, 0);
+  _addLayoutButtons(sticky, _stickyBar);
+  _stickyTitle = new QLabel(_stickyBar);
+  _stickyTitle->setStyleSheet(QStringLiteral("font-size: 14px; font-weight: 700; letter-spacing: -0.2px;"));
+  sticky->addWidget(_stickyTitle, 1);
+  sticky->addWidget(_chromeButton(QStringLiteral("Note actions"), QStringLiteral("⋯"),
+                                  [this] { emit noteActionsRequested(); }, _stickyBar));
+  _stickyOpacity = new QGraphicsOpacityEffect(_stickyBar);
+  _stickyOpacity->setOpacity(0);
+  _stickyBar->setGraphicsEffect(_stickyOpacity);
+
+  // Floating chrome buttons at the top right while the page's title is in view.
+  _chrome = new QWidget(_area);
+  auto* chrome = new QHBoxLayout(_chrome);
+  chrome->setContentsMargins(0, 0, 0, 0);
+  chrome->setSpacing(6);
+  _addLayoutButtons(chrome, _chrome);
+  chrome->addWidget(_chromeButton(QStringLiteral("Note actions"), QStringLiteral("⋯"),
+                                  [this] { emit noteActionsRequested(); }, _chrome));
+
+  _tagPill = new TagPillFab(0, [this] { _core->openTags(); }, _area);
+
+  _messageBar = new QLabel(_area);
+  _messageBar->setObjectName(QStringLiteral("editorMessageBar"));
+  _messageBar->setWordWrap(true);
+  _messageBar->setStyleSheet(QStringLiteral("#editorMessageBar { background: %1; color: %2; border-radius: 6px; padding: 10px 14px; }")
+                                 .arg(colorCss(theme.onSurface), colorCss(theme.surface)));
+  _messageBar->hide();
+  _messageTimer = new QTimer(this);
+  _messageTimer->setSingleShot(true);
+  _messageTimer->setInterval(4000);
+  connect(_messageTimer, &QTimer::timeout, _messageBar, &QWidget::hide);
+  connect(_core, &EditorCore::message, this, &EditorPane::snack);
+
+  _edgeStrip = new QWidget(_area);
+  _edgeStrip->setAttribute(Qt::WA_NoSystemBackground);
+  _edgeStrip->installEventFilter(this);
+
+  connect(_core, &EditorCore::stateChanged, this, &EditorPane::_rebuild);
+  connect(_core, &EditorCore::dropAppFocusRequested, this, [this] {
+    QWidget* focused = QApplication::focusWidget();
+    if (focused && !_isWebWidget(focused)) focused->clearFocus();
+  });
+  connect(qApp, &QApplication::focusChanged, this, &EditorPane::_onAppFocusChanged);
+  if (_workspace) connect(_workspace, &WorkspaceController::changed, this, &EditorPane::_rebuild);
+
+  _core->start();
+  _rebuild();
+}
+
+EditorPane::~EditorPane() {
+  // Whatever was typed since the last save must not go with the pane.
+  _core->flushPendingEdit();
+  _core->setShown(false);
+  // The view goes before the page it shows, which the core owns.
+  delete _view;
+  _view = nullptr;
+}
+
+void EditorPane::_fillAppHooks(EditorCore::Hooks& hooks) {
+  QPointer<EditorPane> self(this);
+  if (!hooks.captureLocation) {
+    hooks.captureLocation = [self](bool isCreate, std::function<void(std::optional<EditorCore::Position>)> done) {
+      if (!self) return;
+      maybeCaptureLocation(isCreate).then(self, [done](QFuture<std::optional<LocationFix>> f) {
+        std::optional<EditorCore::Position> position;
+        try {
+          if (const std::optional<LocationFix> fix = f.result()) position = EditorCore::Position{fix->lat, fix->lon};
+        } catch (const std::exception&) {
+        }
+        done(position);
+      });
+    };
+  }
+  if (!hooks.showTagEditor) {
+    hooks.showTagEditor = [self](const QStringList& tags, const QStringList& recent, std::function<void()> closed) {
+      if (!self) return;
+      showTagEditor(
+          self, [self](const QString& tag) { if (self) self->_core->addTag(tag); },
+          [self](const QString& tag) { if (self) self->_core->removeTag(tag); }, tags, recent, std::move(closed));
+    };
+  }
+  if (!hooks.openOrShareAttachment) {
+    hooks.openOrShareAttachment = [self](const QString& path, const QString& name) {
+      if (!self) return;
+      const QString baseUrl = self->_client ? self->_client->baseUrl() : QString();
+      const QString token = self->_client ? self->_client->token() : QString();
+      const QRect origin(self->mapToGlobal(self->rect().center()), QSize(1, 1));
+      openOrShareAttachment(path, baseUrl, name, origin, token).then(self, [self](QFuture<std::optional<QString>> f) {
+        if (!self) return;
+        try {
+          if (const std::optional<QString> error = f.result()) self->snack(*error);
+        } catch (const std::exception&) {
+        }
+      });
+    };
+  }
+  if (!hooks.ingestFiles) hooks.ingestFiles = [self](const QJsonArray&) { if (self) self->_cannotAttachYet(); };
+  if (!hooks.attach) hooks.attach = [self] { if (self) self->_cannotAttachYet(); };
+  if (!hooks.openDrawing) {
+    hooks.openDrawing = [self](const QString&, const QString&) {
+      if (self) self->snack(QStringLiteral("Drawings cannot be opened in this version yet."));
+    };
+  }
+  if (!hooks.sharePng) {
+    hooks.sharePng = [self](const QByteArray& png, const QString& name) {
+      if (!self) return;
+      ShareSheet* sheet = StandIns::shareSheet();
+      if (!sheet) return self->snack(QStringLiteral("Sharing is not available."));
+      auto* sharing = new NoteSharing(*sheet, {}, self);
+      const QRect origin(self->mapToGlobal(self->rect().center()), QSize(1, 1));
+      sharing->sharePngBytes(png, name, origin, [self, sharing](std::optional<QString> error) {
+        sharing->deleteLater();
+        if (self && error) self->snack(*error);
+      });
+    };
+  }
+}
+
+void EditorPane::_cannotAttachYet() {
+  // Nothing dropped or pasted goes without a word.
+  if (!_client || !_client->isConfigured()) return snack(QStringLiteral("Connect a daemon to attach files."));
+  snack(QStringLiteral("Attaching files to a note is not available in this version yet."));
+}
+
+void EditorPane::closeEvent(QCloseEvent* event) {
+  _core->flushPendingEdit();
+  QWidget::closeEvent(event);
+}
+
+void EditorPane::setCompact(bool compact) {
+  if (compact == _compact) return;
+  _compact = compact;
+  _rebuild();
+}
+
+QToolButton* EditorPane::_chromeButton(const QString& tooltip, const QString& glyph, std::function<void()> onPress,
+                                      QWidget* parent) {
+  auto* button = new QToolButton(parent);
+  button->setText(glyph);
+  button->setToolTip(tooltip);
+  button->setAccessibleName(tooltip);
+  button->setAutoRaise(true);
+  button->setFixedSize(34, 34);
+  button->setCursor(Qt::PointingHandCursor);
+  connect(button, &QToolButton::clicked, this, [onPress = std::move(onPress)] {
+    if (onPress) onPress();
+  });
+  return button;
+}
+
+// "Show tags column", "Show notes list" and "Focus on note", each only with its callback.
+void EditorPane::_addLayoutButtons(QHBoxLayout* row, QWidget* parent) {
+  const struct {
+    const char* tooltip;
+    const char* glyph;
+    std::function<void()> Callbacks::*callback;
+  } buttons[] = {{"Show tags column", "☰", &Callbacks::onShowTags},
+                 {"Show notes list", "▤", &Callbacks::onShowNotes},
+                 {"Focus on note", "⤢", &Callbacks::onFocusNote}};
+  for (const auto& b : buttons) {
+    QToolButton* button = _chromeButton(QString::fromUtf8(b.tooltip), QString::fromUtf8(b.glyph),
+                                        [this, callback = b.callback] {
+                                          if (_callbacks.*callback) (_callbacks.*callback)();
+                                        },
+                                        parent);
+    row->addWidget(button);
+    _layoutButtons.append({button, b.callback});
+  }
+}
+
+void EditorPane::setShellLayout(bool compact, Callbacks callbacks) {
+  _compact = compact;
+  _callbacks = std::move(callbacks);
+  _rebuild();
+}
+
+bool EditorPane::_selected() const {
+  return _workspace && (_workspace->selectedNoteId().has_value() || _workspace->composingNew());
+}
+
+bool EditorPane::_isWebWidget(const QWidget* widget) const {
+  for (const QWidget* w = widget; w; w = w->parentWidget())
+    if (w == _view) return true;
+  return false;
+}
+
+void EditorPane::_onAppFocusChanged(QWidget*, QWidget* now) {
+  if (!now || _isWebWidget(now) || !_workspace || !_workspace->editorFocused()) return;
+  _workspace->requestEditorBlur();
+}
+
+void EditorPane::_rebuild() {
+  const bool selected = _selected();
+  const bool ready = _core->editorReady();
+  const bool saved = _core->noteId().has_value();
+  const bool cover = _workspace && _workspace->activeCover().has_value();
+  _view->setAttribute(Qt::WA_TransparentForMouseEvents, cover);
+  _placeholder->setVisible(!selected);
+  _spinner->setVisible(selected && !ready);
+  if (selected && ready) _veil->restart(QStringLiteral("veil:") + _core->veilKey().value_or(QStringLiteral("none")));
+  const QString title = EditorCore::titleText(_core->markdown());
+  _topBar->setVisible(_compact && selected);
+  _topTitle->setText(title);
+  _stickyTitle->setText(title);
+  _stickyBar->setVisible(selected && !_compact);
+  const bool wantSticky = _core->titleHidden();
+  if (wantSticky != _stickyShown) {
+    _stickyShown = wantSticky;
+    auto* fade = new QPropertyAnimation(_stickyOpacity, "opacity", _stickyBar);
+    fade->setDuration(160);
+    fade->setEndValue(wantSticky ? 1.0 : 0.0);
+    fade->start(QAbstractAnimation::DeleteWhenStopped);
+  }
+  _stickyBar->setAttribute(Qt::WA_TransparentForMouseEvents, !wantSticky);
+  _chrome->setVisible(selected && !_compact && !_core->titleHidden());
+  // The note actions need a saved note.
+  for (QToolButton* b : findChildren<QToolButton*>())
+    if (b->toolTip() == QLatin1String("Note actions")) b->setVisible(saved);
+  _tagPill->setVisible(selected && !_core->findOpen());
+  _edgeStrip->setVisible(_compact && selected && _callbacks.onBack && _callbacks.onShowNotes);
+  _backButton->setVisible(bool(_callbacks.onBack));
+  _backSpacer->setVisible(!_callbacks.onBack);
+  for (const auto& [button, callback] : std::as_const(_layoutButtons)) button->setVisible(bool(_callbacks.*callback));
+  _tagPill->setCount(int(_core->tags().size()));
+  _layoutLayers();
+}
+
+void EditorPane::_layoutLayers() {
+  const QRect area = _area->rect();
+  _view->setGeometry(area);
+  _placeholder->setGeometry(area);
+  _veil->setGeometry(area);
+  _spinner->move(area.center() - QPoint(_spinner->width() / 2, _spinner->height() / 2));
+  _stickyBar->setGeometry(0, 0, area.width(), kBarHeight);
+  _chrome->adjustSize();
+  _chrome->move(area.width() - 12 - _chrome->width(), 12);
+  const bool toolbarShown = _selected() && !_core->findOpen();
+  _tagPill->adjustSize();
+  const int bottom = toolbarShown ? 72 : 16;
+  _tagPill->move(area.width() - 16 - _tagPill->width() + TagPillFab::kShadowMargin,
+                 area.height() - bottom - _tagPill->height() + TagPillFab::kShadowMargin);
+  _edgeStrip->setGeometry(0, 0, 20, area.height());
+  _messageBar->setMaximumWidth(std::min(560, area.width() - 32));
+  _messageBar->adjustSize();
+  _messageBar->move((area.width() - _messageBar->width()) / 2, area.height() - 16 - _messageBar->height());
+  _placeholder->raise();
+  _spinner->raise();
+  _veil->raise();
+  _stickyBar->raise();
+  _chrome->raise();
+  _tagPill->raise();
+  _edgeStrip->raise();
+  _messageBar->raise();
+  if (_dropVeil) _dropVeil->raise();
+}
+
+void EditorPane::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  _layoutLayers();
+}
+
+void EditorPane::_setDropHover(bool hovering) {
+  if (hovering == _dropHovering) return;
+  _dropHovering = hovering;
+  delete _dropVeil;
+  _dropVeil = nullptr;
+  if (hovering) {
+    _dropVeil = new FileDropVeil(_selected() ? QStringLiteral("Drop to attach to this note")
+                                             : QStringLiteral("Drop to create notes"),
+                                 this);
+    _dropVeil->show();
+    _dropVeil->raise();
+  }
+}
+
+void EditorPane::dragEnterEvent(QDragEnterEvent* event) {
+  if (!event->mimeData()->hasUrls()) return;
+  event->acceptProposedAction();
+  _setDropHover(true);
+}
+
+void EditorPane::dragLeaveEvent(QDragLeaveEvent* event) {
+  QWidget::dragLeaveEvent(event);
+  _setDropHover(false);
+}
+
+void EditorPane::dropEvent(QDropEvent* event) {
+  _setDropHover(false);
+  if (!event->mimeData()->hasUrls()) return;
+  event->acceptProposedAction();
+  const bool selected = _selected();
+  emit filesDropped(event->mimeData()->urls(), selected);
+  if (selected) return _cannotAttachYet();
+  // Without an open note every dropped file becomes a note of its own.
+  QPointer<EditorPane> self(this);
+  FileIngest::fromDrop(*event->mimeData()).then(this, [self](QFuture<QList<IngestFile>> f) {
+    if (!self) return;
+    QList<IngestFile> files;
+    try {
+      files = f.result();
+    } catch (const std::exception&) {
+    }
+    if (files.isEmpty()) return self->snack(QStringLiteral("Nothing to import."));
+    if (!self->_client) return self->snack(QStringLiteral("Connect a daemon to import files."));
+    QPointer<WorkspaceController> workspace = self->_workspace;
+    FileIngest::createNotes(*self->_client, self->_messages, self->_engine, std::move(files),
+                            [workspace](const Note& note) {
+                              if (workspace) workspace->selectNote(note.id);
+                            },
+                            workspace ? workspace->activeTag() : std::nullopt);
+  });
+}
+
+void EditorPane::snack(const QString& text) {
+  if (!isVisible()) return;
+  _messageBar->setText(text);
+  _messageBar->show();
+  _layoutLayers();
+  _messageTimer->start();
+}
+
+QString EditorPane::messageText() const { return _messageBar->isHidden() ? QString() : _messageBar->text(); }
+
+bool EditorPane::eventFilter(QObject* watched, QEvent* event) {
+  if (watched != _edgeStrip) return QWidget::eventFilter(watched, event);
+  if (event->type() == QEvent::MouseButtonPress) {
+    _swipeStart = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
+    _swipeStartMs = QDateTime::currentMSecsSinceEpoch();
+    return true;
+  }
+  if (event->type() == QEvent::MouseButtonRelease) {
+    const int dx = static_cast<QMouseEvent*>(event)->globalPosition().toPoint().x() - _swipeStart.x();
+    const qint64 ms = std::max<qint64>(1, QDateTime::currentMSecsSinceEpoch() - _swipeStartMs);
+    if (dx > 0 && dx * 1000.0 / ms > 350 && _callbacks.onBack) _callbacks.onBack();
+    return true;
+  }
+  return false;
+}
+
+bool EditorPane::placeholderShown() const { return !_placeholder->isHidden(); }
+bool EditorPane::spinnerShown() const { return !_spinner->isHidden(); }
+QString EditorPane::titleBarText() const { return _stickyTitle->text(); }
+int EditorPane::tagPillCount() const { return _tagPill->count(); }

@@ -1,0 +1,125 @@
+#pragma once
+
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+#include "app/state/editor_core.h"
+
+class ActionScreen;
+class CorvelClient;
+class FileDropVeil;
+class LocalStore;
+class Messenger;
+class QHBoxLayout;
+class QLabel;
+class QTimer;
+class QToolButton;
+class QWebEngineView;
+class BusySpinner;
+class SwitchVeil;
+class SyncEngine;
+class TagPillFab;
+class WorkspaceController;
+class QGraphicsOpacityEffect;
+
+// The editor pane: the note that the workspace selects (or the new note being composed)
+// in the editor page, with the placeholder, the loading spinner, the switch veil, the
+// title bars, the chrome buttons, the tag pill and the file drop veil around it.
+class EditorPane : public QWidget {
+  Q_OBJECT
+ public:
+  struct Callbacks {
+    std::function<void()> onBack;       // back to the notes list
+    std::function<void()> onShowNotes;  // show the notes list column
+    std::function<void()> onShowTags;   // show the tags column
+    std::function<void()> onFocusNote;  // enter note focus
+  };
+
+  // The engine's kick and finished runs drive autosave's sync and the reload. `hooks`
+  // carry what other parts of the editor provide (media, drawing, sharing...); the pane
+  // fills the sync kick, the window channel's focus hand-off and the URL launcher.
+  EditorPane(CorvelClient* client, std::shared_ptr<LocalStore> store, SyncEngine* engine, WorkspaceController* workspace,
+             bool compact, Callbacks callbacks, Messenger* messenger, EditorCore::Hooks hooks = {},
+             QWidget* parent = nullptr);
+  ~EditorPane() override;
+
+  EditorCore* core() const { return _core; }
+  QWebEngineView* webView() const { return _view; }
+  void setCompact(bool compact);
+  // The column shell's values for its current layout.
+  void setShellLayout(bool compact, Callbacks callbacks);
+
+  // For tests: the layers shown.
+  bool placeholderShown() const;
+  bool spinnerShown() const;
+  QString titleBarText() const;
+  int tagPillCount() const;
+  // The message bar's text while it is shown, else empty.
+  QString messageText() const;
+  // A plain message bar at the bottom of the pane for 4 s, while the pane is shown.
+  void snack(const QString& text);
+
+ signals:
+  // The note actions button was pressed (the note commands open their menu).
+  void noteActionsRequested();
+  // Files dropped on the pane; "selected" tells whether a note is open.
+  void filesDropped(const QList<QUrl>& urls, bool selected);
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragLeaveEvent(QDragLeaveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  bool _selected() const;
+  // The app's own means for what the page asks: location, the tag editor, attachments,
+  // sharing; and a clear word for what this version cannot do yet.
+  void _fillAppHooks(EditorCore::Hooks& hooks);
+  void _cannotAttachYet();
+  void _rebuild();
+  void _layoutLayers();
+  void _onAppFocusChanged(QWidget* old, QWidget* now);
+  bool _isWebWidget(const QWidget* widget) const;
+  QToolButton* _chromeButton(const QString& tooltip, const QString& glyph, std::function<void()> onPress, QWidget* parent);
+  void _setDropHover(bool hovering);
+  void _addLayoutButtons(QHBoxLayout* row, QWidget* parent);
+
+  QPointer<WorkspaceController> _workspace;
+  QPointer<CorvelClient> _client;
+  QPointer<SyncEngine> _engine;
+  ActionScreen* _messages = nullptr;
+  bool _compact;
+  Callbacks _callbacks;
+  EditorCore* _core = nullptr;
+
+  QWidget* _area = nullptr;
+  QWebEngineView* _view = nullptr;
+  QLabel* _placeholder = nullptr;
+  BusySpinner* _spinner = nullptr;
+  SwitchVeil* _veil = nullptr;
+  QWidget* _stickyBar = nullptr;
+  QLabel* _stickyTitle = nullptr;
+  QGraphicsOpacityEffect* _stickyOpacity = nullptr;
+  QWidget* _chrome = nullptr;
+  QWidget* _topBar = nullptr;
+  QLabel* _topTitle = nullptr;
+  TagPillFab* _tagPill = nullptr;
+  FileDropVeil* _dropVeil = nullptr;
+  QLabel* _messageBar = nullptr;
+  QTimer* _messageTimer = nullptr;
+  // The left edge strip of the compact layout: a quick swipe to the right goes back.
+  QWidget* _edgeStrip = nullptr;
+  QToolButton* _backButton = nullptr;
+  QWidget* _backSpacer = nullptr;
+  QList<std::pair<QToolButton*, std::function<void()> Callbacks::*>> _layoutButtons;
+  QPoint _swipeStart;
+  qint64 _swipeStartMs = 0;
+  bool _dropHovering = false;
+  bool _stickyShown = false;
+};

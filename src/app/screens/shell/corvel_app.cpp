@@ -1,0 +1,94 @@
+#include "app/screens/shell/corvel_app.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+#include "app/screens/shell/home.h"
+#include "app/screens/shell/root_navigator.h"
+#include "app/state/app_appearance.h"
+#include "app/util/app_info.h"
+#include "app/util/theme_data.h"
+#include "app/widgets/key_bindings.h"
+#include "app/widgets/theme_colors.h"
+
+namespace {
+// The window as it looked before a change of theme, fading out over the new one.
+class ThemeFade : public QWidget {
+ public:
+  ThemeFade(const QPixmap& before, QWidget* parent) : QWidget(parent), _before(before) {
+    setObjectName(QStringLiteral("themeFade"));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setGeometry(parent->rect());
+  }
+  void setOpacity(double opacity) {
+    _opacity = opacity;
+    update();
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setOpacity(_opacity);
+    p.drawPixmap(0, 0, _before);
+  }
+
+ private:
+  QPixmap _before;
+  double _opacity = 1;
+};
+}  // namespace
+
+CorvelApp::CorvelApp(Messenger* messenger, CorvelClient* client, std::shared_ptr<LocalStore> store,
+                     KeyValueStore& prefs, QWidget* parent)
+    : QWidget(parent) {
+  setObjectName(QStringLiteral("corvelApp"));
+  setWindowTitle(QString::fromLatin1(AppInfo::kProductName));
+  // English (United States) is the only language of the app.
+  setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
+  setCursor(Qt::ArrowCursor);
+  setAutoFillBackground(true);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  applyAppearance(false);
+  _navigator = new RootNavigator(this);
+  layout->addWidget(_navigator);
+  _home = new Home(messenger, client, std::move(store), prefs);
+  _navigator->setFirstRoute(_home);
+
+  // Escape at the root pops the top route; inner bindings (dialogs, fields) take it first.
+  auto* keys = new KeyBindings(this);
+  keys->add(plainActivator(Qt::Key_Escape), [this] { _navigator->maybePop(); },
+            [this] { return _navigator->canPop(); });
+  connect(&AppAppearance::instance(), &ObservableBase::changed, this, [this] { applyAppearance(true); });
+}
+
+CorvelApp::~CorvelApp() = default;
+
+void CorvelApp::applyAppearance(bool animate) {
+  if (animate && isVisible() && width() > 0 && height() > 0) {
+    if (_transition) _transition->stop();
+    auto* fade = new ThemeFade(grab(), this);
+    fade->show();
+    fade->raise();
+    auto* transition = new QVariantAnimation(fade);
+    transition->setDuration(kThemeChangeMs);
+    transition->setStartValue(1.0);
+    transition->setEndValue(0.0);
+    connect(transition, &QVariantAnimation::valueChanged, fade,
+            [fade](const QVariant& v) { fade->setOpacity(v.toDouble()); });
+    connect(transition, &QVariantAnimation::finished, fade, &QObject::deleteLater);
+    connect(transition, &QObject::destroyed, fade, &QObject::deleteLater);
+    _transition = transition;
+    transition->start(QAbstractAnimation::DeleteWhenStopped);
+  }
+  // The one theme serves as both the light and the dark one: its brightness decides.
+  const ThemeData theme = AppAppearance::instance().value().toThemeData();
+  ThemeColors::setCurrent(ThemeColors::fromTheme(theme));
+  QApplication::setPalette(theme.palette);
+  setPalette(theme.palette);
+  setFont(theme.font());
+  setStyleSheet(theme.styleSheet);
+  update();
+}

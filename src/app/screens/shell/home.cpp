@@ -1,0 +1,222 @@
+#include "app/screens/shell/home.h"
+
+#include <QVBoxLayout>
+
+#include "app/api/corvel_client.h"
+#include "app/api/sync_engine.h"
+#include "app/api/sync_service.h"
+#include "app/data/local_store.h"
+#include "app/models/json_fields.h"
+#include "app/models/note_link.h"
+#include "app/screens/onboarding/welcome_screen.h"
+#include "app/screens/settings/settings_screen.h"
+#include "app/screens/shell/root_navigator.h"
+#include "app/screens/shell/server_link_dialog.h"
+#include "app/screens/shell/sign_in_banner.h"
+#include "app/screens/shell/wide_shell.h"
+#include "app/services/app_prefs.h"
+#include "app/services/attachment_cache.h"
+#include "app/services/capture_queue.h"
+#include "app/services/libraries.h"
+#include "app/services/location_capture.h"
+#include "app/services/reminders.h"
+#include "app/state/app_appearance.h"
+#include "app/state/library_session.h"
+#include "app/state/pinned_tags_store.h"
+#include "app/state/workspace_controller.h"
+#include "app/util/app_links.h"
+#include "app/util/futures.h"
+#include "app/util/server_address.h"
+#include "platform/key_value_store.h"
+#include "platform/method_channel.h"
+
+Home::Home(Messenger* messenger, CorvelClient* client, std::shared_ptr<LocalStore> store, KeyValueStore& prefs,
+           QWidget* parent)
+    : QWidget(parent), _messenger(messenger), _client(client) {
+  setObjectName(QStringLiteral("home"));
+  _session = new LibrarySession(client, std::move(store), prefs, this);
+  _router = new LinkRouter(client, this, this);
+  _layout = new QVBoxLayout(this);
+  _layout->setContentsMargins(0, 0, 0, 0);
+  _layout->setSpacing(0);
+  _banner = new SignInBanner([this] { openSettings(); }, this);
+  _banner->hide();
+  _layout->addWidget(_banner);
+  connect(_session, &LibrarySession::engineAttached, this, &Home::engineAttached);
+  connect(_session, &LibrarySession::unauthorizedChanged, this, &Home::updateBanner);
+  connect(_session, &LibrarySession::libraryChanging, this, &Home::dropScreens);
+  connect(_session, &LibrarySession::libraryReady, this, &Home::rebuild);
+  connect(_router, &LinkRouter::linkHandled, this, &Home::linkHandled);
+
+  // Start, in this order.
+  _showWelcome = !client->isConfigured() && !AppPrefs::welcomeSeen();
+  _session->start([self = QPointer<Home>(this)](const QString& id) {
+    if (self) self->openNoteById(id);
+  });
+  _lifecycle = new AppLifecycle(this);
+  connect(_lifecycle, &AppLifecycle::stateChanged, this, &Home::didChangeAppLifecycleState);
+  installMenuChannel();
+  _router->listen(_messenger);
+  rebuild();
+}
+
+Home::~Home() {
+  delete _lifecycle;
+  _lifecycle = nullptr;
+  delete _router;
+  _router = nullptr;
+  // The panes go before the objects they were given.
+  dropScreens();
+  delete _session;
+  _session = nullptr;
+}
+
+const std::shared_ptr<LocalStore>& Home::store() const { return _session->store(); }
+SyncService* Home::syncService() const { return _session->syncService(); }
+SyncEngine* Home::engine() const { return _session->engine(); }
+WorkspaceController* Home::workspace() const { return _session->workspace(); }
+WideShell* Home::shell() const { return _shell.data(); }
+WelcomeScreen* Home::welcome() const { return _welcome.data(); }
+
+QString Home::databaseFile(const KeyValueStore& prefs) { return LibrarySession::databaseFile(prefs); }
+
+void Home::dropScreens() {
+  delete _shell.data();
+  delete _welcome.data();
+}
+
+void Home::rebuild() {
+  // Every screen receives the store and engine that are open now.
+  dropScreens();
+  if (_showWelcome) {
+    _welcome = new WelcomeScreen(
+        _client, store(), [this] { onConfigChanged(); },
+        [self = QPointer<Home>(this)] {
+          // After the welcome's own click has returned: the rebuild deletes the welcome.
+          QMetaObject::invokeMethod(
+              self,
+              [self] {
+                if (!self || !self->_showWelcome) return;
+                self->_showWelcome = false;
+                self->rebuild();
+                self->workspace()->bumpRevision();
+              },
+              Qt::QueuedConnection);
+        },
+        this);
+    _welcome->setContentsMargins(0, RootNavigator::kTopInset, 0, 0);
+    _layout->addWidget(_welcome, 1);
+    _welcome->setFocus(Qt::OtherFocusReason);
+  } else {
+    _shell = new WideShell(_messenger, _client, store(), engine(), workspace(), [this] { onConfigChanged(); }, this);
+    _layout->addWidget(_shell, 1);
+  }
+  updateBanner();
+}
+
+void Home::updateBanner() {
+  // It stands above the main window only, until a restart of the stream clears it.
+  _banner->refreshColors();
+  SyncService* sync = syncService();
+  _banner->setVisible(!_showWelcome && sync && sync->unauthorized.value());
+}
+
+void Home::hideWelcome() {
+  if (!_showWelcome) return;
+  _showWelcome = false;
+  rebuild();
+}
+
+void Home::onConfigChanged() {
+  // Never from inside the screen that asks: the reload may replace that screen.
+  QMetaObject::invokeMethod(this, [this] { reloadAfterConfig(); }, Qt::QueuedConnection);
+}
+
+QFuture<void> Home::reloadAfterConfig() { return _session->reloadAfterConfig(); }
+
+QFuture<void> Home::drainCaptureQueue() { return _session->drainCaptureQueue(); }
+
+void Home::openNoteById(const QString& id) {
+  if (RootNavigator* nav = RootNavigator::of(this)) nav->popToFirst();
+  workspace()->selectNote(id);
+}
+
+void Home::openSettings() {
+  RootNavigator* nav = RootNavigator::of(this);
+  if (!nav) return;
+  nav->push(new SettingsScreen(_client, engine(), [self = QPointer<Home>(this)] {
+    if (self) self->onConfigChanged();
+  }));
+}
+
+void Home::didChangeAppLifecycleState(AppLifecycleState state) {
+  switch (state) {
+    case AppLifecycleState::hidden:
+    case AppLifecycleState::paused:
+      _session->pause();
+      break;
+    case AppLifecycleState::resumed:
+      _session->resume();
+      break;
+    case AppLifecycleState::inactive:
+    case AppLifecycleState::detached:
+      break;
+  }
+}
+
+void Home::handleMenuCommand(const QString& method) {
+  RootNavigator* nav = RootNavigator::of(this);
+  auto popToFirst = [nav] {
+    if (nav) nav->popToFirst();
+  };
+  WorkspaceController* ws = workspace();
+  if (method == QLatin1String("newNote")) {
+    popToFirst();
+    ws->composeNew();
+  } else if (method == QLatin1String("newTask")) {
+    popToFirst();
+    ws->composeNew({.status = QStringLiteral("todo"), .initialBody = std::nullopt, .extraTags = {}});
+  } else if (method == QLatin1String("openSettings")) {
+    openSettings();
+  } else if (method == QLatin1String("focusSearch")) {
+    popToFirst();
+    ws->focusSearch();
+  } else if (method == QLatin1String("toggleTags")) {
+    ws->toggleTagsColumn();
+  } else if (method == QLatin1String("toggleNotes")) {
+    ws->toggleNotesColumn();
+  } else if (method == QLatin1String("focusNote")) {
+    ws->enterFocusMode();
+  }
+}
+
+void Home::installMenuChannel() {
+  // The handler stays installed for the life of the process; once the home route has
+  // gone it ignores what comes.
+  const QPointer<Home> self(this);
+  MethodChannel(_messenger, QStringLiteral("corvel/menu"))
+      .setMethodCallHandler([self](const MethodCall& call, MethodChannel::ResultCallback respond) {
+        if (self) self->handleMenuCommand(call.method);
+        respond(MethodResult::noValue());
+      });
+}
+
+QFuture<void> Home::handleLink(const QString& link) { return _router->handle(link); }
+
+void Home::confirmServerLink(const ServerLinkPrompt& prompt, std::function<void(bool)> done) {
+  ::confirmServerLink(this, prompt, std::move(done));
+}
+
+void Home::connectionChanged() {
+  AppPrefs::setWelcomeSeen();
+  hideWelcome();
+  onConfigChanged();
+}
+
+void Home::openNote(const QString& id) {
+  if (_showWelcome) {
+    AppPrefs::setWelcomeSeen();
+    hideWelcome();
+  }
+  openNoteById(id);
+}

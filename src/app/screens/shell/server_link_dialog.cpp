@@ -1,0 +1,50 @@
+#include "app/screens/shell/server_link_dialog.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "app/widgets/dialog_card.h"
+#include "app/widgets/key_bindings.h"
+#include "app/widgets/modal_layer.h"
+#include "app/widgets/theme_colors.h"
+#include "app/widgets/ui_font.h"
+
+ModalLayer* confirmServerLink(QWidget* context, const ServerLinkPrompt& prompt, std::function<void(bool)> done) {
+  auto* card = new DialogCard(prompt.title);
+  card->setAccessibleName(prompt.title);
+  auto* address = new QLabel(prompt.address, card);
+  address->setObjectName(QStringLiteral("serverAddress"));
+  address->setFont(uiFont(14, 600));
+  address->setTextFormat(Qt::PlainText);
+  address->setStyleSheet(QStringLiteral("color: %1;").arg(ThemeColors::current().onSurface.name()));
+  card->content()->addWidget(address);
+  card->content()->addSpacing(10);
+  card->addText(prompt.detail)->setTextFormat(Qt::PlainText);
+  if (prompt.insecure) {
+    card->content()->addSpacing(10);
+    QLabel* warning = card->addText(
+        QStringLiteral("This address does not use https. The connection and this device's token can be read "
+                       "by anyone on the way to the server."));
+    warning->setObjectName(QStringLiteral("insecureWarning"));
+    warning->setStyleSheet(QStringLiteral("color: %1;").arg(ThemeColors::current().error.name()));
+  }
+  QPushButton* cancel = card->addButton(QStringLiteral("Cancel"), false);
+  cancel->setObjectName(QStringLiteral("cancelButton"));
+  QPushButton* confirm = card->addButton(prompt.confirmLabel, true, prompt.insecure);
+  confirm->setObjectName(QStringLiteral("confirmButton"));
+  QPointer<QWidget> host(context);
+  ModalLayer* layer = DialogCard::open(context, card, [host, done = std::move(done)](std::optional<int> result) {
+    if (host && done) done(result.value_or(0) == 1);
+  });
+  QObject::connect(cancel, &QPushButton::clicked, layer, [layer] { layer->finish(0); });
+  QObject::connect(confirm, &QPushButton::clicked, layer, [layer] { layer->finish(1); });
+  auto* keys = new KeyBindings(layer);
+  for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter})
+    keys->add(plainActivator(key), [layer, cancel = QPointer<QPushButton>(cancel)] {
+      layer->finish(cancel && QApplication::focusWidget() == cancel ? 0 : 1);
+    });
+  return layer;
+}

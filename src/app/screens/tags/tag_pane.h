@@ -1,0 +1,87 @@
+#pragma once
+
+#include <QList>
+#include <QPoint>
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+#include "app/models/tag.h"
+#include "app/state/tag_operations.h"
+
+class CorvelClient;
+class LocalStore;
+class SyncEngine;
+class TagPaneFooter;
+class TagTree;
+class WorkspaceController;
+class QToolButton;
+class QProgressBar;
+
+// The tag column of the main window (or the content of the shell's drawer): note scopes,
+// the map and graph covers, the quick filters, the pinned tags and the tag tree, with the
+// sync progress above and the footer below. Taps steer the workspace; notes dropped on
+// rows are edited in the store; the tag menu runs the tag operations.
+//
+// The pane reaches its surroundings by name, so that it needs no link to the shell: the
+// nearest ancestor with an invokable closeDrawer() closes the drawer that holds it, and
+// the nearest with an invokable pushPage(QWidget*) takes the settings page (without
+// one, the page covers the window).
+class TagPane : public QWidget {
+  Q_OBJECT
+ public:
+  struct Config {
+    CorvelClient* client = nullptr;
+    std::shared_ptr<LocalStore> store;
+    SyncEngine* engine = nullptr;
+    WorkspaceController* workspace = nullptr;
+    std::function<void()> onConfigChanged;
+    bool compact = false;
+    std::function<void()> onHide;  // given: the "Hide tags" button
+    std::function<void()> onPin;   // given: the "Pin tags column" button
+  };
+
+  explicit TagPane(Config config, QWidget* parent = nullptr);
+  ~TagPane() override;
+
+  TagTree* tree() const { return _tree; }
+  TagPaneFooter* footer() const { return _footer; }
+  const QList<Tag>& tags() const { return _tags; }
+  int loadedRevision() const { return _loadedRevision; }
+  bool isShown() const { return isVisible(); }
+  const TagOperations& operations() const { return _ops; }
+
+  // The column shell's values for its current layout.
+  void setShellOptions(bool compact, std::function<void()> onHide, std::function<void()> onPin);
+  const Config& config() const { return _config; }
+
+  // The tag menu at a global position, and the operations it offers.
+  void tagActions(const QString& path, const QPoint& globalPos);
+  void createTag(const QString& parent);
+
+ private:
+  void onWorkspaceChanged();
+  void refresh();
+  void rebuild();
+  void applyShellOptions();
+  void closeDrawer();
+  void openSettings();
+  void importExportMenu(QWidget* button);
+  // The folder operations: "import", "import-files" and "export" of everything.
+  void runPortation(const QString& choice);
+  void exportTag(const QString& path);
+  void notify(const QString& text);
+
+  Config _config;
+  TagOperations _ops;
+  QList<Tag> _tags;
+  int _loadedRevision = -1;
+  TagTree* _tree = nullptr;
+  TagPaneFooter* _footer = nullptr;
+  QProgressBar* _progress = nullptr;
+  QToolButton* _pinButton = nullptr;
+  QToolButton* _hideButton = nullptr;
+  QWidget* _stripSpacer = nullptr;
+  QObject* _actionScreen = nullptr;  // the pane as the folder operations see it
+};

@@ -1,0 +1,981 @@
+#include "app/state/editor_core.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QSessionManager>
+#include <QDebug>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QUrl>
+#include <cmath>
+
+#include "app/api/corvel_client.h"
+#include "app/data/local_store.h"
+#include "app/data/store_error.h"
+#include "app/models/note_link.h"
+#include "app/services/app_prefs.h"
+#include "app/services/linked_tasks.h"
+#include "app/state/app_appearance.h"
+#include "app/state/workspace_controller.h"
+#include "app/util/tag_rules.h"
+
+namespace {
+
+QJsonValue arg(const QJsonArray& args, int index) { return index < args.size() ? args.at(index) : QJsonValue(); }
+
+// A text argument: missing counts as empty; other values by their text form.
+QString textArg(const QJsonArray& args, int index) {
+  const QJsonValue value = arg(args, index);
+  switch (value.type()) {
+    case QJsonValue::String: return value.toString();
+    case QJsonValue::Bool: return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    case QJsonValue::Double: return QString::number(value.toDouble());
+    case QJsonValue::Array:
+    case QJsonValue::Object: return EditorPageBridge::jsonLiteral(value);
+    default: return {};
+  }
+}
+
+bool flagArg(const QJsonArray& args, int index) { return arg(args, index) == QJsonValue(true); }
+
+// A list argument of a page call. A QJsonValue, so that "{jsonList(x)}" is a call with one
+// list argument and not the list's elements as arguments.
+QJsonValue jsonList(const QStringList& texts) {
+  QJsonArray out;
+  for (const QString& t : texts) out.append(t);
+  return out;
+}
+
+template <typename F>
+void runOrNot(const F& f) {
+  if (f) f();
+}
+
+}  // namespace
+
+EditorCore::EditorCore(std::shared_ptr<LocalStore> store, WorkspaceController* workspace, CorvelClient* client,
+                       Observable<AppearanceSpec>* appearance, Hooks hooks, QObject* parent)
+    : QObject(parent),
+      _localStore(std::move(store)),
+      _workspace(workspace),
+      _client(client),
+      _appearance(appearance),
+      _hooks(std::move(hooks)) {
+  _bridge = new EditorPageBridge(this);
+  _saveTimer.setSingleShot(true);
+  _saveTimer.setInterval(kSaveDelayMs);
+  _autoTagTimer.setSingleShot(true);
+  _autoTagTimer.setInterval(kAutoTagDelayMs);
+  connect(&_saveTimer, &QTimer::timeout, this, [this] { persistNote(); });
+  connect(&_autoTagTimer, &QTimer::timeout, this, [this] { _autoTagFromBody(_markdown, false); });
+  _registerHandlers();
+
+  if (_workspace) {
+    _noteId = _workspace->selectedNoteId();
+    _seenRevision = _workspace->dataRevision();
+    connect(_workspace, &WorkspaceController::changed, this, &EditorCore::_onWorkspace);
+    _workspace->blurEditorHandler.set([this] { blurEditor(); }, this);
+  }
+  connect(&AppPrefs::spellcheck(), &ObservableBase::changed, this, [this] {
+    if (_editorMounted) _bridge->callPage(QStringLiteral("setSpellcheck"), {AppPrefs::spellcheck().value()});
+  });
+  if (_appearance) connect(_appearance, &ObservableBase::changed, this, &EditorCore::_pushAppearance);
+  // An edit typed just before quitting, or before the session ends, still reaches the store.
+  connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { flushBeforeQuit(); });
+  if (qGuiApp) connect(qGuiApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager&) { flushBeforeQuit(); });
+}
+
+EditorCore::~EditorCore() {
+  _saveTimer.stop();
+  _autoTagTimer.stop();
+  if (_workspace) {
+    _workspace->blurEditorHandler.clearIfOwner(this);
+    // Told after the pane is gone, as the next turn of the loop.
+    QPointer<WorkspaceController> workspace = _workspace;
+    QMetaObject::invokeMethod(workspace, [workspace] {
+      if (workspace) workspace->setEditorFocused(false);
+    }, Qt::QueuedConnection);
+  }
+}
+
+void EditorCore::start() { _bridge->load(); }
+
+// ---- rules ------------------------------------------------------------------------------
+
+QString EditorCore::contentSaveKey(const QString& markdown, const QString& bodyJson) {
+  const QString json = bodyJson.trimmed();
+  if (!json.isEmpty()) return QStringLiteral("j:") + json;
+  return QStringLiteral("m:") + markdown;
+}
+
+QString EditorCore::titleText(const QString& markdown) {
+  static const QRegularExpression heading(QStringLiteral("^#{1,6}\\s*"));
+  for (const QString& line : markdown.split(QLatin1Char('\n'))) {
+    QString text = line;
+    text.remove(heading);
+    text = text.trimmed();
+    if (!text.isEmpty()) return text;
+  }
+  return QStringLiteral("Untitled");
+}
+
+QString EditorCore::selectionKey() const {
+  if (!_workspace) return QStringLiteral("empty");
+  if (_workspace->selectedNoteId()) return QStringLiteral("note:") + *_workspace->selectedNoteId();
+  if (_workspace->composingNew()) return QStringLiteral("new:") + QString::number(_workspace->composeSerial());
+  return QStringLiteral("empty");
+}
+
+void EditorCore::_kick() { runOrNot(_hooks.kickAfterLocalWrite); }
+
+void EditorCore::_bump() {
+  if (_workspace) _workspace->bumpRevision();
+}
+
+// ---- handlers ------------------------------------------------------------------------------
+
+void EditorCore::_registerHandlers() {
+  using Reply = EditorPageBridge::Reply;
+  auto on = [this](const char* name, EditorPageBridge::Handler handler) {
+    _bridge->setHandler(QString::fromLatin1(name), std::move(handler));
+  };
+  on("ready", [this](const QJsonArray&, const Reply& reply) {
+    reply();
+    // A page that (re)loaded holds no lists yet.
+    _sentLists.clear();
+    if (!_editorReady) {
+      _editorReady = true;
+      emit stateChanged();
+    }
+    _mountIfNeeded();
+  });
+  on("onChange", [this](const QJsonArray& args, const Reply& reply) {
+    if (!arg(args, 0).isString()) return reply.fail(QStringLiteral("onChange needs a text"));
+    _onEditorChanged(arg(args, 0).toString());
+    reply();
+  });
+  on("onEdit", [this](const QJsonArray&, const Reply& reply) {
+    _lastEditAt = _clockNow();
+    ++_editSerial;
+    reply();
+  });
+  on("newNote", [this](const QJsonArray&, const Reply& reply) {
+    reply();
+    if (_workspace) _workspace->composeNew();
+  });
+  on("navNote", [this](const QJsonArray& args, const Reply& reply) {
+    if (!arg(args, 0).isDouble()) return reply.fail(QStringLiteral("navNote needs a number"));
+    const double step = std::trunc(arg(args, 0).toDouble());
+    reply();
+    if (step != 0 && _workspace) _workspace->selectAdjacent(int(step));
+  });
+  on("onFiles", [this](const QJsonArray& args, const Reply& reply) {
+    reply();
+    if (arg(args, 0).isArray()) {
+      if (_hooks.ingestFiles) _hooks.ingestFiles(arg(args, 0).toArray());
+    } else {
+      runOrNot(_hooks.attach);
+    }
+  });
+  on("activeMarks", [this](const QJsonArray& args, const Reply& reply) {
+    reply();
+    if (!arg(args, 0).isObject()) return;
+    QSet<QString> marks;
+    const QJsonObject map = arg(args, 0).toObject();
+    for (auto it = map.begin(); it != map.end(); ++it)
+      if (it.value() == QJsonValue(true)) marks.insert(it.key());
+    if (_shown && marks != _activeMarks) {
+      _activeMarks = marks;
+      emit activeMarksChanged();
+    }
+  });
+  on("tagTap", [this](const QJsonArray& args, const Reply& reply) {
+    reply();
+    const QString tag = textArg(args, 0).trimmed();
+    if (!tag.isEmpty() && _workspace) _workspace->selectTag(tag);
+  });
+  on("tagRemove", [this](const QJsonArray& args, const Reply& reply) {
+    const QString tag = textArg(args, 0).trimmed();
+    if (tag.isEmpty()) return reply();
+    removeTag(tag, [reply] { reply(); });
+  });
+  on("tagAdd", [this](const QJsonArray& args, const Reply& reply) {
+    const QString tag = textArg(args, 0).trimmed();
+    if (tag.isEmpty()) return reply();
+    addTag(tag, [reply] { reply(); });
+  });
+  on("fetchMediaB64", [this](const QJsonArray& args, const Reply& reply) {
+    const QString text = textArg(args, 0).trimmed();
+    if (text.isEmpty()) return reply();
+    const QUrl url(text);
+    if (!url.isValid()) return reply.fail(QStringLiteral("unreadable URL"));
+    const auto& lookup = _bridge->mediaScheme()->lookup();
+    if (!lookup) return reply();
+    lookup(url.path(), std::nullopt, std::nullopt, [reply](std::optional<EditorMediaScheme::Resource> resource) {
+      if (!resource) return reply();
+      reply(QJsonObject{{"b64", QString::fromLatin1(resource->bytes.toBase64())}, {"contentType", resource->contentType}});
+    });
+  });
+  on("openAttachment", [this](const QJsonArray& args, const Reply& reply) {
+    reply();
+    const QString url = textArg(args, 0).trimmed();
+    const QString name = args.size() >= 2 ? textArg(args, 1).trimmed() : QString();
+    if (!url.isEmpty()) _openAttachment(url, name);
+  });
+  on("titleHidden", [this](const QJsonArray& args, const Reply& reply) {
+    reply();
+    const bool hidden = flagArg(args, 0);
+    if (hidden != _titleHidden) {
+      _titleHidden = hidden;
+      emit stateChanged();
+    }
+  });
+  on("findOpen", [this](const QJsonArray& args, const Reply& reply) {
+    reply();
+    const bool open = flagArg(args, 0);
+    if (open != _findOpen) {
+      _findOpen = open;
+      emit stateChanged();
+    }
+  });
+  on("linkedTaskToggle", [this](const QJsonArray& args, const Reply& reply) {
+    const QJsonObject map = arg(args, 0).toObject();
+    const QString id = map.value("id").isString() ? map.value("id").toString() : QString();
+    if (id.isEmpty()) return reply();
+    toggleLinkedTaskStatus(*_localStore, id, map.value("done") == QJsonValue(true));
+    _kick();
+    _pushLinkedTasks([reply] { reply(); });
+  });
+  auto create = [this](bool subtask) {
+    return [this, subtask](const QJsonArray& args, const Reply& reply) {
+      const QString title = textArg(args, 0);
+      const QVariantMap made = subtask ? createSubtaskNote(*_localStore, title, _tags)
+                                       : createLinkedNote(*_localStore, title, _tags);
+      _kick();
+      reply(QJsonObject{{"id", made.value("id").toString()}, {"title", made.value("title").toString()}});
+    };
+  };
+  on("createSubtask", create(true));
+  on("createNote", create(false));
+  on("openDraw", [this](const QJsonArray& args, const Reply& reply) {
+    reply();
+    const QJsonObject map = arg(args, 0).toObject();
+    const QString kind = map.value("kind").isString() ? map.value("kind").toString() : QString();
+    const QString svg = map.value("svgB64").isString() ? map.value("svgB64").toString() : QString();
+    if (_hooks.openDrawing) _hooks.openDrawing(kind, svg);
+  });
+  on("collabActive", [this](const QJsonArray& args, const Reply& reply) {
+    reply();
+    if (!_shown) return;
+    _collabActive = flagArg(args, 0);
+    emit stateChanged();
+  });
+  on("collabReload", [this](const QJsonArray&, const Reply& reply) {
+    reply();
+    if (!_noteId) return;
+    const std::optional<Note> note = _localStore->getNote(*_noteId);
+    if (!note || !_shown) return;
+    _markdown = _savedMarkdown = note->body.value_or(QString());
+    _bodyJson = note->bodyJson.value_or(QString());
+    _savedKey = contentSaveKey(_markdown, _bodyJson);
+    _sendDoc(_markdown, _bodyJson, {});
+  });
+  on("sharePng", [this](const QJsonArray& args, const Reply& reply) {
+    reply();
+    const QJsonObject map = arg(args, 0).toObject();
+    const QString b64 = map.value("b64").isString() ? map.value("b64").toString() : QString();
+    if (b64.isEmpty() || !_shown || !_hooks.sharePng) return;
+    const QString name = map.value("name").isString() ? map.value("name").toString() : QStringLiteral("drawing.png");
+    _hooks.sharePng(QByteArray::fromBase64(b64.toLatin1()), name);
+  });
+  on("editorFocus", [this](const QJsonArray& args, const Reply& reply) {
+    reply();
+    const bool focused = flagArg(args, 0);
+    if (_workspace) _workspace->setEditorFocused(focused);
+    if (focused) {
+      emit dropAppFocusRequested();
+      runOrNot(_hooks.focusEditorNative);
+    }
+  });
+}
+
+void EditorCore::_openAttachment(const QString& url, const QString& name) {
+  if (const std::optional<QString> id = noteLinkId(url)) {
+    if (_localStore->getNote(*id)) {
+      if (_workspace) _workspace->selectNote(*id);
+    } else {
+      emit message(QStringLiteral("That linked note no longer exists."));
+    }
+    return;
+  }
+  if (url.contains(QLatin1String("/attachments/"))) {
+    QString path = url;
+    if (path.startsWith(QLatin1String("corvelmedia://"), Qt::CaseInsensitive)) path = QUrl(url).path();
+    if (_hooks.openOrShareAttachment) _hooks.openOrShareAttachment(path, name);
+    return;
+  }
+  // Only ordinary web and mail links leave the app: no files, no other programs' schemes.
+  const QUrl target(url);
+  const QString scheme = target.scheme().toLower();
+  if (!target.isValid() || (scheme != "http" && scheme != "https" && scheme != "mailto")) return;
+  if (_hooks.openExternalUrl) _hooks.openExternalUrl(target);
+}
+
+// ---- mount and load --------------------------------------------------------------------------
+
+void EditorCore::_pushAppearance() {
+  if (!_editorMounted || !_appearance) return;
+  const QString key = _appearance->value().encode();
+  if (key == _appearanceKey) return;
+  _appearanceKey = key;
+  _bridge->callPage(QStringLiteral("setAppearance"),
+                    {QJsonDocument::fromJson(QByteArray::fromStdString(_appearance->value().toEditorPayload().dump())).object()});
+}
+
+void EditorCore::_mountIfNeeded() {
+  if (_editorMounted) return;
+  _editorMounted = true;
+  const AppearanceSpec appearance = _appearance ? _appearance->value() : AppAppearance::instance().value();
+  _appearanceKey = appearance.encode();
+  const QString theme = appearance.isDark() ? QStringLiteral("dark") : QStringLiteral("light");
+  QPointer<EditorCore> self(this);
+  _bridge->callPage(
+      QStringLiteral("mount"), {_markdown, _bodyJson, QString::fromLatin1(EditorMediaScheme::kMediaBase), theme},
+      [self, appearance](const QVariant&) {
+        if (!self) return;
+        const QJsonObject payload =
+            QJsonDocument::fromJson(QByteArray::fromStdString(appearance.toEditorPayload().dump())).object();
+        self->_bridge->callPage(QStringLiteral("setAppearance"), {payload}, [self](const QVariant&) {
+          if (!self) return;
+          self->_bridge->callPage(QStringLiteral("setSpellcheck"), {AppPrefs::spellcheck().value()},
+                                  [self](const QVariant&) {
+                                    if (self) self->_afterMounted();
+                                  });
+        });
+      });
+}
+
+void EditorCore::_afterMounted() {
+  _loadedKey = QStringLiteral("init");
+  _syncCoverGuard();
+  _loadSelection();
+}
+
+void EditorCore::_syncCoverGuard() {
+  if (!_workspace || !_editorMounted) return;
+  const bool cover = _workspace->activeCover().has_value();
+  if (!_coverGuard || *_coverGuard != cover) setCoverPointerGuard(cover);
+}
+
+void EditorCore::_onWorkspace() {
+  if (!_workspace) return;
+  if (_workspace->dataRevision() != _seenRevision) {
+    _seenRevision = _workspace->dataRevision();
+    _refreshTagsFromStore();
+  }
+  _syncCoverGuard();
+  if ((_loadedKey && selectionKey() == *_loadedKey) || _loadingSelection) {
+    emit stateChanged();
+    return;
+  }
+  _loadSelection();
+}
+
+void EditorCore::setCoverPointerGuard(bool cover) {
+  _coverGuard = cover;
+  _bridge->callPage(QStringLiteral("setCoverPointerGuard"), {cover});
+}
+
+void EditorCore::_loadSelection() {
+  if (!_editorReady || _loadingSelection) return;
+  _loadingSelection = true;
+  QPointer<EditorCore> self(this);
+  // The loop holds itself only weakly; the pending step's callback keeps it alive, so
+  // it goes when it ends, when the editor goes, or when a step's callback is dropped.
+  auto loop = std::make_shared<std::function<void()>>();
+  *loop = [self, weak = std::weak_ptr<std::function<void()>>(loop)] {
+    const auto again = weak.lock();
+    if (!self || !again) return;
+    self->_loadSelectionOnce([self, again](bool ok) {
+      if (!self) return;
+      if (ok && (!self->_loadedKey || self->selectionKey() != *self->_loadedKey)) {
+        (*again)();
+        return;
+      }
+      self->_loadingSelection = false;
+    });
+  };
+  (*loop)();
+}
+
+void EditorCore::_clearNoteState() {
+  _noteId.reset();
+  _markdown.clear();
+  _savedMarkdown.clear();
+  _bodyJson.clear();
+  _savedKey.clear();
+  _slug.clear();
+  _published = false;
+  _tags.clear();
+  _status.reset();
+  _dueAtIso.reset();
+  _reminderAtIso.reset();
+  _priority = 0;
+  _pendingContext.reset();
+  // The page still shows the old document, but it is nobody's note any more.
+  _pageHoldsNote = false;
+}
+
+void EditorCore::_loadSelectionOnce(std::function<void(bool ok)> done) {
+  _saveTimer.stop();
+  _switchingSelection = true;
+  QPointer<EditorCore> self(this);
+  persistNote([self, done] {
+    if (!self) return;
+    self->_switchingSelection = false;
+    try {
+      const QString key = self->selectionKey();
+      self->_loadedKey = key;
+      self->_veilKey = key;
+      const std::optional<QString> selected = self->_workspace ? self->_workspace->selectedNoteId() : std::nullopt;
+      const bool composing = self->_workspace && self->_workspace->composingNew();
+      if (!selected && !composing) {
+        self->_clearNoteState();
+        emit self->stateChanged();
+        done(true);
+        return;
+      }
+      QString markdown;
+      QString json;
+      QString title;
+      bool published = false;
+      QString slug;
+      QStringList tags;
+      std::optional<QString> status, due, reminder;
+      qint64 priority = 0;
+      if (selected) {
+        self->_pendingContext.reset();
+        if (const std::optional<Note> note = self->_localStore->getNote(*selected)) {
+          markdown = note->body.value_or(QString());
+          json = note->bodyJson.value_or(QString());
+          title = note->title;
+          published = note->published;
+          slug = note->slug;
+          tags = note->tags;
+          status = note->status;
+          due = note->dueAtIso;
+          reminder = note->reminderAtIso;
+          priority = note->priority;
+        }
+      } else {
+        WorkspaceController& ws = *self->_workspace;
+        NewNoteContext context = newNoteContextFor(ws.activeFilter(), ws.activeScope(), ws.activeTag());
+        if (ws.composeStatus()) context.status = ws.composeStatus();
+        self->_pendingContext = context;
+        markdown = ws.composeInitialBody().value_or(QStringLiteral("# "));
+        if (context.tag) tags << *context.tag;
+        for (const QString& extra : ws.composeExtraTags())
+          if (!tags.contains(extra)) tags << extra;
+        published = context.published;
+        status = context.status;
+        due = context.dueAtIso;
+        ws.clearComposeSeeds();
+      }
+      self->_noteId = selected;
+      self->_title = title;
+      self->_markdown = self->_savedMarkdown = markdown;
+      self->_bodyJson = json;
+      self->_savedKey = contentSaveKey(markdown, json);
+      self->_published = published;
+      self->_slug = slug;
+      self->_tags = tags;
+      self->_status = status;
+      self->_dueAtIso = due;
+      self->_reminderAtIso = reminder;
+      self->_priority = priority;
+      self->_titleHidden = false;
+      // Live editing belongs to the note it was started for.
+      self->_collabActive = false;
+      self->_pageHoldsNote = true;
+      self->_sendDoc(markdown, json, [self, done, composing] {
+        if (!self) return;
+        self->_bridge->callPage(QStringLiteral("setTags"), {jsonList(self->_tags)}, [self, done, composing](const QVariant&) {
+          if (!self) return;
+          self->pushSuggestions();
+          self->_pushLinkedTasks([self, done, composing] {
+            if (!self) return;
+            auto finish = [self, done] {
+              if (!self) return;
+              emit self->stateChanged();
+              done(true);
+            };
+            if (!composing) return finish();
+            emit self->dropAppFocusRequested();
+            self->_bridge->callPage(QStringLiteral("focusTitle"), {}, [self, finish](const QVariant&) {
+              if (!self) return;
+              runOrNot(self->_hooks.focusEditorNative);
+              finish();
+            });
+          });
+        });
+      });
+    } catch (const std::exception& error) {
+      qDebug().noquote() << QStringLiteral("editor: loading the note failed: ") + QString::fromUtf8(error.what());
+      done(false);
+    }
+  });
+}
+
+void EditorCore::_sendDoc(const QString& markdown, const QString& json, std::function<void()> done) {
+  QPointer<EditorCore> self(this);
+  auto after = [self, done](const QVariant&) {
+    if (self && done) done();
+  };
+  // The Markdown holds over the document JSON: it is what syncs and what other devices
+  // read, and the page keeps its blocks' own source only when it loads the Markdown.
+  if (!markdown.isEmpty() || json.trimmed().isEmpty()) return _bridge->callPage(QStringLiteral("setDoc"), {markdown}, after);
+  _bridge->callPage(QStringLiteral("setJSONDoc"), {json}, [self, markdown, after](const QVariant& loaded) {
+    if (!self) return;
+    // A document JSON the page cannot read: the note's Markdown is shown instead.
+    if (loaded.typeId() == QMetaType::Bool && !loaded.toBool()) {
+      self->_bridge->callPage(QStringLiteral("setDoc"), {markdown}, after);
+      return;
+    }
+    after(loaded);
+  });
+}
+
+void EditorCore::_pushLinkedTasks(std::function<void()> done) {
+  QPointer<EditorCore> self(this);
+  try {
+    pushLinkedTasks(_bridge, *_localStore, _markdown, [self, done](const QVariant&) {
+      if (self && done) done();
+    });
+  } catch (const StoreError& error) {
+    qDebug().noquote() << QStringLiteral("editor: linked tasks failed: ") + QString::fromUtf8(error.what());
+    if (done) done();
+  }
+}
+
+// ---- autosave ----------------------------------------------------------------------------------
+
+void EditorCore::_onEditorChanged(const QString& markdown) {
+  _markdown = markdown;
+  _lastEditAt = _clockNow();
+  ++_editSerial;
+  _autoTagTimer.start();
+  _saveTimer.start();
+}
+
+void EditorCore::persistNote(std::function<void()> done) {
+  if (done) _saveWaiters << std::move(done);
+  if (_saving) {
+    // One save at a time; what changed meanwhile is saved right after.
+    _saveAgain = true;
+    return;
+  }
+  _runPersist();
+}
+
+void EditorCore::_runPersist() {
+  _saving = true;
+  _saveAgain = false;
+  _runningWaiters = std::move(_saveWaiters);
+  _saveWaiters.clear();
+  // Nothing to save unless the page shows the open note (or the note being composed).
+  if (_collabActive || !_editorReady || !_pageHoldsNote) return _finishPersist();
+  const bool isNew = !_noteId.has_value();
+  const quint64 loadedSerial = _editSerial;
+  QPointer<EditorCore> self(this);
+  const std::optional<QString> forNote = _noteId;
+  _bridge->callPage(QStringLiteral("getDocPair"), {}, [self, isNew, forNote, loadedSerial](const QVariant& reply) {
+    if (!self) return;
+    // The note on screen changed while the page was asked (a delete): its text is stale.
+    if (!self->_pageHoldsNote || self->_noteId != forNote || self->_collabActive) return self->_finishPersist();
+    QString markdown = self->_markdown;
+    QString json;
+    const QJsonDocument doc = QJsonDocument::fromJson(reply.toString().toUtf8());
+    if (doc.isObject()) {
+      const QJsonObject pair = doc.object();
+      const bool mdOk = !pair.contains("md") || pair.value("md").isString();
+      if (mdOk) {
+        if (pair.value("md").isString()) markdown = pair.value("md").toString();
+        if (pair.value("json").isString()) json = pair.value("json").toString();
+      }
+    }
+    if (markdown == self->_savedMarkdown) {
+      if (!json.isEmpty()) self->_bodyJson = json;
+      // The page may still owe a change it reported: keep what the app was told.
+      return self->_finishPersist();
+    }
+    if (isNew && isBlankNote(markdown)) return self->_finishPersist();
+    self->_autoTagTimer.stop();
+    self->_autoTagFromBody(markdown, true);
+    if (!json.isEmpty()) self->_bodyJson = json;
+    // A change reported after the page answered is newer than this text: keep it.
+    if (self->_editSerial == loadedSerial) self->_markdown = markdown;
+    if (!self->_hooks.captureLocation) return self->_writeNote(markdown, json, isNew, std::nullopt);
+    self->_hooks.captureLocation(isNew, [self, markdown, json, isNew](std::optional<Position> position) {
+      if (self) self->_writeNote(markdown, json, isNew, position);
+    });
+  });
+}
+
+void EditorCore::_writeNote(const QString& markdown, const QString& json, bool isNew, std::optional<Position> position) {
+  Note stored;
+  try {
+    LocalStore::UpsertOptions options;
+    options.id = _noteId;
+    if (!json.isEmpty()) options.bodyJson = json;
+    if (position) {
+      options.lat = position->lat;
+      options.lon = position->lon;
+    }
+    stored = _localStore->upsertNoteLocal(markdown, _tags, options);
+  } catch (const std::exception& error) {
+    // _savedMarkdown stays as it was: the next change or switch tries again.
+    qDebug().noquote() << QStringLiteral("editor: saving the note failed: ") + QString::fromUtf8(error.what());
+    emit message(QStringLiteral("Could not save the note."));
+    return _finishPersist();
+  }
+  _noteId = stored.id;
+  _savedMarkdown = markdown;
+  _savedKey = contentSaveKey(markdown, json);
+  QPointer<EditorCore> self(this);
+  _pushLinkedTasks([self, stored, isNew] {
+    if (!self) return;
+    Note note = stored;
+    try {
+      const std::optional<NewNoteContext> context = isNew ? self->_pendingContext : std::nullopt;
+      if (context) {
+        if (context->status || context->dueAtIso) {
+          self->_localStore->setNoteTaskLocal(note.id, context->status, context->dueAtIso);
+          self->_status = context->status;
+          self->_dueAtIso = context->dueAtIso;
+        }
+        if (context->pinned) self->_localStore->setNotePinnedLocal(note.id, true);
+        if (context->published) self->_localStore->setNotePublishedLocal(note.id, true);
+      }
+      self->_pendingContext.reset();
+      self->_published = note.published || (context && context->published);
+      self->_slug = note.slug;
+    } catch (const std::exception& error) {
+      qDebug().noquote() << QStringLiteral("editor: applying the note's context failed: ") + QString::fromUtf8(error.what());
+    }
+    self->_kick();
+    self->_afterPersist(note, isNew);
+    self->_finishPersist();
+  });
+}
+
+void EditorCore::_afterPersist(const Note& note, bool isNew) {
+  if (isNew) {
+    _title = note.title;
+    if (!_switchingSelection && _workspace) {
+      _loadedKey = QStringLiteral("note:") + note.id;
+      _workspace->selectNote(note.id);
+    }
+    _bump();
+  } else if (note.title != _title) {
+    _title = note.title;
+    _bump();
+  }
+  emit stateChanged();
+}
+
+void EditorCore::_finishPersist() {
+  const QList<std::function<void()>> waiters = std::move(_runningWaiters);
+  _runningWaiters.clear();
+  if (_saveAgain) {
+    // Another save was asked for while this one ran: run it before telling anyone.
+    _saveWaiters = waiters + _saveWaiters;
+    _saving = false;
+    _runPersist();
+    return;
+  }
+  _saving = false;
+  emit persisted();
+  for (const auto& waiter : waiters)
+    if (waiter) waiter();
+}
+
+void EditorCore::flushPendingEdit() { _flush(std::nullopt); }
+
+void EditorCore::flushBeforeQuit(int boundMs) {
+  _saveTimer.stop();
+  if (!_editorReady || !_pageHoldsNote || _collabActive || !_bridge->pageReady()) return _flush(std::nullopt);
+  // Keystrokes the page has not reported yet are only in the page: ask it, briefly. The
+  // answer may come after the wait gave up, so it writes into a state of its own.
+  struct Answer {
+    bool arrived = false;
+    QVariant value;
+  };
+  auto answer = std::make_shared<Answer>();
+  QEventLoop wait;
+  QPointer<QEventLoop> waiting(&wait);
+  _bridge->callPage(QStringLiteral("getDocPair"), {}, [answer, waiting](const QVariant& value) {
+    answer->arrived = true;
+    answer->value = value;
+    if (waiting) waiting->quit();
+  });
+  const std::optional<QString> forNote = _noteId;
+  QTimer::singleShot(boundMs, &wait, &QEventLoop::quit);
+  if (!answer->arrived) wait.exec(QEventLoop::ExcludeUserInputEvents);
+  _saveTimer.stop();
+  std::optional<QString> freshJson;
+  const QJsonDocument doc = QJsonDocument::fromJson(answer->value.toString().toUtf8());
+  if (answer->arrived && doc.isObject() && _pageHoldsNote && _noteId == forNote && !_collabActive) {
+    const QJsonObject pair = doc.object();
+    if (pair.value("md").isString()) {
+      _markdown = pair.value("md").toString();
+      freshJson = pair.value("json").isString() ? pair.value("json").toString() : QString();
+    }
+  }
+  _flush(freshJson);
+}
+
+void EditorCore::_flush(const std::optional<QString>& freshJson) {
+  _saveTimer.stop();
+  if (!_pageHoldsNote || _collabActive || _markdown == _savedMarkdown) return;
+  const bool isNew = !_noteId.has_value();
+  if (isNew && isBlankNote(_markdown)) return;
+  _autoTagFromBody(_markdown, true);
+  try {
+    LocalStore::UpsertOptions options;
+    options.id = _noteId;
+    // Without the page's answer the stored document JSON would be older than this text,
+    // so it is dropped and the Markdown is the note.
+    const QString json = freshJson.value_or(QString());
+    options.bodyJson = json;
+    const Note stored = _localStore->upsertNoteLocal(_markdown, _tags, options);
+    _noteId = stored.id;
+    _savedMarkdown = _markdown;
+    _bodyJson = json;
+    _savedKey = contentSaveKey(_markdown, json);
+    if (isNew && _pendingContext) {
+      if (_pendingContext->status || _pendingContext->dueAtIso)
+        _localStore->setNoteTaskLocal(stored.id, _pendingContext->status, _pendingContext->dueAtIso);
+      if (_pendingContext->pinned) _localStore->setNotePinnedLocal(stored.id, true);
+      if (_pendingContext->published) _localStore->setNotePublishedLocal(stored.id, true);
+      _pendingContext.reset();
+    }
+    _kick();
+  } catch (const std::exception& error) {
+    qDebug().noquote() << QStringLiteral("editor: saving the note failed: ") + QString::fromUtf8(error.what());
+  }
+}
+
+// ---- reload after a sync ---------------------------------------------------------------------------
+
+void EditorCore::handleSynced(std::function<void()> done) {
+  QPointer<EditorCore> self(this);
+  _maybeReloadOpenNote([self, done] {
+    if (!self) return;
+    auto finish = [self, done] {
+      if (!self) return;
+      emit self->reloaded();
+      if (done) done();
+    };
+    if (self->_shown) self->_pushLinkedTasks(finish);
+    else finish();
+  });
+}
+
+void EditorCore::_maybeReloadOpenNote(std::function<void()> done) {
+  if (!_noteId || !_pageHoldsNote) return done();
+  if (_markdown != _savedMarkdown) return done();
+  if (_lastEditAt && _lastEditAt->msecsTo(_clockNow()) < kReloadQuietMs) return done();
+  // A save under way holds text the store does not have yet.
+  if (_saving || _saveTimer.isActive()) return done();
+  std::optional<Note> note;
+  try {
+    note = _localStore->getNote(*_noteId);
+  } catch (const std::exception&) {
+    return done();
+  }
+  if (!note) return done();
+  const QString markdown = note->body.value_or(QString());
+  const QString json = note->bodyJson.value_or(QString());
+  const QString key = contentSaveKey(markdown, json);
+  if (key == _savedKey) return done();
+  if (markdown == _markdown && json == _bodyJson) return done();
+  _markdown = _savedMarkdown = markdown;
+  _bodyJson = json;
+  _savedKey = key;
+  const quint64 serial = _editSerial;
+  const QString forNote = *_noteId;
+  QPointer<EditorCore> self(this);
+  const Note loaded = *note;
+  _sendDoc(markdown, json, [self, done, serial, loaded, forNote] {
+    if (!self) return;
+    if (self->_editSerial != serial && self->_noteId == forNote) {
+      // The user typed while the new version travelled to the page: their text wins,
+      // and the page gets it back so that the next save stores it.
+      self->_sendDoc(self->_markdown, QString(), {});
+      self->_saveTimer.start();
+      return done();
+    }
+    self->_bridge->callPage(QStringLiteral("setTags"), {jsonList(loaded.tags)}, [self, done, loaded](const QVariant&) {
+      if (!self) return;
+      self->_pushLinkedTasks([self, done, loaded] {
+        if (!self) return;
+        if (self->_shown) {
+          self->_published = loaded.published;
+          self->_slug = loaded.slug;
+          self->_tags = loaded.tags;
+          self->_status = loaded.status;
+          self->_dueAtIso = loaded.dueAtIso;
+          self->_reminderAtIso = loaded.reminderAtIso;
+          self->_priority = loaded.priority;
+          self->_title = loaded.title;
+          emit self->stateChanged();
+        }
+        done();
+      });
+    });
+  });
+}
+
+// ---- tags and suggestions ------------------------------------------------------------------------
+
+void EditorCore::_autoTagFromBody(const QString& markdown, bool settled) {
+  QStringList next = _tags;
+  bool added = false;
+  for (const QString& hashtag : extractCommittedHashtags(markdown, settled)) {
+    const QString tag = hashtag.toLower();
+    if (tag.isEmpty() || next.contains(tag)) continue;
+    next << tag;
+    added = true;
+  }
+  if (!added) return;
+  _tags = next;
+  if (_shown) emit stateChanged();
+}
+
+void EditorCore::_refreshTagsFromStore() {
+  // The store changed (a tag renamed, moved or deleted, a note dropped on a tag): the open
+  // note's tags are taken from it again, or the next save would write the old ones back.
+  // Tags of a note not saved yet live only here, and a change of our own is on its way.
+  if (!_noteId || !_pageHoldsNote || _tagWrites > 0) return;
+  std::optional<Note> note;
+  try {
+    note = _localStore->getNote(*_noteId);
+  } catch (const std::exception&) {
+    return;
+  }
+  if (!note || note->tags == _tags) return;
+  _tags = note->tags;
+  _bridge->callPage(QStringLiteral("setTags"), {jsonList(_tags)});
+  pushSuggestions();
+  emit stateChanged();
+}
+
+void EditorCore::addTag(const QString& tag, std::function<void()> done) {
+  const QStringList next = addTagToList(_tags, tag);
+  if (next == _tags) return runOrNot(done);
+  applyTags(next, std::move(done));
+}
+
+void EditorCore::removeTag(const QString& tag, std::function<void()> done) {
+  QStringList next;
+  for (const QString& t : _tags)
+    if (t.compare(tag, Qt::CaseInsensitive) != 0) next << t;
+  if (next == _tags) return runOrNot(done);
+  applyTags(next, std::move(done));
+}
+
+void EditorCore::applyTags(const QStringList& tags, std::function<void()> done) {
+  _tags = tags;
+  emit stateChanged();
+  QPointer<EditorCore> self(this);
+  ++_tagWrites;
+  _bridge->callPage(QStringLiteral("setTags"), {jsonList(tags)}, [self, tags, done](const QVariant&) {
+    if (!self) return;
+    --self->_tagWrites;
+    if (self->_noteId) {
+      try {
+        self->_localStore->setNoteTagsLocal(*self->_noteId, tags);
+        self->_kick();
+        self->_bump();
+      } catch (const std::exception& error) {
+        qDebug().noquote() << QStringLiteral("editor: storing the tags failed: ") + QString::fromUtf8(error.what());
+      }
+    }
+    self->pushSuggestions();
+    runOrNot(done);
+  });
+}
+
+void EditorCore::pushSuggestions() {
+  // Each list is sent only when it differs from what the page already has: with many
+  // notes the lists are large, and most loads change none of them.
+  auto send = [this](const char* function, const QJsonValue& list) {
+    const QString text = EditorPageBridge::jsonLiteral(list);
+    QString& last = _sentLists[QString::fromLatin1(function)];
+    if (text == last) return;
+    last = text;
+    _bridge->runScript(QString::fromLatin1(function) + QLatin1Char('(') + text + QLatin1Char(')'));
+  };
+  try {
+    QStringList paths;
+    for (const Tag& tag : _localStore->allTags()) paths << tag.path;
+    send("setSuggestions", jsonList(paths));
+    QJsonArray notes;
+    for (const QVariantMap& entry : _localStore->noteLinkSuggestions())
+      notes.append(QJsonObject{{"id", entry.value("id").toString()}, {"title", entry.value("title").toString()}});
+    send("setNoteSuggestions", notes);
+    send("setKnownNoteIds", jsonList(_localStore->allNoteIds()));
+  } catch (const std::exception&) {
+    // The page keeps its older lists.
+  }
+}
+
+void EditorCore::openTags() {
+  QStringList recent;
+  try {
+    recent = _localStore->recentTags();
+  } catch (const std::exception&) {
+  }
+  if (!_shown) return;
+  QPointer<EditorCore> self(this);
+  _bridge->callPage(QStringLiteral("blurEditor"), {}, [self, recent](const QVariant&) {
+    if (!self || !self->_shown) return;
+    if (!self->_hooks.showTagEditor) return self->refocusEditor();
+    self->_hooks.showTagEditor(self->_tags, recent, [self] {
+      if (self) self->refocusEditor();
+    });
+  });
+}
+
+// ---- focus and commands ----------------------------------------------------------------------------
+
+void EditorCore::cmd(const QString& name) {
+  _bridge->callPage(QStringLiteral("cmd"), {name});
+  runOrNot(_hooks.focusEditorNative);
+}
+
+void EditorCore::refocusEditor(std::function<void()> done) {
+  QPointer<EditorCore> self(this);
+  _bridge->callPage(QStringLiteral("refocusEditor"), {}, [self, done](const QVariant&) {
+    if (!self) return;
+    runOrNot(self->_hooks.focusEditorNative);
+    runOrNot(done);
+  });
+}
+
+bool EditorCore::canCopyLinkFromMenu() const { return _noteId.has_value() && _client && _client->isConfigured(); }
+
+void EditorCore::blurEditor() { _bridge->callPage(QStringLiteral("blurEditor")); }
+
+void EditorCore::onNoteDeleted() {
+  _saveTimer.stop();
+  _autoTagTimer.stop();
+  _clearNoteState();
+  emit stateChanged();
+  if (_workspace) {
+    _workspace->clearSelection();
+    _workspace->bumpRevision();
+  }
+}

@@ -1,0 +1,229 @@
+#pragma once
+
+#include <QDateTime>
+#include <QHash>
+#include <QJsonArray>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "app/models/appearance_spec.h"
+#include "app/models/new_note_context.h"
+#include "app/models/note.h"
+#include "app/services/editor_page_bridge.h"
+#include "app/util/observable.h"
+
+class CorvelClient;
+class LocalStore;
+class WorkspaceController;
+
+// What the editor knows of the open note, and everything it does with the page without
+// widgets: mounting, loading each selection, autosave, the reload after a sync, tags,
+// suggestions, linked tasks and the page's handlers. The editor pane shows this state.
+//
+// Everything runs on the GUI thread; page calls answer later, so each step that waits
+// continues in a callback. Saves run one at a time: a save asked for while one runs is
+// made after it.
+class EditorCore : public QObject {
+  Q_OBJECT
+ public:
+  static constexpr int kSaveDelayMs = 700;
+  static constexpr int kAutoTagDelayMs = 600;
+  static constexpr int kReloadQuietMs = 3000;
+  // How long a quit waits for the page's document before it saves what it was told.
+  static constexpr int kQuitAskMs = 500;
+
+  struct Position {
+    double lat = 0;
+    double lon = 0;
+  };
+  // Collaborators that other parts of the editor provide. Each may be left empty.
+  struct Hooks {
+    // SyncEngine::kickAfterLocalWrite.
+    std::function<void()> kickAfterLocalWrite;
+    // maybeCaptureLocation: answers a position or none, once.
+    std::function<void(bool isCreate, std::function<void(std::optional<Position>)> done)> captureLocation;
+    // The window channel's "focusEditor"; failures are the hook's own business.
+    std::function<void()> focusEditorNative;
+    // Attachment opening and sharing (path relative to the server, file name).
+    std::function<void(const QString& path, const QString& name)> openOrShareAttachment;
+    // Files the page hands over ("onFiles" with a list), and the Attach menu (without one).
+    std::function<void(const QJsonArray& files)> ingestFiles;
+    std::function<void()> attach;
+    std::function<void(const QString& kind, const QString& svgB64)> openDrawing;
+    std::function<void(const QByteArray& png, const QString& name)> sharePng;
+    // Opens a URL outside the app (only http, https and mailto reach it).
+    std::function<bool(const QUrl& url)> openExternalUrl;
+    // The tag editor pop-up: tags, recent tags; it calls addTag/removeTag and `closed`.
+    std::function<void(const QStringList& tags, const QStringList& recent, std::function<void()> closed)> showTagEditor;
+  };
+
+  EditorCore(std::shared_ptr<LocalStore> store, WorkspaceController* workspace, CorvelClient* client,
+             Observable<AppearanceSpec>* appearance, Hooks hooks, QObject* parent = nullptr);
+  ~EditorCore() override;
+
+  EditorPageBridge* bridge() const { return _bridge; }
+
+  // ---- rules ----------------------------------------------------------------------------
+  // "j:" + the trimmed document JSON when it is not blank, else "m:" + the markdown.
+  static QString contentSaveKey(const QString& markdown, const QString& bodyJson = {});
+  // The first line that is not blank once a leading "#"-run (1 to 6) is removed; "Untitled".
+  static QString titleText(const QString& markdown);
+  // "note:<id>", "new:<serial>" or "empty".
+  QString selectionKey() const;
+
+  // ---- state read by the pane ---------------------------------------------------------------
+  bool editorReady() const { return _editorReady; }
+  bool editorMounted() const { return _editorMounted; }
+  bool pageHoldsNote() const { return _pageHoldsNote; }
+  const std::optional<QString>& noteId() const { return _noteId; }
+  const QString& markdown() const { return _markdown; }
+  const QString& savedMarkdown() const { return _savedMarkdown; }
+  const QString& bodyJson() const { return _bodyJson; }
+  const QStringList& tags() const { return _tags; }
+  const std::optional<QString>& status() const { return _status; }
+  const std::optional<QString>& dueAtIso() const { return _dueAtIso; }
+  const std::optional<QString>& reminderAtIso() const { return _reminderAtIso; }
+  qint64 priority() const { return _priority; }
+  bool published() const { return _published; }
+  const QString& slug() const { return _slug; }
+  const QString& title() const { return _title; }
+  bool titleHidden() const { return _titleHidden; }
+  bool findOpen() const { return _findOpen; }
+  bool collabActive() const { return _collabActive; }
+  const QSet<QString>& activeMarks() const { return _activeMarks; }
+  const std::optional<QString>& loadedKey() const { return _loadedKey; }
+  const std::optional<QString>& veilKey() const { return _veilKey; }
+  bool loadingSelection() const { return _loadingSelection; }
+  bool saving() const { return _saving; }
+  bool hasUnsavedEdit() const { return _pageHoldsNote && _markdown != _savedMarkdown; }
+  std::optional<QDateTime> lastEditAt() const { return _lastEditAt; }
+
+  // ---- operations ---------------------------------------------------------------------------
+  // Starts loading the page.
+  void start();
+  // Saves the open note (autosave, switches, note commands); `done` runs when it is over.
+  void persistNote(std::function<void()> done = {});
+  // Writes an unsaved edit at once, without asking the page (closing the pane).
+  void flushPendingEdit();
+  // The program ends (a quit, the session's end): asks the page for its document for at
+  // most `boundMs`, then writes what is unsaved, the last text the page reported when it
+  // did not answer in time.
+  void flushBeforeQuit(int boundMs = kQuitAskMs);
+  void addTag(const QString& tag, std::function<void()> done = {});
+  void removeTag(const QString& tag, std::function<void()> done = {});
+  void applyTags(const QStringList& tags, std::function<void()> done = {});
+  void pushSuggestions();
+  void openTags();
+  void onNoteDeleted();
+  // SyncEngine::synced: reloads the open note when it may.
+  void handleSynced(std::function<void()> done = {});
+  void cmd(const QString& name);
+  void refocusEditor(std::function<void()> done = {});
+  void blurEditor();
+  void setCoverPointerGuard(bool cover);
+  void setShown(bool shown) { _shown = shown; }
+  // For tests: the clock of edits and the two pauses.
+  void setClock(std::function<QDateTime()> now) { _now = std::move(now); }
+  void setDelays(int saveMs, int autoTagMs) {
+    _saveTimer.setInterval(saveMs);
+    _autoTagTimer.setInterval(autoTagMs);
+  }
+  // Note commands: drop the page's focus before a share sheet; may a link be copied.
+  void settleBeforeShare() { blurEditor(); }
+  bool canCopyLinkFromMenu() const;
+
+ signals:
+  // Any field the pane shows changed.
+  void stateChanged();
+  void activeMarksChanged();
+  // The pane should take keyboard focus away from its own controls.
+  void dropAppFocusRequested();
+  // A short message for the pane's message bar.
+  void message(const QString& text);
+  // A save finished (stored or not) — tests and the pane's spinner.
+  void persisted();
+  void reloaded();
+
+ private:
+  void _registerHandlers();
+  void _mountIfNeeded();
+  void _afterMounted();
+  void _onWorkspace();
+  void _loadSelection();
+  void _loadSelectionOnce(std::function<void(bool ok)> done);
+  void _clearNoteState();
+  void _onEditorChanged(const QString& markdown);
+  void _autoTagFromBody(const QString& markdown, bool settled);
+  void _runPersist();
+  void _finishPersist();
+  void _flush(const std::optional<QString>& freshJson);
+  void _refreshTagsFromStore();
+  void _writeNote(const QString& markdown, const QString& docJson, bool isNew, std::optional<Position> position);
+  void _afterPersist(const Note& note, bool isNew);
+  void _maybeReloadOpenNote(std::function<void()> done);
+  void _pushLinkedTasks(std::function<void()> done = {});
+  void _sendDoc(const QString& markdown, const QString& json, std::function<void()> done);
+  void _openAttachment(const QString& url, const QString& name);
+  void _kick();
+  void _bump();
+  void _pushAppearance();
+  void _syncCoverGuard();
+  QDateTime _clockNow() const { return _now ? _now() : QDateTime::currentDateTime(); }
+
+  std::shared_ptr<LocalStore> _localStore;
+  QPointer<WorkspaceController> _workspace;
+  QPointer<CorvelClient> _client;
+  Observable<AppearanceSpec>* _appearance = nullptr;
+  Hooks _hooks;
+  EditorPageBridge* _bridge = nullptr;
+  std::function<QDateTime()> _now;
+
+  QTimer _saveTimer;
+  QTimer _autoTagTimer;
+  QString _markdown;
+  QString _savedMarkdown;
+  QString _bodyJson;
+  QString _savedKey;
+  std::optional<QString> _noteId;
+  std::optional<QDateTime> _lastEditAt;
+  quint64 _editSerial = 0;
+  bool _editorReady = false;
+  bool _editorMounted = false;
+  bool _collabActive = false;
+  bool _titleHidden = false;
+  bool _findOpen = false;
+  bool _shown = true;
+  bool _pageHoldsNote = false;
+  QSet<QString> _activeMarks;
+  QString _appearanceKey;
+  bool _published = false;
+  QString _slug;
+  QStringList _tags;
+  std::optional<QString> _status;
+  std::optional<QString> _dueAtIso;
+  std::optional<QString> _reminderAtIso;
+  qint64 _priority = 0;
+  std::optional<NewNoteContext> _pendingContext;
+  std::optional<QString> _loadedKey;
+  std::optional<QString> _veilKey;
+  QString _title;
+  std::optional<bool> _coverGuard;
+  int _seenRevision = 0;
+  int _tagWrites = 0;
+  bool _loadingSelection = false;
+  bool _switchingSelection = false;
+  // The save queue: one save at a time, and one more when asked for meanwhile.
+  bool _saving = false;
+  bool _saveAgain = false;
+  QList<std::function<void()>> _saveWaiters;
+  QList<std::function<void()>> _runningWaiters;
+  // The completion lists last sent to this page, by page function.
+  QHash<QString, QString> _sentLists;
+};
