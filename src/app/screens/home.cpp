@@ -1,8 +1,11 @@
 #include "app/screens/home.h"
 
 #include <QCborArray>
+#include <QDebug>
+#include <QFileInfo>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "app/api/corvel_client.h"
 #include "app/api/futures.h"
@@ -25,6 +28,7 @@
 #include "app/state/workspace_controller.h"
 #include "app/util/app_links.h"
 #include "app/util/server_address.h"
+#include "app/widgets/notice_area.h"
 #include "app/widgets/root_navigator.h"
 #include "app/widgets/server_link_dialog.h"
 #include "app/widgets/sign_in_banner.h"
@@ -87,6 +91,8 @@ Home::Home(Messenger* messenger, CorvelClient* client, std::shared_ptr<LocalStor
   PinnedTagsStore::instance().syncFromServer(*client);
   installChannels();
   rebuild();
+  // Once the home is in its window, where the notice shows.
+  QMetaObject::invokeMethod(this, &Home::reportDamage, Qt::QueuedConnection);
 }
 
 Home::~Home() {
@@ -113,8 +119,16 @@ QString Home::databaseFile(const KeyValueStore& prefs) {
 void Home::attachEngine() {
   _sync = new SyncService(_client, this);
   _engine = new SyncEngine(_client, _store, _sync, this);
+  connect(_engine, &SyncEngine::storeChanged, _workspace, &WorkspaceController::bumpRevision);
+  connect(_engine, &SyncEngine::notesUnreadable, this, [this](const QStringList& ids) {
+    if (std::exchange(_toldUnreadable, true)) return;
+    if (NoticeArea* area = NoticeArea::of(this))
+      area->showNotice(Notice::plain(
+          ids.size() == 1 ? QStringLiteral("A note from the server could not be read and was skipped.")
+                          : QStringLiteral("%1 notes from the server could not be read and were skipped.").arg(ids.size()),
+          8000));
+  });
   connect(_engine, &SyncEngine::synced, this, [this] {
-    _workspace->bumpRevision();
     if (!_client) return;
     PinnedTagsStore::instance().syncFromServer(*_client);
     Reminders::instance().reconcile(_store);
@@ -206,6 +220,7 @@ QFuture<void> Home::reloadAfterConfig() {
       _store = std::move(next);
       attachEngine();
       rebuild();
+      reportDamage();
       Reminders::instance().reconcile(_store);
     }
     _engine->loadStatus();
@@ -226,6 +241,53 @@ QFuture<void> Home::reloadAfterConfig() {
     });
   });
   return promise->future();
+}
+
+void Home::reportDamage() {
+  if (!_store || !_store->damage()) return;
+  const DatabaseDamage& damage = *_store->damage();
+  Notice notice;
+  notice.text = damage.copy.isEmpty()
+                    ? QStringLiteral("This library's database is damaged, and no copy of it could be kept.")
+                    : QStringLiteral("This library's database is damaged. A copy was kept as %1.")
+                          .arg(QFileInfo(damage.copy).fileName());
+  notice.durationMs = 0;
+  if (_client && _client->isConfigured()) {
+    notice.actionLabel = QStringLiteral("Rebuild from server");
+    notice.action = [self = QPointer<Home>(this)] {
+      if (self) self->rebuildFromServer();
+    };
+  }
+  if (NoticeArea* area = NoticeArea::of(this)) area->showNotice(notice);
+}
+
+void Home::rebuildFromServer() {
+  if (!_client || !_client->isConfigured() || !_store) return;
+  const QString file = _store->dbFile();
+  // The panes go first, while their store is still open.
+  delete _shell.data();
+  delete _welcome.data();
+  disposeEngine();
+  std::shared_ptr<LocalStore> next;
+  try {
+    LocalStore::deleteDatabaseFile(file);
+    next = LocalStore::open(file);
+  } catch (const std::exception& e) {
+    qWarning() << "store: rebuilding" << file << "failed:" << e.what();
+  }
+  if (next) _store = std::move(next);
+  attachEngine();
+  rebuild();
+  if (!_store->isOpen()) {
+    if (NoticeArea* area = NoticeArea::of(this))
+      area->showNotice(Notice::plain(QStringLiteral("The library's database could not be made anew.")));
+    return;
+  }
+  _engine->loadStatus();
+  _sync->restart();
+  _engine->syncNow();
+  Reminders::instance().reconcile(_store);
+  _workspace->bumpRevision();
 }
 
 void Home::openNoteById(const QString& id) {
@@ -402,6 +464,11 @@ void Home::handleNextLink() {
 
 QFuture<void> Home::applyLink(const QString& link) {
   if (const std::optional<PairResult> pair = parsePairLink(link)) return applyPairLink(pair->host, pair->token);
+  if (isPairLink(link)) {
+    if (NoticeArea* area = NoticeArea::of(this))
+      area->showNotice(Notice::plain(QStringLiteral("This pairing link cannot be used: it needs an http or https server address and a token.")));
+    return Futures::ready();
+  }
   if (const std::optional<ClaimLink> claim = parseClaimLink(link))
     return applyClaimLink(claim->email, claim->code, claim->account);
   if (const std::optional<QString> id = noteLinkId(link)) return applyNoteLink(*id);
@@ -425,6 +492,7 @@ QFuture<void> Home::applyPairLink(const QString& host, const QString& token) {
   ServerLinkPrompt prompt;
   prompt.title = QStringLiteral("Connect to this server?");
   prompt.address = ServerAddress::displayOrigin(host);
+  prompt.asciiAddress = ServerAddress::asciiOrigin(host);
   prompt.detail = QStringLiteral("A pairing link asks to connect this device to the server above. "
                                  "Connect only if you opened this link yourself.");
   prompt.confirmLabel = QStringLiteral("Connect");

@@ -79,6 +79,10 @@ class Home : public QWidget {
 
   void attachEngine();
   void disposeEngine();
+  // Tells the user when the open store's file was found damaged.
+  void reportDamage();
+  // Replaces the open library's file with an empty one and pulls everything again.
+  void rebuildFromServer();
   void rebuild();
   void updateBanner();
   void hideWelcome();
@@ -98,6 +102,7 @@ class Home : public QWidget {
   KeyValueStore& _prefs;
   std::shared_ptr<LocalStore> _store;
   SyncService* _sync = nullptr;
+  bool _toldUnreadable = false;  // the user hears once per run of the app
   SyncEngine* _engine = nullptr;
   bool _showWelcome = false;
   WorkspaceController* _workspace = nullptr;
