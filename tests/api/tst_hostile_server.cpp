@@ -210,8 +210,9 @@ class TestHostileServer : public QObject {
     env.expectSettled({"during"});
   }
 
-  // A wrong JSON type in any field a note is read from fails the whole batch: nothing of
-  // it is merged and the cursor stays, until the server sends notes that read.
+  // A wrong JSON type in any field a note is read from leaves that note out of its page:
+  // the rest is merged, the cursor moves past, and the engine names the note; a readable
+  // version of it later comes through.
   void wrongTypesInNoteFields_data() {
     QTest::addColumn<QByteArray>("key");
     QTest::addColumn<QByteArray>("value");
@@ -230,13 +231,13 @@ class TestHostileServer : public QObject {
     QFETCH(QByteArray, value);
     HostileEnv env;
     env.feed.putNote("s2", withMember(noteJson("s2", "Two"), key, value));  // 3
+    QSignalSpy unreadable(&env.engine, &SyncEngine::notesUnreadable);
 
     QVERIFY(env.run());
-    QCOMPARE(env.cursor(), 0);
-    QVERIFY(!env.store().getNote("s1"));
+    env.expectSettled({"x"});
     QVERIFY(!env.store().getNote("s2"));
-    QVERIFY(env.engine.lastError.value().value_or(QString()).contains(QString::fromLatin1(key)));
-    QVERIFY(!env.engine.lastSyncedAt.value());
+    QCOMPARE(unreadable.size(), 1);
+    QCOMPARE(unreadable.at(0).at(0).toStringList(), QStringList{"s2"});
 
     env.feed.putNote("s2", noteJson("s2", "Two"));
     QVERIFY(env.run());

@@ -291,7 +291,8 @@ void TestHttpServer::sendEndless(QTcpSocket* socket, const QByteArray& piece) {
     while (socket->state() == QAbstractSocket::ConnectedState && socket->bytesToWrite() < 4 * chunk.size())
       socket->write(chunk);
   };
-  connect(socket, &QTcpSocket::bytesWritten, socket, refill);
+  // Refilled on a later turn of the loop, so a reader on this thread keeps up.
+  connect(socket, &QTcpSocket::bytesWritten, socket, [socket, refill] { QTimer::singleShot(1, socket, refill); });
   refill();
 }
 
