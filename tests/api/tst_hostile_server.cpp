@@ -517,7 +517,7 @@ class TestHostileServer : public QObject {
     QFETCH(QString, path);
     QFETCH(qint64, cap);
     HostileEnv env;
-    env.api.client.setTimeouts({600000, 600000, 600000});
+    env.api.client.setTimeouts({120000, 120000, 120000});
     Response endless;
     endless.endless = QByteArray(1 << 20, ' ');
     env.feed.faults.insert(path, endless);
@@ -526,7 +526,7 @@ class TestHostileServer : public QObject {
     QFuture<Json> call = path == kNotes   ? env.api.client.getNotesBatch({"s1"}).then([](QList<Note>) { return Json(); })
                          : path == kHead ? env.api.client.syncHead().then([](qint64) { return Json(); })
                                          : env.api.client.syncChanges(0);
-    QVERIFY(finish(call, 600000));
+    QVERIFY(finish(call, 120000));
     QString message;
     try {
       call.result();
