@@ -1500,12 +1500,30 @@ var CorvelDiff = (() => {
     diffSegments: () => diffSegments
   });
   var import_diff_match_patch = __toESM(require_diff_match_patch());
-  function diffSegments(oldText, newText) {
+  function steppingDate(stepMs) {
+    let now = 0;
+    function SteppedDate() {
+      this.time = now;
+      now += stepMs;
+    }
+    SteppedDate.prototype.getTime = function getTime() {
+      return this.time;
+    };
+    return SteppedDate;
+  }
+  function diffSegments(oldText, newText, timeoutSeconds = 1, clockStepMs = 0) {
     const dmp = new import_diff_match_patch.default();
-    dmp.Diff_Timeout = 1;
-    const diffs = dmp.diff_main(String(oldText), String(newText), true);
-    dmp.diff_cleanupSemantic(diffs);
-    return diffs.map((d) => [d[0], d[1]]);
+    dmp.Diff_Timeout = Number(timeoutSeconds);
+    const global = new Function("return this")();
+    const realDate = global.Date;
+    if (clockStepMs > 0) global.Date = steppingDate(Number(clockStepMs));
+    try {
+      const diffs = dmp.diff_main(String(oldText), String(newText), true);
+      dmp.diff_cleanupSemantic(diffs);
+      return diffs.map((d) => [d[0], d[1]]);
+    } finally {
+      global.Date = realDate;
+    }
   }
   return __toCommonJS(diff_exports);
 })();

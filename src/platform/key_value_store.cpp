@@ -1,6 +1,7 @@
 #include "platform/key_value_store.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -27,7 +28,17 @@ QString KeyValueStore::defaultPath() {
 }
 
 KeyValueStore::KeyValueStore(const QString& filePath) {
-  QDir().mkpath(QFileInfo(filePath).absolutePath());
+  // The preferences name the user's servers: readable by the user alone, whatever the
+  // umask. The settings writer keeps the mode of the file it replaces.
+  const QString dir = QFileInfo(filePath).absolutePath();
+  QDir().mkpath(dir);
+  QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  constexpr QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+  if (!QFileInfo::exists(filePath)) {
+    QFile file(filePath);
+    (void)file.open(QIODevice::WriteOnly | QIODevice::NewOnly, ownerOnly);
+  }
+  QFile::setPermissions(filePath, ownerOnly);
   _settings = std::make_unique<QSettings>(filePath, QSettings::IniFormat);
 }
 

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "app/api/api_exception.h"
+#include "app/api/http_request.h"
 #include "support/sync_test_env.h"
 
 // A server that fails, lies or floods: every answer gives the error its caller documents or
@@ -80,6 +81,19 @@ const char* const kNotes = "/api/notes/batch";
 const char* const kTags = "/api/tags/batch";
 const char* const kTree = "/api/tags/tree";
 const char* const kPush = "/api/sync/push";
+
+// The process's peak resident memory (VmHWM), in bytes; and a fresh start for it.
+qint64 peakMemory() {
+  QFile status(QStringLiteral("/proc/self/status"));
+  if (!status.open(QIODevice::ReadOnly)) return 0;
+  for (const QByteArray& line : status.readAll().split('\n'))
+    if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
+  return 0;
+}
+void resetPeakMemory() {
+  QFile clear(QStringLiteral("/proc/self/clear_refs"));
+  if (clear.open(QIODevice::WriteOnly)) clear.write("5");
+}
 
 // Every file below a folder, as absolute paths.
 QStringList filesBelow(const QString& root) {
@@ -196,8 +210,9 @@ class TestHostileServer : public QObject {
     env.expectSettled({"during"});
   }
 
-  // A wrong JSON type in any field a note is read from fails the whole batch: nothing of
-  // it is merged and the cursor stays, until the server sends notes that read.
+  // A wrong JSON type in any field a note is read from leaves that note out of its page:
+  // the rest is merged, the cursor moves past, and the engine names the note; a readable
+  // version of it later comes through.
   void wrongTypesInNoteFields_data() {
     QTest::addColumn<QByteArray>("key");
     QTest::addColumn<QByteArray>("value");
@@ -216,13 +231,13 @@ class TestHostileServer : public QObject {
     QFETCH(QByteArray, value);
     HostileEnv env;
     env.feed.putNote("s2", withMember(noteJson("s2", "Two"), key, value));  // 3
+    QSignalSpy unreadable(&env.engine, &SyncEngine::notesUnreadable);
 
     QVERIFY(env.run());
-    QCOMPARE(env.cursor(), 0);
-    QVERIFY(!env.store().getNote("s1"));
+    env.expectSettled({"x"});
     QVERIFY(!env.store().getNote("s2"));
-    QVERIFY(env.engine.lastError.value().value_or(QString()).contains(QString::fromLatin1(key)));
-    QVERIFY(!env.engine.lastSyncedAt.value());
+    QCOMPARE(unreadable.size(), 1);
+    QCOMPARE(unreadable.at(0).at(0).toStringList(), QStringList{"s2"});
 
     env.feed.putNote("s2", noteJson("s2", "Two"));
     QVERIFY(env.run());
@@ -441,6 +456,91 @@ class TestHostileServer : public QObject {
     QVERIFY(finish(env.engine.syncNow(), 120000));
     QCOMPARE(env.cursor(), env.feed.head());
     QCOMPARE(env.store().getNote("s1")->body->size(), big);
+  }
+
+  // One note whose text is broken (bytes that are not UTF-8, half a surrogate pair) costs
+  // neither its page nor the feed: every note arrives, the broken characters read as U+FFFD,
+  // and the cursor moves past.
+  void brokenTextInOneNote_data() {
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("read");
+    QTest::newRow("invalid UTF-8") << QByteArray("caf\xc3 and \xff\xfe end") << QString::fromUtf8("caf\xef\xbf\xbd and \xef\xbf\xbd\xef\xbf\xbd end");
+    QTest::newRow("overlong encoding") << QByteArray("a\xc0\xaf" "b") << QString::fromUtf8("a\xef\xbf\xbd\xef\xbf\xbd" "b");
+    QTest::newRow("lone high surrogate") << QByteArray("x\\ud83dy") << QString::fromUtf8("x\xef\xbf\xbdy");
+    QTest::newRow("lone low surrogate") << QByteArray("x\\ude00y") << QString::fromUtf8("x\xef\xbf\xbdy");
+    QTest::newRow("escaped backslash stays") << QByteArray("x\\\\ud83dy \xff") << QString::fromUtf8("x\\ud83dy \xef\xbf\xbd");
+    QTest::newRow("pair kept") << QByteArray("\\ud83d\\ude00 \xff") << QString::fromUtf8("\xf0\x9f\x98\x80 \xef\xbf\xbd");
+  }
+  void brokenTextInOneNote() {
+    QFETCH(QByteArray, body);
+    QFETCH(QString, read);
+    HostileEnv env;
+    env.feed.putNote("b1", "{\"id\":\"b1\",\"title\":\"broken\",\"body\":\"" + body +
+                               "\",\"tags\":[],\"created_at\":\"2030-01-01T00:00:00.000Z\",\"updated_at\":\"2030-01-01T00:00:00.000Z\"}");
+    env.feed.putNote("s2", noteJson("s2", "After it"));
+    QVERIFY(env.run());
+    env.expectSettled({"x"});
+    QCOMPARE(env.store().getNote("b1")->body, std::optional<QString>(read));
+    QVERIFY(env.store().getNote("s2"));
+    // Later changes still come through.
+    env.feed.putNote("s3", noteJson("s3", "Later"));
+    QVERIFY(env.run());
+    QVERIFY(env.store().getNote("s3"));
+    QCOMPARE(env.cursor(), env.feed.head());
+  }
+
+  // A note the server sends in no readable form (no id) is left out of its page: the
+  // others arrive, the cursor moves past, and the engine names the missing ids once.
+  void anUnreadableNoteIsSkipped() {
+    HostileEnv env;
+    env.feed.putNote("b1", R"({"id":null,"body":"no id"})");
+    env.feed.putNote("s2", noteJson("s2", "After it"));
+    QSignalSpy unreadable(&env.engine, &SyncEngine::notesUnreadable);
+    QVERIFY(env.run());
+    env.expectSettled({"x"});
+    QVERIFY(env.store().getNote("s2"));
+    QVERIFY(!env.store().getNote("b1"));
+    QCOMPARE(unreadable.size(), 1);
+    QCOMPARE(unreadable.at(0).at(0).toStringList(), QStringList{"b1"});
+  }
+
+  // An answer that never ends stops at its call's cap: the connection is cut there, the
+  // call fails with a clear message, and memory stays near the cap.
+  void endlessAnswersStopAtTheCap_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<qint64>("cap");
+    QTest::newRow("notes batch") << QString(kNotes) << CorvelClient::kLargeAnswerBytes;
+    QTest::newRow("changes page") << QString(kChanges) << CorvelClient::kLargeAnswerBytes;
+    QTest::newRow("head") << QString(kHead) << CorvelClient::kSmallAnswerBytes;
+  }
+  void endlessAnswersStopAtTheCap() {
+    QFETCH(QString, path);
+    QFETCH(qint64, cap);
+    HostileEnv env;
+    env.api.client.setTimeouts({120000, 120000, 120000});
+    Response endless;
+    endless.endless = QByteArray(1 << 20, ' ');
+    env.feed.faults.insert(path, endless);
+    resetPeakMemory();
+    const qint64 before = peakMemory();
+    QFuture<Json> call = path == kNotes   ? env.api.client.getNotesBatch({"s1"}).then([](QList<Note>) { return Json(); })
+                         : path == kHead ? env.api.client.syncHead().then([](qint64) { return Json(); })
+                                         : env.api.client.syncChanges(0);
+    QVERIFY(finish(call, 120000));
+    QString message;
+    try {
+      call.result();
+    } catch (const ApiException& e) {
+      message = e.message();
+    }
+    QCOMPARE(message, HttpRequest::tooLargeMessage(cap));
+    const qint64 grown = peakMemory() - before;
+    // The answer itself and the network layer's buffers on the way (it reads ahead of the
+    // window's thread): a few times the cap at most, where without one it grows for as
+    // long as the server sends.
+    QVERIFY2(grown < 6 * cap + (64 << 20), qPrintable(QStringLiteral("peak grew by %1 MB").arg(grown >> 20)));
+    // The server saw the connection go.
+    QTRY_VERIFY_WITH_TIMEOUT(env.api.server.openConnections() == 0, 10000);
   }
 
   // Ids that look like paths or escapes travel as data: stored as they are, sent back as

@@ -313,6 +313,61 @@ class TestSyncEngine : public QObject {
     QVERIFY(env.engine.unauthorized.value());
   }
 
+  // Whatever a run merged is announced, also when a later page or batch fails: the panes
+  // reload it instead of showing an empty library.
+  void aRunThatFailsLaterStillAnnouncesWhatItMerged_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("401 on the second page") << "/sync/changes" << 401 << true;
+    QTest::newRow("failing second notes batch") << "/api/notes/batch" << 500 << false;
+    QTest::newRow("failing second tag batch") << "/api/tags/batch" << 500 << false;
+  }
+  void aRunThatFailsLaterStillAnnouncesWhatItMerged() {
+    QFETCH(QString, path);
+    QFETCH(int, status);
+    QFETCH(bool, refused);
+    EngineEnv env;
+    env.feed.pageSize = 2;
+    env.feed.putNote("s1", noteJson("s1", "One"));  // 1
+    env.feed.putTag("t1", tagJson("t1", "work"));  // 2
+    env.feed.putNote("s2", noteJson("s2", "Two"));  // 3
+    env.feed.putTag("t2", tagJson("t2", "home"));  // 4
+    env.feed.failWith.insert(path, status);
+    env.feed.faultsFrom.insert(path, 1);
+    QSignalSpy changed(&env.engine, &SyncEngine::storeChanged);
+    QSignalSpy synced(&env.engine, &SyncEngine::synced);
+    QVERIFY(finish(env.engine.syncNow()));
+    QVERIFY(env.store().getNote("s1"));
+    QCOMPARE(env.store().getCursor(env.scope()), 2);
+    QCOMPARE(changed.size(), 1);
+    QCOMPARE(synced.size(), 0);
+    QCOMPARE(env.engine.unauthorized.value(), refused);
+
+    env.feed.failWith.remove(path);
+    QVERIFY(finish(env.engine.syncNow()));
+    QVERIFY(env.store().getNote("s2"));
+    QCOMPARE(changed.size(), 2);
+    QCOMPARE(synced.size(), 1);
+  }
+
+  // A feed whose cursor always moves on is not followed for ever in one run: the run ends
+  // after its time bound as a good one, and the next goes on from the stored cursor.
+  void aRunEndsAfterItsTimeBound() {
+    EngineEnv env;
+    for (int seq = 1; seq <= 5; ++seq)
+      env.feed.scriptedPages.append(
+          QStringLiteral(R"({"changes":[{"seq":%1,"entity":"other","entity_id":"x%1","op":"upsert"}]})").arg(seq).toUtf8());
+    env.engine.setTiming({600, 300, 0, 60000});  // no time at all: one page a run
+    QSignalSpy synced(&env.engine, &SyncEngine::synced);
+    QVERIFY(finish(env.engine.syncNow()));
+    QCOMPARE(env.store().getCursor(env.scope()), 1);
+    QCOMPARE(synced.size(), 1);
+    QVERIFY(!env.engine.isBusy());
+    QVERIFY(finish(env.engine.syncNow()));
+    QCOMPARE(env.store().getCursor(env.scope()), 2);
+  }
+
   void statusAndDispose() {
     EngineEnv env;
     env.store().setLastSyncedAt(env.scope(), "2025-03-01T10:00:00.000Z");

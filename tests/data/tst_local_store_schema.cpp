@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include "support/file_mode.h"
 #include "app/data/local_store.h"
 #include "app/data/store_error.h"
 #include "support/library_dir.h"
@@ -115,6 +116,55 @@ class TestLocalStoreSchema : public QObject {
     QVERIFY(!a->isOpen());
     QCOMPARE(QFileInfo(junk).size(), 4096);
     QVERIFY(LocalStore::open(QStringLiteral("a.db"))->isOpen());
+  }
+
+  // Overwritten pages are found at opening: the store opens, says what is wrong, and a
+  // copy of the damaged file (with its log) stays beside it.
+  void damagedFilesAreFoundAndCopied() {
+    TemporaryLibraryDir dir;
+    {
+      auto store = LocalStore::open(QStringLiteral("a.db"));
+      for (int i = 0; i < 40; ++i) store->upsertNoteLocal(QStringLiteral("note %1 ").arg(i) + QString(300, 'x'), {});
+      QVERIFY(!store->damage());
+    }
+    LocalStore::open(QStringLiteral("other.db"));
+    QVERIFY(!LocalStore::open(QStringLiteral("a.db"))->damage());  // a sound file stays quiet
+    LocalStore::open(QStringLiteral("other.db"));
+    QFile file(dir.filePath(QStringLiteral("a.db")));
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    file.seek(4096);
+    file.write(QByteArray(2 * 4096, '\xA5'));
+    file.close();
+
+    auto store = LocalStore::open(QStringLiteral("a.db"));
+    QVERIFY(store->isOpen());
+    QVERIFY(store->damage());
+    QVERIFY(!store->damage()->problem.isEmpty());
+    const QString copy = store->damage()->copy;
+    QVERIFY(copy.startsWith(dir.filePath(QStringLiteral("a.db.damaged-"))));
+    QFile kept(copy);
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(kept.readAll() == file.readAll());
+  }
+
+  // Only the owner may read the library, whatever the umask; files and a folder left
+  // open by an earlier version are tightened when opened.
+  void filesAreTheOwnersAlone() {
+    TemporaryLibraryDir dir;
+    const mode_t previous = umask(0);
+    auto store = LocalStore::open(QStringLiteral("a.db"));
+    store->upsertNoteLocal(QStringLiteral("x"), {});
+    QCOMPARE(fileMode(LocalStore::documentsDirectory()), 0700);
+    for (const char* suffix : {"", "-wal", "-shm"}) QCOMPARE(fileMode(dir.filePath(QStringLiteral("a.db") + suffix)), 0600);
+
+    LocalStore::open(QStringLiteral("other.db"));
+    ::chmod(QFile::encodeName(dir.filePath(QStringLiteral("a.db"))).constData(), 0644);
+    ::chmod(QFile::encodeName(LocalStore::documentsDirectory()).constData(), 0755);
+    LocalStore::open(QStringLiteral("a.db"));
+    QCOMPARE(fileMode(dir.filePath(QStringLiteral("a.db"))), 0600);
+    QCOMPARE(fileMode(LocalStore::documentsDirectory()), 0700);
+    umask(previous);
   }
 
   void upgradeFromVersion1() {

@@ -1,11 +1,36 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "support/file_mode.h"
 #include "platform/key_value_store.h"
 
 class TestKeyValueStore : public QObject {
   Q_OBJECT
  private slots:
+  // The file and its folder are the user's alone whatever the umask, also after a save
+  // replaced the file, and an earlier file left readable is tightened.
+  void privateWhateverTheUmask() {
+    QTemporaryDir dir;
+    const mode_t previous = umask(0);
+    const QString folder = dir.filePath(QStringLiteral("corvel"));
+    const QString path = folder + QStringLiteral("/corvel.conf");
+    {
+      KeyValueStore store(path);
+      QCOMPARE(fileMode(folder), 0700);
+      QCOMPARE(fileMode(path), 0600);
+      store.setString(QStringLiteral("corvel.baseUrl"), QStringLiteral("https://a.example"));
+      QVERIFY(store.sync());
+      QCOMPARE(fileMode(path), 0600);
+    }
+    ::chmod(QFile::encodeName(path).constData(), 0644);
+    ::chmod(QFile::encodeName(folder).constData(), 0755);
+    KeyValueStore again(path);
+    QCOMPARE(fileMode(path), 0600);
+    QCOMPARE(fileMode(folder), 0700);
+    QCOMPARE(again.getString(QStringLiteral("corvel.baseUrl")), std::optional<QString>(QStringLiteral("https://a.example")));
+    umask(previous);
+  }
+
   void typedReadBack() {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("corvel.conf"));

@@ -32,6 +32,7 @@
 #include "app/util/app_info.h"
 #include "app/util/text_scale.h"
 #include "app/widgets/modal_layer.h"
+#include "app/widgets/notice_area.h"
 #include "app/widgets/theme_colors.h"
 #include "app_env.h"
 #include "platform/key_value_store.h"
@@ -45,6 +46,7 @@
 #include "support/api_test_env.h"
 #include "support/fake_geolocation.h"
 #include "support/feed_server.h"
+#include "support/file_mode.h"
 #include "support/recording_messenger.h"
 #include "support/recording_notifications.h"
 
@@ -174,6 +176,108 @@ class TestHome : public QObject {
     QTRY_VERIFY(server.hits(QStringLiteral("/sync/head")) >= 1);
     QTRY_COMPARE(PinnedTagsStore::instance().value(), server.canopy);
     QVERIFY(!env.home()->banner()->isVisible());
+  }
+
+  // Notes merged by a run that is then refused (a 401 from the second page on) are shown
+  // at once, not when something else happens to reload the list.
+  void notesOfARunThatFailsLaterAreShown() {
+    Server server;
+    server.feed.pageSize = 1;
+    server.feed.putNote("s1", R"({"id":"s1","title":"First","body":"First","tags":["work"],"created_at":"2030-01-01T00:00:00.000Z","updated_at":"2030-01-01T00:00:00.000Z"})");
+    server.feed.putNote("s2", R"({"id":"s2","title":"Second","body":"Second","tags":[],"created_at":"2030-01-01T00:00:00.000Z","updated_at":"2030-01-01T00:00:00.000Z"})");
+    server.feed.failWith.insert(QStringLiteral("/sync/changes"), 401);
+    server.feed.faultsFrom.insert(QStringLiteral("/sync/changes"), 1);
+    AppEnv env(_keychain.get());
+    env.configure(server.http.baseUrl(), QStringLiteral("tok-SECRET-f"));
+    env.start();
+    QTRY_VERIFY_WITH_TIMEOUT(env.home()->engine()->unauthorized.value(), 10000);
+    NoteListPane* list = env.home()->shell()->listPane();
+    QTRY_COMPARE(list->model()->rowCount(), 1);
+    QVERIFY(env.home()->store()->getNote(QStringLiteral("s1")));
+  }
+
+  // A note the server sends in no readable form is skipped with one notice; the rest of
+  // the feed arrives.
+  void anUnreadableNoteIsSkippedWithOneNotice() {
+    Server server;
+    server.feed.putNote("b1", R"({"id":null,"body":"no id"})");
+    server.feed.putNote("s1", R"({"id":"s1","title":"Fine","body":"Fine","tags":[],"created_at":"2030-01-01T00:00:00.000Z","updated_at":"2030-01-01T00:00:00.000Z"})");
+    AppEnv env(_keychain.get());
+    env.configure(server.http.baseUrl(), QStringLiteral("tok-SECRET-u"));
+    env.start();
+    NoticeArea* area = NoticeArea::of(env.home());
+    QTRY_COMPARE(area->current().text, QStringLiteral("A note from the server could not be read and was skipped."));
+    QTRY_COMPARE(env.home()->shell()->listPane()->model()->rowCount(), 1);
+    QCOMPARE(env.home()->store()->getCursor(server.http.baseUrl()), server.feed.head());
+    // The next run that meets it again says nothing more.
+    area->hideCurrent();
+    server.feed.putNote("b1", R"({"id":null,"body":"still no id"})");
+    QVERIFY(finish(env.home()->engine()->syncNow(), 10000));
+    QVERIFY(!area->isShowingNotice());
+  }
+
+  // Private files whatever the umask: the library's database and its folder, and the
+  // preferences.
+  void theLibraryAndPreferencesAreTheUsersAlone() {
+    const mode_t previous = umask(0);
+    {
+      AppEnv env(_keychain.get());
+      QFile::setPermissions(env.prefs.filePath(), QFileDevice::Permissions(0x6644));
+      KeyValueStore reopened(env.prefs.filePath());
+      env.start();
+      env.home()->store()->upsertNoteLocal(QStringLiteral("written"), {});
+      const QString dir = LocalStore::documentsDirectory();
+      const QString db = dir + QLatin1Char('/') + env.home()->store()->dbFile();
+      QCOMPARE(fileMode(dir), 0700);
+      QCOMPARE(fileMode(db), 0600);
+      QCOMPARE(fileMode(db + QStringLiteral("-wal")), 0600);
+      QCOMPARE(fileMode(env.prefs.filePath()), 0600);
+      QCOMPARE(fileMode(QFileInfo(env.prefs.filePath()).absolutePath()), 0700);
+    }
+    umask(previous);
+  }
+
+  // A database whose pages were overwritten is found at start: the user is told, a copy of
+  // the damaged file stays beside it, and with a server the library is rebuilt from it.
+  void aDamagedDatabaseIsReportedKeptAndRebuilt() {
+    Server server;
+    server.feed.putNote("s1", R"({"id":"s1","title":"From the server","body":"From the server","tags":[],"created_at":"2030-01-01T00:00:00.000Z","updated_at":"2030-01-01T00:00:00.000Z"})");
+    QDir dir(LocalStore::documentsDirectory());
+    const QString path = dir.filePath(QStringLiteral("corvel.db"));
+    LocalStore::deleteDatabaseFile(QStringLiteral("corvel.db"));
+    {
+      auto store = LocalStore::open(QStringLiteral("corvel.db"));
+      for (int i = 0; i < 40; ++i) store->upsertNoteLocal(QStringLiteral("# Local %1\n\n").arg(i) + QString(300, 'x'), {});
+    }
+    LocalStore::open(QStringLiteral("corvel-test-idle.db"));  // closes and checkpoints it
+    QByteArray damaged;
+    {
+      QFile file(path);
+      QVERIFY(file.open(QIODevice::ReadWrite));
+      QVERIFY(file.size() > 3 * 4096);
+      file.seek(4096);
+      file.write(QByteArray(2 * 4096, '\xA5'));
+      file.close();
+      QVERIFY(file.open(QIODevice::ReadOnly));
+      damaged = file.readAll();
+    }
+    AppEnv env(_keychain.get());
+    env.configure(server.http.baseUrl(), QStringLiteral("tok-SECRET-d"));
+    env.start();
+    NoticeArea* area = NoticeArea::of(env.home());
+    QTRY_VERIFY(area->current().text.startsWith(QStringLiteral("This library's database is damaged. A copy was kept as corvel.db.damaged-")));
+    const QStringList copies = dir.entryList({QStringLiteral("corvel.db.damaged-*")}, QDir::Files);
+    QVERIFY(!copies.isEmpty());
+    QFile copy(dir.filePath(copies.first().section(QStringLiteral("-wal"), 0, 0)));
+    QVERIFY(copy.open(QIODevice::ReadOnly));
+    QVERIFY(copy.readAll() == damaged);
+    QVERIFY(logLines().join('\n').contains(QStringLiteral("is damaged")));
+    QCOMPARE(area->actionButton()->text(), QStringLiteral("Rebuild from server"));
+    area->actionButton()->click();
+    QTRY_VERIFY_WITH_TIMEOUT(env.home()->store()->getNote(QStringLiteral("s1")), 10000);
+    QVERIFY(!env.home()->store()->damage());
+    QTRY_COMPARE(env.home()->shell()->listPane()->model()->rowCount(), 1);
+    for (const QString& name : dir.entryList({QStringLiteral("corvel.db.damaged-*")}, QDir::Files)) dir.remove(name);
   }
 
   void aRefusedStreamShowsTheSignInBannerUntilAReload() {
@@ -471,6 +575,71 @@ class TestHome : public QObject {
     QVERIFY(!env.prefs.contains(QStringLiteral("corvel.baseUrl")));
     QVERIFY(Libraries::all(env.prefs).isEmpty());
     QVERIFY(!AppPrefs::welcomeSeen());
+    QVERIFY(env.home()->showingWelcome());
+  }
+
+  // The host as it will be used: no invisible or direction-changing characters, an IDN
+  // also in its ASCII form, a long one cut in the middle with the whole on hover.
+  void theDialogShowsTheHostAsItWillBeUsed_data() {
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("ascii");
+    QString longHost;
+    for (int i = 0; i < 4; ++i) longHost += QString(60, QChar('a' + i)) + '.';
+    longHost += "example";
+    QTest::newRow("reversed path") << QString::fromUtf8("https://evil.example/\u202Emoc.knab-ruoy//:sptth")
+                                   << "https://evil.example" << "";
+    QTest::newRow("user information") << "https://your-bank.com@evil.example" << "https://evil.example" << "";
+    QTest::newRow("unicode host") << QString::fromUtf8("https://bücher.example:8443") << QString::fromUtf8("https://bücher.example:8443")
+                                  << "https://xn--bcher-kva.example:8443";
+    QTest::newRow("ascii form of an idn") << "https://xn--bcher-kva.example" << QString::fromUtf8("https://bücher.example")
+                                          << "https://xn--bcher-kva.example";
+    QTest::newRow("zero-width space") << QString::fromUtf8("https://a\u200Bb.example") << "https://ab.example" << "";
+    QTest::newRow("long host") << "https://" + longHost << "https://" + longHost << "";
+  }
+  void theDialogShowsTheHostAsItWillBeUsed() {
+    QFETCH(QString, host);
+    QFETCH(QString, shown);
+    QFETCH(QString, ascii);
+    AppEnv env(_keychain.get());
+    env.start();
+    QSignalSpy handled(env.home(), &Home::linkHandled);
+    env.deliver(QStringLiteral("corvel://pair?host=%1&token=tok-SECRET-x").arg(QString::fromLatin1(QUrl::toPercentEncoding(host))));
+    QTRY_VERIFY(env.dialog());
+    ModalLayer* layer = env.dialog();
+    auto* address = layer->content()->findChild<QLabel*>(QStringLiteral("serverAddress"));
+    QCOMPARE(address->toolTip(), shown);
+    const QString text = address->text();
+    if (text != shown) QVERIFY2(text.contains(QChar(0x2026)) && text.size() < shown.size(), qPrintable(text));
+    QVERIFY(address->sizeHint().width() <= layer->content()->width());
+    auto* asciiLine = layer->content()->findChild<QLabel*>(QStringLiteral("serverAddressAscii"));
+    QCOMPARE(asciiLine ? asciiLine->toolTip() : QString(), ascii);
+    QVERIFY(env.answer(false));
+    QTRY_COMPARE(handled.size(), 1);
+  }
+
+  // A pairing link whose host is no http or https server is refused with a notice: no
+  // dialog offers to connect, nothing is saved.
+  void aPairingLinkToNoWebServerIsRefused_data() {
+    QTest::addColumn<QString>("host");
+    QTest::newRow("javascript") << "javascript:alert(1)";
+    QTest::newRow("file") << "file:///etc/passwd";
+    QTest::newRow("line break") << "https://your-bank.com\r\n.evil.example";
+    QTest::newRow("right-to-left override") << QString::fromUtf8("https://\u202Eelpmaxe.live");
+    QTest::newRow("no scheme") << "notes.example";
+    QTest::newRow("120 KB host") << "https://" + QString(120 * 1024, 'a') + ".com";
+  }
+  void aPairingLinkToNoWebServerIsRefused() {
+    QFETCH(QString, host);
+    AppEnv env(_keychain.get());
+    env.start();
+    QSignalSpy handled(env.home(), &Home::linkHandled);
+    env.deliver(QStringLiteral("corvel://pair?host=%1&token=tok-SECRET-x").arg(QString::fromLatin1(QUrl::toPercentEncoding(host))));
+    QTRY_COMPARE(handled.size(), 1);
+    QVERIFY(!env.dialog());
+    QCOMPARE(NoticeArea::of(env.home())->current().text,
+             QStringLiteral("This pairing link cannot be used: it needs an http or https server address and a token."));
+    QVERIFY(!env.prefs.contains(QStringLiteral("corvel.baseUrl")));
     QVERIFY(env.home()->showingWelcome());
   }
 

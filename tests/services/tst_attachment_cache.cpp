@@ -174,6 +174,23 @@ class TestAttachmentCache : public QObject {
     QVERIFY(QDir(cache->serverDirectory()).entryList(QDir::Files | QDir::Hidden).isEmpty());
   }
 
+  // The body is written to disk as it arrives and takes its place whole once complete.
+  void aDownloadGoesToDiskAsItArrives() {
+    const QList<QByteArray> chunks = {QByteArray(300000, 'a'), QByteArray(300000, 'b'), QByteArray(5, 'c')};
+    server->routePrefix("GET", "/attachments/", [chunks](const Request&) {
+      Response r = Response::text(QByteArray(), 200, "video/mp4");
+      r.chunks = chunks;
+      r.chunkDelayMs = 20;
+      return r;
+    });
+    const Resource r = get("/attachments/v1", std::nullopt, 400);
+    QVERIFY(r);
+    QCOMPARE(r->bytes, chunks.join());
+    QCOMPARE(r->contentType, QString("video/mp4"));
+    QCOMPARE(QDir(cache->serverDirectory()).entryList(QDir::Files | QDir::Hidden),
+             (QStringList{"attachments_v1_w400", "attachments_v1_w400.ct"}));
+  }
+
   void emptyFileIsFetchedAgain() {
     QDir().mkpath(cache->serverDirectory());
     QFile empty(cache->serverDirectory() + "/attachments_x1_w400");

@@ -17,6 +17,7 @@ struct RecordingHost : LinkRouter::Host {
     done(false);
   }
   void connectionChanged() override {}
+  void tell(const QString&) override {}
   void openNote(const QString& id) override {
     if (id == QLatin1String("THROW")) throw std::runtime_error("the note could not be shown");
     opened << id;

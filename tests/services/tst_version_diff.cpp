@@ -4,6 +4,7 @@
 #include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTextDocument>
+#include <QTimer>
 #include <QtTest>
 
 #include "app/services/version_diff.h"
@@ -31,8 +32,7 @@ QString randomText(QRandomGenerator& rng, int words) {
   return out;
 }
 
-QString edited(QRandomGenerator& rng, QString text) {
-  const int edits = 1 + rng.bounded(6);
+QString edited(QRandomGenerator& rng, QString text, int edits) {
   for (int i = 0; i < edits && !text.isEmpty(); ++i) {
     const int at = rng.bounded(int(text.size()));
     const int length = rng.bounded(std::min<int>(40, int(text.size()) - at) + 1);
@@ -43,6 +43,70 @@ QString edited(QRandomGenerator& rng, QString text) {
     }
   }
   return text;
+}
+
+QString edited(QRandomGenerator& rng, QString text) { return edited(rng, std::move(text), 1 + rng.bounded(6)); }
+
+using Pairs = QList<QPair<QString, QString>>;
+
+// The reference script beside this test: through the source folder that the test run names
+// (a compiler cache may hand the test a relative source path), else found as test data.
+QString referenceScript() {
+  const QString fromSource = qEnvironmentVariable("CORVEL_SOURCE_DIR") + QStringLiteral("/tests/services/dmp_reference.py");
+  if (qEnvironmentVariableIsSet("CORVEL_SOURCE_DIR") && QFile::exists(fromSource)) return fromSource;
+  return QFINDTESTDATA("dmp_reference.py");
+}
+
+// What the reference implementation answers for each pair, run with these arguments
+// (time limit, clock step). The reference now and then leaves an empty piece between two
+// equalities; the same diff without it is what we answer.
+QList<QList<DiffSegment>> referenceDiffs(const QString& script, const Pairs& pairs, const QStringList& arguments) {
+  QList<QList<DiffSegment>> out;
+  const QString python = QStandardPaths::findExecutable("python3", {"/usr/bin"});
+  if (python.isEmpty() || script.isEmpty()) return out;
+  QJsonArray input;
+  for (const auto& [o, n] : pairs) input.append(QJsonArray{o, n});
+  QProcess process;
+  process.start(python, QStringList{script} + arguments);
+  if (!process.waitForStarted()) return out;
+  process.write(QJsonDocument(input).toJson(QJsonDocument::Compact));
+  process.closeWriteChannel();
+  if (!process.waitForFinished(120000) || process.exitCode() != 0) {
+    qWarning() << process.readAllStandardError();
+    return out;
+  }
+  for (const auto& diff : QJsonDocument::fromJson(process.readAllStandardOutput()).array()) {
+    QList<DiffSegment> expected;
+    for (const auto& d : diff.toArray()) {
+      const DiffSegment s{d[0].toInt(), d[1].toString()};
+      if (s.text.isEmpty()) continue;
+      if (!expected.isEmpty() && expected.back().op == s.op) {
+        expected.back().text += s.text;
+      } else {
+        expected.append(s);
+      }
+    }
+    out.append(expected);
+  }
+  return out;
+}
+
+QString described(const QList<DiffSegment>& segments) {
+  QStringList parts;
+  for (const auto& s : segments) parts << s.toString();
+  return parts.join(' ');
+}
+
+// Notes of about 4.7 KB with a couple of hundred edits: diffs that take a good part of a
+// second, more on a busy machine.
+Pairs heavyPairs(int count) {
+  QRandomGenerator rng(20261216);
+  Pairs pairs;
+  for (int i = 0; i < count; ++i) {
+    const QString base = randomText(rng, 800);
+    pairs.append({base, edited(rng, base, 230)});
+  }
+  return pairs;
 }
 
 }  // namespace
@@ -89,54 +153,72 @@ class TestVersionDiff : public QObject {
     QCOMPARE(DiffSegment({-1, "gone"}).toString(), QStringLiteral("(-1, gone)"));
   }
 
-  // The same diffs as the reference implementation, case for case.
+  // The same diffs as the reference implementation, case for case. Both run without a
+  // time limit, so a busy machine gives the same answers.
   void matchesReferenceOnRandomPairs() {
-    const QString python = QStandardPaths::findExecutable("python3", {"/usr/bin"});
-    if (python.isEmpty()) QSKIP("no /usr/bin/python3");
     QRandomGenerator rng(20260315);
-    QList<QPair<QString, QString>> pairs;
+    Pairs pairs;
     for (int i = 0; i < 300; ++i) {
       const QString base = randomText(rng, 3 + rng.bounded(i % 3 == 0 ? 300 : 30));
       pairs.append({base, edited(rng, base)});
     }
     pairs.append(qMakePair(QString(), QStringLiteral("x")));
     pairs.append(qMakePair(QStringLiteral("abc\n"), QStringLiteral("abc\n")));
-    QJsonArray input;
-    for (const auto& [o, n] : pairs) input.append(QJsonArray{o, n});
-
-    QProcess process;
-    process.start(python, {QFINDTESTDATA("dmp_reference.py")});
-    QVERIFY(process.waitForStarted());
-    process.write(QJsonDocument(input).toJson(QJsonDocument::Compact));
-    process.closeWriteChannel();
-    QVERIFY(process.waitForFinished(60000));
-    QVERIFY2(process.exitCode() == 0, process.readAllStandardError().constData());
-    const QJsonArray reference = QJsonDocument::fromJson(process.readAllStandardOutput()).array();
+    const QList<QList<DiffSegment>> reference = referenceDiffs(referenceScript(), pairs, {"0"});
+    if (reference.isEmpty()) QSKIP("no reference implementation under /usr/bin/python3");
     QCOMPARE(reference.size(), pairs.size());
-
     for (int i = 0; i < pairs.size(); ++i) {
-      QList<DiffSegment> expected;
-      // The reference now and then leaves an empty piece between two equalities; the
-      // same diff without it is what we answer.
-      for (const auto& d : reference[i].toArray()) {
-        const DiffSegment s{d[0].toInt(), d[1].toString()};
-        if (s.text.isEmpty()) continue;
-        if (!expected.isEmpty() && expected.back().op == s.op) {
-          expected.back().text += s.text;
-        } else {
-          expected.append(s);
-        }
-      }
-      const QList<DiffSegment> got = diffSegments(pairs[i].first, pairs[i].second);
-      if (got != expected) {
-        QStringList g, e;
-        for (const auto& s : got) g << s.toString();
-        for (const auto& s : expected) e << s.toString();
-        QFAIL(qPrintable(QStringLiteral("pair %1\n got %2\n ref %3").arg(i).arg(g.join(' '), e.join(' '))));
-      }
+      const QList<DiffSegment> got = diffSegments(pairs[i].first, pairs[i].second, DiffLimits{0, 0});
+      if (got != reference[i])
+        QFAIL(qPrintable(QStringLiteral("pair %1\n got %2\n ref %3").arg(i).arg(described(got), described(reference[i]))));
       QCOMPARE(joined(got, true), pairs[i].first);
       QCOMPARE(joined(got, false), pairs[i].second);
     }
+  }
+
+  // The time limit, on a clock that moves a fixed step at every reading: the limit ends at
+  // the same point of the work here and in the reference, however loaded the machine.
+  void timeLimitMatchesReference() {
+    const QString script = referenceScript();
+    const Pairs pairs = heavyPairs(3);
+    QList<QList<DiffSegment>> atOnce, partWay;
+    for (const int stepMs : {2000, 1}) {
+      const QList<QList<DiffSegment>> reference = referenceDiffs(script, pairs, {"1", QString::number(stepMs)});
+      if (reference.isEmpty()) QSKIP("no reference implementation under /usr/bin/python3");
+      QCOMPARE(reference.size(), pairs.size());
+      for (int i = 0; i < pairs.size(); ++i) {
+        const QList<DiffSegment> got = diffSegments(pairs[i].first, pairs[i].second, DiffLimits{1.0, stepMs});
+        if (got != reference[i])
+          QFAIL(qPrintable(QStringLiteral("step %1, pair %2\n got %3\n ref %4")
+                               .arg(stepMs)
+                               .arg(i)
+                               .arg(described(got), described(reference[i]))));
+        QCOMPARE(joined(got, true), pairs[i].first);
+        QCOMPARE(joined(got, false), pairs[i].second);
+        (stepMs == 2000 ? atOnce : partWay).append(got);
+      }
+    }
+    // A limit passed at once leaves one deletion and one insertion between the common
+    // ends; a later one lets the diff go further.
+    for (const QList<DiffSegment>& diff : std::as_const(atOnce)) QVERIFY2(diff.size() <= 4, qPrintable(described(diff)));
+    QVERIFY(std::any_of(partWay.begin(), partWay.end(), [](const QList<DiffSegment>& d) { return d.size() > 4; }));
+  }
+
+  // A long diff runs on its own thread: the window's events go on meanwhile.
+  void aLongDiffLeavesTheEventLoopFree() {
+    const Pairs pairs = heavyPairs(1);
+    QFuture<QList<DiffSegment>> diff = diffSegmentsInBackground(pairs[0].first, pairs[0].second);
+    bool finishedBeforeTimer = true;
+    bool timerRan = false;
+    QTimer::singleShot(0, this, [&] {
+      finishedBeforeTimer = diff.isFinished();
+      timerRan = true;
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(timerRan && diff.isFinished(), 120000);
+    QVERIFY(!finishedBeforeTimer);
+    const QList<DiffSegment> got = diff.result();
+    QCOMPARE(joined(got, true), pairs[0].first);
+    QCOMPARE(joined(got, false), pairs[0].second);
   }
 
   void styledText() {

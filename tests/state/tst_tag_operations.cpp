@@ -256,8 +256,9 @@ class TestTagOperations : public QObject {
     QTest::newRow("server unreachable") << "personal" << -1 << true << "Moved in 2 notes";
     QTest::newRow("server error") << "personal" << 500 << true << "Moved in 2 notes";
     QTest::newRow("unknown on server") << "personal" << 404 << true << "Moved in 2 notes";
-    QTest::newRow("refused") << "personal" << 409 << true << "Could not move the tag: parent is a descendant";
-    QTest::newRow("token refused") << "personal" << 401 << true << "Could not move the tag: Unauthorized — check your token.";
+    QTest::newRow("refused") << "personal" << 409 << true << "Moved in 2 notes";
+    QTest::newRow("token refused") << "personal" << 401 << true << "Moved in 2 notes";
+    QTest::newRow("read-only token") << "personal" << 403 << true << "Moved in 2 notes";
   }
   void moveByRewrite() {
     QFETCH(QString, parent);
@@ -279,13 +280,6 @@ class TestTagOperations : public QObject {
     wait(ops().reparentTag(QStringLiteral("work/alpha"), parent));
     QCOMPARE(_notices, QStringList{notice});
     QCOMPARE(_api->server.requestsTo("/api/tags/t2").size(), patchStatus != 0 && parentKnown ? 1 : 0);
-    if (notice.startsWith("Could not")) {
-      QCOMPARE(tagsOf(a), QStringList{"work/alpha"});
-      QVERIFY(dirtyIds().isEmpty());
-      QCOMPARE(_workspace->activeTag(), std::optional<QString>("work/alpha/deep"));
-      QCOMPARE(store().tagMirrorCount(), qint64(mirror.size()));
-      return;
-    }
     QCOMPARE(tagsOf(a), QStringList{parent + "/alpha"});
     QCOMPARE(tagsOf(b), (QStringList{parent + "/alpha/deep", "x"}));
     QCOMPARE(tagsOf(c), QStringList{"work"});

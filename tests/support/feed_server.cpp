@@ -108,6 +108,7 @@ Response FeedServer::batch(const char* key, const QHash<QString, QByteArray>& st
 }
 
 bool FeedServer::failing(const QString& path, Response* out) const {
+  if (_answered[path]++ < faultsFrom.value(path, 0)) return false;
   if (const auto fault = faults.constFind(path); fault != faults.constEnd()) {
     *out = *fault;
     return true;

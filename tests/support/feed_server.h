@@ -24,6 +24,9 @@ class FeedServer {
   // Answers with this response instead, per path (any fault of the test server: a hang,
   // a cut body, another body); wins over failWith. Every route of the feed honours both.
   QHash<QString, TestHttpServer::Response> faults;
+  // A fault of `faults` or `failWith` on a path holds only from this answer of the path
+  // on, counting from 0 (a refused token on the second page of the feed).
+  QHash<QString, int> faultsFrom;
   // Bodies that the next /sync/changes requests get instead of the feed, in order.
   QList<QByteArray> scriptedPages;
 
@@ -56,4 +59,5 @@ class FeedServer {
   QHash<QString, QByteArray> _notes;
   QHash<QString, QByteArray> _tags;
   qint64 _head = 0;
+  mutable QHash<QString, int> _answered;  // per path, for faultsFrom
 };

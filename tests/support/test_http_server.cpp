@@ -247,6 +247,12 @@ void TestHttpServer::answer(QTcpSocket* socket, const Response& response) {
     _streams.append(socket);
     return;
   }
+  if (!response.endless.isEmpty()) {
+    head += "Transfer-Encoding: chunked\r\n\r\n";
+    socket->write(head);
+    sendEndless(socket, response.endless);
+    return;
+  }
   if (!response.chunks.isEmpty()) {
     head += "Transfer-Encoding: chunked\r\n\r\n";
     socket->write(head);
@@ -276,6 +282,18 @@ void TestHttpServer::sendChunks(QPointer<QTcpSocket> socket, QList<QByteArray> c
   socket->write(QByteArray::number(chunk.size(), 16) + "\r\n" + chunk + "\r\n");
   socket->flush();
   QTimer::singleShot(delayMs, this, [this, socket, chunks, delayMs]() { sendChunks(socket, chunks, delayMs); });
+}
+
+void TestHttpServer::sendEndless(QTcpSocket* socket, const QByteArray& piece) {
+  const QByteArray chunk = QByteArray::number(piece.size(), 16) + "\r\n" + piece + "\r\n";
+  // Only a little ahead of the reader, so the server itself holds little.
+  auto refill = [socket, chunk] {
+    while (socket->state() == QAbstractSocket::ConnectedState && socket->bytesToWrite() < 4 * chunk.size())
+      socket->write(chunk);
+  };
+  // Refilled on a later turn of the loop, so a reader on this thread keeps up.
+  connect(socket, &QTcpSocket::bytesWritten, socket, [socket, refill] { QTimer::singleShot(1, socket, refill); });
+  refill();
 }
 
 void TestHttpServer::finished(QTcpSocket* socket) {

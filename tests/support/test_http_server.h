@@ -43,6 +43,8 @@ class TestHttpServer : public QObject {
     QList<QByteArray> chunks;
     int chunkDelayMs = 0;
     bool stream = false;
+    // When set: a chunked body that repeats this text for as long as the client reads.
+    QByteArray endless;
 
     static Response json(const QByteArray& body, int status = 200);
     static Response json(const QJsonValue& value, int status = 200);
@@ -66,6 +68,8 @@ class TestHttpServer : public QObject {
   void clearRequests() { _log.clear(); }
 
   int openStreams() const;
+  // Client connections still open.
+  int openConnections() const { return int(_connections.size()); }
   void pushStream(const QByteArray& bytes);
   void closeStreams();
 
@@ -90,6 +94,7 @@ class TestHttpServer : public QObject {
   void dispatch(QTcpSocket* socket, const Request& request);
   void answer(QTcpSocket* socket, const Response& response);
   void sendChunks(QPointer<QTcpSocket> socket, QList<QByteArray> chunks, int delayMs);
+  void sendEndless(QTcpSocket* socket, const QByteArray& piece);
   void finished(QTcpSocket* socket);
 
   QTcpServer* _server = nullptr;

@@ -11,13 +11,18 @@ class TestAppLinks : public QObject {
     QTest::addColumn<QString>("host");
     QTest::addColumn<QString>("token");
     QTest::newRow("plain") << "corvel://pair?host=https://n.example&token=abc" << true << "https://n.example" << "abc";
-    QTest::newRow("upper-case scheme and host") << "  CORVEL://PAIR?host=h&token=t  " << true << "h" << "t";
+    QTest::newRow("upper-case scheme and host") << "  CORVEL://PAIR?host=http://h&token=t  " << true << "http://h" << "t";
     QTest::newRow("encoded host") << "corvel://pair?host=https%3A%2F%2Fn.example%3A8443&token=t" << true
                                   << "https://n.example:8443" << "t";
-    QTest::newRow("percent-encoded plus stays a plus") << "corvel://pair?host=h&token=a%2Bb%3D" << true << "h" << "a+b=";
-    QTest::newRow("form plus is a blank") << "corvel://pair?host=h&token=a+b" << true << "h" << "a b";
-    QTest::newRow("values trimmed") << "corvel://pair?host=%20h%20&token=%20t%20" << true << "h" << "t";
-    QTest::newRow("blank token") << "corvel://pair?host=h&token=%20" << false << "" << "";
+    QTest::newRow("percent-encoded plus stays a plus") << "corvel://pair?host=https://h&token=a%2Bb%3D" << true
+                                                       << "https://h" << "a+b=";
+    QTest::newRow("form plus is a blank") << "corvel://pair?host=https://h&token=a+b" << true << "https://h" << "a b";
+    QTest::newRow("values trimmed") << "corvel://pair?host=%20https://h%20&token=%20t%20" << true << "https://h" << "t";
+    QTest::newRow("blank token") << "corvel://pair?host=https://h&token=%20" << false << "" << "";
+    QTest::newRow("host without a scheme") << "corvel://pair?host=h&token=t" << false << "" << "";
+    QTest::newRow("javascript host") << "corvel://pair?host=javascript:alert(1)&token=t" << false << "" << "";
+    QTest::newRow("file host") << "corvel://pair?host=file:///etc/passwd&token=t" << false << "" << "";
+    QTest::newRow("host with a line break") << "corvel://pair?host=https://a.example%0D%0A.b&token=t" << false << "" << "";
     QTest::newRow("no host value") << "corvel://pair?token=t" << false << "" << "";
     QTest::newRow("other host") << "corvel://claim?host=h&token=t" << false << "" << "";
     QTest::newRow("other scheme") << "https://pair?host=h&token=t" << false << "" << "";

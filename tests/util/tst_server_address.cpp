@@ -40,11 +40,37 @@ class TestServerAddress : public QObject {
     QTest::newRow("path and query dropped") << "https://notes.example:8443/api?token=secret" << "https://notes.example:8443";
     QTest::newRow("user information dropped") << "https://me:pw@notes.example/" << "https://notes.example";
     QTest::newRow("not an address") << "  just text " << "just text";
+    QTest::newRow("invisible characters of no address dropped")
+        << QString::fromUtf8("a\u202Eb\r\nc\u200Bd\u2028e") << "abcde";
+    QTest::newRow("ipv6") << "http://[::1]:8080/x" << "http://[::1]:8080";
+    QTest::newRow("idn in its unicode form") << "https://xn--bcher-kva.example/" << QString::fromUtf8("https://bücher.example");
   }
   void theShownAddressKeepsOnlyTheOrigin() {
     QFETCH(QString, address);
     QFETCH(QString, shown);
     QCOMPARE(ServerAddress::displayOrigin(address), shown);
+  }
+
+  void webAddresses_data() {
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<bool>("web");
+    QTest::addColumn<QString>("ascii");
+    QTest::newRow("https") << "https://notes.example/x" << true << "";
+    QTest::newRow("http in capitals") << "HTTP://notes.example:8080" << true << "";
+    QTest::newRow("idn") << QString::fromUtf8("https://bücher.example") << true << "https://xn--bcher-kva.example";
+    QTest::newRow("javascript") << "javascript:alert(1)" << false << "";
+    QTest::newRow("file") << "file:///etc/passwd" << false << "";
+    QTest::newRow("no host") << "https:///path" << false << "";
+    QTest::newRow("bare name") << "notes.example" << false << "";
+    QTest::newRow("line break in the host") << "https://a.example\r\n.b.example" << false << "";
+    QTest::newRow("override in the host") << QString::fromUtf8("https://\u202Eelpmaxe.b") << false << "";
+  }
+  void webAddresses() {
+    QFETCH(QString, address);
+    QFETCH(bool, web);
+    QFETCH(QString, ascii);
+    QCOMPARE(ServerAddress::isWebAddress(address), web);
+    QCOMPARE(ServerAddress::asciiOrigin(address), ascii);
   }
 };
 

@@ -70,6 +70,7 @@ const Response& takeResponse(QFuture<Response>& f) {
     return Futures::value(f);
   } catch (const TransportError& e) {
     if (e.timedOut()) throw ApiException(QStringLiteral("Request timed out."));
+    if (e.tooLarge()) throw ApiException(e.message());
     throw ApiException(QStringLiteral("Network error: ") + e.message());
   }
 }
@@ -94,14 +95,21 @@ Json coreAnswer(const Response& r) {
   throw ApiException(errorMember(bodyAsUtf8(r)).value_or(fallback), r.status);
 }
 
-// The notes of a list's objects (others dropped), read in place.
-QList<Note> notesOf(const Json& value) {
+// The notes of a list's objects, read in place. Anything that is no readable note is left
+// out rather than costing the whole list.
+QList<Note> notesOf(const Json& value, int* unreadable = nullptr) {
   QList<Note> out;
   if (!value.is_array()) return out;
   out.reserve(qsizetype(value.size()));
   LocalTimeConverter converter;
-  for (const Json& o : value)
-    if (o.is_object()) out.append(Note::fromJson(o, converter));
+  for (const Json& o : value) {
+    try {
+      if (!o.is_object()) throw FormatError("not an object");
+      out.append(Note::fromJson(o, converter));
+    } catch (const FormatError&) {
+      if (unreadable) ++*unreadable;
+    }
+  }
   return out;
 }
 
@@ -143,6 +151,15 @@ QByteArray quotedParam(const QString& text) {
 }  // namespace
 
 QString CorvelClient::baseUrlKey() { return QStringLiteral("corvel.baseUrl"); }
+
+qint64 CorvelClient::answerCap(const QString& path) {
+  // Whatever answers with notes: they carry whole bodies.
+  static const QStringList large = {QStringLiteral("/sync/changes"), QStringLiteral("/api/tags/batch"),
+                                    QStringLiteral("/api/tags/tree"), QStringLiteral("/api/capture")};
+  if (large.contains(path) || path == QLatin1String("/api/notes") || path.startsWith(QLatin1String("/api/notes/")))
+    return kLargeAnswerBytes;
+  return kSmallAnswerBytes;
+}
 
 QFuture<CorvelClient*> CorvelClient::create(KeyValueStore* prefs, SecretStore* secrets, QObject* parent) {
   auto* client = new CorvelClient(prefs, secrets, parent);
@@ -211,6 +228,7 @@ QFuture<Json> CorvelClient::send(const QByteArray& method, const QString& path, 
       spec.hasBody = true;
     }
     spec.timeoutMs = writes ? _timeouts.longMs : _timeouts.shortMs;
+    spec.maxBodyBytes = answerCap(path);
     return HttpRequest::send(std::move(spec)).then([shape](QFuture<Response> f) {
       return shape(coreAnswer(takeResponse(f)));
     });
@@ -303,10 +321,16 @@ QFuture<Json> CorvelClient::syncPush(const JsonList& notePayloads, const JsonLis
 }
 
 QFuture<QList<Note>> CorvelClient::getNotesBatch(const QStringList& ids) {
-  if (ids.isEmpty()) return Futures::ready(QList<Note>());
+  return readNotesBatch(ids).then([](QFuture<NotesBatch> f) { return Futures::value(f).notes; });
+}
+
+QFuture<CorvelClient::NotesBatch> CorvelClient::readNotesBatch(const QStringList& ids) {
+  if (ids.isEmpty()) return Futures::ready(NotesBatch());
   return send("POST", QStringLiteral("/api/notes/batch"), obj({{"ids", json_fields::textArray(ids)}})).then([](QFuture<Json> f) {
     const Json& v = Futures::value(f);
-    return v.is_object() ? notesOf(member(v, "notes")) : QList<Note>();
+    NotesBatch batch;
+    if (v.is_object()) batch.notes = notesOf(member(v, "notes"), &batch.unreadable);
+    return batch;
   });
 }
 
@@ -693,6 +717,7 @@ QFuture<QByteArray> CorvelClient::sendSpecial(const Special& r) {
     spec.timeoutMs = r.timeoutMs;
     spec.headTimeoutMs = r.headTimeoutMs;
     spec.bodyTimeoutMs = r.bodyTimeoutMs;
+    spec.maxBodyBytes = r.maxBodyBytes;
     const QString prefix = r.failurePrefix;
     const bool errorMemberWins = r.errorMemberWins;
     return HttpRequest::send(std::move(spec)).then([prefix, errorMemberWins](QFuture<Response> f) {
@@ -762,6 +787,7 @@ QFuture<QByteArray> CorvelClient::exportLibrary(const QString& scope) {
   s.path = QStringLiteral("/api/export");
   if (!scope.isEmpty()) s.query = Query{{QStringLiteral("scope"), scope}};
   s.timeoutMs = _timeouts.longMs;
+  s.maxBodyBytes = kDownloadBytes;
   s.failurePrefix = QStringLiteral("Export failed");
   return sendSpecial(s);
 }
@@ -773,6 +799,7 @@ QFuture<QByteArray> CorvelClient::noteSpeech(const QString& id, const QString& v
     s.path = QStringLiteral("/api/notes/%1/speech").arg(seg(id));
     if (!voice.isEmpty()) s.query = Query{{QStringLiteral("voice"), voice}};
     s.timeoutMs = _timeouts.longMs;
+    s.maxBodyBytes = kDownloadBytes;
     s.failurePrefix = QStringLiteral("Could not prepare audio");
     s.errorMemberWins = true;
     return sendSpecial(s);

@@ -48,6 +48,15 @@ class CorvelClient : public QObject {
 
   static constexpr int kBoundedTimeoutMs = 10000;
 
+  // The largest answers taken. Feed pages, note and tag batches and note lists carry whole
+  // notes; every other call answers a few fields. Byte downloads (exports, speech) are
+  // whole files.
+  static constexpr qint64 kLargeAnswerBytes = qint64(256) << 20;
+  static constexpr qint64 kSmallAnswerBytes = qint64(8) << 20;
+  static constexpr qint64 kDownloadBytes = qint64(1) << 30;
+  // The cap of the request core's answer to this path.
+  static qint64 answerCap(const QString& path);
+
   // Deadlines for the complete answer, in milliseconds.
   struct Timeouts {
     int shortMs = 20000;                  // GET, DELETE
@@ -105,6 +114,12 @@ class CorvelClient : public QObject {
   QFuture<Json> syncChanges(qint64 cursor);
   QFuture<Json> syncPush(const JsonList& notePayloads, const JsonList& taskPayloads);
   QFuture<QList<Note>> getNotesBatch(const QStringList& ids);
+  // The same, with the number of the answer's entries that were no readable note (left out).
+  struct NotesBatch {
+    QList<Note> notes;
+    int unreadable = 0;
+  };
+  QFuture<NotesBatch> readNotesBatch(const QStringList& ids);
   QFuture<JsonList> getTagsBatch(const QStringList& ids);
   QFuture<JsonList> fetchTagTree();
 
@@ -238,6 +253,7 @@ class CorvelClient : public QObject {
     int timeoutMs = 0;
     int headTimeoutMs = 0;
     int bodyTimeoutMs = 0;
+    qint64 maxBodyBytes = kSmallAnswerBytes;
     QString failurePrefix;     // "Upload failed" -> "Upload failed (413)."
     bool errorMemberWins = false;  // a non-empty "error" text replaces the message
   };

@@ -4,6 +4,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPromise>
+#include <QSaveFile>
 #include <QTimer>
 #include <memory>
 
@@ -56,7 +57,7 @@ QFuture<HttpRequest::Response> HttpRequest::send(Spec spec) {
     request->deleteLater();
   });
   connect(request, &HttpRequest::failed, request, [promise, request](const QString& message, bool timedOut) {
-    promise->setException(std::make_exception_ptr(TransportError(message, timedOut)));
+    promise->setException(std::make_exception_ptr(TransportError(message, timedOut, request->_tooLarge)));
     promise->finish();
     request->deleteLater();
   });
@@ -104,6 +105,9 @@ void HttpRequest::issue() {
     reply = nam->deleteResource(req);
   else
     reply = nam->sendCustomRequest(req, _spec.method, _spec.body);
+  // What has arrived waits here only until the next read: a server that sends faster
+  // than the answer is taken in is held back instead of filling memory.
+  reply->setReadBufferSize(kReadBufferBytes);
   _reply = reply;
   _headSeen = false;
   connect(reply, &QNetworkReply::metaDataChanged, this, &HttpRequest::onMetaData);
@@ -120,10 +124,15 @@ void HttpRequest::onMetaData() {
   _headSeen = true;
   _response.status = status;
   _response.headers = _reply->rawHeaderPairs();
-  if (!_streaming) {
-    bool ok = false;
-    const qint64 length = _response.header("Content-Length").toLongLong(&ok);
-    if (ok && length > 0 && length < (qint64(1) << 30)) _response.body.reserve(length);
+  bool ok = false;
+  const qint64 length = _response.header("Content-Length").toLongLong(&ok);
+  if (ok && _spec.maxBodyBytes > 0 && length > _spec.maxBodyBytes) return failTooLarge();
+  const bool toFile = !_spec.saveBodyTo.isEmpty() && status >= 200 && status <= 299;
+  if (toFile) {
+    _file = std::make_unique<QSaveFile>(_spec.saveBodyTo);
+    if (!_file->open(QIODevice::WriteOnly)) return fail(QStringLiteral("Could not write ") + _spec.saveBodyTo, false);
+  } else if (!_streaming && ok && length > 0 && length < (qint64(1) << 30)) {
+    _response.body.reserve(length);
   }
   if (_deadline && _spec.headTimeoutMs > 0) {
     if (_spec.bodyTimeoutMs > 0)
@@ -138,12 +147,41 @@ void HttpRequest::onReadyRead() {
   if (_done || !_reply) return;
   if (!_headSeen) onMetaData();
   if (!_headSeen || _done || !_reply) return;  // a redirect's body, or aborted by a listener
-  const QByteArray bytes = _reply->readAll();
-  if (bytes.isEmpty()) return;
-  if (_streaming)
+  take(_reply->readAll());
+}
+
+// False when the exchange ended on these bytes.
+bool HttpRequest::take(const QByteArray& bytes) {
+  if (bytes.isEmpty()) return true;
+  _received += bytes.size();
+  if (_spec.maxBodyBytes > 0 && _received > _spec.maxBodyBytes) {
+    failTooLarge();
+    return false;
+  }
+  if (_streaming) {
     emit chunk(bytes);
-  else
-    _response.body.append(bytes);
+    return !_done;
+  }
+  if (_file) {
+    if (_file->write(bytes) != bytes.size()) {
+      fail(QStringLiteral("Could not write ") + _spec.saveBodyTo, false);
+      return false;
+    }
+    return true;
+  }
+  _response.body.append(bytes);
+  return true;
+}
+
+QString HttpRequest::tooLargeMessage(qint64 maxBodyBytes) {
+  const qint64 mb = maxBodyBytes / (1024 * 1024);
+  return mb >= 1 ? QStringLiteral("The server's answer is larger than %1 MB.").arg(mb)
+                 : QStringLiteral("The server's answer is larger than %1 KB.").arg(qMax<qint64>(1, maxBodyBytes / 1024));
+}
+
+void HttpRequest::failTooLarge() {
+  _tooLarge = true;
+  fail(tooLargeMessage(_spec.maxBodyBytes), false);
 }
 
 void HttpRequest::onFinished() {
@@ -163,6 +201,14 @@ void HttpRequest::onFinished() {
   }
   onReadyRead();
   if (_done) return;
+  if (_file) {
+    if (!_file->commit()) {
+      _file.reset();
+      return fail(QStringLiteral("Could not write ") + _spec.saveBodyTo, false);
+    }
+    _file.reset();
+    _response.savedToFile = true;
+  }
   _done = true;
   if (_deadline) _deadline->stop();
   dropReply();
@@ -207,6 +253,11 @@ bool HttpRequest::followRedirect(int status) {
 void HttpRequest::fail(const QString& message, bool timedOut) {
   if (_done) return;
   _done = true;
+  if (_file) {
+    _file->cancelWriting();
+    _file.reset();  // the file in place, if any, stays as it was
+  }
+  _response.body.clear();
   if (_deadline) _deadline->stop();
   dropReply();
   emit failed(message, timedOut);

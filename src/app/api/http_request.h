@@ -7,8 +7,10 @@
 #include <QPair>
 #include <QPointer>
 #include <QUrl>
+#include <memory>
 
 class QNetworkReply;
+class QSaveFile;
 class QTimer;
 
 // One HTTP exchange on the shared network client, with what QNetworkAccessManager does
@@ -29,12 +31,18 @@ class HttpRequest : public QObject {
     int timeoutMs = 0;       // deadline for the complete answer; 0 = none
     int headTimeoutMs = 0;   // when set: deadline for status and headers ...
     int bodyTimeoutMs = 0;   // ... and then this much more for the body
+    // The largest answer body taken; a longer one ends the exchange at once. 0 = no cap.
+    qint64 maxBodyBytes = 0;
+    // When set, a 2xx answer's body goes into this file (replaced whole once the answer is
+    // complete) instead of memory; other answers stay in memory for their error text.
+    QString saveBodyTo;
   };
 
   struct Response {
     int status = 0;
     QList<Header> headers;
     QByteArray body;
+    bool savedToFile = false;  // the body is in Spec::saveBodyTo, not in `body`
     QByteArray header(const QByteArray& name) const;  // case-insensitive, "" when absent
   };
 
@@ -51,6 +59,10 @@ class HttpRequest : public QObject {
   void abort();
 
   static constexpr int kMaxRedirects = 10;
+  static constexpr qint64 kReadBufferBytes = qint64(4) << 20;
+
+  // The failure text of an answer over its cap.
+  static QString tooLargeMessage(qint64 maxBodyBytes);
 
  signals:
   void head(int status, const QList<HttpRequest::Header>& headers);
@@ -66,6 +78,8 @@ class HttpRequest : public QObject {
   void onDeadline();
   bool followRedirect(int status);
   void fail(const QString& message, bool timedOut);
+  void failTooLarge();
+  bool take(const QByteArray& bytes);
   void dropReply();
 
   Spec _spec;
@@ -73,6 +87,9 @@ class HttpRequest : public QObject {
   QPointer<QNetworkReply> _reply;
   QTimer* _deadline = nullptr;
   Response _response;
+  std::unique_ptr<QSaveFile> _file;
+  qint64 _received = 0;
+  bool _tooLarge = false;
   bool _streaming = false;
   bool _headSeen = false;
   bool _done = false;

@@ -1,6 +1,8 @@
 #include "app/api/sync_engine.h"
 
+#include <QDebug>
 #include <QHash>
+#include <QSet>
 #include <QPromise>
 #include <algorithm>
 
@@ -94,6 +96,7 @@ struct SyncEngine::Pull {
   qint64 total = 0;
   qint64 cursor = 0;
   int pages = 0;
+  QElapsedTimer clock;
 };
 
 SyncEngine::SyncEngine(CorvelClient* client, std::shared_ptr<LocalStore> store, SyncService* service,
@@ -101,6 +104,8 @@ SyncEngine::SyncEngine(CorvelClient* client, std::shared_ptr<LocalStore> store, 
     : QObject(parent), _client(client), _store(std::move(store)), _service(service) {
   _writeDebounce.setSingleShot(true);
   _pullDebounce.setSingleShot(true);
+  _resume.setSingleShot(true);
+  connect(&_resume, &QTimer::timeout, this, [this]() { syncNow(); });
   connect(&_writeDebounce, &QTimer::timeout, this, [this]() { syncNow(); });
   connect(&_pullDebounce, &QTimer::timeout, this, [this]() { syncNow(); });
   if (service) _liveChanges = connect(service, &SyncService::changes, this, [this]() { kickPull(); });
@@ -140,12 +145,15 @@ void SyncEngine::dispose() {
   _disposed = true;
   _writeDebounce.stop();
   _pullDebounce.stop();
+  _resume.stop();
   disconnect(_liveChanges);
 }
 
 QFuture<void> SyncEngine::run(bool full) {
   if (_disposed || !configured() || _busy) return Futures::ready();
   _busy = true;
+  _wrote = false;
+  _resume.stop();
   syncing.set(true);
   _running = std::make_shared<QPromise<void>>();
   _running->start();
@@ -196,7 +204,9 @@ void SyncEngine::finishRun(bool full, std::exception_ptr pushError, std::excepti
   progress.set(0.0);
   _busy = false;
   syncing.set(false);
-  // The pull went through: screens reload what it merged, even after a failed push.
+  // Screens reload whatever the run merged, even when it failed later (a refused token on
+  // a later page) or the push failed.
+  if ((_wrote || !error) && !_disposed) emit storeChanged();
   if (!error && !_disposed) emit synced();
   const std::shared_ptr<QPromise<void>> promise = std::move(_running);
   if (full && error) promise->setException(error);
@@ -240,6 +250,7 @@ void SyncEngine::pull(bool force, Done done) {
     return finished(std::current_exception());
   }
   state->cursor = state->start;
+  state->clock.start();
   _client->syncHead().then(this, [this, state, finished](QFuture<qint64> f) {
     qint64 head = 0;
     try {
@@ -268,6 +279,12 @@ void SyncEngine::pull(bool force, Done done) {
 
 void SyncEngine::nextPage(const std::shared_ptr<Pull>& state, Done done) {
   if (state->pages >= kMaxPagesPerRun) return done(nullptr);  // the next run goes on
+  // A feed that never ends (or a very long one) gives way after a while: the run ends
+  // as a good one and the next goes on from the stored cursor.
+  if (state->pages > 0 && state->clock.elapsed() >= _timing.maxRunMs) {
+    if (!_disposed) _resume.start(_timing.resumeAfterMs);
+    return done(nullptr);
+  }
   ++state->pages;
   _client->syncChanges(state->cursor).then(this, [this, state, done](QFuture<Json> f) {
     const Json* page = nullptr;
@@ -308,6 +325,7 @@ void SyncEngine::applyPage(const std::shared_ptr<Pull>& state, const Json& page,
     } catch (...) {
       return done(tagError ? tagError : std::current_exception());
     }
+    _wrote = true;
     if (tagError) return done(tagError);
     if (!advanced) return done(nullptr);
     state->cursor = plan->pageMax;
@@ -326,11 +344,26 @@ void SyncEngine::applyPage(const std::shared_ptr<Pull>& state, const Json& page,
     });
   };
   if (plan->changedNotes.isEmpty()) return fetchTags();
-  _client->getNotesBatch(plan->changedNotes).then(this, [fetched, done, fetchTags](QFuture<QList<Note>> f) {
+  using Batch = CorvelClient::NotesBatch;
+  _client->readNotesBatch(plan->changedNotes).then(this, [this, plan, fetched, done, fetchTags](QFuture<Batch> f) {
+    int unreadable = 0;
     try {
-      fetched->notes = Futures::value(f);
+      const Batch& batch = Futures::value(f);
+      fetched->notes = batch.notes;
+      unreadable = batch.unreadable;
     } catch (...) {
       return done(std::current_exception());
+    }
+    // The server sent entries that are no note: the asked ids that none of the notes
+    // answers are the ones (a note deleted meanwhile is simply not sent).
+    QSet<QString> arrived;
+    for (const Note& n : std::as_const(fetched->notes)) arrived.insert(n.id);
+    QStringList missing;
+    for (const QString& id : std::as_const(plan->changedNotes))
+      if (unreadable > 0 && !arrived.contains(id)) missing.append(id);
+    if (!missing.isEmpty()) {
+      qWarning().noquote() << "sync: notes not received in a readable form:" << missing.join(QLatin1String(", "));
+      emit notesUnreadable(missing);
     }
     fetchTags();
   });

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QFuture>
+#include <QElapsedTimer>
 #include <QObject>
+#include <QStringList>
 #include <QPointer>
 #include <QTimer>
 #include <exception>
@@ -27,6 +29,10 @@ class SyncEngine : public QObject {
   struct Timing {
     int writeDebounceMs = 600;
     int pullDebounceMs = 300;
+    // A run takes no further page after this long; the run after it goes on from the
+    // stored cursor, by itself after `resumeAfterMs` unless something starts one sooner.
+    int maxRunMs = 180000;
+    int resumeAfterMs = 60000;
   };
   static constexpr int kMaxPagesPerRun = 10000;
   static constexpr qint64 kProgressThreshold = 50;
@@ -60,8 +66,14 @@ class SyncEngine : public QObject {
   Observable<std::optional<QString>> lastError{std::nullopt};
 
  signals:
-  // After a run whose pull went through: the store may hold new data.
+  // After a run whose pull went through.
   void synced();
+  // After a run that wrote pulled rows or whose pull went through, also when it failed
+  // later: what the store holds may have changed.
+  void storeChanged();
+  // The server named these notes on a page but sent none of them in a readable form; the
+  // page went on without them.
+  void notesUnreadable(const QStringList& ids);
 
  private:
   using Done = std::function<void(std::exception_ptr)>;
@@ -83,6 +95,8 @@ class SyncEngine : public QObject {
   Timing _timing;
   QTimer _writeDebounce;
   QTimer _pullDebounce;
+  QTimer _resume;
+  bool _wrote = false;  // the run under way wrote pulled rows
   QMetaObject::Connection _liveChanges;
   bool _busy = false;
   bool _disposed = false;

@@ -12,6 +12,7 @@
 #include <optional>
 #include <vector>
 
+#include "app/data/database_damage.h"
 #include "app/models/note.h"
 #include "app/models/tag.h"
 
@@ -60,6 +61,8 @@ class LocalStore {
   QString filePath() const;
   // False once another file was opened or this one deleted; the store must not be used then.
   bool isOpen() const;
+  // What the check at opening found wrong with the file; none for a sound one.
+  const std::optional<DatabaseDamage>& damage() const { return _damage; }
 
   // Queries. Soft-deleted notes are hidden from all but getNote().
   QList<Note> listNotes();
@@ -201,6 +204,7 @@ class LocalStore {
   std::unique_ptr<SqliteDatabase> _db;
   QString _dbFile;
   QString _path;
+  std::optional<DatabaseDamage> _damage;
   static constexpr qsizetype kChangeLogSize = 20000;
   qint64 _changeSerial = 0;
   qint64 _changeForgotten = 0;  // changes up to this mark are no longer listed

@@ -128,6 +128,7 @@ std::shared_ptr<LocalStore>& openStore() {
 QString LocalStore::documentsDirectory() {
   const QString dir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
   if (dir.isEmpty() || !QDir().mkpath(dir)) throw StoreError("No documents directory for the library databases");
+  QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
   return dir;
 }
 
@@ -141,8 +142,12 @@ std::shared_ptr<LocalStore> LocalStore::open(const QString& dbFile) {
   }
   const QString path = QDir(documentsDirectory()).filePath(dbFile);
   auto db = std::make_unique<SqliteDatabase>(path);
+  const std::optional<DatabaseDamage> damage = DatabaseDamage::check(*db, path);
+  // Nothing in it can be read: using it would write a new database over what is left.
+  if (damage && damage->unreadable) throw StoreError("Cannot open " + path.toStdString() + ": " + damage->problem.toStdString());
   std::shared_ptr<LocalStore> store(new LocalStore(std::move(db), dbFile));
   store->_path = path;
+  store->_damage = damage;
   store->_migrate();
   slot = store;
   return store;

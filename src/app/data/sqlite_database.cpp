@@ -1,10 +1,29 @@
 #include "app/data/sqlite_database.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include "app/data/store_error.h"
 
+namespace {
+// The file holds the user's notes: only its owner may read it, whatever the umask, and
+// files left readable by an earlier version are tightened. SQLite gives the files it
+// makes beside it (journal, WAL, shared memory) the database file's mode.
+void keepPrivate(const QString& path) {
+  constexpr QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+  if (!QFileInfo::exists(path)) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, ownerOnly)) return;  // SQLite names the failure
+  }
+  for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+    const QString companion = path + QLatin1String(suffix);
+    if (QFileInfo::exists(companion)) QFile::setPermissions(companion, ownerOnly);
+  }
+}
+}  // namespace
+
 SqliteDatabase::SqliteDatabase(const QString& path) {
+  keepPrivate(path);
   const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &_db,
                                  SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
   if (rc != SQLITE_OK) {

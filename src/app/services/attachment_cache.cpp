@@ -9,6 +9,7 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QtConcurrent>
+#include <cstdio>
 #include <stdexcept>
 
 #include "app/api/http_request.h"
@@ -31,6 +32,14 @@ bool writeWhole(const QString& target, const QByteArray& bytes) {
 // The type first: a body in place always has its own type beside it.
 bool writeEntry(const QString& file, const QByteArray& body, const QString& contentType) {
   return writeWhole(file + QStringLiteral(".ct"), contentType.toUtf8()) && writeWhole(file, body);
+}
+
+// A download that went into `part` takes its place beside its type, replacing what was there.
+bool placeDownload(const QString& file, const QString& part, const QString& contentType) {
+  const bool ok = writeWhole(file + QStringLiteral(".ct"), contentType.toUtf8()) &&
+                  std::rename(QFile::encodeName(part).constData(), QFile::encodeName(file).constData()) == 0;
+  if (!ok) QFile::remove(part);
+  return ok;
 }
 
 std::optional<AttachmentResource> readEntry(const QString& file) {
@@ -188,7 +197,12 @@ QFuture<AttachmentCache::FileResult> AttachmentCache::attempt(const QString& fil
   spec.url = QUrl(url);
   if (!_token.isEmpty()) spec.headers.append({"Authorization", "Bearer " + _token.toUtf8()});
   spec.timeoutMs = _timeoutMs;
+  spec.maxBodyBytes = kMaxDownloadBytes;
+  // The body goes to disk as it arrives: a large video never sits in memory.
+  const QString part = file + QStringLiteral(".part");
+  spec.saveBodyTo = part;
   const QString dir = QFileInfo(file).absolutePath();
+  if (!QDir().mkpath(dir)) return ReadyFutures::value(FileResult());
   QPointer<AttachmentCache> self(this);
   auto retry = [self, file, url, attemptNo]() -> QFuture<FileResult> {
     if (!self || attemptNo >= kAttempts) return ReadyFutures::value(FileResult());
@@ -196,15 +210,18 @@ QFuture<AttachmentCache::FileResult> AttachmentCache::attempt(const QString& fil
   };
   return ReadyFutures::recover(
              HttpRequest::send(spec).then(this,
-                                          [dir, file](const HttpRequest::Response& r) -> QFuture<std::optional<bool>> {
+                                          [file, part](const HttpRequest::Response& r) -> QFuture<std::optional<bool>> {
                                             // Written: true; worth another try: none; final: false.
                                             if (r.status >= 500) return ReadyFutures::value(std::optional<bool>());
-                                            if (r.status != 200) return ReadyFutures::value(std::optional<bool>(false));
+                                            if (r.status != 200 || !r.savedToFile) {
+                                              if (r.savedToFile) QFile::remove(part);
+                                              return ReadyFutures::value(std::optional<bool>(false));
+                                            }
                                             QByteArray type = r.header("content-type");
                                             const QString contentType =
                                                 type.isEmpty() ? kOctetStream : QString::fromUtf8(type);
-                                            return QtConcurrent::run([dir, file, body = r.body, contentType] {
-                                              const bool ok = QDir().mkpath(dir) && writeEntry(file, body, contentType);
+                                            return QtConcurrent::run([file, part, contentType] {
+                                              const bool ok = placeDownload(file, part, contentType);
                                               return ok ? std::optional<bool>(true) : std::optional<bool>();
                                             });
                                           })

@@ -31,6 +31,8 @@ class AttachmentCache : public QObject {
  public:
   static constexpr int kDownloadTimeoutMs = 25000;
   static constexpr int kAttempts = 2;
+  // Larger files are not kept.
+  static constexpr qint64 kMaxDownloadBytes = qint64(2) << 30;
   static constexpr qint64 kMaxSeededImageBytes = 2 * 1024 * 1024;
 
   static AttachmentCache& instance();

@@ -4,11 +4,11 @@
 #include <QTimer>
 
 #include "app/api/corvel_client.h"
-#include "app/util/futures.h"
 #include "app/models/json_fields.h"
 #include "app/models/note_link.h"
 #include "app/services/libraries.h"
 #include "app/util/app_links.h"
+#include "app/util/futures.h"
 #include "app/util/server_address.h"
 #include "platform/method_channel.h"
 
@@ -133,6 +133,10 @@ void LinkRouter::handleNext() {
 
 void LinkRouter::apply(const QString& link, const Promise& done) {
   if (const std::optional<PairResult> pair = parsePairLink(link)) return applyPair(pair->host, pair->token, done);
+  if (isPairLink(link)) {
+    _host->tell(QStringLiteral("This pairing link cannot be used: it needs an http or https server address and a token."));
+    return settle(done);
+  }
   if (const std::optional<ClaimLink> claim = parseClaimLink(link))
     return applyClaim(claim->email, claim->code, claim->account, done);
   if (const std::optional<QString> id = noteLinkId(link)) _host->openNote(*id);
@@ -156,6 +160,7 @@ void LinkRouter::applyPair(const QString& host, const QString& token, const Prom
   ServerLinkPrompt prompt;
   prompt.title = QStringLiteral("Connect to this server?");
   prompt.address = ServerAddress::displayOrigin(host);
+  prompt.asciiAddress = ServerAddress::asciiOrigin(host);
   prompt.detail = QStringLiteral("A pairing link asks to connect this device to the server above. "
                                  "Connect only if you opened this link yourself.");
   prompt.confirmLabel = QStringLiteral("Connect");

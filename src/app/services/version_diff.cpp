@@ -1,16 +1,12 @@
 #include "app/services/version_diff.h"
 
-#include <QCoreApplication>
 #include <QHash>
-#include <QJSEngine>
-#include <QLoggingCategory>
-#include <QPointer>
 #include <QTextBlockFormat>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QtDebug>
 
-#include "app/util/assets.h"
+#include "app/services/diff_worker.h"
 
 QString DiffSegment::toString() const {
   return QStringLiteral("(%1, %2)").arg(op).arg(text);
@@ -21,37 +17,6 @@ size_t qHash(const DiffSegment& segment, size_t seed) {
 }
 
 namespace {
-
-QLoggingCategory::CategoryFilter previousFilter = nullptr;
-
-// The reference code declares some variables after their first use (legal, hoisted):
-// the engine's compiler would warn about it on every start.
-void quietCompiler(QLoggingCategory* category) {
-  if (previousFilter) previousFilter(category);
-  if (qstrcmp(category->categoryName(), "qt.qml.compiler") == 0) category->setEnabled(QtWarningMsg, false);
-}
-
-// The reference diff-match-patch, loaded once into an engine owned by the application.
-QJSValue diffFunction() {
-  static QPointer<QJSEngine> engine;
-  static QJSValue function;
-  if (engine) return function;
-  engine = new QJSEngine(QCoreApplication::instance());
-  const auto source = Assets::read(QStringLiteral("js/diff.js"));
-  if (!source) {
-    qWarning() << "version diff: the diff script is missing";
-    return function = QJSValue();
-  }
-  previousFilter = QLoggingCategory::installFilter(quietCompiler);
-  const QJSValue result = engine->evaluate(QString::fromUtf8(*source), QStringLiteral("diff.js"));
-  QLoggingCategory::installFilter(previousFilter);
-  if (result.isError()) {
-    qWarning() << "version diff: the diff script failed:" << result.toString();
-    return function = QJSValue();
-  }
-  function = engine->globalObject().property(QStringLiteral("CorvelDiff")).property(QStringLiteral("diffSegments"));
-  return function;
-}
 
 // Without the diff facility: still a correct diff, only a coarse one.
 QList<DiffSegment> wholeTextDiff(const QString& oldText, const QString& newText) {
@@ -113,24 +78,25 @@ void normalise(QList<DiffSegment>& segments) {
 
 }  // namespace
 
-QList<DiffSegment> diffSegments(const QString& oldText, const QString& newText) {
-  QJSValue function = diffFunction();
-  if (!function.isCallable()) return wholeTextDiff(oldText, newText);
-  const QJSValue result = function.call({QJSValue(oldText), QJSValue(newText)});
-  if (result.isError() || !result.isArray()) {
-    qWarning() << "version diff: the diff failed:" << result.toString();
-    return wholeTextDiff(oldText, newText);
-  }
-  QList<DiffSegment> segments;
-  const int length = result.property(QStringLiteral("length")).toInt();
-  segments.reserve(length);
-  for (int i = 0; i < length; ++i) {
-    const QJSValue pair = result.property(i);
-    const int op = pair.property(0).toInt();
-    segments.append({op < 0 ? -1 : (op > 0 ? 1 : 0), pair.property(1).toString()});
-  }
-  normalise(segments);
-  return segments;
+QFuture<QList<DiffSegment>> diffSegmentsInBackground(const QString& oldText, const QString& newText,
+                                                     const DiffLimits& limits) {
+  return DiffWorker::instance().run(oldText, newText, limits).then([oldText, newText](QFuture<QList<DiffSegment>> f) {
+    QList<DiffSegment> segments;
+    try {
+      segments = f.result();
+    } catch (const std::exception& e) {
+      qWarning() << "version diff:" << e.what();
+      return wholeTextDiff(oldText, newText);
+    }
+    normalise(segments);
+    return segments;
+  });
+}
+
+QList<DiffSegment> diffSegments(const QString& oldText, const QString& newText, const DiffLimits& limits) {
+  QFuture<QList<DiffSegment>> f = diffSegmentsInBackground(oldText, newText, limits);
+  f.waitForFinished();
+  return f.result();
 }
 
 StyledText diffText(const QList<DiffSegment>& segments, const DiffColors& colors) {

@@ -1,10 +1,10 @@
 #include "app/state/library_session.h"
 
+#include <QDebug>
 #include <QPromise>
 #include <QTimer>
 
 #include "app/api/corvel_client.h"
-#include "app/util/futures.h"
 #include "app/api/sync_engine.h"
 #include "app/api/sync_service.h"
 #include "app/data/local_store.h"
@@ -16,6 +16,7 @@
 #include "app/state/app_appearance.h"
 #include "app/state/pinned_tags_store.h"
 #include "app/state/workspace_controller.h"
+#include "app/util/futures.h"
 #include "platform/key_value_store.h"
 
 namespace {
@@ -64,8 +65,10 @@ void LibrarySession::start(std::function<void(const QString& id)> openNote) {
 void LibrarySession::attachEngine() {
   _sync = new SyncService(_client, this);
   _engine = new SyncEngine(_client, _store, _sync, this);
+  // Whatever a run wrote is shown, also when the run fails later.
+  connect(_engine, &SyncEngine::storeChanged, _workspace, &WorkspaceController::bumpRevision);
+  connect(_engine, &SyncEngine::notesUnreadable, this, &LibrarySession::notesUnreadable);
   connect(_engine, &SyncEngine::synced, this, [this] {
-    _workspace->bumpRevision();
     if (!_client) return;
     PinnedTagsStore::instance().syncFromServer(*_client);
     Reminders::instance().reconcile(_store);
@@ -159,6 +162,30 @@ QFuture<void> LibrarySession::drainCaptureQueue() {
              });
   });
   return promise->future();
+}
+
+bool LibrarySession::rebuildFromServer() {
+  if (!_client || !_client->isConfigured() || !_store) return false;
+  const QString file = _store->dbFile();
+  emit libraryChanging();
+  disposeEngine();
+  std::shared_ptr<LocalStore> next;
+  try {
+    LocalStore::deleteDatabaseFile(file);
+    next = LocalStore::open(file);
+  } catch (const std::exception& e) {
+    qWarning() << "store: rebuilding" << file << "failed:" << e.what();
+  }
+  if (next) _store = std::move(next);
+  attachEngine();
+  emit libraryReady();
+  if (!_store->isOpen()) return false;
+  _engine->loadStatus();
+  _sync->restart();
+  _engine->syncNow();
+  Reminders::instance().reconcile(_store);
+  _workspace->bumpRevision();
+  return true;
 }
 
 void LibrarySession::pause() { _sync->pause(); }

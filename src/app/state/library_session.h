@@ -45,6 +45,10 @@ class LibrarySession : public QObject {
   QFuture<void> reloadAfterConfig();
   QFuture<void> drainCaptureQueue();
 
+  // Replaces the open library's file with an empty one and pulls everything again; false
+  // when no server is configured or the new file could not be made.
+  bool rebuildFromServer();
+
   // The window went away (hidden, minimised, suspended): the live stream waits.
   void pause();
   // In front again: reconnect at once, drain, sync, pull the appearance, plan reminders.
@@ -61,6 +65,8 @@ class LibrarySession : public QObject {
   void libraryReady();
   // The live stream's refusal of the token changed.
   void unauthorizedChanged();
+  // Notes of a pulled page that could not be read were left out (their ids).
+  void notesUnreadable(const QStringList& ids);
 
  private:
   void attachEngine();

@@ -2,10 +2,8 @@
 
 #include <QLoggingCategory>
 
-#include "app/api/api_exception.h"
 #include "app/api/corvel_client.h"
 #include "app/api/sync_engine.h"
-#include "app/api/unauthorized.h"
 #include "app/data/local_store.h"
 #include "app/models/reschedule_due.h"
 #include "app/state/workspace_controller.h"
@@ -25,19 +23,6 @@ struct TagOperations::Parts {
 
 namespace {
 bool hasStatus(const Note& note) { return note.status && !note.status->isEmpty(); }
-
-// A refusal by the server, as opposed to a server that could not be reached.
-bool refusedByServer(const std::exception_ptr& error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const Unauthorized&) {
-    return true;
-  } catch (const ApiException& e) {
-    return e.status() && *e.status() >= 400 && *e.status() < 500 && *e.status() != 404;
-  } catch (...) {
-  }
-  return false;
-}
 
 }  // namespace
 
@@ -203,13 +188,9 @@ QFuture<void> TagOperations::reparentTag(const QString& path, const QString& new
                 }
                 self.notify(QStringLiteral("Moved"));
               } catch (...) {
-                if (refusedByServer(std::current_exception())) {
-                  self.notify(QStringLiteral("Could not move the tag: ") +
-                              ApiException::messageOf(std::current_exception()));
-                } else {
-                  // The server could not be reached: the notes carry the move instead.
-                  self.rewriteTag(path, newPath, QStringLiteral("Moved"));
-                }
+                // Whatever stopped the server's move, the notes carry it instead; the
+                // sync engine pushes them.
+                self.rewriteTag(path, newPath, QStringLiteral("Moved"));
               }
               finish->finish();
             });

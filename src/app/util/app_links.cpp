@@ -3,6 +3,8 @@
 #include <QHash>
 #include <QUrl>
 
+#include "app/util/server_address.h"
+
 namespace {
 struct ParsedLink {
   QString scheme;
@@ -32,13 +34,18 @@ std::optional<ParsedLink> parse(const QString& text) {
 }
 }  // namespace
 
+bool isPairLink(const QString& text) {
+  const auto link = parse(text);
+  return link && link->scheme == QLatin1String("corvel") && link->host == QLatin1String("pair");
+}
+
 std::optional<PairResult> parsePairLink(const QString& text) {
   const auto link = parse(text);
   if (!link || link->scheme != QLatin1String("corvel") || link->host != QLatin1String("pair"))
     return std::nullopt;
   const QString host = link->query.value(QStringLiteral("host")).trimmed();
   const QString token = link->query.value(QStringLiteral("token")).trimmed();
-  if (host.isEmpty() || token.isEmpty()) return std::nullopt;
+  if (token.isEmpty() || !ServerAddress::isWebAddress(host)) return std::nullopt;
   return PairResult{host, token};
 }
 

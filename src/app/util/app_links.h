@@ -18,7 +18,10 @@ struct ClaimLink {
   bool operator==(const ClaimLink&) const = default;
 };
 
-// "corvel://pair?host=…&token=…"; none unless both values are non-blank. Never throws.
+// "corvel://pair?host=…&token=…"; none unless the token is non-blank and the host is an
+// http or https URL with a host. Never throws.
 std::optional<PairResult> parsePairLink(const QString& text);
+// A "corvel://pair" link, whether or not its values can be used.
+bool isPairLink(const QString& text);
 // "corvel://claim?email=…&code=…[&account=…]"; none unless e-mail and code are non-blank.
 std::optional<ClaimLink> parseClaimLink(const QString& text);

@@ -9,14 +9,55 @@ QUrl parsed(const QString& address) { return QUrl(address.trimmed(), QUrl::Stric
 
 namespace ServerAddress {
 
+bool isWebAddress(const QString& address) {
+  const QUrl url = parsed(address);
+  const QString scheme = url.scheme().toLower();
+  return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")) &&
+         !url.host().isEmpty();
+}
+
+QString withoutInvisibles(const QString& text) {
+  QString out;
+  out.reserve(text.size());
+  for (const QChar c : text) {
+    switch (c.category()) {
+      case QChar::Other_Control:
+      case QChar::Other_Format:
+      case QChar::Separator_Line:
+      case QChar::Separator_Paragraph:
+        continue;
+      default:
+        out.append(c);
+    }
+  }
+  return out;
+}
+
+namespace {
+QString originWithHost(const QUrl& url, const QString& host) {
+  QString out = url.scheme().toLower() + QStringLiteral("://") + host;
+  if (url.port() >= 0) out += QLatin1Char(':') + QString::number(url.port());
+  return out;
+}
+
+QString asciiHost(const QUrl& url) { return QString::fromLatin1(QUrl::toAce(url.host())); }
+}  // namespace
+
 QString displayOrigin(const QString& address) {
   const QUrl url = parsed(address);
-  if (!url.isValid() || url.host().isEmpty()) return address.trimmed();
-  QUrl origin;
-  origin.setScheme(url.scheme());
-  origin.setHost(url.host());
-  origin.setPort(url.port());
-  return origin.toString();
+  if (!url.isValid() || url.host().isEmpty()) return withoutInvisibles(address.trimmed());
+  const QByteArray ace = QUrl::toAce(url.host());
+  QString host = ace.isEmpty() ? url.host() : QUrl::fromAce(ace, QUrl::IgnoreIDNWhitelist);
+  if (host.isEmpty()) host = url.host();
+  if (url.host().contains(QLatin1Char(':'))) host = QLatin1Char('[') + url.host() + QLatin1Char(']');  // IPv6
+  return withoutInvisibles(originWithHost(url, host));
+}
+
+QString asciiOrigin(const QString& address) {
+  const QUrl url = parsed(address);
+  if (!url.isValid() || url.host().isEmpty() || url.host().contains(QLatin1Char(':'))) return QString();
+  const QString ascii = withoutInvisibles(originWithHost(url, asciiHost(url)));
+  return ascii == displayOrigin(address) ? QString() : ascii;
 }
 
 bool isLocalHost(const QString& rawHost) {

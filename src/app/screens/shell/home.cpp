@@ -1,6 +1,8 @@
 #include "app/screens/shell/home.h"
 
+#include <QFileInfo>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "app/api/corvel_client.h"
 #include "app/api/sync_engine.h"
@@ -27,6 +29,7 @@
 #include "app/util/app_links.h"
 #include "app/util/futures.h"
 #include "app/util/server_address.h"
+#include "app/widgets/notice_area.h"
 #include "platform/key_value_store.h"
 #include "platform/method_channel.h"
 
@@ -45,7 +48,18 @@ Home::Home(Messenger* messenger, CorvelClient* client, std::shared_ptr<LocalStor
   connect(_session, &LibrarySession::engineAttached, this, &Home::engineAttached);
   connect(_session, &LibrarySession::unauthorizedChanged, this, &Home::updateBanner);
   connect(_session, &LibrarySession::libraryChanging, this, &Home::dropScreens);
-  connect(_session, &LibrarySession::libraryReady, this, &Home::rebuild);
+  connect(_session, &LibrarySession::libraryReady, this, [this] {
+    rebuild();
+    reportDamage();
+  });
+  connect(_session, &LibrarySession::notesUnreadable, this, [this](const QStringList& ids) {
+    if (std::exchange(_toldUnreadable, true)) return;
+    if (NoticeArea* area = NoticeArea::of(this))
+      area->showNotice(Notice::plain(
+          ids.size() == 1 ? QStringLiteral("A note from the server could not be read and was skipped.")
+                          : QStringLiteral("%1 notes from the server could not be read and were skipped.").arg(ids.size()),
+          8000));
+  });
   connect(_router, &LinkRouter::linkHandled, this, &Home::linkHandled);
 
   // Start, in this order.
@@ -58,6 +72,8 @@ Home::Home(Messenger* messenger, CorvelClient* client, std::shared_ptr<LocalStor
   installMenuChannel();
   _router->listen(_messenger);
   rebuild();
+  // Once the home is in its window, where the notice shows.
+  QMetaObject::invokeMethod(this, &Home::reportDamage, Qt::QueuedConnection);
 }
 
 Home::~Home() {
@@ -112,6 +128,32 @@ void Home::rebuild() {
     _layout->addWidget(_shell, 1);
   }
   updateBanner();
+}
+
+void Home::reportDamage() {
+  const std::shared_ptr<LocalStore>& open = store();
+  if (!open || !open->damage() || _damageToldFor == open.get()) return;
+  _damageToldFor = open.get();
+  const DatabaseDamage& damage = *open->damage();
+  Notice notice;
+  notice.text = damage.copy.isEmpty()
+                    ? QStringLiteral("This library's database is damaged, and no copy of it could be kept.")
+                    : QStringLiteral("This library's database is damaged. A copy was kept as %1.")
+                          .arg(QFileInfo(damage.copy).fileName());
+  notice.durationMs = 0;
+  if (_client && _client->isConfigured()) {
+    notice.actionLabel = QStringLiteral("Rebuild from server");
+    notice.action = [self = QPointer<Home>(this)] {
+      if (self) self->rebuildFromServer();
+    };
+  }
+  if (NoticeArea* area = NoticeArea::of(this)) area->showNotice(notice);
+}
+
+void Home::rebuildFromServer() {
+  if (_session->rebuildFromServer()) return;
+  if (NoticeArea* area = NoticeArea::of(this))
+    area->showNotice(Notice::plain(QStringLiteral("The library's database could not be made anew.")));
 }
 
 void Home::updateBanner() {
@@ -211,6 +253,10 @@ void Home::connectionChanged() {
   AppPrefs::setWelcomeSeen();
   hideWelcome();
   onConfigChanged();
+}
+
+void Home::tell(const QString& message) {
+  if (NoticeArea* area = NoticeArea::of(this)) area->showNotice(Notice::plain(message));
 }
 
 void Home::openNote(const QString& id) {

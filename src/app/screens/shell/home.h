@@ -76,8 +76,12 @@ class Home : public QWidget, private LinkRouter::Host {
   void confirmServerLink(const ServerLinkPrompt& prompt, std::function<void(bool)> done) override;
   void connectionChanged() override;
   void openNote(const QString& id) override;
+  void tell(const QString& message) override;
 
   void rebuild();
+  // Tells the user, once per store, when its file was found damaged at opening.
+  void reportDamage();
+  void rebuildFromServer();
   void dropScreens();
   void updateBanner();
   void hideWelcome();
@@ -88,6 +92,8 @@ class Home : public QWidget, private LinkRouter::Host {
   LibrarySession* _session = nullptr;
   LinkRouter* _router = nullptr;
   bool _showWelcome = false;
+  bool _toldUnreadable = false;  // the user hears once per run of the app
+  const LocalStore* _damageToldFor = nullptr;
   AppLifecycle* _lifecycle = nullptr;
 
   QVBoxLayout* _layout = nullptr;

@@ -12,15 +12,42 @@
 #include "app/widgets/theme_colors.h"
 #include "app/widgets/ui_font.h"
 
+namespace {
+constexpr int kAddressWidth = 360;
+constexpr int kHoverChars = 2000;
+
+QString middleElided(const QString& text, int chars) {
+  if (text.size() <= chars) return text;
+  const int half = chars / 2;
+  return text.left(half) + QChar(0x2026) + text.right(half);
+}
+
+// One line, cut in the middle when long (both ends of an address matter), the whole
+// text on hover.
+QLabel* addressLine(QWidget* parent, const QString& text, const QString& name, int size, int weight) {
+  auto* label = new QLabel(parent);
+  label->setObjectName(name);
+  label->setFont(uiFont(size, weight));
+  label->setTextFormat(Qt::PlainText);
+  label->setWordWrap(false);
+  label->setText(label->fontMetrics().elidedText(text, Qt::ElideMiddle, kAddressWidth));
+  label->setToolTip(middleElided(text, kHoverChars));
+  label->setMaximumWidth(kAddressWidth);
+  return label;
+}
+}  // namespace
+
 ModalLayer* confirmServerLink(QWidget* context, const ServerLinkPrompt& prompt, std::function<void(bool)> done) {
   auto* card = new DialogCard(prompt.title);
   card->setAccessibleName(prompt.title);
-  auto* address = new QLabel(prompt.address, card);
-  address->setObjectName(QStringLiteral("serverAddress"));
-  address->setFont(uiFont(14, 600));
-  address->setTextFormat(Qt::PlainText);
+  QLabel* address = addressLine(card, prompt.address, QStringLiteral("serverAddress"), 14, 600);
   address->setStyleSheet(QStringLiteral("color: %1;").arg(ThemeColors::current().onSurface.name()));
   card->content()->addWidget(address);
+  if (!prompt.asciiAddress.isEmpty()) {
+    QLabel* ascii = addressLine(card, prompt.asciiAddress, QStringLiteral("serverAddressAscii"), 12, 400);
+    ascii->setStyleSheet(QStringLiteral("color: %1;").arg(ThemeColors::current().muted().name()));
+    card->content()->addWidget(ascii);
+  }
   card->content()->addSpacing(10);
   card->addText(prompt.detail)->setTextFormat(Qt::PlainText);
   if (prompt.insecure) {

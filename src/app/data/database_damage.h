@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+
+class SqliteDatabase;
+
+// What the integrity check at opening found wrong with a database file, and where the
+// copy of the damaged file was kept.
+struct DatabaseDamage {
+  QString problem;  // SQLite's first complaint
+  QString copy;     // the copy's path; empty when it could not be made
+  bool unreadable = false;  // the check could not even run: the file is no database to use
+
+  // Runs SQLite's quick check (it reads every page, not every index entry). On a problem
+  // keeps a copy of the file (and its write-ahead log) beside it and logs both.
+  static std::optional<DatabaseDamage> check(SqliteDatabase& db, const QString& path);
+};
