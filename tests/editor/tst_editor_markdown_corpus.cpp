@@ -9,7 +9,7 @@
 #include <QFile>
 #include <QRegularExpression>
 
-#include "editor_page_harness.h"
+#include "support/editor_page_harness.h"
 
 namespace {
 

@@ -76,6 +76,23 @@ class TestAppWiring : public QObject {
     QCOMPARE(log.find(QStringLiteral("is not defined")), QString());
   }
 
+  // Markdown typed as the user types it is stored as Markdown: a link becomes a link, and
+  // nothing the user typed is stored escaped.
+  void typedMarkdownIsStoredAsTyped() {
+    AppHarness app;
+    QVERIFY(app.startToEditor());
+    QVERIFY(app.composeNew());
+    app.type(QStringLiteral("Typed links"));
+    app.key(Qt::Key_Return);
+    app.type(QStringLiteral("See [the docs](https://example.com/docs) and snake_case, 3 * 4."));
+    QVERIFY(QTest::qWaitFor([&] { return app.noteContaining("snake_case, 3 * 4.").has_value(); }, 10000));
+    QVERIFY(app.waitSaved());
+    const QString body = app.noteContaining("Typed links")->body.value_or(QString());
+    QVERIFY2(body.contains(QStringLiteral("[the docs](https://example.com/docs)")), qPrintable(body));
+    QVERIFY2(!body.contains(QLatin1Char('\\')), qPrintable(body));
+    QCOMPARE(app.eval("document.querySelectorAll('.doc a[href=\"https://example.com/docs\"]').length").toInt(), 1);
+  }
+
   void tagPillOpensTheTagEditor() {
     AppHarness app;
     QVERIFY(app.startToEditor());

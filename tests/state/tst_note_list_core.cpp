@@ -516,7 +516,8 @@ class TestNoteListCore : public QObject {
     for (const auto& payload : env.store().dirtyNotePayloads())
       if (payload.value("id", std::string()) == first.id.toStdString()) pushed = !payload.value("deleted", true);
     QVERIFY(pushed);
-    const QStringList left = server == QLatin1String("up") ? QStringList{second.id, "T1"} : QStringList{second.id};
+    QStringList left{second.id};
+    if (server == QLatin1String("up")) left << QStringLiteral("T1");
     QTRY_COMPARE(idsOf(env.core->trash().notes()), left);
 
     if (server != QLatin1String("none")) return;

@@ -56,8 +56,8 @@ class TestTagTreeModel : public QObject {
     c.onTagActions = [this](const QString& p, const QPoint&) { _log << QStringLiteral("menu ") + p; };
     c.onDropNote = [this](const QString& p, const QString& id) { _log << QStringLiteral("note %1 on %2").arg(id, p); };
     c.onDropTag = [this](const QString& d, const QString& t) { _log << QStringLiteral("tag %1 on %2").arg(d, t); };
-    auto entry = [this](const QString& label, bool drops, bool selected = false) {
-      TagFilterEntry e{label, AppIcon::leafOutlined, selected, [this, label] { _log << QStringLiteral("tap ") + label; }, {}};
+    auto entry = [this](const QString& label, bool drops, bool isSelected = false) {
+      TagFilterEntry e{label, AppIcon::leafOutlined, isSelected, [this, label] { _log << QStringLiteral("tap ") + label; }, {}};
       if (drops) e.onDrop = [this, label](const QString& id) { _log << QStringLiteral("note %1 on %2").arg(id, label); };
       return e;
     };

@@ -103,7 +103,7 @@ std::shared_ptr<LocalStore> AppHarness::store() const { return home() ? home()->
 void AppHarness::passWelcome() {
   if (!home() || !home()->showingWelcome()) return;
   if (auto* button = window()->findChild<QPushButton*>(QStringLiteral("welcomeContinue"))) button->click();
-  QTest::qWaitFor([this] { return shell() != nullptr; }, 10000);
+  (void)QTest::qWaitFor([this] { return shell() != nullptr; }, 10000);
 }
 
 bool AppHarness::waitEditorLoaded(int timeoutMs) const {

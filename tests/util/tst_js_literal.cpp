@@ -1,3 +1,4 @@
+// test-options: LIBS Qt6::Qml
 #include <QJSEngine>
 #include <QtTest>
 

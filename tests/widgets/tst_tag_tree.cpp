@@ -1,3 +1,4 @@
+// test-options: LIBS corvel_services
 #include <QLineEdit>
 #include <QMimeData>
 #include <QTemporaryDir>

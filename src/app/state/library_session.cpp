@@ -39,6 +39,8 @@ LibrarySession::~LibrarySession() {
   _workspace->dispose();
 }
 
+CorvelClient* LibrarySession::client() const { return _client.data(); }
+
 QString LibrarySession::databaseFile(const KeyValueStore& prefs) {
   const std::optional<CorvelLibrary> current = Libraries::current(prefs);
   return current ? current->dbFile() : QString::fromLatin1(LocalStore::kPrimaryDbFile);

@@ -34,7 +34,7 @@ class LibrarySession : public QObject {
   // tags. `openNote` is what a tapped reminder runs.
   void start(std::function<void(const QString& id)> openNote);
 
-  CorvelClient* client() const { return _client; }
+  CorvelClient* client() const;
   const std::shared_ptr<LocalStore>& store() const { return _store; }
   SyncService* syncService() const { return _sync; }
   SyncEngine* engine() const { return _engine; }
