@@ -168,7 +168,8 @@ class TestCaptureQueue : public QObject {
     age(list, 120);
     age(utf, 120);
     envelope("ok.json", "{\"title\":\"fine\"}");
-    QCOMPARE(drain(true), 1);
+    // Broken UTF-8 is read with replacement characters: the clip keeps what can be read.
+    QCOMPARE(drain(true), 2);
     QCOMPARE(queued(), QStringList({"fresh.json"}));  // the clipper may still be writing it
   }
 
