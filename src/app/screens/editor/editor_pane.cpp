@@ -36,6 +36,7 @@
 #include "app/widgets/file_drop_veil.h"
 #include "app/widgets/tag_pill_fab.h"
 #include "app/widgets/theme_colors.h"
+#include "app/widgets/widgets_layout.h"
 #include "platform/method_channel.h"
 
 namespace {
@@ -404,8 +405,8 @@ void EditorPane::_layoutLayers() {
   const bool toolbarShown = _selected() && !_core->findOpen();
   _tagPill->adjustSize();
   const int bottom = toolbarShown ? 72 : 16;
-  _tagPill->move(area.width() - 16 - _tagPill->width() + TagPillFab::kShadowMargin,
-                 area.height() - bottom - _tagPill->height() + TagPillFab::kShadowMargin);
+  _tagPill->move(area.width() - 16 - _tagPill->width() + WidgetsLayout::kTagPillShadowMargin,
+                 area.height() - bottom - _tagPill->height() + WidgetsLayout::kTagPillShadowMargin);
   _edgeStrip->setGeometry(0, 0, 20, area.height());
   _messageBar->setMaximumWidth(std::min(560, area.width() - 32));
   _messageBar->adjustSize();

@@ -14,6 +14,7 @@
 #include "app/widgets/modal_layer.h"
 #include "app/widgets/theme_colors.h"
 #include "app/widgets/ui_font.h"
+#include "app/widgets/widgets_layout.h"
 
 namespace {
 constexpr int kMaxWidth = 300;
@@ -216,7 +217,7 @@ ModalLayer* showTagEditor(QWidget* context, TagEditorCard::TagCallback onAdd, Ta
   style.shadow = QColor(0, 0, 0, qRound((ThemeColors::current().dark ? 0.5 : 0.18) * 255));
   style.shadowOffsetY = 10;
   style.shadowBlurRadius = 28;
-  style.cornerRadius = GlassCard::kRadius;
+  style.cornerRadius = WidgetsLayout::kGlassRadius;
   style.scaleCorner = Qt::BottomRightCorner;
   style.keepBackdrop = true;
   style.easing = QEasingCurve::OutQuad;
