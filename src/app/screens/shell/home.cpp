@@ -14,6 +14,7 @@
 #include "app/screens/settings/settings_screen.h"
 #include "app/screens/shell/root_navigator.h"
 #include "app/screens/shell/server_link_dialog.h"
+#include "app/screens/shell/shell_layout.h"
 #include "app/screens/shell/sign_in_banner.h"
 #include "app/screens/shell/wide_shell.h"
 #include "app/services/app_prefs.h"
@@ -120,7 +121,7 @@ void Home::rebuild() {
               Qt::QueuedConnection);
         },
         this);
-    _welcome->setContentsMargins(0, RootNavigator::kTopInset, 0, 0);
+    _welcome->setContentsMargins(0, ShellLayout::kRouteTopInset, 0, 0);
     _layout->addWidget(_welcome, 1);
     _welcome->setFocus(Qt::OtherFocusReason);
   } else {
