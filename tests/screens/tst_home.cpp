@@ -22,6 +22,7 @@
 #include "app/screens/shell/home.h"
 #include "app/screens/shell/mac_title_bar.h"
 #include "app/screens/shell/root_navigator.h"
+#include "app/screens/shell/shell_layout.h"
 #include "app/screens/shell/sign_in_banner.h"
 #include "app/screens/shell/wide_shell.h"
 #include "app/services/app_prefs.h"
@@ -829,7 +830,7 @@ class TestHome : public QObject {
     QVERIFY(finish(AppAppearance::instance().set(*builtinById(QStringLiteral("midnight")))));
     QVERIFY(ThemeColors::current().dark);
     QVERIFY(env.app->themeTransition());
-    QCOMPARE(env.app->themeTransition()->duration(), CorvelApp::kThemeChangeMs);
+    QCOMPARE(env.app->themeTransition()->duration(), ShellLayout::kThemeChangeMs);
     QCOMPARE(env.home(), home);
     QTRY_VERIFY(!env.app->themeTransition());
   }

@@ -23,6 +23,7 @@
 #include "app/widgets/note_row_delegate.h"
 #include "app/widgets/note_thumbnails.h"
 #include "app/widgets/notice_area.h"
+#include "app/widgets/widgets_layout.h"
 #include "platform/key_value_store.h"
 #include "support/note_list_test_env.h"
 #include "support/private_config_dir.h"
@@ -120,7 +121,7 @@ class TestNoteListPane : public QObject {
     QLabel* line = env.pane->listFrame()->emptyLine();
     QVERIFY(line->isVisible());
     QCOMPARE(line->text(), QStringLiteral("No notes yet. Tap \uFF0B to write one."));
-    QCOMPARE(line->y(), NoteListFrame::kEmptyLineTop);
+    QCOMPARE(line->y(), WidgetsLayout::kListEmptyLineTop);
     env.ws.selectTag("work");
     QCOMPARE(line->text(), QStringLiteral("No notes tagged \"work\"."));
     QVERIFY(env.pane->tagBanner()->isVisible());
@@ -663,7 +664,7 @@ class TestNoteListPane : public QObject {
     const QPoint press = rowRect.topLeft() + QPoint(30, 20);
     sendMouse(env.view()->viewport(), QEvent::MouseButtonPress, press, Qt::LeftButton, Qt::LeftButton);
     QTRY_COMPARE(carried, n.id);
-    QCOMPARE(hotSpot, QPoint(30, 20) + QPoint(NoteRowDelegate::kChipShadow, NoteRowDelegate::kChipShadow));
+    QCOMPARE(hotSpot, QPoint(30, 20) + QPoint(WidgetsLayout::kRowChipShadow, WidgetsLayout::kRowChipShadow));
     sendMouse(env.view()->viewport(), QEvent::MouseButtonRelease, press, Qt::LeftButton, Qt::NoButton);
     QVERIFY(!env.ws.selectedNoteId());  // the press that dragged is no tap
   }

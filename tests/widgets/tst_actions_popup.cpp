@@ -5,6 +5,7 @@
 #include "app/widgets/actions_popup.h"
 #include "app/widgets/modal_layer.h"
 #include "app/widgets/ui_font.h"
+#include "app/widgets/widgets_layout.h"
 #include "support/shell_screenshots.h"
 
 using Result = std::optional<QString>;
@@ -117,7 +118,7 @@ class TestActionsPopup : public QObject {
     QTRY_VERIFY(layer->isSettled());
     QTest::mouseClick(layer, Qt::LeftButton, {}, layer->contentRect().center());
     QVERIFY(!done);
-    QCOMPARE(layer->contentRect().width(), ActionsCard::kMinWidth);
+    QCOMPARE(layer->contentRect().width(), WidgetsLayout::kPopupMinWidth);
     QTest::keyClick(layer, Qt::Key_Escape);
     QVERIFY(done);
     QCOMPARE(result, Result());
@@ -155,9 +156,10 @@ class TestActionsPopup : public QObject {
         open({{QStringLiteral("a"), longLabel}, {QStringLiteral("b"), QStringLiteral("Short")}},
              {std::nullopt, std::nullopt, longTitle}, &result, &done);
     ActionsCard* card = cardOf(layer);
-    QCOMPARE(layer->contentRect().width(), ActionsCard::kMaxWidth);
+    QCOMPARE(layer->contentRect().width(), WidgetsLayout::kPopupMaxWidth);
     const auto rows = card->rows();
-    QVERIFY(rows[0]->heightForWidth(ActionsCard::kMaxWidth) > rows[1]->heightForWidth(ActionsCard::kMaxWidth));
+    QVERIFY(rows[0]->heightForWidth(WidgetsLayout::kPopupMaxWidth) >
+            rows[1]->heightForWidth(WidgetsLayout::kPopupMaxWidth));
     // The title keeps one line: 9 above, one line, 7 below, then the divider.
     QCOMPARE(rows[0]->geometry().top(), 9 + QFontMetrics(uiFont(11.5, 700, 0.1)).height() + 7 + 1);
   }

@@ -11,19 +11,10 @@
 #include "app/widgets/ui_font.h"
 
 namespace {
-constexpr int kPadH = 12;
-constexpr int kPadV = 8;
-constexpr int kIcon = 16;
-constexpr int kTrailing = 15;
-constexpr int kGap = 10;
-
 QFont labelFont() { return uiFont(13, 500, -0.1); }
 QFont subtitleFont() { return uiFont(11, 400); }
 QFont titleFont() { return uiFont(11.5, 700, 0.1); }
 
-constexpr int kTitleTop = 9;
-constexpr int kTitleBottom = 7;
-constexpr int kTitleSide = 14;
 }  // namespace
 
 PopupRow::PopupRow(const PopupAction<int>& action, QWidget* parent) : HoverButton(parent), _action(action) {
@@ -36,18 +27,18 @@ PopupRow::PopupRow(const PopupAction<int>& action, QWidget* parent) : HoverButto
 }
 
 int PopupRow::textWidth(int width) const {
-  int w = width - 2 * kPadH;
-  if (_action.icon) w -= kIcon + kGap;
-  if (_action.trailing) w -= kGap + kTrailing;
+  int w = width - 2 * WidgetsLayout::kPopupPadH;
+  if (_action.icon) w -= WidgetsLayout::kPopupIcon + WidgetsLayout::kPopupGap;
+  if (_action.trailing) w -= WidgetsLayout::kPopupGap + WidgetsLayout::kPopupTrailing;
   return qMax(1, w);
 }
 
 int PopupRow::naturalWidth() const {
   int text = QFontMetrics(labelFont()).horizontalAdvance(_action.label);
   if (_action.subtitle) text = qMax(text, QFontMetrics(subtitleFont()).horizontalAdvance(*_action.subtitle));
-  int w = 2 * kPadH + text + 1;
-  if (_action.icon) w += kIcon + kGap;
-  if (_action.trailing) w += kGap + kTrailing;
+  int w = 2 * WidgetsLayout::kPopupPadH + text + 1;
+  if (_action.icon) w += WidgetsLayout::kPopupIcon + WidgetsLayout::kPopupGap;
+  if (_action.trailing) w += WidgetsLayout::kPopupGap + WidgetsLayout::kPopupTrailing;
   return w;
 }
 
@@ -57,11 +48,11 @@ int PopupRow::heightForWidth(int width) const {
   if (_action.subtitle)
     h += 1 + QFontMetrics(subtitleFont()).boundingRect(QRect(0, 0, tw, 10000), Qt::TextWordWrap, *_action.subtitle)
                  .height();
-  return 2 * kPadV + qMax(h, kIcon);
+  return 2 * WidgetsLayout::kPopupPadV + qMax(h, WidgetsLayout::kPopupIcon);
 }
 
 QSize PopupRow::sizeHint() const {
-  const int w = qBound(ActionsCard::kMinWidth, naturalWidth(), ActionsCard::kMaxWidth);
+  const int w = qBound(WidgetsLayout::kPopupMinWidth, naturalWidth(), WidgetsLayout::kPopupMaxWidth);
   return QSize(w, heightForWidth(w));
 }
 
@@ -79,7 +70,7 @@ void PopupRow::paintEvent(QPaintEvent*) {
   const QColor labelColor = _action.destructive ? theme.error : theme.onSurface;
   const QColor iconColor = _action.destructive ? theme.error : theme.muted();
   const QColor trailingColor = _action.destructive ? theme.error : theme.primary;
-  int x = kPadH;
+  int x = WidgetsLayout::kPopupPadH;
   const int tw = textWidth(width());
   const int labelH = QFontMetrics(labelFont()).boundingRect(QRect(0, 0, tw, 10000), Qt::TextWordWrap, _action.label).height();
   int textH = labelH;
@@ -90,8 +81,11 @@ void PopupRow::paintEvent(QPaintEvent*) {
   }
   const int top = (height() - textH) / 2;
   if (_action.icon) {
-    paintIcon(p, QRectF(x, (height() - kIcon) / 2.0, kIcon, kIcon), *_action.icon, iconColor);
-    x += kIcon + kGap;
+    paintIcon(p,
+              QRectF(x, (height() - WidgetsLayout::kPopupIcon) / 2.0, WidgetsLayout::kPopupIcon,
+                     WidgetsLayout::kPopupIcon),
+              *_action.icon, iconColor);
+    x += WidgetsLayout::kPopupIcon + WidgetsLayout::kPopupGap;
   }
   p.setFont(labelFont());
   p.setPen(labelColor);
@@ -102,7 +96,10 @@ void PopupRow::paintEvent(QPaintEvent*) {
     p.drawText(QRect(x, top + labelH + 1, tw, subH), Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, *_action.subtitle);
   }
   if (_action.trailing)
-    paintIcon(p, QRectF(width() - kPadH - kTrailing, (height() - kTrailing) / 2.0, kTrailing, kTrailing),
+    paintIcon(p,
+              QRectF(width() - WidgetsLayout::kPopupPadH - WidgetsLayout::kPopupTrailing,
+                     (height() - WidgetsLayout::kPopupTrailing) / 2.0, WidgetsLayout::kPopupTrailing,
+                     WidgetsLayout::kPopupTrailing),
               *_action.trailing, trailingColor);
 }
 
@@ -124,7 +121,7 @@ ActionsCard::ActionsCard(const std::optional<QString>& title, const QList<PopupA
     _rows << row;
     natural = qMax(natural, row->naturalWidth());
   }
-  _width = qBound(kMinWidth, natural, kMaxWidth);
+  _width = qBound(WidgetsLayout::kPopupMinWidth, natural, WidgetsLayout::kPopupMaxWidth);
   layoutRows(_width, true);
 }
 
@@ -132,7 +129,8 @@ int ActionsCard::layoutRows(int width, bool apply) {
   int y = 0;
   QList<int> dividers;
   if (_title) {
-    y += kTitleTop + QFontMetrics(titleFont()).height() + kTitleBottom;
+    y +=
+        WidgetsLayout::kPopupTitleTop + QFontMetrics(titleFont()).height() + WidgetsLayout::kPopupTitleBottom;
     dividers << y;
     y += 1;
   }
@@ -167,7 +165,8 @@ void ActionsCard::paintEvent(QPaintEvent* event) {
     p.setFont(titleFont());
     p.setPen(theme.muted());
     const QFontMetrics fm(titleFont());
-    const QRect box(kTitleSide, kTitleTop, width() - 2 * kTitleSide, fm.height());
+    const QRect box(WidgetsLayout::kPopupTitleSide, WidgetsLayout::kPopupTitleTop,
+                    width() - 2 * WidgetsLayout::kPopupTitleSide, fm.height());
     p.drawText(box, Qt::AlignLeft | Qt::AlignVCenter, fm.elidedText(*_title, Qt::ElideRight, box.width()));
   }
 }
@@ -182,7 +181,7 @@ ModalLayer* showActionsPopupIndexed(QWidget* context, const QList<PopupAction<in
   style.shadow = QColor(0, 0, 0, qRound((dark ? 0.5 : 0.18) * 255));
   style.shadowOffsetY = 10;
   style.shadowBlurRadius = 28;
-  style.cornerRadius = GlassCard::kRadius;
+  style.cornerRadius = WidgetsLayout::kGlassRadius;
   style.scaleFromTopLeft = options.anchor.has_value();
   style.keepBackdrop = true;
   const auto anchor = options.anchor;

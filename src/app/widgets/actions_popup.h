@@ -11,6 +11,7 @@
 #include "app/util/app_icons.h"
 #include "app/widgets/glass_card.h"
 #include "app/widgets/hover_button.h"
+#include "app/widgets/widgets_layout.h"
 
 class ModalLayer;
 
@@ -60,9 +61,6 @@ class ActionsCard : public GlassCard {
  public:
   ActionsCard(const std::optional<QString>& title, const QList<PopupAction<int>>& rows, QWidget* parent = nullptr);
 
-  static constexpr int kMinWidth = 168;
-  static constexpr int kMaxWidth = 280;
-
   QList<PopupRow*> rows() const { return _rows; }
   QSize sizeHint() const override;
 
@@ -78,7 +76,7 @@ class ActionsCard : public GlassCard {
   std::optional<QString> _title;
   QList<PopupRow*> _rows;
   QList<int> _dividersAt;  // y of each divider line, from the last layout
-  int _width = kMinWidth;
+  int _width = WidgetsLayout::kPopupMinWidth;
 };
 
 // Opens the popup over the window of `context`; `done` gets the chosen index or none.

@@ -4,11 +4,12 @@
 #include <QPropertyAnimation>
 
 #include "app/widgets/theme_colors.h"
+#include "app/widgets/widgets_layout.h"
 
 AnimatedColumn::AnimatedColumn(int fullWidth, QWidget* parent)
     : QWidget(parent), _fullWidth(fullWidth), _extent(fullWidth) {
   _animation = new QPropertyAnimation(this, "extent", this);
-  _animation->setDuration(kDurationMs);
+  _animation->setDuration(WidgetsLayout::kColumnAnimationMs);
   _animation->setEasingCurve(QEasingCurve::OutCubic);
 }
 

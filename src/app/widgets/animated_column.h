@@ -13,8 +13,6 @@ class AnimatedColumn : public QWidget {
   Q_OBJECT
   Q_PROPERTY(double extent READ extent WRITE setExtent)
  public:
-  static constexpr int kDurationMs = 240;
-
   explicit AnimatedColumn(int fullWidth, QWidget* parent = nullptr);
 
   int fullWidth() const { return _fullWidth; }

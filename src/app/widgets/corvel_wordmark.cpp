@@ -8,9 +8,9 @@
 #include "app/util/assets.h"
 #include "app/widgets/theme_colors.h"
 #include "app/widgets/ui_font.h"
+#include "app/widgets/widgets_layout.h"
 
 namespace {
-constexpr double kGap = 7;
 QString markPath() { return Assets::path(QStringLiteral("corvel-mark.png")); }
 }  // namespace
 
@@ -30,7 +30,7 @@ QSize CorvelWordmark::sizeHint() const {
   const QFontMetricsF name(uiFont(_fontSize, 700, -0.3));
   const QFontMetricsF version(uiFont(_fontSize * 0.6, 400));
   const double markW = _mark.isNull() ? _imageHeight : _imageHeight * _mark.width() / _mark.height();
-  const double w = markW + kGap +
+  const double w = markW + WidgetsLayout::kWordmarkGap +
                    name.horizontalAdvance(QString::fromLatin1(AppInfo::kProductName) +
                                           QString::fromLatin1(AppInfo::kProductSuffix)) +
                    version.horizontalAdvance(versionSpan());
@@ -45,7 +45,7 @@ void CorvelWordmark::paintEvent(QPaintEvent*) {
   const double markW = _mark.isNull() ? _imageHeight : _imageHeight * _mark.width() / _mark.height();
   const QRectF markBox(0, (height() - _imageHeight) / 2, markW, _imageHeight);
   if (!_mark.isNull()) p.drawPixmap(markBox, _mark, QRectF(_mark.rect()));
-  double x = markW + kGap;
+  double x = markW + WidgetsLayout::kWordmarkGap;
 
   const QFont nameFont = uiFont(_fontSize, 700, -0.3);
   const QFontMetricsF fm(nameFont);

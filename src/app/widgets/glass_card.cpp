@@ -8,6 +8,7 @@
 #include "app/util/image_blur.h"
 #include "app/widgets/modal_layer.h"
 #include "app/widgets/theme_colors.h"
+#include "app/widgets/widgets_layout.h"
 
 GlassCard::GlassCard(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("glassCard"));
@@ -25,7 +26,7 @@ void GlassCard::paintEvent(QPaintEvent*) {
   p.setRenderHint(QPainter::Antialiasing);
   const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
   QPainterPath shape;
-  shape.addRoundedRect(box, kRadius, kRadius);
+  shape.addRoundedRect(box, WidgetsLayout::kGlassRadius, WidgetsLayout::kGlassRadius);
 
   // The frosted part: the window behind the card, blurred once per resting rectangle.
   ModalLayer* layer = nullptr;
@@ -36,7 +37,7 @@ void GlassCard::paintEvent(QPaintEvent*) {
     const QRect inLayer(mapTo(layer, QPoint(0, 0)), size());
     if (inLayer != _blurredFor) {
       _blurredFor = inLayer;
-      const int margin = int(kBlurSigma * 3);
+      const int margin = int(WidgetsLayout::kGlassBlurSigma * 3);
       const QRect source = inLayer.adjusted(-margin, -margin, margin, margin);
       const QRect pixels(QPoint(int(source.x() * dpr), int(source.y() * dpr)), source.size() * dpr);
       QImage crop(pixels.size(), QImage::Format_ARGB32_Premultiplied);
@@ -44,7 +45,7 @@ void GlassCard::paintEvent(QPaintEvent*) {
       QPainter cp(&crop);
       cp.drawImage(QPoint(0, 0), backdrop, pixels);
       cp.end();
-      gaussianBlur(crop, kBlurSigma * dpr);
+      gaussianBlur(crop, WidgetsLayout::kGlassBlurSigma * dpr);
       _blurred = crop.copy(QRect(QPoint(int(margin * dpr), int(margin * dpr)), inLayer.size() * dpr));
       _blurred.setDevicePixelRatio(dpr);
     }

@@ -13,9 +13,6 @@ class GlassCard : public QWidget {
  public:
   explicit GlassCard(QWidget* parent = nullptr);
 
-  static constexpr double kRadius = 12;
-  static constexpr double kBlurSigma = 22;
-
   // The ModalLayer style of a glass card: barrier, shadow and corner.
   static QColor fillColor(bool dark);
   static QColor borderColor(bool dark);

@@ -7,6 +7,8 @@
 #include <functional>
 #include <optional>
 
+#include "app/widgets/widgets_layout.h"
+
 class QVariantAnimation;
 class QGraphicsOpacityEffect;
 
@@ -18,8 +20,6 @@ class QGraphicsOpacityEffect;
 class ModalLayer : public QWidget {
   Q_OBJECT
  public:
-  static constexpr int kAnimationMs = 70;
-
   struct Style {
     QColor barrier = QColor(0, 0, 0, 20);
     bool dismissible = true;
@@ -34,7 +34,7 @@ class ModalLayer : public QWidget {
     bool scaleFromTopLeft = false;
     std::optional<Qt::Corner> scaleCorner;
     double startScale = 0.98;
-    int animationMs = kAnimationMs;
+    int animationMs = WidgetsLayout::kModalAnimationMs;
     QEasingCurve::Type easing = QEasingCurve::OutCubic;
     // Keep a snapshot of the window for frosted content.
     bool keepBackdrop = false;

@@ -6,6 +6,7 @@
 #include "app/widgets/note_list_view.h"
 #include "app/widgets/theme_colors.h"
 #include "app/widgets/ui_font.h"
+#include "app/widgets/widgets_layout.h"
 
 NoteListFrame::NoteListFrame(NoteListModel* model, NoteThumbnails* thumbnails, QWidget* parent) : QWidget(parent) {
   _view = new NoteListView(model, thumbnails, this);
@@ -44,6 +45,7 @@ void NoteListFrame::resizeEvent(QResizeEvent*) { place(); }
 
 void NoteListFrame::place() {
   _view->setGeometry(rect());
-  _empty->setGeometry(24, kEmptyLineTop, qMax(0, width() - 48), qMax(0, height() - kEmptyLineTop));
+  _empty->setGeometry(24, WidgetsLayout::kListEmptyLineTop, qMax(0, width() - 48),
+                      qMax(0, height() - WidgetsLayout::kListEmptyLineTop));
   _progress->move((width() - _progress->width()) / 2, (height() - _progress->height()) / 2);
 }

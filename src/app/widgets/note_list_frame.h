@@ -14,8 +14,6 @@ class BusySpinner;
 class NoteListFrame : public QWidget {
   Q_OBJECT
  public:
-  static constexpr int kEmptyLineTop = 120;
-
   NoteListFrame(NoteListModel* model, NoteThumbnails* thumbnails, QWidget* parent = nullptr);
 
   NoteListView* view() const { return _view; }

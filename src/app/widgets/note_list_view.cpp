@@ -17,10 +17,7 @@
 #include "app/widgets/note_thumbnails.h"
 #include "app/widgets/theme_colors.h"
 #include "app/widgets/ui_font.h"
-
-namespace {
-constexpr int kSwipeAnimationMs = 180;
-}
+#include "app/widgets/widgets_layout.h"
 
 NoteListView::NoteListView(NoteListModel* model, NoteThumbnails* thumbnails, QWidget* parent)
     : QListView(parent), _model(model) {
@@ -100,7 +97,7 @@ void NoteListView::animateSwipeTo(double target, std::function<void()> done) {
   if (_swipeAnimation) _swipeAnimation->stop();
   auto* animation = new QVariantAnimation(this);
   _swipeAnimation = animation;
-  animation->setDuration(kSwipeAnimationMs);
+  animation->setDuration(WidgetsLayout::kRowSwipeMs);
   animation->setEasingCurve(QEasingCurve::OutCubic);
   animation->setStartValue(_swipeOffset);
   animation->setEndValue(target);
@@ -307,7 +304,7 @@ void NoteListView::startLongPressDrag() {
   const Note note = _model->noteAt(row);
     // The chip's corner keeps the offset the row's corner had from the pointer.
   const QPoint hotSpot = _pressPos - visualRect(_model->index(row)).topLeft() +
-                         QPoint(NoteRowDelegate::kChipShadow, NoteRowDelegate::kChipShadow);
+                         QPoint(WidgetsLayout::kRowChipShadow, WidgetsLayout::kRowChipShadow);
   resetPress();
   auto* mime = new QMimeData;
   mime->setText(note.id);

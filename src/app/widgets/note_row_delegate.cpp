@@ -18,18 +18,9 @@
 #include "app/widgets/task_status_pill.h"
 #include "app/widgets/theme_colors.h"
 #include "app/widgets/ui_font.h"
+#include "app/widgets/widgets_layout.h"
 
 namespace {
-constexpr int kMarkSize = 13;
-constexpr int kMarkGap = 4;
-constexpr int kDateGap = 10;
-constexpr int kTitleToPreview = 3;
-constexpr int kPreviewToPill = 5;
-constexpr double kPreviewLineHeight = 1.3;
-constexpr int kPreviewLines = 2;
-constexpr int kCardInsetH = 6;
-constexpr int kCardInsetV = 2;
-
 int pillHeight() {
   static const int h = TaskStatusPill(QStringLiteral("todo"), std::nullopt).sizeHint().height();
   return h;
@@ -158,7 +149,8 @@ QFont noteFont(double pixels, int weight, double spacing = 0) {
 
 double previewLineHeight(double step) {
   const double pixels = 12.5 + step;
-  return pixels * noteStyle(pixels, 400, 0, kPreviewLineHeight).height.value_or(kPreviewLineHeight);
+  return pixels * noteStyle(pixels, 400, 0, WidgetsLayout::kRowPreviewLineHeight)
+                      .height.value_or(WidgetsLayout::kRowPreviewLineHeight);
 }
 }  // namespace
 
@@ -168,10 +160,11 @@ QFont NoteRowDelegate::dateFont() { return noteFont(11, 400); }
 
 int NoteRowDelegate::rowHeight(bool task, double step) {
   const int title = qCeil(QFontMetricsF(titleFont(step)).height());
-  const int preview = qCeil(previewLineHeight(step) * kPreviewLines);
-  int text = title + kTitleToPreview + preview;
-  if (task) text += kPreviewToPill + pillHeight();
-  return qMax(text, kThumbSide) + 2 * kPadV + 2 * kCardInsetV + 1;  // the divider
+  const int preview = qCeil(previewLineHeight(step) * WidgetsLayout::kRowPreviewLines);
+  int text = title + WidgetsLayout::kRowTitleToPreview + preview;
+  if (task) text += WidgetsLayout::kRowPreviewToPill + pillHeight();
+  return qMax(text, WidgetsLayout::kRowThumbSide) + 2 * WidgetsLayout::kRowPadV +
+         2 * WidgetsLayout::kRowCardInsetV + 1;  // the divider
 }
 
 QSize NoteRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
@@ -189,15 +182,17 @@ QSize NoteRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModel
 }
 
 QSize NoteRowDelegate::thumbStackSize(int n) {
-  n = qBound(0, n, kMaxThumbs);
+  n = qBound(0, n, WidgetsLayout::kRowMaxThumbs);
   if (n == 0) return QSize();
-  return QSize((n - 1) * kThumbStep + kThumbSide, kThumbSide);
+  return QSize((n - 1) * WidgetsLayout::kRowThumbStep + WidgetsLayout::kRowThumbSide,
+               WidgetsLayout::kRowThumbSide);
 }
 
 QRect NoteRowDelegate::thumbRect(int position, int n) {
-  n = qBound(1, n, kMaxThumbs);
-  const int side = kThumbSide - kThumbShrink * position;
-  return QRect((n - 1 - position) * kThumbStep, (kThumbSide - side) / 2, side, side);
+  n = qBound(1, n, WidgetsLayout::kRowMaxThumbs);
+  const int side = WidgetsLayout::kRowThumbSide - WidgetsLayout::kRowThumbShrink * position;
+  return QRect((n - 1 - position) * WidgetsLayout::kRowThumbStep, (WidgetsLayout::kRowThumbSide - side) / 2,
+               side, side);
 }
 
 void NoteRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const {
@@ -210,9 +205,12 @@ void NoteRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, con
 
   // The one-pixel divider under every row but the last.
   if (index.row() < model->rowCount() - 1) {
-    p->fillRect(QRect(row.left() + kPadH, row.bottom(), row.width() - 2 * kPadH, 1), withAlpha(theme.outline, 0.35));
+    p->fillRect(QRect(row.left() + WidgetsLayout::kRowPadH, row.bottom(),
+                      row.width() - 2 * WidgetsLayout::kRowPadH, 1),
+                withAlpha(theme.outline, 0.35));
   }
-  QRect card = row.adjusted(kCardInsetH, kCardInsetV, -kCardInsetH, -kCardInsetV - 1);
+  QRect card = row.adjusted(WidgetsLayout::kRowCardInsetH, WidgetsLayout::kRowCardInsetV,
+                            -WidgetsLayout::kRowCardInsetH, -WidgetsLayout::kRowCardInsetV - 1);
 
   const double offset = _view->swipeOffsetFor(note.id);
   if (offset != 0) {
@@ -259,15 +257,17 @@ void NoteRowDelegate::paintCard(QPainter* p, const QRect& card, const QModelInde
     p->drawRoundedRect(QRectF(card), 8, 8);
   }
 
-  const QRect inner = card.adjusted(kPadH - kCardInsetH, kPadV, -(kPadH - kCardInsetH), -kPadV);
+  const QRect inner =
+      card.adjusted(WidgetsLayout::kRowPadH - WidgetsLayout::kRowCardInsetH, WidgetsLayout::kRowPadV,
+                    -(WidgetsLayout::kRowPadH - WidgetsLayout::kRowCardInsetH), -WidgetsLayout::kRowPadV);
   int textRight = inner.right();
-  const int thumbs = int(qMin<qsizetype>(texts.thumbs.size(), kMaxThumbs));
+  const int thumbs = int(qMin<qsizetype>(texts.thumbs.size(), WidgetsLayout::kRowMaxThumbs));
   if (thumbs > 0) {
     const QSize stack = thumbStackSize(thumbs);
     const QRect stackRect(inner.right() - stack.width() + 1, inner.center().y() - stack.height() / 2, stack.width(),
                           stack.height());
     paintThumbs(p, stackRect, texts.thumbs.mid(0, thumbs));
-    textRight = stackRect.left() - kThumbGap;
+    textRight = stackRect.left() - WidgetsLayout::kRowThumbGap;
   }
 
   // First line: marks, title, date.
@@ -281,8 +281,11 @@ void NoteRowDelegate::paintCard(QPainter* p, const QRect& card, const QModelInde
   if (note.published) marks << AppIcon::globe;
   if (model->isShared(index.row())) marks << AppIcon::group;
   for (AppIcon mark : marks) {
-    paintIcon(*p, QRectF(x, lineMid - kMarkSize / 2.0, kMarkSize, kMarkSize), mark, theme.primary);
-    x += kMarkSize + kMarkGap;
+    paintIcon(*p,
+              QRectF(x, lineMid - WidgetsLayout::kRowMarkSize / 2.0, WidgetsLayout::kRowMarkSize,
+                     WidgetsLayout::kRowMarkSize),
+              mark, theme.primary);
+    x += WidgetsLayout::kRowMarkSize + WidgetsLayout::kRowMarkGap;
   }
   const QFont dFont = dateFont();
   const QFontMetricsF dfm(dFont);
@@ -291,7 +294,7 @@ void NoteRowDelegate::paintCard(QPainter* p, const QRect& card, const QModelInde
   p->setPen(theme.muted());
   p->drawText(QRectF(textRight - dateW, inner.top(), dateW + 1, titleH), Qt::AlignRight | Qt::AlignVCenter,
               texts.date);
-  const double titleW = qMax(0.0, textRight - dateW - kDateGap - x);
+  const double titleW = qMax(0.0, textRight - dateW - WidgetsLayout::kRowDateGap - x);
   QTextCharFormat titleBase;
   titleBase.setForeground(theme.onSurface);
   drawRuns(p, QPointF(x, inner.top()), titleW, highlightMatches(texts.title, model->query(), titleBase, theme), tFont,
@@ -300,17 +303,19 @@ void NoteRowDelegate::paintCard(QPainter* p, const QRect& card, const QModelInde
   // The preview under it.
   const QFont pFont = previewFont(step);
   const double lineH = previewLineHeight(step);
-  const double previewTop = inner.top() + titleH + kTitleToPreview;
+  const double previewTop = inner.top() + titleH + WidgetsLayout::kRowTitleToPreview;
   QTextCharFormat previewBase;
   previewBase.setForeground(theme.muted());
   drawRuns(p, QPointF(inner.left(), previewTop), textRight - inner.left(),
-           highlightMatches(texts.preview, model->query(), previewBase, theme), pFont, lineH, kPreviewLines);
+           highlightMatches(texts.preview, model->query(), previewBase, theme), pFont, lineH,
+           WidgetsLayout::kRowPreviewLines);
 
   // The task's status and due time.
   if (note.status && !note.status->isEmpty()) {
     _pill->setTask(*note.status, note.dueAt());
     _pill->resize(_pill->sizeHint());
-    const int top = qRound(previewTop + kPreviewLines * lineH + kPreviewToPill);
+    const int top =
+        qRound(previewTop + WidgetsLayout::kRowPreviewLines * lineH + WidgetsLayout::kRowPreviewToPill);
     p->save();
     p->translate(inner.left(), top);
     _pill->render(p, QPoint(), QRegion(), QWidget::DrawChildren);
@@ -346,7 +351,7 @@ QPixmap NoteRowDelegate::dragChip(const Note& note, qreal dpr) {
   const QFont font = uiFont(13, 700);
   const QFontMetrics fm(font);
   const QString title = fm.elidedText(noteRowTitle(note), Qt::ElideRight, 200);
-  const int shadow = kChipShadow;
+  const int shadow = WidgetsLayout::kRowChipShadow;
   const QSize content(10 + 15 + 6 + fm.horizontalAdvance(title) + 12, qMax(15, fm.height()) + 14);
   QPixmap pm((content + QSize(2 * shadow, 2 * shadow)) * dpr);
   pm.setDevicePixelRatio(dpr);

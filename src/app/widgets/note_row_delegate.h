@@ -17,15 +17,6 @@ struct Note;
 class NoteRowDelegate : public QStyledItemDelegate {
   Q_OBJECT
  public:
-  static constexpr int kPadH = 14;
-  static constexpr int kPadV = 10;
-  static constexpr int kThumbSide = 54;
-  static constexpr int kThumbStep = 9;
-  static constexpr int kThumbShrink = 6;
-  static constexpr int kThumbGap = 12;
-  static constexpr int kMaxThumbs = 3;
-  static constexpr int kChipShadow = 8;  // room for the drag chip's shadow around it
-
   NoteRowDelegate(NoteListView* view, NoteThumbnails* thumbnails);
   ~NoteRowDelegate() override;
 

@@ -9,9 +9,9 @@
 #include "app/widgets/icon_painter.h"
 #include "app/widgets/theme_colors.h"
 #include "app/widgets/ui_font.h"
+#include "app/widgets/widgets_layout.h"
 
 namespace {
-constexpr int kMaxWidth = 520;
 constexpr auto kObjectName = "noticeArea";
 }  // namespace
 
@@ -100,9 +100,10 @@ void NoticeArea::runAction() {
 void NoticeArea::place() {
   QWidget* window = parentWidget();
   if (!window) return;
-  const int width = qMin(kMaxWidth, window->width() - 32);
+  const int width = qMin(WidgetsLayout::kNoticeMaxWidth, window->width() - 32);
   const int height = layout()->heightForWidth(width) > 0 ? layout()->heightForWidth(width) : sizeHint().height();
-  setGeometry((window->width() - width) / 2, window->height() - height - kBottomMargin, width, height);
+  setGeometry((window->width() - width) / 2, window->height() - height - WidgetsLayout::kNoticeBottomMargin,
+              width, height);
 }
 
 bool NoticeArea::eventFilter(QObject* watched, QEvent* event) {

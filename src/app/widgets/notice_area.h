@@ -29,8 +29,6 @@ class NoticeArea : public QWidget {
   QPushButton* actionButton() const { return _action; }
   QPushButton* closeButton() const { return _close; }
 
-  static constexpr int kBottomMargin = 24;
-
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;

@@ -6,12 +6,10 @@
 
 #include "app/widgets/theme_colors.h"
 #include "app/widgets/ui_font.h"
+#include "app/widgets/widgets_layout.h"
 
 namespace {
-constexpr double kPadH = 7;
-constexpr double kPadV = 1.5;
-constexpr double kFontPx = 10.5;
-QFont chipFont() { return uiFont(kFontPx, 400, -0.1); }
+QFont chipFont() { return uiFont(WidgetsLayout::kTagChipFontPx, 400, -0.1); }
 }  // namespace
 
 TagChip::TagChip(const QString& label, QWidget* parent) : QWidget(parent), _label(label) {
@@ -21,9 +19,9 @@ TagChip::TagChip(const QString& label, QWidget* parent) : QWidget(parent), _labe
 
 QSize TagChip::sizeHint() const {
   const QFontMetricsF fm(chipFont());
-  const double lineHeight = kFontPx * 1.2;
-  return QSize(int(std::ceil(fm.horizontalAdvance(_label) + 2 * kPadH + 2)),
-               int(std::ceil(lineHeight + 2 * kPadV + 2)));
+  const double lineHeight = WidgetsLayout::kTagChipFontPx * 1.2;
+  return QSize(int(std::ceil(fm.horizontalAdvance(_label) + 2 * WidgetsLayout::kTagChipPadH + 2)),
+               int(std::ceil(lineHeight + 2 * WidgetsLayout::kTagChipPadV + 2)));
 }
 
 void TagChip::paintEvent(QPaintEvent*) {
@@ -35,5 +33,6 @@ void TagChip::paintEvent(QPaintEvent*) {
   p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 5, 5);
   p.setFont(chipFont());
   p.setPen(theme.muted());
-  p.drawText(QRectF(rect()).adjusted(kPadH + 1, 0, -kPadH - 1, 0), Qt::AlignLeft | Qt::AlignVCenter, _label);
+  p.drawText(QRectF(rect()).adjusted(WidgetsLayout::kTagChipPadH + 1, 0, -WidgetsLayout::kTagChipPadH - 1, 0),
+             Qt::AlignLeft | Qt::AlignVCenter, _label);
 }

@@ -8,10 +8,9 @@
 #include "app/widgets/icon_painter.h"
 #include "app/widgets/theme_colors.h"
 #include "app/widgets/ui_font.h"
+#include "app/widgets/widgets_layout.h"
 
 namespace {
-constexpr int kIcon = 17;
-constexpr double kRadius = 18;
 QFont countFont() { return uiFont(13, 700); }
 }  // namespace
 
@@ -38,8 +37,8 @@ QMargins TagPillFab::padding() const { return QMargins(11, 7, _count < 1 ? 11 : 
 
 QSize TagPillFab::pillSize() const {
   const QMargins pad = padding();
-  int w = kIcon;
-  int h = kIcon;
+  int w = WidgetsLayout::kTagPillIcon;
+  int h = WidgetsLayout::kTagPillIcon;
   if (_count > 0) {
     const QFontMetrics fm(countFont());
     w += 4 + fm.horizontalAdvance(QString::number(_count));
@@ -48,13 +47,17 @@ QSize TagPillFab::pillSize() const {
   return QSize(w + pad.left() + pad.right(), h + pad.top() + pad.bottom());
 }
 
-QRect TagPillFab::pillRect() const { return QRect(QPoint(kShadowMargin, kShadowMargin), pillSize()); }
+QRect TagPillFab::pillRect() const {
+  return QRect(QPoint(WidgetsLayout::kTagPillShadowMargin, WidgetsLayout::kTagPillShadowMargin), pillSize());
+}
 
-QSize TagPillFab::sizeHint() const { return pillSize() + QSize(2 * kShadowMargin, 2 * kShadowMargin); }
+QSize TagPillFab::sizeHint() const {
+  return pillSize() + QSize(2 * WidgetsLayout::kTagPillShadowMargin, 2 * WidgetsLayout::kTagPillShadowMargin);
+}
 
 bool TagPillFab::hitButton(const QPoint& pos) const {
   QPainterPath shape;
-  shape.addRoundedRect(QRectF(pillRect()), kRadius, kRadius);
+  shape.addRoundedRect(QRectF(pillRect()), WidgetsLayout::kTagPillRadius, WidgetsLayout::kTagPillRadius);
   return shape.contains(QPointF(pos));
 }
 
@@ -63,7 +66,7 @@ void TagPillFab::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   const QRectF pill(pillRect());
-  const double radius = qMin(kRadius, pill.height() / 2);
+  const double radius = qMin(WidgetsLayout::kTagPillRadius, pill.height() / 2);
 
   // Elevation 6: a soft black shadow at 22 %, a little below the pill.
   QImage shadow(size(), QImage::Format_ARGB32_Premultiplied);
@@ -86,12 +89,15 @@ void TagPillFab::paintEvent(QPaintEvent*) {
   if (tint > 0) p.fillPath(shape, withAlpha(theme.onSurface, tint));
 
   const QMargins pad = padding();
-  const double top = pill.top() + (pill.height() - kIcon) / 2;
-  paintIcon(p, QRectF(pill.left() + pad.left(), top, kIcon, kIcon), AppIcon::tag, theme.primary);
+  const double top = pill.top() + (pill.height() - WidgetsLayout::kTagPillIcon) / 2;
+  paintIcon(p,
+            QRectF(pill.left() + pad.left(), top, WidgetsLayout::kTagPillIcon, WidgetsLayout::kTagPillIcon),
+            AppIcon::tag, theme.primary);
   if (_count > 0) {
     p.setFont(countFont());
     p.setPen(theme.onSurface);
-    const QRectF text(pill.left() + pad.left() + kIcon + 4, pill.top(), pill.width(), pill.height());
+    const QRectF text(pill.left() + pad.left() + WidgetsLayout::kTagPillIcon + 4, pill.top(), pill.width(),
+                      pill.height());
     p.drawText(text, Qt::AlignLeft | Qt::AlignVCenter, QString::number(_count));
   }
 }

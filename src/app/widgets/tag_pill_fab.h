@@ -10,8 +10,6 @@
 class TagPillFab : public HoverButton {
   Q_OBJECT
  public:
-  static constexpr int kShadowMargin = 8;
-
   TagPillFab(int count, std::function<void()> onTap, QWidget* parent = nullptr);
 
   int count() const { return _count; }

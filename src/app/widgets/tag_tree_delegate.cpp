@@ -6,21 +6,17 @@
 #include "app/widgets/icon_painter.h"
 #include "app/widgets/theme_colors.h"
 #include "app/widgets/ui_font.h"
+#include "app/widgets/widgets_layout.h"
 
 namespace {
-constexpr int kSide = 8;       // inset of the row's highlight from the list's edges
-constexpr int kPadding = 8;    // inset of the content inside the highlight
-constexpr int kIcon = 17;
-constexpr int kFilterIndent = 14;
-
 QFont labelFont(bool selected) { return uiFont(13, selected ? 700 : 500); }
 QFont countFont() { return uiFont(11.5, 500); }
 QFont captionFont() { return uiFont(10.5, 700, 1.1); }
 
 int contentLeft(const QRect& rowRect, const TagTreeModel::Row& row) {
-  int left = rowRect.left() + kSide + kPadding;
-  if (row.kind == TagTreeModel::Kind::entry && row.indent) left += kFilterIndent;
-  if (row.kind == TagTreeModel::Kind::tag) left += row.depth * TagTreeDelegate::kDepthIndent;
+  int left = rowRect.left() + WidgetsLayout::kTagRowSide + WidgetsLayout::kTagRowPadding;
+  if (row.kind == TagTreeModel::Kind::entry && row.indent) left += WidgetsLayout::kTagRowFilterIndent;
+  if (row.kind == TagTreeModel::Kind::tag) left += row.depth * WidgetsLayout::kTagRowDepthIndent;
   return left;
 }
 }  // namespace
@@ -41,19 +37,25 @@ int TagTreeDelegate::rowHeight(const TagTreeModel::Row& row) {
 QRect TagTreeDelegate::arrowRect(const QRect& rowRect, const TagTreeModel::Row& row) {
   if (row.kind == TagTreeModel::Kind::caption) {
     if (!row.toggleable) return {};
-    return QRect(rowRect.right() - kSide - kPadding - kArrowSlot + 1, rowRect.center().y() - kArrowSlot / 2, kArrowSlot,
-                 kArrowSlot);
+    return QRect(rowRect.right() - WidgetsLayout::kTagRowSide - WidgetsLayout::kTagRowPadding -
+                     WidgetsLayout::kTagRowArrowSlot + 1,
+                 rowRect.center().y() - WidgetsLayout::kTagRowArrowSlot / 2, WidgetsLayout::kTagRowArrowSlot,
+                 WidgetsLayout::kTagRowArrowSlot);
   }
   if (!row.hasChildren || (row.kind != TagTreeModel::Kind::tag && row.kind != TagTreeModel::Kind::pinned)) return {};
   // A generous target: the slot and a little around it.
-  return QRect(contentLeft(rowRect, row) - 4, rowRect.top(), kArrowSlot + 8, rowRect.height());
+  return QRect(contentLeft(rowRect, row) - 4, rowRect.top(), WidgetsLayout::kTagRowArrowSlot + 8,
+               rowRect.height());
 }
 
 QRect TagTreeDelegate::searchButtonRect(const QRect& rowRect) {
-  return QRect(rowRect.right() - kSide - kPadding - 22 + 1, rowRect.center().y() - 11, 22, 22);
+  return QRect(rowRect.right() - WidgetsLayout::kTagRowSide - WidgetsLayout::kTagRowPadding - 22 + 1,
+               rowRect.center().y() - 11, 22, 22);
 }
 
-QRect TagTreeDelegate::fieldRect(const QRect& rowRect) { return rowRect.adjusted(kSide, 3, -kSide, -3); }
+QRect TagTreeDelegate::fieldRect(const QRect& rowRect) {
+  return rowRect.adjusted(WidgetsLayout::kTagRowSide, 3, -WidgetsLayout::kTagRowSide, -3);
+}
 
 QSize TagTreeDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
   const TagTreeModel* model = treeModel(index);
@@ -71,7 +73,8 @@ void TagTreeDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, con
   p->setRenderHint(QPainter::Antialiasing);
   if (row.kind == TagTreeModel::Kind::tag && row.path == model->draggingPath()) p->setOpacity(0.4);
 
-  const QRectF highlight = QRectF(rect).adjusted(kSide, 1, -kSide, -1);
+  const QRectF highlight =
+      QRectF(rect).adjusted(WidgetsLayout::kTagRowSide, 1, -WidgetsLayout::kTagRowSide, -1);
   const bool hovered = (option.state & QStyle::State_MouseOver) && row.kind != TagTreeModel::Kind::caption &&
                        row.kind != TagTreeModel::Kind::emptyLine && row.kind != TagTreeModel::Kind::searchField;
   QColor fill;
@@ -88,7 +91,7 @@ void TagTreeDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, con
   const QColor muted = theme.muted();
   const QColor marker = row.selected ? theme.primary : muted;
   int x = contentLeft(rect, row);
-  int right = rect.right() - kSide - kPadding;
+  int right = rect.right() - WidgetsLayout::kTagRowSide - WidgetsLayout::kTagRowPadding;
   const int cy = rect.center().y();
 
   auto drawCount = [&] {
@@ -102,9 +105,11 @@ void TagTreeDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, con
   };
   auto drawArrow = [&](bool withSlot) {
     if (row.hasChildren)
-      paintIcon(*p, QRectF(x, cy - kArrowSlot / 2.0, kArrowSlot, kArrowSlot),
+      paintIcon(*p,
+                QRectF(x, cy - WidgetsLayout::kTagRowArrowSlot / 2.0, WidgetsLayout::kTagRowArrowSlot,
+                       WidgetsLayout::kTagRowArrowSlot),
                 row.open ? AppIcon::chevronDown : AppIcon::chevronRight, muted);
-    if (withSlot || row.hasChildren) x += kArrowSlot + 2;
+    if (withSlot || row.hasChildren) x += WidgetsLayout::kTagRowArrowSlot + 2;
   };
   auto drawLabel = [&](const QString& label, QFont font, const QColor& color) {
     p->setFont(font);
@@ -117,8 +122,11 @@ void TagTreeDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, con
     case TagTreeModel::Kind::entry:
     case TagTreeModel::Kind::pinned:
       if (row.kind == TagTreeModel::Kind::pinned) drawArrow(true);
-      paintIcon(*p, QRectF(x, cy - kIcon / 2.0, kIcon, kIcon), row.icon, marker);
-      x += kIcon + 10;
+      paintIcon(*p,
+                QRectF(x, cy - WidgetsLayout::kTagRowIcon / 2.0, WidgetsLayout::kTagRowIcon,
+                       WidgetsLayout::kTagRowIcon),
+                row.icon, marker);
+      x += WidgetsLayout::kTagRowIcon + 10;
       drawCount();
       drawLabel(row.label, labelFont(row.selected), text);
       break;

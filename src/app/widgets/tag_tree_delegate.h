@@ -11,9 +11,6 @@ class TagTreeDelegate : public QStyledItemDelegate {
  public:
   using QStyledItemDelegate::QStyledItemDelegate;
 
-  static constexpr int kDepthIndent = 14;
-  static constexpr int kArrowSlot = 16;
-
   static int rowHeight(const TagTreeModel::Row& row);
   // The arrow of a row with children (tag and pinned rows, the FILTERS caption); empty
   // when the row has none.

@@ -7,6 +7,7 @@
 #include "app/widgets/icon_painter.h"
 #include "app/widgets/theme_colors.h"
 #include "app/widgets/ui_font.h"
+#include "app/widgets/widgets_layout.h"
 
 namespace {
 std::function<QDateTime()>& pillClock() {
@@ -14,11 +15,6 @@ std::function<QDateTime()>& pillClock() {
   return c;
 }
 QDateTime now() { return pillClock() ? pillClock()() : QDateTime::currentDateTime(); }
-
-constexpr int kPadH = 7;
-constexpr int kPadV = 2;
-constexpr int kStatusIcon = 12;
-constexpr int kDueIcon = 11;
 
 QFont statusFont() { return uiFont(11, 600); }
 QFont dueFont(bool overdue) { return uiFont(11, overdue ? 600 : 500); }
@@ -50,14 +46,15 @@ void TaskStatusPill::refresh() {
 
 QSize TaskStatusPill::sizeHint() const {
   const QFontMetrics sfm(statusFont());
-  int w = 2 * kPadH + kStatusIcon + 3 + sfm.horizontalAdvance(taskStatusLabel(_status));
-  int h = qMax(kStatusIcon, sfm.height());
+  int w = 2 * WidgetsLayout::kTaskPillPadH + WidgetsLayout::kTaskPillStatusIcon + 3 +
+          sfm.horizontalAdvance(taskStatusLabel(_status));
+  int h = qMax(WidgetsLayout::kTaskPillStatusIcon, sfm.height());
   if (const auto due = dueText()) {
     const QFontMetrics dfm(dueFont(overdue()));
-    w += 5 + kDueIcon + 2 + dfm.horizontalAdvance(*due);
+    w += 5 + WidgetsLayout::kTaskPillDueIcon + 2 + dfm.horizontalAdvance(*due);
     h = qMax(h, dfm.height());
   }
-  return QSize(w, h + 2 * kPadV);
+  return QSize(w, h + 2 * WidgetsLayout::kTaskPillPadV);
 }
 
 void TaskStatusPill::paintEvent(QPaintEvent*) {
@@ -74,9 +71,12 @@ void TaskStatusPill::paintEvent(QPaintEvent*) {
   p.drawRoundedRect(QRectF(rect()), 6, 6);
 
   const int mid = height() / 2;
-  int x = kPadH;
-  paintIcon(p, QRectF(x, mid - kStatusIcon / 2.0, kStatusIcon, kStatusIcon), taskStatusIcon(_status), color);
-  x += kStatusIcon + 3;
+  int x = WidgetsLayout::kTaskPillPadH;
+  paintIcon(p,
+            QRectF(x, mid - WidgetsLayout::kTaskPillStatusIcon / 2.0, WidgetsLayout::kTaskPillStatusIcon,
+                   WidgetsLayout::kTaskPillStatusIcon),
+            taskStatusIcon(_status), color);
+  x += WidgetsLayout::kTaskPillStatusIcon + 3;
   const QString label = taskStatusLabel(_status);
   p.setFont(statusFont());
   p.setPen(color);
@@ -86,8 +86,11 @@ void TaskStatusPill::paintEvent(QPaintEvent*) {
   if (!due) return;
   const QColor dueColor = late ? QColor::fromRgba(kOverdueColor) : theme.muted();
   x += 5;
-  paintIcon(p, QRectF(x, mid - kDueIcon / 2.0, kDueIcon, kDueIcon), AppIcon::calendar, dueColor);
-  x += kDueIcon + 2;
+  paintIcon(p,
+            QRectF(x, mid - WidgetsLayout::kTaskPillDueIcon / 2.0, WidgetsLayout::kTaskPillDueIcon,
+                   WidgetsLayout::kTaskPillDueIcon),
+            AppIcon::calendar, dueColor);
+  x += WidgetsLayout::kTaskPillDueIcon + 2;
   p.setFont(dueFont(late));
   p.setPen(dueColor);
   p.drawText(QRect(x, 0, width() - x, height()), Qt::AlignLeft | Qt::AlignVCenter, *due);

@@ -20,6 +20,7 @@
 
 #include "app/api/corvel_client.h"
 #include "app/api/sync_engine.h"
+#include "app/screens/editor/editor_layout.h"
 #include "app/screens/editor/switch_veil.h"
 #include "app/screens/tags/tag_editor_dialog.h"
 #include "app/services/action_screen.h"
@@ -36,11 +37,10 @@
 #include "app/widgets/file_drop_veil.h"
 #include "app/widgets/tag_pill_fab.h"
 #include "app/widgets/theme_colors.h"
+#include "app/widgets/widgets_layout.h"
 #include "platform/method_channel.h"
 
 namespace {
-
-constexpr int kBarHeight = 44;
 
 QString colorCss(const QColor& c) { return c.name(QColor::HexArgb); }
 
@@ -114,7 +114,7 @@ EditorPane::EditorPane(CorvelClient* client, std::shared_ptr<LocalStore> store, 
 
   // Compact top bar: back, title, note actions.
   _topBar = new QWidget(this);
-  _topBar->setFixedHeight(kBarHeight);
+  _topBar->setFixedHeight(EditorLayout::kBarHeight);
   _topBar->setObjectName(QStringLiteral("editorTopBar"));
   _topBar->setStyleSheet(QStringLiteral("#editorTopBar { border-bottom: 1px solid %1; }")
                              .arg(colorCss(QColor(theme.outline.red(), theme.outline.green(), theme.outline.blue(), 153))));
@@ -398,14 +398,14 @@ void EditorPane::_layoutLayers() {
   _placeholder->setGeometry(area);
   _veil->setGeometry(area);
   _spinner->move(area.center() - QPoint(_spinner->width() / 2, _spinner->height() / 2));
-  _stickyBar->setGeometry(0, 0, area.width(), kBarHeight);
+  _stickyBar->setGeometry(0, 0, area.width(), EditorLayout::kBarHeight);
   _chrome->adjustSize();
   _chrome->move(area.width() - 12 - _chrome->width(), 12);
   const bool toolbarShown = _selected() && !_core->findOpen();
   _tagPill->adjustSize();
   const int bottom = toolbarShown ? 72 : 16;
-  _tagPill->move(area.width() - 16 - _tagPill->width() + TagPillFab::kShadowMargin,
-                 area.height() - bottom - _tagPill->height() + TagPillFab::kShadowMargin);
+  _tagPill->move(area.width() - 16 - _tagPill->width() + WidgetsLayout::kTagPillShadowMargin,
+                 area.height() - bottom - _tagPill->height() + WidgetsLayout::kTagPillShadowMargin);
   _edgeStrip->setGeometry(0, 0, 20, area.height());
   _messageBar->setMaximumWidth(std::min(560, area.width() - 32));
   _messageBar->adjustSize();

@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/screens/editor/editor_layout.h"
 #include "app/screens/editor/note_info_row.h"
 #include "app/util/futures.h"
 #include "app/widgets/modal_layer.h"
@@ -71,7 +72,7 @@ void NoteIndexSection::show(const std::optional<NoteIndexSummary>& summary, bool
   if (buttons) {
     auto* line = new QWidget(this);
     auto* row = new QHBoxLayout(line);
-    row->setContentsMargins(NoteInfoRow::kInsetX - 6, 4, NoteInfoRow::kInsetX - 6, 8);
+    row->setContentsMargins(EditorLayout::kInfoRowInsetX - 6, 4, EditorLayout::kInfoRowInsetX - 6, 8);
     row->setSpacing(4);
     row->addStretch(1);
     if (fileRow && _reextractAction) {

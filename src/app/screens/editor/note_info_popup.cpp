@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include "app/screens/editor/editor_layout.h"
 #include "app/screens/editor/note_index_section.h"
 #include "app/screens/editor/note_info_row.h"
 #include "app/util/futures.h"
@@ -96,7 +97,9 @@ QList<NoteInfoRow*> NoteInfoCard::rows() const { return findChildren<NoteInfoRow
 
 int NoteInfoCard::heightForWidth(int width) const { return layout()->totalHeightForWidth(width); }
 
-QSize NoteInfoCard::sizeHint() const { return QSize(kMaxWidth, heightForWidth(kMaxWidth)); }
+QSize NoteInfoCard::sizeHint() const {
+  return QSize(EditorLayout::kInfoCardMaxWidth, heightForWidth(EditorLayout::kInfoCardMaxWidth));
+}
 
 bool NoteInfoCard::event(QEvent* event) {
   // The sections change size while the card is open: place it again.
@@ -177,7 +180,7 @@ ModalLayer* showNoteInfoPopup(QWidget* context, NoteInfoInputs inputs, std::func
   ModalLayer* layer = ModalLayer::open(
       context, card, style,
       [sizer](const QSize& window, const QSize&) {
-        const int width = qMin(NoteInfoCard::kMaxWidth, window.width() - 24);
+        const int width = qMin(EditorLayout::kInfoCardMaxWidth, window.width() - 24);
         const int height = qMin(sizer ? sizer->heightForWidth(width) : 0, qMax(0, window.height() - 56 - 12));
         return QRect(window.width() - 12 - width, 56, width, height);
       },

@@ -44,8 +44,6 @@ class NoteInfoCard : public QFrame {
  public:
   NoteInfoCard(QWidget* host, NoteInfoInputs inputs, QWidget* parent = nullptr);
 
-  static constexpr int kMaxWidth = 300;
-
   // The row with this label, or null.
   NoteInfoRow* row(const QString& label) const;
   QList<NoteInfoRow*> rows() const;

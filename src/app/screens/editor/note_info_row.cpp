@@ -2,6 +2,7 @@
 
 #include <QPainter>
 
+#include "app/screens/editor/editor_layout.h"
 #include "app/widgets/theme_colors.h"
 #include "app/widgets/ui_font.h"
 
@@ -34,14 +35,17 @@ void NoteInfoRow::setLast(bool last) {
 
 QRect NoteInfoRow::valueRect(int width) const {
   const int labelWidth = QFontMetrics(labelFont()).horizontalAdvance(_label);
-  const int left = kInsetX + labelWidth + kGap;
-  const int available = qMax(10, width - kInsetX - left);
+  const int left = EditorLayout::kInfoRowInsetX + labelWidth + EditorLayout::kInfoRowGap;
+  const int available = qMax(10, width - EditorLayout::kInfoRowInsetX - left);
   const QRect bound = QFontMetrics(valueFont()).boundingRect(QRect(0, 0, available, 10000),
                                                              Qt::AlignRight | Qt::TextWordWrap, _value);
-  return QRect(left, kInsetY, available, qMax(bound.height(), QFontMetrics(labelFont()).height()));
+  return QRect(left, EditorLayout::kInfoRowInsetY, available,
+               qMax(bound.height(), QFontMetrics(labelFont()).height()));
 }
 
-int NoteInfoRow::heightForWidth(int width) const { return valueRect(width).height() + 2 * kInsetY; }
+int NoteInfoRow::heightForWidth(int width) const {
+  return valueRect(width).height() + 2 * EditorLayout::kInfoRowInsetY;
+}
 
 QSize NoteInfoRow::sizeHint() const { return QSize(300, heightForWidth(300)); }
 
@@ -51,7 +55,9 @@ void NoteInfoRow::paintEvent(QPaintEvent*) {
   if (isEnabled() && underMouse()) p.fillRect(rect(), withAlpha(theme.onSurface, 0.05));
   p.setFont(labelFont());
   p.setPen(theme.muted());
-  p.drawText(QRect(kInsetX, kInsetY, width(), QFontMetrics(labelFont()).height()), Qt::AlignLeft | Qt::AlignTop, _label);
+  p.drawText(QRect(EditorLayout::kInfoRowInsetX, EditorLayout::kInfoRowInsetY, width(),
+                   QFontMetrics(labelFont()).height()),
+             Qt::AlignLeft | Qt::AlignTop, _label);
   p.setFont(valueFont());
   p.setPen(theme.onSurface);
   p.drawText(valueRect(width()), Qt::AlignRight | Qt::AlignTop | Qt::TextWordWrap, _value);

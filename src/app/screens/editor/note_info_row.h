@@ -20,10 +20,6 @@ class NoteInfoRow : public QAbstractButton {
   int heightForWidth(int width) const override;
   QSize sizeHint() const override;
 
-  static constexpr int kInsetX = 16;
-  static constexpr int kInsetY = 10;
-  static constexpr int kGap = 16;
-
  protected:
   void paintEvent(QPaintEvent* event) override;
 

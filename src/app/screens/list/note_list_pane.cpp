@@ -19,6 +19,7 @@
 #include "app/data/local_store.h"
 #include "app/models/note_template.h"
 #include "app/screens/list/dictation_popup.h"
+#include "app/screens/list/list_layout.h"
 #include "app/screens/list/note_dialogs.h"
 #include "app/screens/list/server_trash_view.h"
 #include "app/services/action_screen.h"
@@ -48,7 +49,6 @@
 namespace {
 const QColor kCanopyGreen(0x2E, 0x7D, 0x32);
 constexpr int kLongPressMs = 500;
-constexpr double kSlideShare = 0.04;
 
 QToolButton* headerButton(QWidget* parent, AppIcon icon, const QString& tooltip, const QString& name) {
   auto* b = new QToolButton(parent);
@@ -443,7 +443,7 @@ void NoteListPane::startTransition() {
   _stack->setGraphicsEffect(effect);
   auto* animation = new QVariantAnimation(this);
   _transition = animation;
-  animation->setDuration(kTransitionMs);
+  animation->setDuration(ListLayout::kPaneTransitionMs);
   animation->setEasingCurve(QEasingCurve::OutCubic);
   animation->setStartValue(0.0);
   animation->setEndValue(1.0);
@@ -451,7 +451,7 @@ void NoteListPane::startTransition() {
   connect(animation, &QVariantAnimation::valueChanged, this, [area, effect](const QVariant& v) {
     const double t = v.toDouble();
     effect->setOpacity(t);
-    area->setShift(qRound((1 - t) * kSlideShare * area->width()));
+    area->setShift(qRound((1 - t) * ListLayout::kPaneSlideShare * area->width()));
   });
   connect(animation, &QObject::destroyed, this, [this, area] {
     _transition = nullptr;
@@ -475,7 +475,8 @@ void NoteListPane::paintEvent(QPaintEvent*) {
 void NoteListPane::placeOverlays() {
   if (_fabs) {
     const QSize s = _fabs->sizeHint();
-    _fabs->setGeometry(width() - kFabInset - s.width(), height() - kFabInset - s.height(), s.width(), s.height());
+    _fabs->setGeometry(width() - ListLayout::kFabInset - s.width(),
+                       height() - ListLayout::kFabInset - s.height(), s.width(), s.height());
     _fabs->raise();
   }
   if (_veil) _veil->raise();

@@ -41,9 +41,6 @@ class NoteListPane : public QWidget {
     std::function<void()> onEnterFocus;  // optional
   };
 
-  static constexpr int kTransitionMs = 200;
-  static constexpr int kFabInset = 18;
-
   NoteListPane(CorvelClient* client, std::shared_ptr<LocalStore> store, SyncEngine* engine,
                WorkspaceController* workspace, Options options, QWidget* parent = nullptr);
   ~NoteListPane() override;

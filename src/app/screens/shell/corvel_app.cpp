@@ -7,6 +7,7 @@
 
 #include "app/screens/shell/home.h"
 #include "app/screens/shell/root_navigator.h"
+#include "app/screens/shell/shell_layout.h"
 #include "app/state/app_appearance.h"
 #include "app/util/app_info.h"
 #include "app/util/theme_data.h"
@@ -73,7 +74,7 @@ void CorvelApp::applyAppearance(bool animate) {
     fade->show();
     fade->raise();
     auto* transition = new QVariantAnimation(fade);
-    transition->setDuration(kThemeChangeMs);
+    transition->setDuration(ShellLayout::kThemeChangeMs);
     transition->setStartValue(1.0);
     transition->setEndValue(0.0);
     connect(transition, &QVariantAnimation::valueChanged, fade,

@@ -17,8 +17,6 @@ class RootNavigator;
 class CorvelApp : public QWidget {
   Q_OBJECT
  public:
-  static constexpr int kThemeChangeMs = 200;
-
   CorvelApp(Messenger* messenger, CorvelClient* client, std::shared_ptr<LocalStore> store, KeyValueStore& prefs,
             QWidget* parent = nullptr);
   ~CorvelApp() override;

@@ -5,32 +5,19 @@
 #include <utility>
 
 #include "app/api/corvel_client.h"
-#include "app/api/sync_engine.h"
 #include "app/api/sync_service.h"
 #include "app/data/local_store.h"
-#include "app/models/json_fields.h"
-#include "app/models/note_link.h"
 #include "app/screens/onboarding/welcome_screen.h"
 #include "app/screens/settings/settings_screen.h"
 #include "app/screens/shell/root_navigator.h"
 #include "app/screens/shell/server_link_dialog.h"
+#include "app/screens/shell/shell_layout.h"
 #include "app/screens/shell/sign_in_banner.h"
 #include "app/screens/shell/wide_shell.h"
 #include "app/services/app_prefs.h"
-#include "app/services/attachment_cache.h"
-#include "app/services/capture_queue.h"
-#include "app/services/libraries.h"
-#include "app/services/location_capture.h"
-#include "app/services/reminders.h"
-#include "app/state/app_appearance.h"
 #include "app/state/library_session.h"
-#include "app/state/pinned_tags_store.h"
 #include "app/state/workspace_controller.h"
-#include "app/util/app_links.h"
-#include "app/util/futures.h"
-#include "app/util/server_address.h"
 #include "app/widgets/notice_area.h"
-#include "platform/key_value_store.h"
 #include "platform/method_channel.h"
 
 Home::Home(Messenger* messenger, CorvelClient* client, std::shared_ptr<LocalStore> store, KeyValueStore& prefs,
@@ -120,7 +107,7 @@ void Home::rebuild() {
               Qt::QueuedConnection);
         },
         this);
-    _welcome->setContentsMargins(0, RootNavigator::kTopInset, 0, 0);
+    _welcome->setContentsMargins(0, ShellLayout::kRouteTopInset, 0, 0);
     _layout->addWidget(_welcome, 1);
     _welcome->setFocus(Qt::OtherFocusReason);
   } else {

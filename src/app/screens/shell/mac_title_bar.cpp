@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "app/screens/shell/shell_layout.h"
 #include "app/util/shortcuts.h"
 #include "app/widgets/corvel_wordmark.h"
 #include "app/widgets/icon_painter.h"
@@ -44,7 +45,7 @@ MacTitleBar::MacTitleBar(Messenger* messenger, QWidget* parent)
     : QWidget(parent), _window(messenger, QStringLiteral("corvel/window")) {
   setObjectName(QStringLiteral("titleBar"));
   _row = new QHBoxLayout(this);
-  _row->setContentsMargins(kButtonGap, 0, 14, 1);
+  _row->setContentsMargins(ShellLayout::kTitleBarButtonGap, 0, 14, 1);
   _row->setSpacing(0);
   rebuildWordmark();
   _row->addStretch(1);
@@ -101,7 +102,7 @@ void MacTitleBar::setTextScale(double scale) {
   const double clamped = qBound(1.0, scale, 1.5);
   const bool changed = clamped != _scale;
   _scale = clamped;
-  setFixedHeight(qRound(kBaseHeight * _scale));
+  setFixedHeight(qRound(ShellLayout::kTitleBarHeight * _scale));
   if (changed) rebuildWordmark();
 }
 

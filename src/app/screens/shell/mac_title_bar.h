@@ -38,9 +38,6 @@ class TitleBarButton : public HoverButton {
 class MacTitleBar : public QWidget {
   Q_OBJECT
  public:
-  static constexpr int kBaseHeight = 38;
-  static constexpr int kButtonGap = 80;
-
   explicit MacTitleBar(Messenger* messenger, QWidget* parent = nullptr);
 
   void setMultiColumn(bool multiColumn);

@@ -4,6 +4,8 @@
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
+#include "app/screens/shell/shell_layout.h"
+
 namespace {
 QPointer<RootNavigator>& rootSlot() {
   static QPointer<RootNavigator> navigator;
@@ -44,7 +46,7 @@ void RootNavigator::push(QWidget* route, PopGuard guard) {
   frame->setObjectName(QStringLiteral("routeFrame"));
   frame->setAutoFillBackground(true);
   auto* layout = new QVBoxLayout(frame);
-  layout->setContentsMargins(0, kTopInset, 0, 0);
+  layout->setContentsMargins(0, ShellLayout::kRouteTopInset, 0, 0);
   layout->addWidget(route);
   _stack->addWidget(frame);
   _routes.append({frame, route, std::move(guard), route});

@@ -15,10 +15,6 @@ class RootNavigator : public QWidget {
   // Asked before the top route pops; false keeps it.
   using PopGuard = std::function<bool()>;
 
-  // Routes other than the first keep this much room at their top, clear of the window
-  // buttons that stand in the title-bar area.
-  static constexpr int kTopInset = 28;
-
   explicit RootNavigator(QWidget* parent = nullptr);
   ~RootNavigator() override;
 

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/screens/shell/shell_layout.h"
 #include "app/widgets/dialog_card.h"
 #include "app/widgets/key_bindings.h"
 #include "app/widgets/modal_layer.h"
@@ -13,7 +14,6 @@
 #include "app/widgets/ui_font.h"
 
 namespace {
-constexpr int kAddressWidth = 360;
 constexpr int kHoverChars = 2000;
 
 QString middleElided(const QString& text, int chars) {
@@ -30,9 +30,9 @@ QLabel* addressLine(QWidget* parent, const QString& text, const QString& name, i
   label->setFont(uiFont(size, weight));
   label->setTextFormat(Qt::PlainText);
   label->setWordWrap(false);
-  label->setText(label->fontMetrics().elidedText(text, Qt::ElideMiddle, kAddressWidth));
+  label->setText(label->fontMetrics().elidedText(text, Qt::ElideMiddle, ShellLayout::kServerAddressWidth));
   label->setToolTip(middleElided(text, kHoverChars));
-  label->setMaximumWidth(kAddressWidth);
+  label->setMaximumWidth(ShellLayout::kServerAddressWidth);
   return label;
 }
 }  // namespace

@@ -6,6 +6,7 @@
 #include <QPropertyAnimation>
 #include <QVBoxLayout>
 
+#include "app/screens/shell/shell_layout.h"
 #include "app/widgets/edge_swipe_strip.h"
 #include "app/widgets/key_bindings.h"
 #include "app/widgets/theme_colors.h"
@@ -28,7 +29,7 @@ ShellDrawer::ShellDrawer(int panelWidth, QWidget* parent) : QWidget(parent), _pa
   auto* layout = new QVBoxLayout(_panel);
   layout->setContentsMargins(0, 0, 0, 0);
   _animation = new QPropertyAnimation(this, "position", this);
-  _animation->setDuration(kSettleMs);
+  _animation->setDuration(ShellLayout::kDrawerSettleMs);
   _animation->setEasingCurve(QEasingCurve::OutCubic);
   connect(_animation, &QPropertyAnimation::finished, this, [this] {
     if (_position <= 0) conceal();
@@ -125,7 +126,7 @@ void ShellDrawer::setEdgeDragEnabled(bool enabled) {
   _edgeEnabled = enabled;
   _edge->setVisible(enabled);
   if (enabled) {
-    _edge->setGeometry(0, 0, kEdgeWidth, parentWidget()->height());
+    _edge->setGeometry(0, 0, ShellLayout::kDrawerEdgeWidth, parentWidget()->height());
     _edge->raise();
   }
 }
@@ -145,7 +146,7 @@ void ShellDrawer::place() {
 bool ShellDrawer::eventFilter(QObject* watched, QEvent* event) {
   if (watched == parentWidget() && event->type() == QEvent::Resize) {
     setGeometry(parentWidget()->rect());
-    _edge->setGeometry(0, 0, kEdgeWidth, parentWidget()->height());
+    _edge->setGeometry(0, 0, ShellLayout::kDrawerEdgeWidth, parentWidget()->height());
   }
   return QWidget::eventFilter(watched, event);
 }

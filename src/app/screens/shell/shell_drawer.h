@@ -13,8 +13,6 @@ class ShellDrawer : public QWidget {
   Q_OBJECT
   Q_PROPERTY(double position READ position WRITE setPosition)
  public:
-  static constexpr int kSettleMs = 246;
-  static constexpr int kEdgeWidth = 20;
   static constexpr double kFlingVelocity = 365;
 
   ShellDrawer(int panelWidth, QWidget* parent);

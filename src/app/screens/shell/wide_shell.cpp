@@ -13,6 +13,7 @@
 #include "app/screens/list/note_list_pane.h"
 #include "app/screens/shell/mac_title_bar.h"
 #include "app/screens/shell/shell_drawer.h"
+#include "app/screens/shell/shell_layout.h"
 #include "app/screens/tags/tag_pane.h"
 #include "app/services/app_prefs.h"
 #include "app/util/text_scale.h"
@@ -52,12 +53,12 @@ WideShell::WideShell(Messenger* messenger, CorvelClient* client, std::shared_ptr
   _body->installEventFilter(this);
   layout->addWidget(_body, 1);
 
-  _tagColumn = new AnimatedColumn(kTagColumnWidth, _body);
+  _tagColumn = new AnimatedColumn(ShellLayout::kTagColumnWidth, _body);
   _tagColumn->setObjectName(QStringLiteral("tagColumn"));
   _tagDivider = new AnimatedColumn(1, _body);
   _tagDivider->setObjectName(QStringLiteral("tagDivider"));
   _tagDivider->setPaintsDivider(true);
-  _listColumn = new AnimatedColumn(kListColumnWidth, _body);
+  _listColumn = new AnimatedColumn(ShellLayout::kListColumnWidth, _body);
   _listColumn->setObjectName(QStringLiteral("listColumn"));
   _listDivider = new Divider(_body);
   _coverDivider = new Divider(_body);
@@ -84,12 +85,12 @@ WideShell::WideShell(Messenger* messenger, CorvelClient* client, std::shared_ptr
     if (velocity > kSwipeVelocity) onExitFocusToNotes();
   });
 
-  _drawer = new ShellDrawer(kDrawerWidth, _body);
+  _drawer = new ShellDrawer(ShellLayout::kDrawerWidth, _body);
   connect(_drawer, &ShellDrawer::aboutToShow, this, [this] { _drawer->setContent(_tagPane); });
   connect(_drawer, &ShellDrawer::closed, this, &WideShell::placeTagPane);
 
   _slideAnimation = new QPropertyAnimation(this, "slide", this);
-  _slideAnimation->setDuration(kSlideMs);
+  _slideAnimation->setDuration(ShellLayout::kPageSlideMs);
   _slideAnimation->setEasingCurve(QEasingCurve::OutCubic);
 
   _bindings = new KeyBindings(_body);
@@ -133,9 +134,9 @@ WideShell::WideShell(Messenger* messenger, CorvelClient* client, std::shared_ptr
 WideShell::~WideShell() = default;
 
 bool WideShell::multiColumnFor(std::optional<bool> previous, double width) {
-  if (!previous) return width >= kMultiColumnAt;
-  if (*previous) return !(width < kSingleColumnBelow);
-  return width >= kMultiColumnAt;
+  if (!previous) return width >= ShellLayout::kMultiColumnAt;
+  if (*previous) return !(width < ShellLayout::kSingleColumnBelow);
+  return width >= ShellLayout::kMultiColumnAt;
 }
 
 WideShell::Snapshot WideShell::snapshotOf() const {
@@ -413,7 +414,7 @@ void WideShell::arrange() {
     order << _tagColumn << _tagDivider;
   }
   for (QWidget* widget : std::as_const(order)) widget->raise();
-  _edgeStrip->setGeometry(0, 0, kEdgeStripWidth, h);
+  _edgeStrip->setGeometry(0, 0, ShellLayout::kEdgeStripWidth, h);
   _drawer->edge()->raise();
   _drawer->raise();
 }

@@ -33,13 +33,6 @@ class WideShell : public QWidget {
   Q_OBJECT
   Q_PROPERTY(double slide READ slide WRITE setSlide)
  public:
-  static constexpr int kMultiColumnAt = 900;
-  static constexpr int kSingleColumnBelow = 860;
-  static constexpr int kTagColumnWidth = 260;
-  static constexpr int kListColumnWidth = 340;
-  static constexpr int kDrawerWidth = 300;
-  static constexpr int kEdgeStripWidth = 28;
-  static constexpr int kSlideMs = 280;
   static constexpr double kSwipeVelocity = 350;
 
   // How the body is arranged, the first case that applies.

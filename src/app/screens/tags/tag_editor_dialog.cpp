@@ -9,18 +9,15 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/screens/tags/tags_layout.h"
 #include "app/widgets/glass_card.h"
 #include "app/widgets/icon_painter.h"
 #include "app/widgets/modal_layer.h"
 #include "app/widgets/theme_colors.h"
 #include "app/widgets/ui_font.h"
+#include "app/widgets/widgets_layout.h"
 
 namespace {
-constexpr int kMaxWidth = 300;
-constexpr int kInsetX = 16;
-constexpr int kInsetY = 14;
-constexpr int kChipGap = 6;
-
 QString css(const QColor& c) { return c.name(QColor::HexArgb); }
 
 // Children laid out left to right, wrapping into lines.
@@ -29,7 +26,10 @@ class ChipFlow : public QWidget {
   using QWidget::QWidget;
   bool hasHeightForWidth() const override { return true; }
   int heightForWidth(int width) const override { return const_cast<ChipFlow*>(this)->place(width, false); }
-  QSize sizeHint() const override { return QSize(kMaxWidth - 2 * kInsetX, heightForWidth(kMaxWidth - 2 * kInsetX)); }
+  QSize sizeHint() const override {
+    return QSize(TagsLayout::kEditorMaxWidth - 2 * TagsLayout::kEditorInsetX,
+                 heightForWidth(TagsLayout::kEditorMaxWidth - 2 * TagsLayout::kEditorInsetX));
+  }
 
  protected:
   void resizeEvent(QResizeEvent*) override { place(width(), true); }
@@ -42,11 +42,11 @@ class ChipFlow : public QWidget {
       const QSize s = w->sizeHint();
       if (x > 0 && x + s.width() > width) {
         x = 0;
-        y += line + kChipGap;
+        y += line + TagsLayout::kEditorChipGap;
         line = 0;
       }
       if (apply) w->setGeometry(QRect(QPoint(x, y), QSize(qMin(s.width(), width), s.height())));
-      x += s.width() + kChipGap;
+      x += s.width() + TagsLayout::kEditorChipGap;
       line = qMax(line, s.height());
     }
     return y + line;
@@ -100,7 +100,8 @@ TagEditorCard::TagEditorCard(TagEditorState state, TagCallback onAdd, TagCallbac
   setObjectName(QStringLiteral("tagEditorCard"));
   const ThemeColors& theme = ThemeColors::current();
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(kInsetX, kInsetY, kInsetX, kInsetY);
+  column->setContentsMargins(TagsLayout::kEditorInsetX, TagsLayout::kEditorInsetY, TagsLayout::kEditorInsetX,
+                             TagsLayout::kEditorInsetY);
   column->setSpacing(0);
   auto* heading = new QLabel(QStringLiteral("Tags"), this);
   heading->setFont(uiFont(15, 700));
@@ -151,7 +152,9 @@ QList<QPushButton*> TagEditorCard::lines() const {
 
 int TagEditorCard::heightForWidth(int width) const { return layout()->totalHeightForWidth(width); }
 
-QSize TagEditorCard::sizeHint() const { return QSize(kMaxWidth, heightForWidth(kMaxWidth)); }
+QSize TagEditorCard::sizeHint() const {
+  return QSize(TagsLayout::kEditorMaxWidth, heightForWidth(TagsLayout::kEditorMaxWidth));
+}
 
 void TagEditorCard::add(const QString& text) {
   const std::optional<QString> added = _state.add(text);
@@ -216,7 +219,7 @@ ModalLayer* showTagEditor(QWidget* context, TagEditorCard::TagCallback onAdd, Ta
   style.shadow = QColor(0, 0, 0, qRound((ThemeColors::current().dark ? 0.5 : 0.18) * 255));
   style.shadowOffsetY = 10;
   style.shadowBlurRadius = 28;
-  style.cornerRadius = GlassCard::kRadius;
+  style.cornerRadius = WidgetsLayout::kGlassRadius;
   style.scaleCorner = Qt::BottomRightCorner;
   style.keepBackdrop = true;
   style.easing = QEasingCurve::OutQuad;
@@ -224,7 +227,7 @@ ModalLayer* showTagEditor(QWidget* context, TagEditorCard::TagCallback onAdd, Ta
   ModalLayer* layer = ModalLayer::open(
       context, card, style,
       [sizer](const QSize& window, const QSize&) {
-        const int width = qMin(kMaxWidth, window.width() - 32);
+        const int width = qMin(TagsLayout::kEditorMaxWidth, window.width() - 32);
         const int height = sizer ? sizer->heightForWidth(width) : 0;
         return QRect(window.width() - 16 - width, window.height() - 76 - height, width, height);
       },
