@@ -186,5 +186,45 @@ int main(int argc, char** argv) {
   }
 
   store.reset();
+
+  // A first sync's merges into an empty library, pages of 500 new notes: the search index
+  // kept by its triggers note by note, against the same merges with the triggers set aside
+  // and the index filled in one pass after them (what a first sync could do instead).
+  {
+    constexpr int kNotes = 10000;
+    const QList<Note> source = BenchData::readNotes(kNotes);
+    int round = 0;
+    std::shared_ptr<LocalStore> fresh;
+    const auto freshLibrary = [&](bool triggers) {
+      fresh.reset();
+      fresh = LocalStore::open(QStringLiteral("first-sync-%1.db").arg(round++));
+      if (!triggers) {
+        BareSqlite raw(fresh->filePath());
+        raw.exec("DROP TRIGGER notes_search_insert; DROP TRIGGER notes_search_delete; DROP TRIGGER notes_search_update");
+      }
+    };
+    const auto mergeAll = [&] {
+      for (qsizetype at = 0; at < source.size(); at += kBatch) fresh->mergeRemoteNotesBatch(source.mid(at, kBatch));
+    };
+    BenchReport::Samples project, ref;
+    for (int run = 0, runs = BenchReport::runs(3); run < runs; ++run) {
+      freshLibrary(true);
+      const auto [wall, cpu] = BenchReport::timed(QStringLiteral("first sync merges/project"), mergeAll);
+      project.add(wall, cpu);
+      freshLibrary(false);
+      const auto [refWall, refCpu] = BenchReport::timed(QStringLiteral("first sync merges/reference"), [&] {
+        mergeAll();
+        BareSqlite raw(fresh->filePath());
+        raw.exec("BEGIN IMMEDIATE; INSERT INTO notes_search(rowid, title, body) SELECT rowid, title, body FROM notes; "
+                 "COMMIT");
+      });
+      ref.add(refWall, refCpu);
+    }
+    fresh.reset();
+    BenchReport::print({.name = QStringLiteral("first sync's merges of 10,000 new notes, index kept by its triggers"),
+                        .project = project,
+                        .reference = QStringLiteral("merges without the triggers, then the index in one pass"),
+                        .ref = ref});
+  }
   return 0;
 }

@@ -14,6 +14,19 @@ QStringList idsOf(const QList<Note>& notes) {
   return ids;
 }
 
+QStringList idsOf(const QList<SharedNote>& notes) {
+  QStringList ids;
+  for (const SharedNote& note : notes) ids.append(note->id);
+  return ids;
+}
+
+// Every chunk of a reader's answer, in order.
+QList<SharedNote> joined(const QFuture<QList<SharedNote>>& chunks) {
+  QList<SharedNote> all;
+  for (const QList<SharedNote>& chunk : chunks.results()) all.append(chunk);
+  return all;
+}
+
 // Queries whose hits the index must not change: short ones (scanned), ASCII case, other
 // letters matched exactly, quotes and operators of the index's query language, blanks
 // inside, and a query longer than the trigrams it is narrowed by.
@@ -76,6 +89,7 @@ class TestSearchIndex : public QObject {
     LocalStore::open(QStringLiteral("other.db"));
     _store = LocalStore::open();
   }
+  QString getBody(const QString& id) { return _store->getNote(id)->body.value_or(QString()); }
   void writeOfEveryKind(int round) {
     const QList<Note> notes = _store->listNotes();
     // Edits of the first and the last rows (one indexed, one not yet, during a build).
@@ -161,6 +175,42 @@ class TestSearchIndex : public QObject {
     QCOMPARE(_store->searchNoteSummaries(QStringLiteral("during the build")).size(), 20);
   }
 
+  // A query with more candidates than are read one by one walks the list in its order:
+  // the same hits as the scan, in the list's order, the first of them handed over first.
+  // Candidates that hold the query's trigrams but not the query fall out; so do deleted
+  // notes and pinned ones go first.
+  void manyCandidatesInTheListsOrder() {
+    _store->transaction([&] {
+      for (int i = 0; i < 900; ++i) _store->upsertNoteLocal(QStringLiteral("# Day %1\nthe plan for today").arg(i), {});
+      for (int i = 0; i < 500; ++i) _store->upsertNoteLocal(QStringLiteral("# PLAN %1\nno more").arg(i), {});
+      for (int i = 0; i < 400; ++i) _store->upsertNoteLocal(QStringLiteral("a plain land %1").arg(i), {});
+    });
+    const QList<Note> listed = _store->listNoteSummaries();
+    _store->setNotePinnedLocal(listed.at(1500).id, true);
+    _store->setNotePinnedLocal(listed.at(100).id, true);  // a candidate only
+    _store->deleteNoteLocal(listed.at(450).id);
+    const QString planned = QStringLiteral("plan");
+    QCOMPARE(_fixture->raw().value("SELECT COUNT(*) FROM notes_search WHERE notes_search MATCH '\"pla\" AND \"lan\"'"),
+             QStringLiteral("1803"));
+    compareWithScan("many candidates");
+
+    QList<qsizetype> sizes;
+    QList<Note> streamed;
+    _store->forEachSearchHitChunk(planned, 120, 500, [&](QList<Note>&& chunk) {
+      sizes.append(chunk.size());
+      streamed.append(chunk);
+    });
+    QCOMPARE(sizes.first(), qsizetype(120));
+    for (qsizetype i = 1; i + 1 < sizes.size(); ++i) QCOMPARE(sizes[i], qsizetype(500));
+    QStringList expected;
+    for (const Note& note : _store->listNoteSummaries())
+      if (note.title.contains(planned, Qt::CaseInsensitive) || getBody(note.id).contains(planned, Qt::CaseInsensitive))
+        expected.append(note.id);
+    QCOMPARE(idsOf(streamed), expected);
+    QCOMPARE(streamed.first().id, listed.at(1500).id);
+    QVERIFY(!streamed.first().body.has_value());
+  }
+
   // The reader answers what the store answers, from its own connection.
   void readerAnswersAsTheStore() {
     StoreReader reader(_store->filePath());
@@ -168,31 +218,34 @@ class TestSearchIndex : public QObject {
       // A fresh reader opens its connection first: the searches queued meanwhile wait.
       StoreReader fresh(_store->filePath());
     // A search overtaken while it waited for the one before it fails; the newest answers.
-      QFuture<QList<Note>> waiting;
+      QFuture<QList<SharedNote>> waiting;
       for (int i = 0; i < 5; ++i) waiting = fresh.searchNoteSummaries(QStringLiteral("plan"));
-      QFuture<QList<Note>> newest = fresh.searchNoteSummaries(QStringLiteral("été"));
+      QFuture<QList<SharedNote>> newest = fresh.searchNoteSummaries(QStringLiteral("été"));
       newest.waitForFinished();
-      QCOMPARE(idsOf(newest.result()), idsOf(_store->searchNoteSummaries(QStringLiteral("été"))));
+      QCOMPARE(idsOf(joined(newest)), idsOf(_store->searchNoteSummaries(QStringLiteral("été"))));
       QVERIFY_THROWS_EXCEPTION(std::exception, waiting.waitForFinished());
     }
     for (const QString& q : kQueries) {
-      QFuture<QList<Note>> found = reader.searchNoteSummaries(q);
+      // The first hit alone, then two at a time.
+      QFuture<QList<SharedNote>> found = reader.searchNoteSummaries(q, 1, 2);
       found.waitForFinished();
-      QCOMPARE(idsOf(found.result()), idsOf(_store->searchNoteSummaries(q)));
+      const QList<QList<SharedNote>> chunks = found.results();
+      for (qsizetype i = 0; i < chunks.size(); ++i) QVERIFY(chunks[i].size() == (i == 0 ? 1 : 2) || i == chunks.size() - 1);
+      QCOMPARE(idsOf(joined(found)), idsOf(_store->searchNoteSummaries(q)));
     }
 
     // The list in chunks, in order, with the rows written until the read starts.
     for (int i = 0; i < 25; ++i) _store->upsertNoteLocal(QStringLiteral("more %1").arg(i), {});
-    QFuture<QList<Note>> chunks = reader.listNoteSummaries(7);
+    QFuture<QList<SharedNote>> chunks = reader.listNoteSummaries(7);
     chunks.waitForFinished();
-    QList<Note> all;
-    for (const QList<Note>& chunk : chunks.results()) {
+    QList<SharedNote> all;
+    for (const QList<SharedNote>& chunk : chunks.results()) {
       QVERIFY(chunk.size() <= 7);
       all.append(chunk);
     }
     QCOMPARE(chunks.resultCount(), int((all.size() + 6) / 7));
     QCOMPARE(idsOf(all), idsOf(_store->listNoteSummaries()));
-    QVERIFY(!all.first().body.has_value());
+    QVERIFY(!all.first()->body.has_value());
   }
 };
 

@@ -22,16 +22,25 @@ LocalStore& StoreReader::connection(Lane& lane) {
   return *lane.store;
 }
 
-QFuture<QList<Note>> StoreReader::searchNoteSummaries(const QString& query) {
+QFuture<QList<SharedNote>> StoreReader::searchNoteSummaries(const QString& query, qsizetype first,
+                                                          qsizetype chunk) {
   const int mine = ++_search.latest;
-  auto promise = std::make_shared<QPromise<QList<Note>>>();
+  auto promise = std::make_shared<QPromise<QList<SharedNote>>>();
   promise->start();
-  QFuture<QList<Note>> future = promise->future();
-  _search.pool.start([this, mine, query, promise] {
+  QFuture<QList<SharedNote>> future = promise->future();
+  _search.pool.start([this, mine, query, first, chunk, promise] {
     try {
-      if (_stopping || mine != _search.latest) throw StoreError("A newer search replaced this one");
+      const auto overtaken = [&] {
+        if (_stopping || mine != _search.latest) throw StoreError("A newer search replaced this one");
+      };
+      overtaken();
       _search.running = mine;
-      promise->addResult(connection(_search).searchNoteSummaries(query));
+      // The notes are shared here: the GUI thread takes pointers only.
+      connection(_search).forEachSearchHitChunk(query, first, chunk, [&](QList<Note>&& notes) {
+        overtaken();
+        promise->addResult(shareNotes(std::move(notes)));
+      });
+      overtaken();
     } catch (...) {
       promise->setException(std::current_exception());
     }
@@ -40,16 +49,16 @@ QFuture<QList<Note>> StoreReader::searchNoteSummaries(const QString& query) {
   return future;
 }
 
-QFuture<QList<Note>> StoreReader::listNoteSummaries(qsizetype chunk) {
-  auto promise = std::make_shared<QPromise<QList<Note>>>();
+QFuture<QList<SharedNote>> StoreReader::listNoteSummaries(qsizetype chunk) {
+  auto promise = std::make_shared<QPromise<QList<SharedNote>>>();
   promise->start();
-  QFuture<QList<Note>> future = promise->future();
+  QFuture<QList<SharedNote>> future = promise->future();
   _list.pool.start([this, chunk, promise] {
     try {
       if (_stopping) throw StoreError("The reader was closed");
       connection(_list).forEachNoteSummaryChunk(chunk, [&](QList<Note>&& notes) {
         if (promise->isCanceled()) throw StoreError("Nobody reads the list any more");
-        promise->addResult(std::move(notes));
+        promise->addResult(shareNotes(std::move(notes)));
       });
     } catch (...) {
       if (!promise->isCanceled()) promise->setException(std::current_exception());

@@ -119,6 +119,7 @@ const QList<SharedNote>& NoteListCore::visibleNotes() const {
   const auto tag = activeTag();
   const auto filter = activeFilter();
   const bool filtered = _hideCompleted || tag || filter || NoteScope::Value(scope) != NoteScope::all;
+  if (!filtered && showsWholeInOrder()) return _visible;
   // Positions first: the shown list is a list of its own only when it differs.
   QList<qsizetype> kept;
   kept.reserve(_loaded.size());
@@ -138,6 +139,7 @@ const QList<SharedNote>& NoteListCore::visibleNotes() const {
   for (qsizetype i = 0; same && i < kept.size(); ++i) same = kept[i] == i;
   if (same) {
     _visible = _loaded;
+    if (!filtered) rememberWholeInOrder();
   } else {
     QList<SharedNote> shown;
     shown.reserve(kept.size());
@@ -146,6 +148,33 @@ const QList<SharedNote>& NoteListCore::visibleNotes() const {
   }
   _visibleValid = true;
   return _visible;
+}
+
+bool NoteListCore::showsWholeInOrder() const {
+  for (qsizetype k = 0; k < _wholeInOrder.size(); ++k) {
+    const WholeInOrder& known = _wholeInOrder.at(k);
+    if (!(known.sort == _sort) || known.notes.size() > _loaded.size()) continue;
+    if (!std::equal(known.notes.cbegin(), known.notes.cend(), _loaded.cbegin())) continue;
+    // Known in order up to where the known list ends: only the rest, and where it meets
+    // the known part, is looked at.
+    QList<qsizetype> rest;
+    rest.reserve(_loaded.size() - known.notes.size() + 1);
+    for (qsizetype i = std::max<qsizetype>(0, known.notes.size() - 1); i < _loaded.size(); ++i) rest.append(i);
+    const QList<qsizetype> read = rest;
+    sortNoteIndexes(_loaded, rest, _sort);
+    if (rest != read) return false;
+    _visible = _loaded;
+    _visibleValid = true;
+    _wholeInOrder.removeAt(k);
+    rememberWholeInOrder();
+    return true;
+  }
+  return false;
+}
+
+void NoteListCore::rememberWholeInOrder() const {
+  _wholeInOrder.prepend({_loaded, _sort});
+  while (_wholeInOrder.size() > 2) _wholeInOrder.removeLast();
 }
 
 // --- Loading and search ----------------------------------------------------------------
@@ -225,6 +254,7 @@ QList<SharedNote> NoteListCore::deviceList() {
       return _device;
     }
   }
+  _wholeInOrder.clear();
   _device = shareNotes(store.listNoteSummaries());
   _deviceById.clear();
   _deviceById.reserve(_device.size());
@@ -270,11 +300,7 @@ QFuture<QList<SharedNote>> NoteListCore::queryNotes(int serial) {
       if (serial == _loadSerial) _searchOffline = true;
       return Futures::ready(QList<SharedNote>());
     }
-    return _reader->searchNoteSummaries(q).then(this, [this, serial](QFuture<QList<Note>> f) {
-      QList<SharedNote> notes = shareNotes(QList<Note>(Futures::value(f)));
-      if (serial == _loadSerial) _searchOffline = true;
-      return notes;
-    });
+    return searchDevice(serial, q);
   };
   if (!_parts.client || !_parts.client->isConfigured()) return offline();
   return _parts.client->searchNotes(q)
@@ -301,20 +327,18 @@ void NoteListCore::loadRest() {
   const qint64 mark = _parts.store->noteChangeMark();
   _device.clear();
   _deviceById.clear();
-  _rest = new QFutureWatcher<QList<Note>>(this);
+  _rest = new QFutureWatcher<QList<SharedNote>>(this);
   connect(_rest, &QFutureWatcherBase::resultsReadyAt, this, [this](int from, int to) {
-    const QFuture<QList<Note>> future = _rest->future();
+    const QFuture<QList<SharedNote>> future = _rest->future();
     for (int i = from; i < to; ++i) {
       // No reserve per chunk: growing to the exact size each time would copy the list
       // over and over; appending grows it geometrically.
-      const QList<Note> notes = future.resultAt(i);
-      for (const Note& note : notes) {
-        _device.append(std::make_shared<const Note>(note));
-        _deviceById.insert(_device.last()->id, _device.last().get());
-      }
+      const QList<SharedNote> notes = future.resultAt(i);
+      _device.append(notes);
+      for (const SharedNote& note : notes) _deviceById.insert(note->id, note.get());
     }
-    // Shown as it comes while the device's list is what shows, each time it has doubled:
-    // every showing orders the whole list, so a few of them keep each turn short.
+    // Shown as it comes while the device's list is what shows, each time it has doubled,
+    // so that the view lays out the growing list a few times only.
     if (_query.isEmpty() && !trashActive() && _device.size() >= 2 * _loaded.size()) {
       _loaded = _device;
       invalidateVisible();
@@ -322,7 +346,7 @@ void NoteListCore::loadRest() {
     }
   });
   connect(_rest, &QFutureWatcherBase::finished, this, [this, mark] {
-    QFuture<QList<Note>> future = _rest->future();
+    QFuture<QList<SharedNote>> future = _rest->future();
     _rest->deleteLater();
     _rest = nullptr;
     bool read = true;
@@ -337,6 +361,42 @@ void NoteListCore::loadRest() {
     if (_query.isEmpty() && !trashActive()) refresh();
   });
   _rest->setFuture(_reader->listNoteSummaries(kRestChunk));
+}
+
+QFuture<QList<SharedNote>> NoteListCore::searchDevice(int serial, const QString& query) {
+  auto done = std::make_shared<QPromise<QList<SharedNote>>>();
+  done->start();
+  auto hits = std::make_shared<QList<SharedNote>>();
+  auto* watcher = new QFutureWatcher<QList<SharedNote>>(this);
+  // In the store's order the first hits are the top of the shown list: they show at once and
+  // the list grows as the rest comes, each time it has doubled. Any other order waits for
+  // every hit. An answer of an overtaken search never shows.
+  auto shown = std::make_shared<qsizetype>(0);
+  connect(watcher, &QFutureWatcherBase::resultsReadyAt, this, [this, watcher, hits, shown, serial](int from, int to) {
+    for (int i = from; i < to; ++i) hits->append(watcher->future().resultAt(i));
+    if (_disposed || serial != _loadSerial || !storeOrderShown()) return;
+    if (*shown > 0 && hits->size() < 2 * *shown) return;
+    *shown = hits->size();
+    _searchOffline = true;
+    _loaded = *hits;
+    invalidateVisible();
+    emit listChanged();
+  });
+  connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, hits, done, serial] {
+    watcher->deleteLater();
+    try {
+      watcher->future().waitForFinished();
+    } catch (...) {
+      done->setException(std::current_exception());
+      done->finish();
+      return;
+    }
+    if (!_disposed && serial == _loadSerial) _searchOffline = true;
+    done->addResult(std::move(*hits));
+    done->finish();
+  });
+  watcher->setFuture(_reader->searchNoteSummaries(query, kFirstPage, kSearchChunk));
+  return done->future();
 }
 
 void NoteListCore::onSearchChanged(const QString& text) {

@@ -63,6 +63,8 @@ class NoteListCore : public QObject {
   static constexpr int kFirstPage = 120;
   // The rest is read on a worker and handed over this many notes at a time.
   static constexpr int kRestChunk = 2000;
+  // A device search hands its first kFirstPage hits over at once, then this many at a time.
+  static constexpr int kSearchChunk = 2000;
   static constexpr auto kSortKey = "corvel.noteSort";
   static constexpr auto kHideCompletedKey = "corvel.hideCompleted";
 
@@ -153,6 +155,8 @@ class NoteListCore : public QObject {
   QFuture<QList<SharedNote>> queryNotes(int serial);
   // The rest of the first load, read on the reader's thread.
   void loadRest();
+  // The device's hits of a search, all of them; the first show as they come.
+  QFuture<QList<SharedNote>> searchDevice(int serial, const QString& query);
   void startSearchIndex();
   // The device's list: read again in full, or only where notes were written since.
   QList<SharedNote> deviceList();
@@ -194,7 +198,7 @@ class NoteListCore : public QObject {
 
   // Reads of the store off the GUI thread: searches and the rest of the first load.
   std::unique_ptr<StoreReader> _reader;
-  QFutureWatcher<QList<Note>>* _rest = nullptr;
+  QFutureWatcher<QList<SharedNote>>* _rest = nullptr;
   SearchIndexBuilder* _indexer = nullptr;
 
   // The newest load; an answer of an older one is dropped.
@@ -202,6 +206,16 @@ class NoteListCore : public QObject {
 
   mutable QList<SharedNote> _visible;
   mutable bool _visibleValid = false;
+  // The last two loaded lists that showed whole and in order under a sort (the device's
+  // list, a search's hits): a list that begins with one of them, as a list that grows by
+  // chunks does, is ordered by a look at its end alone, and showing one again costs nothing.
+  struct WholeInOrder {
+    QList<SharedNote> notes;
+    NoteSort sort;
+  };
+  mutable QList<WholeInOrder> _wholeInOrder;
+  bool showsWholeInOrder() const;
+  void rememberWholeInOrder() const;
 
   int _lastRevision = -1;
   std::optional<QString> _lastTag;
