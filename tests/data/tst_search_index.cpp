@@ -144,6 +144,36 @@ class TestSearchIndex : public QObject {
     _fixture->raw().exec("INSERT INTO notes_search(notes_search) VALUES ('integrity-check')");
   }
 
+  // Merges into an empty library (a first sync) leave the index to a build after them,
+  // searches scanning meanwhile; into a library that holds notes the triggers keep it.
+  void firstSyncLeavesTheIndexToABuild() {
+    _fixture->raw().exec("DELETE FROM notes");
+    QList<Note> remote;
+    for (int i = 0; i < 40; ++i) {
+      Note note;
+      note.id = QStringLiteral("R%1").arg(i);
+      note.body = kBodies.at(i % kBodies.size());
+      note.title = QStringLiteral("Remote %1").arg(i);
+      note.updatedAtIso = QStringLiteral("2030-01-01T00:00:%1.000Z").arg(i, 2, 10, QChar(u'0'));
+      remote.append(note);
+    }
+    _store->mergeRemoteNotesBatch(remote.mid(0, 20));
+    QVERIFY(!_store->searchIndexReady());
+    _store->mergeRemoteNotesBatch(remote.mid(20));
+    _store->upsertNoteLocal(QStringLiteral("plan written during the sync"), {});
+    compareWithScan("after a first sync");
+    while (!_store->buildSearchIndexStep(7, 1 << 20).complete) {
+    }
+    QVERIFY(_store->searchIndexReady());
+    compareWithScan("built after a first sync");
+    _fixture->raw().exec("INSERT INTO notes_search(notes_search) VALUES ('integrity-check')");
+    Note more = remote.first();
+    more.id = QStringLiteral("R-more");
+    _store->mergeRemoteNotesBatch({more});
+    QVERIFY(_store->searchIndexReady());
+    compareWithScan("merged into a library with notes");
+  }
+
   // A step stops early at its share of text.
   void stepsBoundedByText() {
     dropIndexAndReopen();
@@ -236,15 +266,22 @@ class TestSearchIndex : public QObject {
 
     // The list in chunks, in order, with the rows written until the read starts.
     for (int i = 0; i < 25; ++i) _store->upsertNoteLocal(QStringLiteral("more %1").arg(i), {});
-    QFuture<QList<SharedNote>> chunks = reader.listNoteSummaries(7);
+    QFuture<StoreReader::ListChunk> chunks = reader.listNoteSummaries(7);
     chunks.waitForFinished();
     QList<SharedNote> all;
-    for (const QList<SharedNote>& chunk : chunks.results()) {
-      QVERIFY(chunk.size() <= 7);
-      all.append(chunk);
+    const QList<StoreReader::ListChunk> results = chunks.results();
+    for (qsizetype i = 0; i + 1 < results.size(); ++i) {
+      QVERIFY(results[i].notes.size() <= 7 && !results[i].notes.isEmpty());
+      QVERIFY(results[i].byId.isEmpty());
+      all.append(results[i].notes);
     }
-    QCOMPARE(chunks.resultCount(), int((all.size() + 6) / 7));
+    QCOMPARE(results.size(), int((all.size() + 6) / 7) + 1);
     QCOMPARE(idsOf(all), idsOf(_store->listNoteSummaries()));
+    // The last result is the index of every note read.
+    const StoreReader::ListChunk& index = results.last();
+    QVERIFY(index.notes.isEmpty());
+    QCOMPARE(index.byId.size(), all.size());
+    for (const SharedNote& note : all) QCOMPARE(index.byId.value(note->id), note.get());
     QVERIFY(!all.first()->body.has_value());
   }
 };

@@ -2,6 +2,7 @@
 // The note list's search as the application assembles it: typed into the real window's
 // search field, answered by the device (no server), shown in the list.
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QtTest>
@@ -22,6 +23,20 @@ QStringList shownIds(NoteListPane* pane) {
   return ids;
 }
 
+// Key presses of the text's characters; those beyond ASCII as keys that carry only their text.
+void typeInto(QWidget* widget, const QString& text) {
+  for (const QChar c : text) {
+    if (c.unicode() < 0x80) {
+      QTest::keyClick(widget, char(c.unicode()));
+      continue;
+    }
+    for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+      QKeyEvent event(type, Qt::Key_unknown, Qt::NoModifier, QString(c));
+      QApplication::sendEvent(widget, &event);
+    }
+  }
+}
+
 }  // namespace
 
 class TestAppSearch : public QObject {
@@ -37,11 +52,16 @@ class TestAppSearch : public QObject {
     QTRY_VERIFY(app.shell() && app.shell()->listPane());
     NoteListPane* pane = app.shell()->listPane();
     LocalStore& store = *app.store();
-    const QString inTitle = store.upsertNoteLocal(QStringLiteral("# Meeting notes\nagenda"), {}).id;
-    const QString inBody = store.upsertNoteLocal(QStringLiteral("# Tuesday\nThe weekly MEETING moved"), {}).id;
-    const QString accented = store.upsertNoteLocal(QStringLiteral("# Café\nmeeting au café"), {}).id;
-    store.upsertNoteLocal(QStringLiteral("# Meet\nwe met in the meet-up"), {});
-    store.upsertNoteLocal(QStringLiteral("# CAFÉ\nin capitals"), {});
+    // Written a few milliseconds apart: each its own time, so the list's order is plain.
+    const auto write = [&](const char* body) {
+      QTest::qWait(3);
+      return store.upsertNoteLocal(QString::fromUtf8(body), {}).id;
+    };
+    const QString inTitle = write("# Meeting notes\nagenda");
+    const QString inBody = write("# Tuesday\nThe weekly MEETING moved");
+    const QString accented = write("# Café\nmeeting au café");
+    write("# Meet\nwe met in the meet-up");
+    write("# CAFÉ\nin capitals");
     app.workspace().bumpRevision();
     const QStringList all = [&] {
       QStringList ids;
@@ -52,17 +72,17 @@ class TestAppSearch : public QObject {
 
     QLineEdit* field = pane->searchField();
     QTest::mouseClick(field, Qt::LeftButton);
-    QTest::keyClicks(field, QStringLiteral("meeting"));
+    typeInto(field, QStringLiteral("meeting"));
     // The newest first, as the list orders them.
     QTRY_COMPARE(shownIds(pane), (QStringList{accented, inBody, inTitle}));
 
     // Letters beyond ASCII match exactly: "café" is not "CAFÉ".
     field->selectAll();
-    QTest::keyClicks(field, QStringLiteral("café"));
+    typeInto(field, QStringLiteral("café"));
     QTRY_COMPARE(shownIds(pane), QStringList{accented});
 
     field->selectAll();
-    QTest::keyClicks(field, QStringLiteral("nothing like it"));
+    typeInto(field, QStringLiteral("nothing like it"));
     QTRY_VERIFY(shownIds(pane).isEmpty());
     QTRY_COMPARE(pane->listFrame()->emptyLine()->text(), QStringLiteral("No matches for \"nothing like it\"."));
     QVERIFY(pane->listFrame()->emptyLine()->isVisible());

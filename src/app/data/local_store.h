@@ -134,7 +134,8 @@ class LocalStore {
   int renameTagLocal(const QString& oldPath, const QString& newPath);
   int deleteTagLocal(const QString& path);
 
-  // The search index. A file opened without one gets it built after the open, in steps
+  // The search index. A file opened without one, or filled by a first sync (merges into an
+  // empty library leave the index to be built after them), gets it built in steps
   // (each its own transaction), while searches scan; ready once every row is in it.
   bool searchIndexReady();
   // Rows still to be indexed.
@@ -191,6 +192,7 @@ class LocalStore {
   void _migrate();
   void _ensureSearchIndex();
   qint64 _searchIndexUpto();
+  void _deferSearchIndexIfEmpty();
 
   // Notes of kNoteColumns + where; countSql, when given, counts them first to size the list.
   // Without bodies, body and document JSON are left unread (none).

@@ -49,17 +49,21 @@ QFuture<QList<SharedNote>> StoreReader::searchNoteSummaries(const QString& query
   return future;
 }
 
-QFuture<QList<SharedNote>> StoreReader::listNoteSummaries(qsizetype chunk) {
-  auto promise = std::make_shared<QPromise<QList<SharedNote>>>();
+QFuture<StoreReader::ListChunk> StoreReader::listNoteSummaries(qsizetype chunk) {
+  auto promise = std::make_shared<QPromise<ListChunk>>();
   promise->start();
-  QFuture<QList<SharedNote>> future = promise->future();
+  QFuture<ListChunk> future = promise->future();
   _list.pool.start([this, chunk, promise] {
     try {
       if (_stopping) throw StoreError("The reader was closed");
+      ListChunk last;
       connection(_list).forEachNoteSummaryChunk(chunk, [&](QList<Note>&& notes) {
         if (promise->isCanceled()) throw StoreError("Nobody reads the list any more");
-        promise->addResult(shareNotes(std::move(notes)));
+        ListChunk piece{shareNotes(std::move(notes)), {}};
+        for (const SharedNote& note : std::as_const(piece.notes)) last.byId.insert(note->id, note.get());
+        promise->addResult(std::move(piece));
       });
+      promise->addResult(std::move(last));
     } catch (...) {
       if (!promise->isCanceled()) promise->setException(std::current_exception());
     }

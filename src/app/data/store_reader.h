@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFuture>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QThreadPool>
@@ -30,9 +31,15 @@ class StoreReader {
   QFuture<QList<SharedNote>> searchNoteSummaries(const QString& query, qsizetype first = 1 << 20,
                                                  qsizetype chunk = 1 << 20);
 
+  // A piece of the list; the last result carries no notes but every note read by its id,
+  // made on the lane's thread too.
+  struct ListChunk {
+    QList<SharedNote> notes;
+    QHash<QString, const Note*> byId;
+  };
   // LocalStore::listNoteSummaries on the list lane, `chunk` notes a result, in order, so
   // that a watcher takes each chunk as it comes. Cancelling the future stops the read.
-  QFuture<QList<SharedNote>> listNoteSummaries(qsizetype chunk);
+  QFuture<ListChunk> listNoteSummaries(qsizetype chunk);
 
  private:
   struct Lane {

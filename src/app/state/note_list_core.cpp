@@ -55,6 +55,16 @@ void NoteListCore::start() {
   if (_parts.store && _parts.store->isOpen()) {
     _reader = std::make_unique<StoreReader>(_parts.store->filePath());
     if (!_parts.store->searchIndexReady()) startSearchIndex();
+    // A first sync into an empty library leaves the index to be built after its merges.
+    if (_engine)
+      connect(_engine, &SyncEngine::storeChanged, this, [this] {
+        if (_disposed || _indexer || !_parts.store || !_parts.store->isOpen()) return;
+        try {
+          if (!_parts.store->searchIndexReady()) startSearchIndex();
+        } catch (const std::exception& error) {
+          qWarning("The search index was not looked at: %s", error.what());
+        }
+      });
   }
   refresh();
 }
@@ -327,15 +337,15 @@ void NoteListCore::loadRest() {
   const qint64 mark = _parts.store->noteChangeMark();
   _device.clear();
   _deviceById.clear();
-  _rest = new QFutureWatcher<QList<SharedNote>>(this);
+  _rest = new QFutureWatcher<StoreReader::ListChunk>(this);
   connect(_rest, &QFutureWatcherBase::resultsReadyAt, this, [this](int from, int to) {
-    const QFuture<QList<SharedNote>> future = _rest->future();
+    const QFuture<StoreReader::ListChunk> future = _rest->future();
     for (int i = from; i < to; ++i) {
       // No reserve per chunk: growing to the exact size each time would copy the list
       // over and over; appending grows it geometrically.
-      const QList<SharedNote> notes = future.resultAt(i);
-      _device.append(notes);
-      for (const SharedNote& note : notes) _deviceById.insert(note->id, note.get());
+      const StoreReader::ListChunk chunk = future.resultAt(i);
+      _device.append(chunk.notes);
+      if (!chunk.byId.isEmpty()) _deviceById = chunk.byId;
     }
     // Shown as it comes while the device's list is what shows, each time it has doubled,
     // so that the view lays out the growing list a few times only.
@@ -346,7 +356,7 @@ void NoteListCore::loadRest() {
     }
   });
   connect(_rest, &QFutureWatcherBase::finished, this, [this, mark] {
-    QFuture<QList<SharedNote>> future = _rest->future();
+    QFuture<StoreReader::ListChunk> future = _rest->future();
     _rest->deleteLater();
     _rest = nullptr;
     bool read = true;

@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 
+#include "app/data/store_reader.h"
 #include "app/models/note.h"
 #include "app/models/note_scope.h"
 #include "app/models/note_sort.h"
@@ -25,7 +26,6 @@ class CorvelClient;
 class KeyValueStore;
 class LocalStore;
 class SearchIndexBuilder;
-class StoreReader;
 class SyncEngine;
 class WorkspaceController;
 
@@ -198,7 +198,7 @@ class NoteListCore : public QObject {
 
   // Reads of the store off the GUI thread: searches and the rest of the first load.
   std::unique_ptr<StoreReader> _reader;
-  QFutureWatcher<QList<SharedNote>>* _rest = nullptr;
+  QFutureWatcher<StoreReader::ListChunk>* _rest = nullptr;
   SearchIndexBuilder* _indexer = nullptr;
 
   // The newest load; an answer of an older one is dropped.
