@@ -281,7 +281,27 @@ class TestSearchIndex : public QObject {
     const StoreReader::ListChunk& index = results.last();
     QVERIFY(index.notes.isEmpty());
     QCOMPARE(index.byId.size(), all.size());
-    for (const SharedNote& note : all) QCOMPARE(index.byId.value(note->id), note.get());
+    for (const SharedNote& note : all) QCOMPARE(index.byId.value(note->id), note);
+
+    // Hits equal to known notes come as those notes; others as read.
+    QHash<QString, SharedNote> known = index.byId;
+    const QString changed = all.first()->id;
+    _store->upsertNoteLocal(QStringLiteral("plan changed"), {}, {.id = changed});
+    QFuture<QList<SharedNote>> found = reader.searchNoteSummaries(QStringLiteral("plan"), 1 << 20, 1 << 20, known);
+    found.waitForFinished();
+    const QList<SharedNote> hits = joined(found);
+    QCOMPARE(idsOf(hits), idsOf(_store->searchNoteSummaries(QStringLiteral("plan"))));
+    int same = 0;
+    for (const SharedNote& hit : hits) {
+      if (hit->id == changed) {
+        QVERIFY(hit != known.value(changed));
+        QCOMPARE(hit->title, QStringLiteral("plan changed"));
+      } else {
+        QCOMPARE(hit, known.value(hit->id));
+        ++same;
+      }
+    }
+    QVERIFY(same > 0);
     QVERIFY(!all.first()->body.has_value());
   }
 };

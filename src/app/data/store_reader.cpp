@@ -22,23 +22,34 @@ LocalStore& StoreReader::connection(Lane& lane) {
   return *lane.store;
 }
 
-QFuture<QList<SharedNote>> StoreReader::searchNoteSummaries(const QString& query, qsizetype first,
-                                                          qsizetype chunk) {
+QFuture<QList<SharedNote>> StoreReader::searchNoteSummaries(const QString& query, qsizetype first, qsizetype chunk,
+                                                          QHash<QString, SharedNote> known) {
   const int mine = ++_search.latest;
   auto promise = std::make_shared<QPromise<QList<SharedNote>>>();
   promise->start();
   QFuture<QList<SharedNote>> future = promise->future();
-  _search.pool.start([this, mine, query, first, chunk, promise] {
+  _search.pool.start([this, mine, query, first, chunk, promise, known = std::move(known)] {
     try {
       const auto overtaken = [&] {
         if (_stopping || mine != _search.latest) throw StoreError("A newer search replaced this one");
       };
       overtaken();
       _search.running = mine;
-      // The notes are shared here: the GUI thread takes pointers only.
+      // The notes are shared here, or replaced by the known ones (the copies read are freed
+      // here too): the GUI thread takes pointers only.
       connection(_search).forEachSearchHitChunk(query, first, chunk, [&](QList<Note>&& notes) {
         overtaken();
-        promise->addResult(shareNotes(std::move(notes)));
+        QList<SharedNote> hits;
+        hits.reserve(notes.size());
+        for (Note& note : notes) {
+          const auto it = known.constFind(note.id);
+          if (it != known.cend() && **it == note)
+            hits.append(*it);
+          else
+            hits.append(std::make_shared<const Note>(std::move(note)));
+        }
+        notes.clear();
+        promise->addResult(std::move(hits));
       });
       overtaken();
     } catch (...) {
@@ -60,7 +71,7 @@ QFuture<StoreReader::ListChunk> StoreReader::listNoteSummaries(qsizetype chunk) 
       connection(_list).forEachNoteSummaryChunk(chunk, [&](QList<Note>&& notes) {
         if (promise->isCanceled()) throw StoreError("Nobody reads the list any more");
         ListChunk piece{shareNotes(std::move(notes)), {}};
-        for (const SharedNote& note : std::as_const(piece.notes)) last.byId.insert(note->id, note.get());
+        for (const SharedNote& note : std::as_const(piece.notes)) last.byId.insert(note->id, note);
         promise->addResult(std::move(piece));
       });
       promise->addResult(std::move(last));

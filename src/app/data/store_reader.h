@@ -26,16 +26,18 @@ class StoreReader {
   StoreReader& operator=(const StoreReader&) = delete;
 
   // LocalStore::searchNoteSummaries on the search lane, as it finds them: the first `first`
-  // hits a result, then `chunk` a result, in order. A search that a newer one overtook
-  // fails with StoreError, also when it has started and handed hits over.
+  // hits a result, then `chunk` a result, in order. A hit equal to the note of its id in
+  // `known` comes as that note. A search that a newer one overtook fails with StoreError,
+  // also when it has started and handed hits over.
   QFuture<QList<SharedNote>> searchNoteSummaries(const QString& query, qsizetype first = 1 << 20,
-                                                 qsizetype chunk = 1 << 20);
+                                                 qsizetype chunk = 1 << 20,
+                                                 QHash<QString, SharedNote> known = {});
 
   // A piece of the list; the last result carries no notes but every note read by its id,
   // made on the lane's thread too.
   struct ListChunk {
     QList<SharedNote> notes;
-    QHash<QString, const Note*> byId;
+    QHash<QString, SharedNote> byId;
   };
   // LocalStore::listNoteSummaries on the list lane, `chunk` notes a result, in order, so
   // that a watcher takes each chunk as it comes. Cancelling the future stops the read.

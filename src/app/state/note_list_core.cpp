@@ -232,7 +232,7 @@ QList<SharedNote> NoteListCore::deviceList() {
         // Notes no longer listed (deleted) leave too.
         QSet<const Note*> gone;
         for (const QString& id : ids)
-          if (const Note* old = _deviceById.value(id)) gone.insert(old);
+          if (const SharedNote old = _deviceById.value(id)) gone.insert(old.get());
         for (const QString& id : ids) _deviceById.remove(id);
         // The written notes go where the store lists them, before notes of the same time
         // (the newest write first, as the store answers); many at once, by one sort.
@@ -240,7 +240,7 @@ QList<SharedNote> NoteListCore::deviceList() {
         written.reserve(fresh.size());
         for (Note& note : fresh) {
           written.append(std::make_shared<const Note>(std::move(note)));
-          _deviceById.insert(written.last()->id, written.last().get());
+          _deviceById.insert(written.last()->id, written.last());
         }
         const bool few = written.size() <= 64;
         QList<SharedNote> next;
@@ -268,7 +268,7 @@ QList<SharedNote> NoteListCore::deviceList() {
   _device = shareNotes(store.listNoteSummaries());
   _deviceById.clear();
   _deviceById.reserve(_device.size());
-  for (const SharedNote& note : std::as_const(_device)) _deviceById.insert(note->id, note.get());
+  for (const SharedNote& note : std::as_const(_device)) _deviceById.insert(note->id, note);
   _deviceMark = mark;
   _deviceValid = true;
   return _device;
@@ -405,7 +405,10 @@ QFuture<QList<SharedNote>> NoteListCore::searchDevice(int serial, const QString&
     done->addResult(std::move(*hits));
     done->finish();
   });
-  watcher->setFuture(_reader->searchNoteSummaries(query, kFirstPage, kSearchChunk));
+  // Hits the device's list holds as they are are handed over as its notes: letting go of a
+  // search's hits then frees none of them on this thread.
+  const QHash<QString, SharedNote> known = _deviceValid ? _deviceById : QHash<QString, SharedNote>();
+  watcher->setFuture(_reader->searchNoteSummaries(query, kFirstPage, kSearchChunk, known));
   return done->future();
 }
 

@@ -192,7 +192,7 @@ class NoteListCore : public QObject {
   // kept while a search shows, so that neither the search nor its end reads or frees
   // every row again. The notes by id find a written note's old version without a pass.
   QList<SharedNote> _device;
-  QHash<QString, const Note*> _deviceById;
+  QHash<QString, SharedNote> _deviceById;
   bool _deviceValid = false;
   qint64 _deviceMark = 0;
 
