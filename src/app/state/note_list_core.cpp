@@ -161,6 +161,13 @@ const QList<SharedNote>& NoteListCore::visibleNotes() const {
 }
 
 bool NoteListCore::showsWholeInOrder() const {
+  // The device's list as far as it arrived and was looked at chunk by chunk.
+  if (_deviceOrdered.sort == _sort && _loaded.size() <= _deviceOrdered.upTo && _loaded.size() <= _device.size() &&
+      std::equal(_loaded.cbegin(), _loaded.cend(), _device.cbegin())) {
+    _visible = _loaded;
+    _visibleValid = true;
+    return true;
+  }
   for (qsizetype k = 0; k < _wholeInOrder.size(); ++k) {
     const WholeInOrder& known = _wholeInOrder.at(k);
     if (!(known.sort == _sort) || known.notes.size() > _loaded.size()) continue;
@@ -259,12 +266,14 @@ QList<SharedNote> NoteListCore::deviceList() {
                            [](const SharedNote& a, const SharedNote& b) { return listedBefore(*a, *b); });
         }
         _device = std::move(next);
+        _deviceOrdered = {};
       }
       _deviceMark = mark;
       return _device;
     }
   }
   _wholeInOrder.clear();
+  _deviceOrdered = {};
   _device = shareNotes(store.listNoteSummaries());
   _deviceById.clear();
   _deviceById.reserve(_device.size());
@@ -337,6 +346,7 @@ void NoteListCore::loadRest() {
   const qint64 mark = _parts.store->noteChangeMark();
   _device.clear();
   _deviceById.clear();
+  _deviceOrdered = {0, _sort};
   _rest = new QFutureWatcher<StoreReader::ListChunk>(this);
   connect(_rest, &QFutureWatcherBase::resultsReadyAt, this, [this](int from, int to) {
     const QFuture<StoreReader::ListChunk> future = _rest->future();
@@ -344,8 +354,18 @@ void NoteListCore::loadRest() {
       // No reserve per chunk: growing to the exact size each time would copy the list
       // over and over; appending grows it geometrically.
       const StoreReader::ListChunk chunk = future.resultAt(i);
+      const qsizetype before = _device.size();
       _device.append(chunk.notes);
       if (!chunk.byId.isEmpty()) _deviceById = chunk.byId;
+      // Each chunk is looked at for the shown order as it comes, so that showing the grown
+      // list looks at none of it again.
+      if (chunk.notes.isEmpty() || _deviceOrdered.upTo != before || !(_deviceOrdered.sort == _sort)) continue;
+      QList<qsizetype> rest;
+      rest.reserve(_device.size() - before + 1);
+      for (qsizetype at = std::max<qsizetype>(0, before - 1); at < _device.size(); ++at) rest.append(at);
+      const QList<qsizetype> read = rest;
+      sortNoteIndexes(_device, rest, _sort);
+      if (rest == read) _deviceOrdered.upTo = _device.size();
     }
     // Shown as it comes while the device's list is what shows, each time it has doubled,
     // so that the view lays out the growing list a few times only.

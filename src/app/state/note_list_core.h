@@ -214,6 +214,12 @@ class NoteListCore : public QObject {
     NoteSort sort;
   };
   mutable QList<WholeInOrder> _wholeInOrder;
+  // How much of the device's list, read in chunks, is known in the shown order under a sort.
+  struct Ordered {
+    qsizetype upTo = 0;
+    NoteSort sort;
+  };
+  Ordered _deviceOrdered;
   bool showsWholeInOrder() const;
   void rememberWholeInOrder() const;
 
