@@ -134,24 +134,32 @@ int main(int argc, char** argv) {
                         .limit = 100});
   }
 
-  // Local searches, to the painted result.
+  // Local searches: to the paint of the list showing the first hits (a search hands its
+  // first page of hits over at once, in the list's order, the rest as it finds them), and
+  // to the whole hit list shown.
   for (const char* word : {BenchData::kCommonWord, BenchData::kRareWord}) {
     const bool common = word == BenchData::kCommonWord;
     const QString query = QString::fromLatin1(word);
     const std::string pattern = std::string("%") + word + "%";
-    qsizetype hits = 0;
+    const qsizetype hits = store->searchNoteSummaries(query).size();
     double longestStall = 0;
+    BenchReport::Samples firstHits;
     const auto [project, ref] = BenchReport::alternate(
         QStringLiteral("search %1").arg(query), BenchReport::runs(7),
         [&] {
+          QElapsedTimer clock;
+          clock.start();
           stalls.start();
           core->onSearchChanged(query);
           const int before = listChanges;
           settle([&] { return core->query() == query && listChanges > before; });
           QCoreApplication::processEvents();
           view->viewport()->repaint();
+          firstHits.add(double(clock.nsecsElapsed()) / 1e6);
+          settle([&] { return core->loadedNotes().size() == hits; });
+          QCoreApplication::processEvents();
+          view->viewport()->repaint();
           longestStall = std::max(longestStall, stalls.stop());
-          hits = core->loadedNotes().size();
         },
         [&] {
           BareSqlite::text(searched, 1, pattern);
@@ -163,16 +171,22 @@ int main(int argc, char** argv) {
           settle([&] { return core->query().isEmpty() && listChanges > before; });
           QCoreApplication::processEvents();
         });
-    BenchReport::print({.name = QStringLiteral("local search, %1 word \"%2\"").arg(common ? "common" : "rare", query),
-                        .project = project,
+    const QString kind = QString::fromLatin1(common ? "common" : "rare");
+    BenchReport::print({.name = QStringLiteral("local search, %1 word \"%2\", to the first hits painted").arg(kind, query),
+                        .project = firstHits,
                         .reference = QStringLiteral("bare sqlite3"),
                         .ref = ref,
                         .budget = Budget::below,
                         .limit = common ? 30.0 : 5.0,
                         .note = QStringLiteral("%1 hits").arg(hits)});
+    BenchReport::print({.name = QStringLiteral("local search, %1 word \"%2\", to the whole hit list painted").arg(kind, query),
+                        .project = project,
+                        .reference = QStringLiteral("bare sqlite3"),
+                        .ref = ref,
+                        .note = QStringLiteral("%1 hits").arg(hits)});
     BenchReport::Samples stall;
     stall.add(longestStall);
-    BenchReport::print({.name = QStringLiteral("local search, %1 word: longest main-thread stall").arg(common ? "common" : "rare"),
+    BenchReport::print({.name = QStringLiteral("local search, %1 word: longest main-thread stall").arg(kind),
                         .project = stall,
                         .budget = Budget::below,
                         .limit = 16});

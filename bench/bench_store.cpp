@@ -9,6 +9,7 @@
 #include <random>
 
 #include "app/data/local_store.h"
+#include "app/data/search_index_builder.h"
 #include "app/util/time_utils.h"
 #include "support/bare_sqlite.h"
 #include "support/bench_data.h"
@@ -186,5 +187,45 @@ int main(int argc, char** argv) {
   }
 
   store.reset();
+
+  // A first sync's merges into an empty library, pages of 500 new notes: the store leaves
+  // the search index to be built after them (by SearchIndexBuilder's steps, timed on their
+  // own), against the same merges into a library that already holds a note, where the
+  // triggers keep the index note by note.
+  {
+    constexpr int kNotes = 10000;
+    const QList<Note> source = BenchData::readNotes(kNotes);
+    int round = 0;
+    std::shared_ptr<LocalStore> fresh;
+    const auto freshLibrary = [&](bool empty) {
+      fresh.reset();
+      fresh = LocalStore::open(QStringLiteral("first-sync-%1.db").arg(round++));
+      if (!empty) fresh->upsertNoteLocal(QStringLiteral("A note of this device"), {});
+    };
+    const auto mergeAll = [&] {
+      for (qsizetype at = 0; at < source.size(); at += kBatch) fresh->mergeRemoteNotesBatch(source.mid(at, kBatch));
+    };
+    BenchReport::Samples project, ref, build;
+    for (int run = 0, runs = BenchReport::runs(3); run < runs; ++run) {
+      freshLibrary(true);
+      const auto [wall, cpu] = BenchReport::timed(QStringLiteral("first sync merges/project"), mergeAll);
+      project.add(wall, cpu);
+      const auto [buildWall, buildCpu] = BenchReport::timed(QStringLiteral("first sync index build"), [&] {
+        while (!fresh->buildSearchIndexStep(SearchIndexBuilder::kStepRows, SearchIndexBuilder::kStepCharacters).complete) {
+        }
+      });
+      build.add(buildWall, buildCpu);
+      freshLibrary(false);
+      const auto [refWall, refCpu] = BenchReport::timed(QStringLiteral("first sync merges/reference"), mergeAll);
+      ref.add(refWall, refCpu);
+    }
+    fresh.reset();
+    BenchReport::print({.name = QStringLiteral("first sync's merges of 10,000 new notes into an empty library"),
+                        .project = project,
+                        .reference = QStringLiteral("the same merges, index kept by its triggers"),
+                        .ref = ref});
+    BenchReport::print({.name = QStringLiteral("then the search index of the 10,000, built in the builder's steps"),
+                        .project = build});
+  }
   return 0;
 }

@@ -14,6 +14,19 @@ QStringList idsOf(const QList<Note>& notes) {
   return ids;
 }
 
+QStringList idsOf(const QList<SharedNote>& notes) {
+  QStringList ids;
+  for (const SharedNote& note : notes) ids.append(note->id);
+  return ids;
+}
+
+// Every chunk of a reader's answer, in order.
+QList<SharedNote> joined(const QFuture<QList<SharedNote>>& chunks) {
+  QList<SharedNote> all;
+  for (const QList<SharedNote>& chunk : chunks.results()) all.append(chunk);
+  return all;
+}
+
 // Queries whose hits the index must not change: short ones (scanned), ASCII case, other
 // letters matched exactly, quotes and operators of the index's query language, blanks
 // inside, and a query longer than the trigrams it is narrowed by.
@@ -76,6 +89,7 @@ class TestSearchIndex : public QObject {
     LocalStore::open(QStringLiteral("other.db"));
     _store = LocalStore::open();
   }
+  QString getBody(const QString& id) { return _store->getNote(id)->body.value_or(QString()); }
   void writeOfEveryKind(int round) {
     const QList<Note> notes = _store->listNotes();
     // Edits of the first and the last rows (one indexed, one not yet, during a build).
@@ -130,6 +144,36 @@ class TestSearchIndex : public QObject {
     _fixture->raw().exec("INSERT INTO notes_search(notes_search) VALUES ('integrity-check')");
   }
 
+  // Merges into an empty library (a first sync) leave the index to a build after them,
+  // searches scanning meanwhile; into a library that holds notes the triggers keep it.
+  void firstSyncLeavesTheIndexToABuild() {
+    _fixture->raw().exec("DELETE FROM notes");
+    QList<Note> remote;
+    for (int i = 0; i < 40; ++i) {
+      Note note;
+      note.id = QStringLiteral("R%1").arg(i);
+      note.body = kBodies.at(i % kBodies.size());
+      note.title = QStringLiteral("Remote %1").arg(i);
+      note.updatedAtIso = QStringLiteral("2030-01-01T00:00:%1.000Z").arg(i, 2, 10, QChar(u'0'));
+      remote.append(note);
+    }
+    _store->mergeRemoteNotesBatch(remote.mid(0, 20));
+    QVERIFY(!_store->searchIndexReady());
+    _store->mergeRemoteNotesBatch(remote.mid(20));
+    _store->upsertNoteLocal(QStringLiteral("plan written during the sync"), {});
+    compareWithScan("after a first sync");
+    while (!_store->buildSearchIndexStep(7, 1 << 20).complete) {
+    }
+    QVERIFY(_store->searchIndexReady());
+    compareWithScan("built after a first sync");
+    _fixture->raw().exec("INSERT INTO notes_search(notes_search) VALUES ('integrity-check')");
+    Note more = remote.first();
+    more.id = QStringLiteral("R-more");
+    _store->mergeRemoteNotesBatch({more});
+    QVERIFY(_store->searchIndexReady());
+    compareWithScan("merged into a library with notes");
+  }
+
   // A step stops early at its share of text.
   void stepsBoundedByText() {
     dropIndexAndReopen();
@@ -161,6 +205,42 @@ class TestSearchIndex : public QObject {
     QCOMPARE(_store->searchNoteSummaries(QStringLiteral("during the build")).size(), 20);
   }
 
+  // A query with more candidates than are read one by one walks the list in its order:
+  // the same hits as the scan, in the list's order, the first of them handed over first.
+  // Candidates that hold the query's trigrams but not the query fall out; so do deleted
+  // notes and pinned ones go first.
+  void manyCandidatesInTheListsOrder() {
+    _store->transaction([&] {
+      for (int i = 0; i < 900; ++i) _store->upsertNoteLocal(QStringLiteral("# Day %1\nthe plan for today").arg(i), {});
+      for (int i = 0; i < 500; ++i) _store->upsertNoteLocal(QStringLiteral("# PLAN %1\nno more").arg(i), {});
+      for (int i = 0; i < 400; ++i) _store->upsertNoteLocal(QStringLiteral("a plain land %1").arg(i), {});
+    });
+    const QList<Note> listed = _store->listNoteSummaries();
+    _store->setNotePinnedLocal(listed.at(1500).id, true);
+    _store->setNotePinnedLocal(listed.at(100).id, true);  // a candidate only
+    _store->deleteNoteLocal(listed.at(450).id);
+    const QString planned = QStringLiteral("plan");
+    QCOMPARE(_fixture->raw().value("SELECT COUNT(*) FROM notes_search WHERE notes_search MATCH '\"pla\" AND \"lan\"'"),
+             QStringLiteral("1803"));
+    compareWithScan("many candidates");
+
+    QList<qsizetype> sizes;
+    QList<Note> streamed;
+    _store->forEachSearchHitChunk(planned, 120, 500, [&](QList<Note>&& chunk) {
+      sizes.append(chunk.size());
+      streamed.append(chunk);
+    });
+    QCOMPARE(sizes.first(), qsizetype(120));
+    for (qsizetype i = 1; i + 1 < sizes.size(); ++i) QCOMPARE(sizes[i], qsizetype(500));
+    QStringList expected;
+    for (const Note& note : _store->listNoteSummaries())
+      if (note.title.contains(planned, Qt::CaseInsensitive) || getBody(note.id).contains(planned, Qt::CaseInsensitive))
+        expected.append(note.id);
+    QCOMPARE(idsOf(streamed), expected);
+    QCOMPARE(streamed.first().id, listed.at(1500).id);
+    QVERIFY(!streamed.first().body.has_value());
+  }
+
   // The reader answers what the store answers, from its own connection.
   void readerAnswersAsTheStore() {
     StoreReader reader(_store->filePath());
@@ -168,31 +248,61 @@ class TestSearchIndex : public QObject {
       // A fresh reader opens its connection first: the searches queued meanwhile wait.
       StoreReader fresh(_store->filePath());
     // A search overtaken while it waited for the one before it fails; the newest answers.
-      QFuture<QList<Note>> waiting;
+      QFuture<QList<SharedNote>> waiting;
       for (int i = 0; i < 5; ++i) waiting = fresh.searchNoteSummaries(QStringLiteral("plan"));
-      QFuture<QList<Note>> newest = fresh.searchNoteSummaries(QStringLiteral("été"));
+      QFuture<QList<SharedNote>> newest = fresh.searchNoteSummaries(QStringLiteral("été"));
       newest.waitForFinished();
-      QCOMPARE(idsOf(newest.result()), idsOf(_store->searchNoteSummaries(QStringLiteral("été"))));
+      QCOMPARE(idsOf(joined(newest)), idsOf(_store->searchNoteSummaries(QStringLiteral("été"))));
       QVERIFY_THROWS_EXCEPTION(std::exception, waiting.waitForFinished());
     }
     for (const QString& q : kQueries) {
-      QFuture<QList<Note>> found = reader.searchNoteSummaries(q);
+      // The first hit alone, then two at a time.
+      QFuture<QList<SharedNote>> found = reader.searchNoteSummaries(q, 1, 2);
       found.waitForFinished();
-      QCOMPARE(idsOf(found.result()), idsOf(_store->searchNoteSummaries(q)));
+      const QList<QList<SharedNote>> chunks = found.results();
+      for (qsizetype i = 0; i < chunks.size(); ++i) QVERIFY(chunks[i].size() == (i == 0 ? 1 : 2) || i == chunks.size() - 1);
+      QCOMPARE(idsOf(joined(found)), idsOf(_store->searchNoteSummaries(q)));
     }
 
     // The list in chunks, in order, with the rows written until the read starts.
     for (int i = 0; i < 25; ++i) _store->upsertNoteLocal(QStringLiteral("more %1").arg(i), {});
-    QFuture<QList<Note>> chunks = reader.listNoteSummaries(7);
+    QFuture<StoreReader::ListChunk> chunks = reader.listNoteSummaries(7);
     chunks.waitForFinished();
-    QList<Note> all;
-    for (const QList<Note>& chunk : chunks.results()) {
-      QVERIFY(chunk.size() <= 7);
-      all.append(chunk);
+    QList<SharedNote> all;
+    const QList<StoreReader::ListChunk> results = chunks.results();
+    for (qsizetype i = 0; i + 1 < results.size(); ++i) {
+      QVERIFY(results[i].notes.size() <= 7 && !results[i].notes.isEmpty());
+      QVERIFY(results[i].byId.isEmpty());
+      all.append(results[i].notes);
     }
-    QCOMPARE(chunks.resultCount(), int((all.size() + 6) / 7));
+    QCOMPARE(results.size(), int((all.size() + 6) / 7) + 1);
     QCOMPARE(idsOf(all), idsOf(_store->listNoteSummaries()));
-    QVERIFY(!all.first().body.has_value());
+    // The last result is the index of every note read.
+    const StoreReader::ListChunk& index = results.last();
+    QVERIFY(index.notes.isEmpty());
+    QCOMPARE(index.byId.size(), all.size());
+    for (const SharedNote& note : all) QCOMPARE(index.byId.value(note->id), note);
+
+    // Hits equal to known notes come as those notes; others as read.
+    QHash<QString, SharedNote> known = index.byId;
+    const QString changed = all.first()->id;
+    _store->upsertNoteLocal(QStringLiteral("plan changed"), {}, {.id = changed});
+    QFuture<QList<SharedNote>> found = reader.searchNoteSummaries(QStringLiteral("plan"), 1 << 20, 1 << 20, known);
+    found.waitForFinished();
+    const QList<SharedNote> hits = joined(found);
+    QCOMPARE(idsOf(hits), idsOf(_store->searchNoteSummaries(QStringLiteral("plan"))));
+    int same = 0;
+    for (const SharedNote& hit : hits) {
+      if (hit->id == changed) {
+        QVERIFY(hit != known.value(changed));
+        QCOMPARE(hit->title, QStringLiteral("plan changed"));
+      } else {
+        QCOMPARE(hit, known.value(hit->id));
+        ++same;
+      }
+    }
+    QVERIFY(same > 0);
+    QVERIFY(!all.first()->body.has_value());
   }
 };
 

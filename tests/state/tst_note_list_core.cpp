@@ -256,6 +256,45 @@ class TestNoteListCore : public QObject {
     QCOMPARE(env.core->query(), QStringLiteral("fast"));
   }
 
+  // A device search with more hits than the first page shows them as they come, in the
+  // store's order; a newer query overtaking one that is still handing hits over never
+  // shows a mix of both, and the end shows every hit of the newest query.
+  void streamedHitsNeverMix() {
+    ListEnv env;
+    QVERIFY(finish(env.api.client.saveConfig(QString(), QString())));
+    const int each = NoteListCore::kFirstPage + 150;
+    QList<Note> many;
+    for (int i = 0; i < 2 * each; ++i) {
+      Note n;
+      n.id = QStringLiteral("N%1").arg(i, 4, 10, QChar('0'));
+      n.title = QStringLiteral("%1 %2").arg(i % 2 ? "alpha" : "beta").arg(i);
+      n.body = n.title;
+      n.updatedAtIso = isoFromInstant(QDateTime(QDate(2024, 1, 1), QTime(0, 0), Qt::UTC).addSecs(i));
+      many << n;
+    }
+    env.store().mergeRemoteNotesBatch(many);
+    env.start();
+    QStringList mixed;
+    connect(env.core.get(), &NoteListCore::listChanged, this, [&] {
+      const QString query = env.core->query();
+      if (query.isEmpty()) return;
+      for (const SharedNote& note : env.core->visibleNotes())
+        if (!note->title.startsWith(query)) mixed << query + ": " + note->title;
+    });
+    for (const char* query : {"alpha", "beta", "alpha", "beta"}) {
+      env.core->onSearchChanged(QString::fromLatin1(query));
+      QTest::qWait(70);
+    }
+    QTRY_COMPARE(env.core->loadedNotes().size(), qsizetype(each));
+    QTest::qWait(100);
+    QCOMPARE(mixed, QStringList());
+    QCOMPARE(env.core->query(), QStringLiteral("beta"));
+    QStringList expected;
+    for (const Note& note : env.store().listNoteSummaries())
+      if (note.title.startsWith(QStringLiteral("beta"))) expected << note.id;
+    QCOMPARE(idsOf(env.core->visibleNotes()), expected);
+  }
+
   // After writes of every kind the list read again only where notes changed equals a
   // list read in full; also when the writes came while a search showed.
   void changedRowsOnlyMatchAFullLoad_data() {

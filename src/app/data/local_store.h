@@ -77,6 +77,10 @@ class LocalStore {
   // order; through the search index's candidates once it is ready and the query has three
   // characters, else by a scan of every row.
   QList<Note> searchNoteSummaries(const QString& query);
+  // The same hits handed over as they are found, in order: the first `first` of them, then
+  // `chunk` at a time.
+  void forEachSearchHitChunk(const QString& query, qsizetype first, qsizetype chunk,
+                             const std::function<void(QList<Note>&&)>& onChunk);
   // The live notes among the ids, without bodies, in no particular order.
   QList<Note> noteSummaries(const QStringList& ids);
 
@@ -130,7 +134,8 @@ class LocalStore {
   int renameTagLocal(const QString& oldPath, const QString& newPath);
   int deleteTagLocal(const QString& path);
 
-  // The search index. A file opened without one gets it built after the open, in steps
+  // The search index. A file opened without one, or filled by a first sync (merges into an
+  // empty library leave the index to be built after them), gets it built in steps
   // (each its own transaction), while searches scan; ready once every row is in it.
   bool searchIndexReady();
   // Rows still to be indexed.
@@ -187,7 +192,7 @@ class LocalStore {
   void _migrate();
   void _ensureSearchIndex();
   qint64 _searchIndexUpto();
-  QList<Note> _searchListed(const QString& trimmed, bool withBodies);
+  void _deferSearchIndexIfEmpty();
 
   // Notes of kNoteColumns + where; countSql, when given, counts them first to size the list.
   // Without bodies, body and document JSON are left unread (none).

@@ -139,6 +139,7 @@ void LocalStore::mergeRemoteNotesBatch(const QList<Note>& notes, bool force) {
   if (notes.isEmpty()) return;
   SqliteDatabase& db = _database();
   Transaction tx(db);
+  _deferSearchIndexIfEmpty();
 
   struct LocalRow {
     QString updatedAt;

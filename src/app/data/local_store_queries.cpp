@@ -7,6 +7,7 @@
 #include <optional>
 #include <unordered_map>
 
+#include "app/data/literal_search.h"
 #include "app/data/local_store_rows.h"
 #include "app/data/sqlite_database.h"
 #include "app/data/store_error.h"
@@ -106,24 +107,103 @@ constexpr const char* kListedCount = "SELECT COUNT(*) FROM notes WHERE deleted =
 // order after, cheaper than SQLite's sorter of whole rows.
 constexpr const char* kSearched =
     "NOT INDEXED WHERE deleted = 0 AND (contains_literal(title, ?1) OR contains_literal(body, ?1))";
-// The same rule over the candidates of the search index, ?2 its trigram query; each
-// candidate is looked up by its rowid ("+" keeps the list's index out of the plan).
-constexpr const char* kSearchedIndexed =
-    "WHERE rowid IN (SELECT rowid FROM notes_search WHERE notes_search MATCH ?2) AND +deleted = 0 "
-    "AND (contains_literal(title, ?1) OR contains_literal(body, ?1))";
+// The search index's candidates, in rowid order.
+constexpr const char* kSearchCandidates = "SELECT rowid FROM notes_search WHERE notes_search MATCH ?1";
+// One candidate confirmed by the rule and read.
+constexpr const char* kSearchedCandidate =
+    "WHERE rowid = ?1 AND deleted = 0 AND (contains_literal(title, ?2) OR contains_literal(body, ?2))";
+// Up to this many candidates are each read by their rowid and sorted; more are met by a walk
+// of the list's index in its order, which hands the first hits over at once.
+constexpr qsizetype kFewCandidates = 1500;
+
+// The list's order as the list's index gives it: ties go by id.
+bool listedFirst(const Note& a, const Note& b) {
+  if (listedBefore(a, b)) return true;
+  return !listedBefore(b, a) && a.id < b.id;
+}
 
 void sortListed(QList<Note>& notes) {
   const QList<Note>& read = notes;
   std::vector<qsizetype> order(size_t(read.size()));
   std::iota(order.begin(), order.end(), qsizetype(0));
   // Positions are sorted, and each note moved once: moving whole notes in the sort costs more.
-  auto before = [&](qsizetype a, qsizetype b) { return listedBefore(read[a], read[b]); };
+  auto before = [&](qsizetype a, qsizetype b) { return listedFirst(read[a], read[b]); };
   if (std::is_sorted(order.begin(), order.end(), before)) return;
   std::stable_sort(order.begin(), order.end(), before);
   QList<Note> sorted;
   sorted.reserve(read.size());
   for (qsizetype i : order) sorted.append(std::move(notes[i]));
   notes = std::move(sorted);
+}
+
+// The summary columns with each row's rowid after them.
+const std::string& summaryColumnsWithRowid() {
+  static const std::string columns = [] {
+    std::string text = kNoteSummaryColumns;
+    text.insert(text.rfind(" FROM "), ", rowid");
+    return text;
+  }();
+  return columns;
+}
+constexpr int kRowidColumn = 20;
+
+// Whether a rowid is among the candidates: a bit each over their span, or a binary search
+// when they are spread too thinly for that.
+class RowidSet {
+ public:
+  explicit RowidSet(const std::vector<qint64>& sorted) : _sorted(sorted) {
+    if (sorted.empty()) return;
+    _base = sorted.front();
+    const quint64 span = quint64(sorted.back() - _base) + 1;
+    if (span > quint64(64) * sorted.size() + (1u << 20)) return;
+    _bits.assign(size_t(span / 64 + 1), 0);
+    for (qint64 rowid : sorted) _bits[size_t(rowid - _base) / 64] |= quint64(1) << (quint64(rowid - _base) % 64);
+  }
+  bool contains(qint64 rowid) const {
+    if (_bits.empty()) return std::binary_search(_sorted.begin(), _sorted.end(), rowid);
+    if (rowid < _base) return false;
+    const quint64 at = quint64(rowid - _base);
+    return at / 64 < _bits.size() && (_bits[size_t(at / 64)] >> (at % 64) & 1) != 0;
+  }
+
+ private:
+  const std::vector<qint64>& _sorted;
+  qint64 _base = 0;
+  std::vector<quint64> _bits;
+};
+
+// A read that sees one snapshot throughout, without taking the write lock; inside a
+// transaction already open it reads that one's.
+class ReadSnapshot {
+ public:
+  explicit ReadSnapshot(SqliteDatabase& db) : _db(db), _own(sqlite3_get_autocommit(db.handle()) != 0) {
+    if (_own) _db.exec("BEGIN DEFERRED");
+  }
+  ~ReadSnapshot() {
+    if (_own && sqlite3_get_autocommit(_db.handle()) == 0) sqlite3_exec(_db.handle(), "COMMIT", nullptr, nullptr, nullptr);
+  }
+  ReadSnapshot(const ReadSnapshot&) = delete;
+  ReadSnapshot& operator=(const ReadSnapshot&) = delete;
+
+ private:
+  SqliteDatabase& _db;
+  bool _own;
+};
+
+// Hands a sorted list over in pieces of `first`, then `chunk` notes.
+void handOver(QList<Note>&& notes, qsizetype first, qsizetype chunk, const std::function<void(QList<Note>&&)>& onChunk) {
+  if (notes.size() <= first) {
+    if (!notes.isEmpty()) onChunk(std::move(notes));
+    return;
+  }
+  for (qsizetype at = 0; at < notes.size();) {
+    const qsizetype n = std::min(at == 0 ? first : chunk, notes.size() - at);
+    QList<Note> piece;
+    piece.reserve(n);
+    for (qsizetype i = at; i < at + n; ++i) piece.append(std::move(notes[i]));
+    onChunk(std::move(piece));
+    at += n;
+  }
 }
 }  // namespace
 
@@ -136,13 +216,7 @@ QList<Note> LocalStore::listDeletedNotes() {
 QList<Note> LocalStore::searchNotes(const QString& query) {
   const QString trimmed = query.trimmed();
   if (trimmed.isEmpty()) return listNotes();
-  return _searchListed(trimmed, true);
-}
-
-QList<Note> LocalStore::_searchListed(const QString& trimmed, bool withBodies) {
-  const std::optional<QString> trigrams = searchIndexReady() ? trigramQuery(trimmed) : std::nullopt;
-  QList<Note> notes = trigrams ? _selectNotes(kSearchedIndexed, trimmed, *trigrams, nullptr, withBodies)
-                               : _selectNotes(kSearched, trimmed, QString(), nullptr, withBodies);
+  QList<Note> notes = _selectNotes(kSearched, trimmed, QString(), nullptr, true);
   sortListed(notes);
   return notes;
 }
@@ -175,7 +249,78 @@ void LocalStore::forEachNoteSummaryChunk(qsizetype chunk, const std::function<vo
 QList<Note> LocalStore::searchNoteSummaries(const QString& query) {
   const QString trimmed = query.trimmed();
   if (trimmed.isEmpty()) return listNoteSummaries();
-  return _searchListed(trimmed, false);
+  QList<Note> hits;
+  forEachSearchHitChunk(trimmed, 1 << 20, 1 << 20, [&](QList<Note>&& chunk) { hits.append(std::move(chunk)); });
+  return hits;
+}
+
+void LocalStore::forEachSearchHitChunk(const QString& query, qsizetype first, qsizetype chunk,
+                                       const std::function<void(QList<Note>&&)>& onChunk) {
+  first = std::max<qsizetype>(1, first);
+  chunk = std::max<qsizetype>(1, chunk);
+  const QString trimmed = query.trimmed();
+  if (trimmed.isEmpty()) {
+    handOver(listNoteSummaries(), first, chunk, onChunk);
+    return;
+  }
+  SqliteDatabase& db = _database();
+  // One snapshot for the candidates and their rows.
+  const ReadSnapshot snapshot(db);
+  const std::optional<QString> trigrams = searchIndexReady() ? trigramQuery(trimmed) : std::nullopt;
+  if (!trigrams) {
+    QList<Note> notes = _selectNotes(kSearched, trimmed, QString(), nullptr, false);
+    sortListed(notes);
+    handOver(std::move(notes), first, chunk, onChunk);
+    return;
+  }
+  std::vector<qint64> candidates;
+  {
+    Statement stmt = db.prepare(kSearchCandidates);
+    stmt.bind(1, *trigrams);
+    while (stmt.step()) candidates.push_back(stmt.int64(0));
+  }
+  LocalTimeConverter times;
+  if (qsizetype(candidates.size()) <= kFewCandidates) {
+    QList<Note> notes;
+    for (qint64 rowid : candidates) {
+      Statement stmt = db.prepare(std::string(kNoteSummaryColumns) + kSearchedCandidate);
+      stmt.bind(1, rowid).bind(2, trimmed);
+      if (stmt.step()) readNoteRow(stmt, times, notes.emplaceBack());
+    }
+    for (Note& note : notes) note.body.reset(), note.bodyJson.reset();
+    sortListed(notes);
+    handOver(std::move(notes), first, chunk, onChunk);
+    return;
+  }
+  // Many candidates: the list's index in its order, a candidate's body read only when its
+  // title does not hold the query.
+  std::sort(candidates.begin(), candidates.end());
+  const RowidSet wanted(candidates);
+  const std::string needle = trimmed.toStdString();
+  Statement rows = db.prepare(summaryColumnsWithRowid() + kListed);
+  QList<Note> notes;
+  qsizetype target = first;
+  while (rows.step()) {
+    const qint64 rowid = rows.int64(kRowidColumn);
+    if (!wanted.contains(rowid)) continue;
+    bool hit = containsLiteral(rows.view(1), needle);
+    if (!hit) {
+      Statement body = db.prepare("SELECT body FROM notes WHERE rowid = ?1");
+      body.bind(1, rowid);
+      hit = body.step() && containsLiteral(body.view(0), needle);
+    }
+    if (!hit) continue;
+    Note& note = notes.emplaceBack();
+    readNoteRow(rows, times, note);
+    note.body.reset();
+    note.bodyJson.reset();
+    if (notes.size() == target) {
+      onChunk(std::move(notes));
+      notes = QList<Note>();
+      target = chunk;
+    }
+  }
+  if (!notes.isEmpty()) onChunk(std::move(notes));
 }
 
 QList<Note> LocalStore::noteSummaries(const QStringList& ids) {

@@ -270,6 +270,16 @@ void LocalStore::_ensureSearchIndex() {
   db.exec(kSearchIndexTriggers);
 }
 
+void LocalStore::_deferSearchIndexIfEmpty() {
+  // A first sync into an empty library writes every note once: keeping the index by the
+  // triggers, page by page, costs more than the merges themselves, so the index is left to
+  // be built after them (as for a file that had none) and searches scan meanwhile.
+  if (!searchIndexReady()) return;
+  Statement stmt = _database().prepare("SELECT EXISTS (SELECT 1 FROM notes)");
+  if (stmt.step() && stmt.int64(0) != 0) return;
+  _setMetaValue(QString::fromLatin1(kSearchIndexUptoKey), QStringLiteral("0"));
+}
+
 qint64 LocalStore::_searchIndexUpto() {
   bool ok = false;
   const qint64 upto = _metaValue(QString::fromLatin1(kSearchIndexUptoKey)).value_or(QString()).toLongLong(&ok);

@@ -22,16 +22,36 @@ LocalStore& StoreReader::connection(Lane& lane) {
   return *lane.store;
 }
 
-QFuture<QList<Note>> StoreReader::searchNoteSummaries(const QString& query) {
+QFuture<QList<SharedNote>> StoreReader::searchNoteSummaries(const QString& query, qsizetype first, qsizetype chunk,
+                                                          QHash<QString, SharedNote> known) {
   const int mine = ++_search.latest;
-  auto promise = std::make_shared<QPromise<QList<Note>>>();
+  auto promise = std::make_shared<QPromise<QList<SharedNote>>>();
   promise->start();
-  QFuture<QList<Note>> future = promise->future();
-  _search.pool.start([this, mine, query, promise] {
+  QFuture<QList<SharedNote>> future = promise->future();
+  _search.pool.start([this, mine, query, first, chunk, promise, known = std::move(known)] {
     try {
-      if (_stopping || mine != _search.latest) throw StoreError("A newer search replaced this one");
+      const auto overtaken = [&] {
+        if (_stopping || mine != _search.latest) throw StoreError("A newer search replaced this one");
+      };
+      overtaken();
       _search.running = mine;
-      promise->addResult(connection(_search).searchNoteSummaries(query));
+      // The notes are shared here, or replaced by the known ones (the copies read are freed
+      // here too): the GUI thread takes pointers only.
+      connection(_search).forEachSearchHitChunk(query, first, chunk, [&](QList<Note>&& notes) {
+        overtaken();
+        QList<SharedNote> hits;
+        hits.reserve(notes.size());
+        for (Note& note : notes) {
+          const auto it = known.constFind(note.id);
+          if (it != known.cend() && **it == note)
+            hits.append(*it);
+          else
+            hits.append(std::make_shared<const Note>(std::move(note)));
+        }
+        notes.clear();
+        promise->addResult(std::move(hits));
+      });
+      overtaken();
     } catch (...) {
       promise->setException(std::current_exception());
     }
@@ -40,17 +60,21 @@ QFuture<QList<Note>> StoreReader::searchNoteSummaries(const QString& query) {
   return future;
 }
 
-QFuture<QList<Note>> StoreReader::listNoteSummaries(qsizetype chunk) {
-  auto promise = std::make_shared<QPromise<QList<Note>>>();
+QFuture<StoreReader::ListChunk> StoreReader::listNoteSummaries(qsizetype chunk) {
+  auto promise = std::make_shared<QPromise<ListChunk>>();
   promise->start();
-  QFuture<QList<Note>> future = promise->future();
+  QFuture<ListChunk> future = promise->future();
   _list.pool.start([this, chunk, promise] {
     try {
       if (_stopping) throw StoreError("The reader was closed");
+      ListChunk last;
       connection(_list).forEachNoteSummaryChunk(chunk, [&](QList<Note>&& notes) {
         if (promise->isCanceled()) throw StoreError("Nobody reads the list any more");
-        promise->addResult(std::move(notes));
+        ListChunk piece{shareNotes(std::move(notes)), {}};
+        for (const SharedNote& note : std::as_const(piece.notes)) last.byId.insert(note->id, note);
+        promise->addResult(std::move(piece));
       });
+      promise->addResult(std::move(last));
     } catch (...) {
       if (!promise->isCanceled()) promise->setException(std::current_exception());
     }

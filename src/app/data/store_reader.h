@@ -1,13 +1,14 @@
 #pragma once
 
 #include <QFuture>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QThreadPool>
 #include <atomic>
 #include <memory>
 
-#include "app/models/note.h"
+#include "app/models/shared_note.h"
 
 class LocalStore;
 
@@ -24,13 +25,23 @@ class StoreReader {
   StoreReader(const StoreReader&) = delete;
   StoreReader& operator=(const StoreReader&) = delete;
 
-  // LocalStore::searchNoteSummaries on the search lane. A search that a newer one overtook
-  // fails with StoreError, also when it has started.
-  QFuture<QList<Note>> searchNoteSummaries(const QString& query);
+  // LocalStore::searchNoteSummaries on the search lane, as it finds them: the first `first`
+  // hits a result, then `chunk` a result, in order. A hit equal to the note of its id in
+  // `known` comes as that note. A search that a newer one overtook fails with StoreError,
+  // also when it has started and handed hits over.
+  QFuture<QList<SharedNote>> searchNoteSummaries(const QString& query, qsizetype first = 1 << 20,
+                                                 qsizetype chunk = 1 << 20,
+                                                 QHash<QString, SharedNote> known = {});
 
+  // A piece of the list; the last result carries no notes but every note read by its id,
+  // made on the lane's thread too.
+  struct ListChunk {
+    QList<SharedNote> notes;
+    QHash<QString, SharedNote> byId;
+  };
   // LocalStore::listNoteSummaries on the list lane, `chunk` notes a result, in order, so
   // that a watcher takes each chunk as it comes. Cancelling the future stops the read.
-  QFuture<QList<Note>> listNoteSummaries(qsizetype chunk);
+  QFuture<ListChunk> listNoteSummaries(qsizetype chunk);
 
  private:
   struct Lane {

@@ -55,6 +55,16 @@ void NoteListCore::start() {
   if (_parts.store && _parts.store->isOpen()) {
     _reader = std::make_unique<StoreReader>(_parts.store->filePath());
     if (!_parts.store->searchIndexReady()) startSearchIndex();
+    // A first sync into an empty library leaves the index to be built after its merges.
+    if (_engine)
+      connect(_engine, &SyncEngine::storeChanged, this, [this] {
+        if (_disposed || _indexer || !_parts.store || !_parts.store->isOpen()) return;
+        try {
+          if (!_parts.store->searchIndexReady()) startSearchIndex();
+        } catch (const std::exception& error) {
+          qWarning("The search index was not looked at: %s", error.what());
+        }
+      });
   }
   refresh();
 }
@@ -119,6 +129,7 @@ const QList<SharedNote>& NoteListCore::visibleNotes() const {
   const auto tag = activeTag();
   const auto filter = activeFilter();
   const bool filtered = _hideCompleted || tag || filter || NoteScope::Value(scope) != NoteScope::all;
+  if (!filtered && showsWholeInOrder()) return _visible;
   // Positions first: the shown list is a list of its own only when it differs.
   QList<qsizetype> kept;
   kept.reserve(_loaded.size());
@@ -138,6 +149,7 @@ const QList<SharedNote>& NoteListCore::visibleNotes() const {
   for (qsizetype i = 0; same && i < kept.size(); ++i) same = kept[i] == i;
   if (same) {
     _visible = _loaded;
+    if (!filtered) rememberWholeInOrder();
   } else {
     QList<SharedNote> shown;
     shown.reserve(kept.size());
@@ -146,6 +158,40 @@ const QList<SharedNote>& NoteListCore::visibleNotes() const {
   }
   _visibleValid = true;
   return _visible;
+}
+
+bool NoteListCore::showsWholeInOrder() const {
+  // The device's list as far as it arrived and was looked at chunk by chunk.
+  if (_deviceOrdered.sort == _sort && _loaded.size() <= _deviceOrdered.upTo && _loaded.size() <= _device.size() &&
+      std::equal(_loaded.cbegin(), _loaded.cend(), _device.cbegin())) {
+    _visible = _loaded;
+    _visibleValid = true;
+    return true;
+  }
+  for (qsizetype k = 0; k < _wholeInOrder.size(); ++k) {
+    const WholeInOrder& known = _wholeInOrder.at(k);
+    if (!(known.sort == _sort) || known.notes.size() > _loaded.size()) continue;
+    if (!std::equal(known.notes.cbegin(), known.notes.cend(), _loaded.cbegin())) continue;
+    // Known in order up to where the known list ends: only the rest, and where it meets
+    // the known part, is looked at.
+    QList<qsizetype> rest;
+    rest.reserve(_loaded.size() - known.notes.size() + 1);
+    for (qsizetype i = std::max<qsizetype>(0, known.notes.size() - 1); i < _loaded.size(); ++i) rest.append(i);
+    const QList<qsizetype> read = rest;
+    sortNoteIndexes(_loaded, rest, _sort);
+    if (rest != read) return false;
+    _visible = _loaded;
+    _visibleValid = true;
+    _wholeInOrder.removeAt(k);
+    rememberWholeInOrder();
+    return true;
+  }
+  return false;
+}
+
+void NoteListCore::rememberWholeInOrder() const {
+  _wholeInOrder.prepend({_loaded, _sort});
+  while (_wholeInOrder.size() > 2) _wholeInOrder.removeLast();
 }
 
 // --- Loading and search ----------------------------------------------------------------
@@ -193,7 +239,7 @@ QList<SharedNote> NoteListCore::deviceList() {
         // Notes no longer listed (deleted) leave too.
         QSet<const Note*> gone;
         for (const QString& id : ids)
-          if (const Note* old = _deviceById.value(id)) gone.insert(old);
+          if (const SharedNote old = _deviceById.value(id)) gone.insert(old.get());
         for (const QString& id : ids) _deviceById.remove(id);
         // The written notes go where the store lists them, before notes of the same time
         // (the newest write first, as the store answers); many at once, by one sort.
@@ -201,7 +247,7 @@ QList<SharedNote> NoteListCore::deviceList() {
         written.reserve(fresh.size());
         for (Note& note : fresh) {
           written.append(std::make_shared<const Note>(std::move(note)));
-          _deviceById.insert(written.last()->id, written.last().get());
+          _deviceById.insert(written.last()->id, written.last());
         }
         const bool few = written.size() <= 64;
         QList<SharedNote> next;
@@ -220,15 +266,18 @@ QList<SharedNote> NoteListCore::deviceList() {
                            [](const SharedNote& a, const SharedNote& b) { return listedBefore(*a, *b); });
         }
         _device = std::move(next);
+        _deviceOrdered = {};
       }
       _deviceMark = mark;
       return _device;
     }
   }
+  _wholeInOrder.clear();
+  _deviceOrdered = {};
   _device = shareNotes(store.listNoteSummaries());
   _deviceById.clear();
   _deviceById.reserve(_device.size());
-  for (const SharedNote& note : std::as_const(_device)) _deviceById.insert(note->id, note.get());
+  for (const SharedNote& note : std::as_const(_device)) _deviceById.insert(note->id, note);
   _deviceMark = mark;
   _deviceValid = true;
   return _device;
@@ -270,11 +319,7 @@ QFuture<QList<SharedNote>> NoteListCore::queryNotes(int serial) {
       if (serial == _loadSerial) _searchOffline = true;
       return Futures::ready(QList<SharedNote>());
     }
-    return _reader->searchNoteSummaries(q).then(this, [this, serial](QFuture<QList<Note>> f) {
-      QList<SharedNote> notes = shareNotes(QList<Note>(Futures::value(f)));
-      if (serial == _loadSerial) _searchOffline = true;
-      return notes;
-    });
+    return searchDevice(serial, q);
   };
   if (!_parts.client || !_parts.client->isConfigured()) return offline();
   return _parts.client->searchNotes(q)
@@ -301,20 +346,29 @@ void NoteListCore::loadRest() {
   const qint64 mark = _parts.store->noteChangeMark();
   _device.clear();
   _deviceById.clear();
-  _rest = new QFutureWatcher<QList<Note>>(this);
+  _deviceOrdered = {0, _sort};
+  _rest = new QFutureWatcher<StoreReader::ListChunk>(this);
   connect(_rest, &QFutureWatcherBase::resultsReadyAt, this, [this](int from, int to) {
-    const QFuture<QList<Note>> future = _rest->future();
+    const QFuture<StoreReader::ListChunk> future = _rest->future();
     for (int i = from; i < to; ++i) {
       // No reserve per chunk: growing to the exact size each time would copy the list
       // over and over; appending grows it geometrically.
-      const QList<Note> notes = future.resultAt(i);
-      for (const Note& note : notes) {
-        _device.append(std::make_shared<const Note>(note));
-        _deviceById.insert(_device.last()->id, _device.last().get());
-      }
+      const StoreReader::ListChunk chunk = future.resultAt(i);
+      const qsizetype before = _device.size();
+      _device.append(chunk.notes);
+      if (!chunk.byId.isEmpty()) _deviceById = chunk.byId;
+      // Each chunk is looked at for the shown order as it comes, so that showing the grown
+      // list looks at none of it again.
+      if (chunk.notes.isEmpty() || _deviceOrdered.upTo != before || !(_deviceOrdered.sort == _sort)) continue;
+      QList<qsizetype> rest;
+      rest.reserve(_device.size() - before + 1);
+      for (qsizetype at = std::max<qsizetype>(0, before - 1); at < _device.size(); ++at) rest.append(at);
+      const QList<qsizetype> read = rest;
+      sortNoteIndexes(_device, rest, _sort);
+      if (rest == read) _deviceOrdered.upTo = _device.size();
     }
-    // Shown as it comes while the device's list is what shows, each time it has doubled:
-    // every showing orders the whole list, so a few of them keep each turn short.
+    // Shown as it comes while the device's list is what shows, each time it has doubled,
+    // so that the view lays out the growing list a few times only.
     if (_query.isEmpty() && !trashActive() && _device.size() >= 2 * _loaded.size()) {
       _loaded = _device;
       invalidateVisible();
@@ -322,7 +376,7 @@ void NoteListCore::loadRest() {
     }
   });
   connect(_rest, &QFutureWatcherBase::finished, this, [this, mark] {
-    QFuture<QList<Note>> future = _rest->future();
+    QFuture<StoreReader::ListChunk> future = _rest->future();
     _rest->deleteLater();
     _rest = nullptr;
     bool read = true;
@@ -337,6 +391,45 @@ void NoteListCore::loadRest() {
     if (_query.isEmpty() && !trashActive()) refresh();
   });
   _rest->setFuture(_reader->listNoteSummaries(kRestChunk));
+}
+
+QFuture<QList<SharedNote>> NoteListCore::searchDevice(int serial, const QString& query) {
+  auto done = std::make_shared<QPromise<QList<SharedNote>>>();
+  done->start();
+  auto hits = std::make_shared<QList<SharedNote>>();
+  auto* watcher = new QFutureWatcher<QList<SharedNote>>(this);
+  // In the store's order the first hits are the top of the shown list: they show at once and
+  // the list grows as the rest comes, each time it has doubled. Any other order waits for
+  // every hit. An answer of an overtaken search never shows.
+  auto shown = std::make_shared<qsizetype>(0);
+  connect(watcher, &QFutureWatcherBase::resultsReadyAt, this, [this, watcher, hits, shown, serial](int from, int to) {
+    for (int i = from; i < to; ++i) hits->append(watcher->future().resultAt(i));
+    if (_disposed || serial != _loadSerial || !storeOrderShown()) return;
+    if (*shown > 0 && hits->size() < 2 * *shown) return;
+    *shown = hits->size();
+    _searchOffline = true;
+    _loaded = *hits;
+    invalidateVisible();
+    emit listChanged();
+  });
+  connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, hits, done, serial] {
+    watcher->deleteLater();
+    try {
+      watcher->future().waitForFinished();
+    } catch (...) {
+      done->setException(std::current_exception());
+      done->finish();
+      return;
+    }
+    if (!_disposed && serial == _loadSerial) _searchOffline = true;
+    done->addResult(std::move(*hits));
+    done->finish();
+  });
+  // Hits the device's list holds as they are are handed over as its notes: letting go of a
+  // search's hits then frees none of them on this thread.
+  const QHash<QString, SharedNote> known = _deviceValid ? _deviceById : QHash<QString, SharedNote>();
+  watcher->setFuture(_reader->searchNoteSummaries(query, kFirstPage, kSearchChunk, known));
+  return done->future();
 }
 
 void NoteListCore::onSearchChanged(const QString& text) {

@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 
+#include "app/data/store_reader.h"
 #include "app/models/note.h"
 #include "app/models/note_scope.h"
 #include "app/models/note_sort.h"
@@ -25,7 +26,6 @@ class CorvelClient;
 class KeyValueStore;
 class LocalStore;
 class SearchIndexBuilder;
-class StoreReader;
 class SyncEngine;
 class WorkspaceController;
 
@@ -63,6 +63,8 @@ class NoteListCore : public QObject {
   static constexpr int kFirstPage = 120;
   // The rest is read on a worker and handed over this many notes at a time.
   static constexpr int kRestChunk = 2000;
+  // A device search hands its first kFirstPage hits over at once, then this many at a time.
+  static constexpr int kSearchChunk = 2000;
   static constexpr auto kSortKey = "corvel.noteSort";
   static constexpr auto kHideCompletedKey = "corvel.hideCompleted";
 
@@ -153,6 +155,8 @@ class NoteListCore : public QObject {
   QFuture<QList<SharedNote>> queryNotes(int serial);
   // The rest of the first load, read on the reader's thread.
   void loadRest();
+  // The device's hits of a search, all of them; the first show as they come.
+  QFuture<QList<SharedNote>> searchDevice(int serial, const QString& query);
   void startSearchIndex();
   // The device's list: read again in full, or only where notes were written since.
   QList<SharedNote> deviceList();
@@ -188,13 +192,13 @@ class NoteListCore : public QObject {
   // kept while a search shows, so that neither the search nor its end reads or frees
   // every row again. The notes by id find a written note's old version without a pass.
   QList<SharedNote> _device;
-  QHash<QString, const Note*> _deviceById;
+  QHash<QString, SharedNote> _deviceById;
   bool _deviceValid = false;
   qint64 _deviceMark = 0;
 
   // Reads of the store off the GUI thread: searches and the rest of the first load.
   std::unique_ptr<StoreReader> _reader;
-  QFutureWatcher<QList<Note>>* _rest = nullptr;
+  QFutureWatcher<StoreReader::ListChunk>* _rest = nullptr;
   SearchIndexBuilder* _indexer = nullptr;
 
   // The newest load; an answer of an older one is dropped.
@@ -202,6 +206,22 @@ class NoteListCore : public QObject {
 
   mutable QList<SharedNote> _visible;
   mutable bool _visibleValid = false;
+  // The last two loaded lists that showed whole and in order under a sort (the device's
+  // list, a search's hits): a list that begins with one of them, as a list that grows by
+  // chunks does, is ordered by a look at its end alone, and showing one again costs nothing.
+  struct WholeInOrder {
+    QList<SharedNote> notes;
+    NoteSort sort;
+  };
+  mutable QList<WholeInOrder> _wholeInOrder;
+  // How much of the device's list, read in chunks, is known in the shown order under a sort.
+  struct Ordered {
+    qsizetype upTo = 0;
+    NoteSort sort;
+  };
+  Ordered _deviceOrdered;
+  bool showsWholeInOrder() const;
+  void rememberWholeInOrder() const;
 
   int _lastRevision = -1;
   std::optional<QString> _lastTag;
