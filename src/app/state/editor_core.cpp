@@ -442,29 +442,32 @@ void EditorCore::_loadSelectionOnce(std::function<void(bool ok)> done) {
     self->_switchingSelection = false;
     try {
       const QString key = self->selectionKey();
-      self->_loadedKey = key;
-      self->_veilKey = key;
       const std::optional<QString> selected = self->_workspace ? self->_workspace->selectedNoteId() : std::nullopt;
       const bool composing = self->_workspace && self->_workspace->composingNew();
       if (!selected && !composing) {
+        self->_loadedKey = key;
+        self->_veilKey = key;
         self->_clearNoteState();
         emit self->stateChanged();
         done(true);
         return;
       }
-      if (!selected) return self->_showSelection(selected, std::nullopt, composing, done);
+      if (!selected) return self->_showSelection(key, selected, std::nullopt, composing, done);
       self->_pendingContext.reset();
-      // The row, with its body and document JSON, is read off the GUI thread.
-      self->_storeReader().note(*selected).then(self.data(), [self, selected, composing, done](QFuture<std::optional<Note>> read) {
+      // The row, with its body and document JSON, is read off the GUI thread; the page
+      // counts as showing the selection once it was sent the note.
+      self->_storeReader().note(*selected).then(self.data(), [self, key, selected, composing, done](QFuture<std::optional<Note>> read) {
         if (!self) return;
         std::optional<Note> note;
         try {
           note = read.result();
         } catch (const std::exception& error) {
           qDebug().noquote() << QStringLiteral("editor: loading the note failed: ") + QString::fromUtf8(error.what());
+          self->_loadedKey = key;
+          self->_veilKey = key;
           return done(false);
         }
-        self->_showSelection(selected, note, composing, done);
+        self->_showSelection(key, selected, note, composing, done);
       });
     } catch (const std::exception& error) {
       qDebug().noquote() << QStringLiteral("editor: loading the note failed: ") + QString::fromUtf8(error.what());
@@ -473,9 +476,11 @@ void EditorCore::_loadSelectionOnce(std::function<void(bool ok)> done) {
   });
 }
 
-void EditorCore::_showSelection(const std::optional<QString>& selected, const std::optional<Note>& note, bool composing,
-                                std::function<void(bool ok)> done) {
+void EditorCore::_showSelection(const QString& key, const std::optional<QString>& selected, const std::optional<Note>& note,
+                                bool composing, std::function<void(bool ok)> done) {
   QPointer<EditorCore> self(this);
+  _loadedKey = key;
+  _veilKey = key;
   QString markdown;
   QString json;
   QString title;

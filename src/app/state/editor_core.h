@@ -162,8 +162,8 @@ class EditorCore : public QObject {
   void _loadSelection();
   void _loadSelectionOnce(std::function<void(bool ok)> done);
   // Shows the selected note as read (none: gone), or the note being composed.
-  void _showSelection(const std::optional<QString>& selected, const std::optional<Note>& note, bool composing,
-                      std::function<void(bool ok)> done);
+  void _showSelection(const QString& key, const std::optional<QString>& selected, const std::optional<Note>& note,
+                      bool composing, std::function<void(bool ok)> done);
   EditorStoreReader& _storeReader();
   void _clearNoteState();
   void _onEditorChanged(const QString& markdown);

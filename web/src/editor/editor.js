@@ -204,8 +204,21 @@ editor.on("update", () => {
   updateTitleWatch();
 });
 
-editor.on("selectionUpdate", () => reportMarks());
-editor.on("transaction", () => reportMarks());
+// The toolbar's marks follow after the frame as well, once for all of its transactions.
+let marksDue = false;
+function reportMarksSoon() {
+  if (marksDue) return;
+  marksDue = true;
+  const run = () => {
+    if (!marksDue) return;
+    marksDue = false;
+    reportMarks();
+  };
+  requestAnimationFrame(() => setTimeout(run, 0));
+  setTimeout(run, 100);
+}
+editor.on("selectionUpdate", reportMarksSoon);
+editor.on("transaction", reportMarksSoon);
 editor.on("focus", () => reportFocus(true));
 editor.on("blur", () => reportFocus(false));
 
