@@ -110,27 +110,42 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
 
   // Page ready: the first page of the process, then fresh pages while one stays open.
-  BenchReport::Samples firstReady, laterReady;
-  const auto readyRun = [](BenchReport::Samples& into) {
+  // Beside each, the page's own part: from the start of its navigation to its "ready".
+  BenchReport::Samples firstReady, laterReady, firstInPage, laterInPage;
+  const auto readyRun = [](BenchReport::Samples& into, BenchReport::Samples& inPage) {
     QElapsedTimer clock;
     clock.start();
     ReadyPage fresh;
+    double readyAt = -1;
+    fresh.bridge->setHandler("ready", [&](const QJsonArray&, const EditorPageBridge::Reply& reply) {
+      fresh.ready = true;
+      readyAt = double(clock.nsecsElapsed()) / 1e6;
+      reply();
+    });
     if (!QTest::qWaitFor([&] { return fresh.ready; }, 60000)) return false;
-    into.add(double(clock.nsecsElapsed()) / 1e6);
+    into.add(readyAt);
+    // performance.now() counts from the navigation's start: less the time since "ready".
+    const double pageNow = evalIn(fresh.bridge->page(), QStringLiteral("performance.now()")).toDouble();
+    inPage.add(pageNow - (double(clock.nsecsElapsed()) / 1e6 - readyAt));
     return true;
   };
-  if (!readyRun(firstReady)) {
+  if (!readyRun(firstReady, firstInPage)) {
     std::fprintf(stderr, "the editor page never became ready\n");
     return 1;
   }
   ReadyPage opened;
   if (!QTest::qWaitFor([&] { return opened.ready; }, 60000)) return 1;
   for (int i = 0; i < BenchReport::runs(5); ++i)
-    if (!readyRun(laterReady)) return 1;
+    if (!readyRun(laterReady, laterInPage)) return 1;
   BenchReport::print({.name = QStringLiteral("editor page ready, the process's first page"),
                       .project = firstReady,
-                      .note = QStringLiteral("web engine started with it")});
-  BenchReport::print({.name = QStringLiteral("editor page ready, a further page"), .project = laterReady});
+                      .note = QStringLiteral("web engine started with it; in the page from its navigation %1 ms")
+                                  .arg(firstInPage.min(), 0, 'f', 0)});
+  BenchReport::print({.name = QStringLiteral("editor page ready, a further page"),
+                      .project = laterReady,
+                      .note = QStringLiteral("in the page from its navigation: min %1 ms, median %2 ms")
+                                  .arg(laterInPage.min(), 0, 'f', 0)
+                                  .arg(laterInPage.median(), 0, 'f', 0)});
 
   EditorPageBridge& bridge = *opened.bridge;
   QWebEngineView& view = *opened.view;
