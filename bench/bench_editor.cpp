@@ -1,8 +1,11 @@
 // bench-options: LIBS corvel_screens Qt6::WebEngineWidgets
 // The editor pane on the library of 100,000 notes, around the real editor page: the open
 // of a note of about 50 KB, from its selection to the first paint of the page with its
-// text, and the save of an edit of it (the page's document read back and stored); beside
-// bare SQLite reading and writing the same row.
+// text, and the longest stall of the main thread meanwhile; switches between notes of
+// about 1 KB, to the paint of the next note; the save of an edit of the 50 KB note (the
+// page's document read back, the core, the store's write), its time and the main
+// thread's longest stall; the memory of the process and its web engine processes with the
+// 50 KB note open. Beside bare SQLite reading and writing the same rows.
 //   bench_editor
 
 #include <QApplication>
@@ -22,6 +25,7 @@
 #include "support/bench_data.h"
 #include "support/bench_home.h"
 #include "support/bench_report.h"
+#include "support/main_thread_stalls.h"
 #include "support/web_engine_bench.h"
 
 namespace {
@@ -58,16 +62,20 @@ int main(int argc, char** argv) {
   BareSqlite bare(home.libraryPath());
   sqlite3_stmt* read = bare.prepare(std::string(BareSqlite::kNoteColumns) + "WHERE id = ?1");
   sqlite3_stmt* write =
-      bare.prepare("UPDATE notes SET title = ?2, body = ?3, updated_at = ?4, dirty = 1 WHERE id = ?1");
+      bare.prepare("UPDATE notes SET title = ?2, body = ?3, updated_at = ?4, body_json = ?5, dirty = 1 WHERE id = ?1");
 
-  // The notes nearest to 50 KB (the data set has one in 250 of 40 to 60 KB).
-  QStringList large;
-  {
-    sqlite3_stmt* pick = bare.prepare("SELECT id FROM notes ORDER BY abs(length(body) - 50000) LIMIT 12");
+  // The notes nearest to 50 KB (the data set has one in 250 of 40 to 60 KB), and to 1 KB.
+  const auto nearest = [&](int bytes) {
+    QStringList ids;
+    sqlite3_stmt* pick =
+        bare.prepare("SELECT id FROM notes ORDER BY abs(length(body) - " + std::to_string(bytes) + ") LIMIT 12");
     while (sqlite3_step(pick) == SQLITE_ROW)
-      large << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(pick, 0)));
+      ids << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(pick, 0)));
     sqlite3_reset(pick);
-  }
+    return ids;
+  };
+  const QStringList large = nearest(50000);
+  const QStringList small = nearest(1000);
   const qsizetype bodyBytes = store->getNote(large.first())->body->toUtf8().size();
 
   WorkspaceController workspace;
@@ -90,13 +98,20 @@ int main(int argc, char** argv) {
   // Open: from the selection to the first paint of the page after the note is in it.
   int next = 0;
   std::string bareId;
+  MainThreadStalls stalls;
+  BenchReport::Samples openStalls;
+  const auto openAndPaint = [&](const QString& id) {
+    workspace.selectNote(id);
+    settle(loaded);
+    const int before = counter.paints;
+    settle([&] { return counter.paints > before; }, 5000);
+  };
   const auto [open, openRef] = BenchReport::alternate(
       QStringLiteral("editor open"), BenchReport::runs(6),
       [&] {
-        workspace.selectNote(large[next % large.size()]);
-        settle(loaded);
-        const int before = counter.paints;
-        settle([&] { return counter.paints > before; }, 5000);
+        stalls.start();
+        openAndPaint(large[next % large.size()]);
+        openStalls.add(stalls.stop());
       },
       [&] {
         BareSqlite::text(read, 1, bareId);
@@ -113,23 +128,67 @@ int main(int argc, char** argv) {
                       .project = open,
                       .reference = QStringLiteral("bare sqlite3 read of the row"),
                       .ref = openRef,
+                      .budget = BenchReport::Budget::below,
+                      .limit = 150,
                       .note = QStringLiteral("%1 bytes").arg(bodyBytes)});
+  BenchReport::print({.name = QStringLiteral("editor: open of a 50 KB note, longest main-thread stall"),
+                      .project = openStalls,
+                      .budget = BenchReport::Budget::below,
+                      .limit = 16,
+                      .note = QStringLiteral("%1 bytes").arg(bodyBytes)});
+
+  // Switches between notes of about 1 KB, each to the paint of the next note.
+  int hop = 0;
+  const auto [hops, hopsRef] = BenchReport::alternate(
+      QStringLiteral("editor switch"), BenchReport::runs(12), [&] { openAndPaint(small[hop % small.size()]); },
+      [&] {
+        BareSqlite::text(read, 1, bareId);
+        BareSqlite::drain(read);
+      },
+      [&] {
+        ++hop;
+        bareId = small[(hop + 1) % small.size()].toStdString();
+      });
+  BenchReport::print({.name = QStringLiteral("editor: switch between notes of 1 KB to the next one's paint"),
+                      .project = hops,
+                      .reference = QStringLiteral("bare sqlite3 read of the row"),
+                      .ref = hopsRef,
+                      .note = QStringLiteral("%1 bytes").arg(store->getNote(small.first())->body->toUtf8().size())});
+
+  // Memory with the 50 KB note open: this process and every web engine process under it.
+  openAndPaint(large.first());
+  QTest::qWait(500);
+  BenchReport::Samples memory;
+  const qint64 self = QCoreApplication::applicationPid();
+  memory.add(processTreePssMb(self));
+  BenchReport::print({.name = QStringLiteral("editor pane with a 50 KB note open: PSS with the web engine's processes"),
+                      .unit = QStringLiteral("MB"),
+                      .project = memory,
+                      .budget = BenchReport::Budget::below,
+                      .limit = 400,
+                      .note = QStringLiteral("100,000 notes in the store; this process %1 MB")
+                                  .arg(processPssMb(self), 0, 'f', 1)});
 
   // Save: one typed character, then the save the autosave would run.
   QWebEnginePage* page = core->bridge()->page();
-  std::string bareBody;
+  std::string bareBody, bareJson;
+  BenchReport::Samples saveStalls;
+  bareId = large[1].toStdString();
   const auto [save, saveRef] = BenchReport::alternate(
       QStringLiteral("editor save"), BenchReport::runs(6),
       [&] {
         bool saved = false;
+        stalls.start();
         core->persistNote([&] { saved = true; });
         settle([&] { return saved; });
+        saveStalls.add(stalls.stop());
       },
       [&] {
         BareSqlite::text(write, 1, bareId);
         BareSqlite::text(write, 2, bareBody.substr(2, 40));
         BareSqlite::text(write, 3, bareBody);
         BareSqlite::text(write, 4, nowIso().toStdString());
+        BareSqlite::text(write, 5, bareJson);
         sqlite3_step(write);
         sqlite3_reset(write);
         BareSqlite::text(read, 1, bareId);
@@ -141,11 +200,17 @@ int main(int argc, char** argv) {
         QTest::keyClicks(surface, QStringLiteral("x"));
         settle([&] { return core->markdown() != before; }, 10000);
         bareBody = core->markdown().toStdString();
+        bareJson = store->getNote(core->noteId().value_or(QString()))->bodyJson.value_or(QString()).toStdString();
       });
   BenchReport::print({.name = QStringLiteral("editor: save of an edit of a 50 KB note"),
                       .project = save,
-                      .reference = QStringLiteral("bare sqlite3 write and read of the row"),
+                      .reference = QStringLiteral("bare sqlite3 write (body and document JSON) and read of the row"),
                       .ref = saveRef,
+                      .note = QStringLiteral("%1 bytes").arg(bodyBytes)});
+  BenchReport::print({.name = QStringLiteral("editor: save of an edit of a 50 KB note, longest main-thread stall"),
+                      .project = saveStalls,
+                      .budget = BenchReport::Budget::below,
+                      .limit = 10,
                       .note = QStringLiteral("%1 bytes").arg(bodyBytes)});
   return 0;
 }

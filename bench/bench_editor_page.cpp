@@ -1,16 +1,21 @@
 // bench-options: LIBS Qt6::WebEngineWidgets
-// The editor page alone, in a real web view, on a note of about 50 KB, timed inside the
-// page: a keystroke in the middle of the note to the paint that shows it (and to the end
-// of the page's own handling of the change), and the page's
-// document read back (getDocPair) after a one-character edit, beside the whole note
-// written anew by the serializer.
+// The editor page alone, in a real web view: the page's start, from creating it to its
+// "ready" (the first page of the process, which starts the web engine, and later ones);
+// then, on a note of about 50 KB, a keystroke in the middle of the note to the paint that
+// shows it, timed inside the page (and to the end of the page's own handling of the
+// change), the same keystroke from the key event the app's window gets to that paint
+// (typing latency), and the page's document read back (getDocPair) after a one-character
+// edit, beside the whole note written anew by the serializer.
 //   bench_editor_page
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QTest>
 #include <QWebEngineView>
 #include <algorithm>
 #include <cstdio>
+#include <memory>
+#include <vector>
 
 #include "support/editor_page_harness.h"
 #include "support/bench_data.h"
@@ -30,6 +35,7 @@ BenchReport::Samples samplesOf(const QJsonArray& values) {
 const char* kKeyProbe = R"JS(
 (function () {
   window.__keyTimes = [];
+  window.__paintEpochs = [];
   window.__workTimes = [];
   let pressed = 0;
   document.addEventListener("keydown", (e) => {
@@ -37,7 +43,11 @@ const char* kKeyProbe = R"JS(
     pressed = start;
     requestAnimationFrame(() => {
       const channel = new MessageChannel();
-      channel.port1.onmessage = () => window.__keyTimes.push(performance.now() - start);
+      channel.port1.onmessage = () => {
+        const now = performance.now();
+        window.__keyTimes.push(now - start);
+        window.__paintEpochs.push(performance.timeOrigin + now);
+      };
       channel.port2.postMessage(0);
     });
   }, true);
@@ -73,6 +83,25 @@ const char* kSaveProbe = R"JS(
 })
 )JS";
 
+// A page in a shown view, from its creation to its "ready"; null when it never said it.
+struct ReadyPage {
+  std::unique_ptr<EditorPageBridge> bridge = std::make_unique<EditorPageBridge>();
+  std::unique_ptr<QWebEngineView> view = std::make_unique<QWebEngineView>();
+  bool ready = false;
+
+  ReadyPage() {
+    bridge->setHandler("ready", [this](const QJsonArray&, const EditorPageBridge::Reply& reply) {
+      ready = true;
+      reply();
+    });
+    view->setPage(bridge->page());
+    view->resize(900, 800);
+    view->show();
+    bridge->load();
+  }
+  ~ReadyPage() { view.reset(); }
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -80,21 +109,46 @@ int main(int argc, char** argv) {
   BenchHome home;
   QApplication app(argc, argv);
 
-  EditorPageBridge bridge;
-  bool ready = false;
-  bridge.setHandler("ready", [&ready](const QJsonArray&, const EditorPageBridge::Reply& reply) {
-    ready = true;
-    reply();
-  });
-  QWebEngineView view;
-  view.setPage(bridge.page());
-  view.resize(900, 800);
-  view.show();
-  bridge.load();
-  if (!QTest::qWaitFor([&] { return ready; }, 60000)) {
+  // Page ready: the first page of the process, then fresh pages while one stays open.
+  // Beside each, the page's own part: from the start of its navigation to its "ready".
+  BenchReport::Samples firstReady, laterReady, firstInPage, laterInPage;
+  const auto readyRun = [](BenchReport::Samples& into, BenchReport::Samples& inPage) {
+    QElapsedTimer clock;
+    clock.start();
+    ReadyPage fresh;
+    double readyAt = -1;
+    fresh.bridge->setHandler("ready", [&](const QJsonArray&, const EditorPageBridge::Reply& reply) {
+      fresh.ready = true;
+      readyAt = double(clock.nsecsElapsed()) / 1e6;
+      reply();
+    });
+    if (!QTest::qWaitFor([&] { return fresh.ready; }, 60000)) return false;
+    into.add(readyAt);
+    // performance.now() counts from the navigation's start: less the time since "ready".
+    const double pageNow = evalIn(fresh.bridge->page(), QStringLiteral("performance.now()")).toDouble();
+    inPage.add(pageNow - (double(clock.nsecsElapsed()) / 1e6 - readyAt));
+    return true;
+  };
+  if (!readyRun(firstReady, firstInPage)) {
     std::fprintf(stderr, "the editor page never became ready\n");
     return 1;
   }
+  ReadyPage opened;
+  if (!QTest::qWaitFor([&] { return opened.ready; }, 60000)) return 1;
+  for (int i = 0; i < BenchReport::runs(5); ++i)
+    if (!readyRun(laterReady, laterInPage)) return 1;
+  BenchReport::print({.name = QStringLiteral("editor page ready, the process's first page"),
+                      .project = firstReady,
+                      .note = QStringLiteral("web engine started with it; in the page from its navigation %1 ms")
+                                  .arg(firstInPage.min(), 0, 'f', 0)});
+  BenchReport::print({.name = QStringLiteral("editor page ready, a further page"),
+                      .project = laterReady,
+                      .note = QStringLiteral("in the page from its navigation: min %1 ms, median %2 ms")
+                                  .arg(laterInPage.min(), 0, 'f', 0)
+                                  .arg(laterInPage.median(), 0, 'f', 0)});
+
+  EditorPageBridge& bridge = *opened.bridge;
+  QWebEngineView& view = *opened.view;
   const QString note = BenchData::markdown(7, 50000);
   evalIn(bridge.page(), EditorPageBridge::encodeCall("mount", {note, "", "corvelmedia://m", "light"}), 60000);
   const QString bytes = QString::number(note.toUtf8().size());
@@ -102,15 +156,28 @@ int main(int argc, char** argv) {
   const int runs = std::max(10, BenchReport::runs(30));
   evalIn(bridge.page(), QString::fromUtf8(kKeyProbe));
   view.setFocus();
+  BenchReport::Samples typing;
+  std::vector<double> sent;
   for (int i = 0; i < runs; ++i) {
+    sent.push_back(epochMillis());
     QTest::keyClick(view.focusProxy(), Qt::Key_A);
-    QTest::qWaitFor([&] { return evalIn(bridge.page(), "window.__keyTimes.length").toInt() > i; }, 5000);
+    if (!QTest::qWaitFor([&] { return evalIn(bridge.page(), "window.__keyTimes.length").toInt() > i; }, 5000)) break;
     QTest::qWait(20);
   }
   const QJsonArray keys = QJsonDocument::fromJson(evalIn(bridge.page(), "JSON.stringify(window.__keyTimes)")
                                                       .toString().toUtf8()).array();
   BenchReport::print({.name = QStringLiteral("editor page: keystroke to its paint in a 50 KB note"),
                       .project = samplesOf(keys),
+                      .budget = BenchReport::Budget::below,
+                      .limit = 16,
+                      .note = bytes + " bytes"});
+
+  const QJsonArray paints = QJsonDocument::fromJson(evalIn(bridge.page(), "JSON.stringify(window.__paintEpochs)")
+                                                        .toString().toUtf8()).array();
+  for (qsizetype i = 0; i < paints.size() && i < qsizetype(sent.size()); ++i)
+    typing.add(paints.at(i).toDouble() - sent[size_t(i)]);
+  BenchReport::print({.name = QStringLiteral("typing latency: the window's key event to its paint, 50 KB note"),
+                      .project = typing,
                       .budget = BenchReport::Budget::below,
                       .limit = 16,
                       .note = bytes + " bytes"});

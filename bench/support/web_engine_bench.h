@@ -1,6 +1,11 @@
 #pragma once
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QList>
+#include <chrono>
 
 #include "support/editor_page_harness.h"
 
@@ -12,4 +17,47 @@ inline void prepareWebEngineBench() {
   if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS")) qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
   registerMediaSchemeForTests();
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+}
+
+// Milliseconds since the epoch, to the microsecond: the clock the page's
+// performance.timeOrigin + performance.now() reads too, so that a time taken in this
+// process and one taken in the page's renderer can be compared.
+inline double epochMillis() {
+  using namespace std::chrono;
+  return double(duration_cast<microseconds>(system_clock::now().time_since_epoch()).count()) / 1000.0;
+}
+
+// The proportional set size of one process, in MB.
+inline double processPssMb(qint64 pid) {
+  QFile rollup(QStringLiteral("/proc/%1/smaps_rollup").arg(pid));
+  if (!rollup.open(QIODevice::ReadOnly)) return 0;
+  for (const QByteArray& row : rollup.readAll().split('\n'))
+    if (row.startsWith("Pss:")) return row.mid(4).trimmed().split(' ').first().toDouble() / 1024.0;
+  return 0;
+}
+
+// The proportional set size of a process and all its descendants (the web engine's
+// zygote, renderers and utility processes), in MB: what the whole program costs the
+// machine, shared pages split among their sharers.
+inline double processTreePssMb(qint64 root) {
+  QHash<qint64, QList<qint64>> children;
+  for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    bool numeric = false;
+    const qint64 pid = entry.toLongLong(&numeric);
+    if (!numeric) continue;
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) continue;
+    // "pid (name) state ppid ...": the name may hold spaces, so the fields after its ")".
+    const QByteArray line = stat.readAll();
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() > 1) children[fields.at(1).toLongLong()].append(pid);
+  }
+  double mb = 0;
+  QList<qint64> pending{root};
+  while (!pending.isEmpty()) {
+    const qint64 pid = pending.takeLast();
+    pending += children.value(pid);
+    mb += processPssMb(pid);
+  }
+  return mb;
 }

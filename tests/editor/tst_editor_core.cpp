@@ -328,6 +328,46 @@ class TestEditorCore : public QObject {
     QCOMPARE(fx->store->getNote(note.id)->bodyJson.value_or(QString()), QString());
   }
 
+  // A save still being written when the editor must write at once (the pane closing) is
+  // waited for: a new note is stored once, with the newest text.
+  void flushWaitsForTheSaveBeingWritten() {
+    holdLocation = true;
+    workspace->composeNew();
+    waitLoaded();
+    typeAtEnd("Draft");
+    QTRY_COMPARE(core->markdown(), QString("# Draft"));
+    bool saved = false;
+    core->persistNote([&saved] { saved = true; });
+    QTRY_VERIFY(bool(releaseLocation));
+    typeAtEnd(" two");
+    QTRY_COMPARE(core->markdown(), QString("# Draft two"));
+    // The save of "# Draft" starts on the writer's thread; the flush comes before its answer.
+    releaseLocation();
+    core->flushPendingEdit();
+    QList<Note> notes = fx->store->listNotes();
+    QCOMPARE(notes.size(), 1);
+    QCOMPARE(notes.first().body, std::optional<QString>("# Draft two"));
+    QTRY_VERIFY(saved);
+    notes = fx->store->listNotes();
+    QCOMPARE(notes.size(), 1);
+    QCOMPARE(core->noteId(), std::optional<QString>(notes.first().id));
+  }
+
+  // The completion lists reach the page, read again only once the store changed.
+  void completionListsFollowTheStore() {
+    const Note first = addNote("# One", {"work/plans"});
+    const Note second = addNote("# Two");
+    const auto options = [this] {
+      return eval("[...document.querySelectorAll('#tag-options option')].map(o => o.value).join(',')").toString();
+    };
+    openNote(first.id);
+    QTRY_VERIFY(options().split(',').contains("work/plans"));
+    QVERIFY(!options().split(',').contains("home"));
+    addNote("# Three", {"home"});
+    openNote(second.id);
+    QTRY_VERIFY(options().split(',').contains("home"));
+  }
+
   void collaborationFlagIsResetByTheNextLoad() {
     const Note a = addNote("# A");
     const Note b = addNote("# B");

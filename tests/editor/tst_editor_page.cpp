@@ -299,6 +299,29 @@ class TestEditorPage : public QObject {
     QCOMPARE(markdownOut(), QString("# Other"));
   }
 
+  // A save asks only for what changed: an untouched document answers {"same": true}, an
+  // edit the whole pair, and undoing it makes the document untouched again. Typed
+  // characters reach the app as their last state, also when they came in one burst.
+  void docPairOnlyIfEdited() {
+    callPage("setDoc", {"# Title\n\nBody *text*\n"});
+    QCOMPARE(jsonObjectOf(callPage("getDocPair", {true})), QJsonObject({{"same", true}}));
+    QCOMPARE(markdownOut(), QString("# Title\n\nBody *text*\n"));
+    callPage("focusTitle");
+    calls.clear();
+    QTest::keyClicks(view->focusProxy(), "abc");
+    const QJsonObject pair = jsonObjectOf(callPage("getDocPair", {true}));
+    QCOMPARE(pair.value("md").toString(), QString("# Titleabc\n\nBody *text*\n"));
+    QVERIFY(pair.value("json").isString());
+    QTRY_COMPARE(callsNamed("onChange").isEmpty() ? QString() : callsNamed("onChange").last().args.at(0).toString(),
+                 QString("# Titleabc\n\nBody *text*\n"));
+    for (int i = 0; i < 3; ++i) callPage("cmd", {"undo"});
+    QTRY_COMPARE(jsonObjectOf(callPage("getDocPair", {true})), QJsonObject({{"same", true}}));
+    // A document loaded from its JSON is untouched the same way.
+    const QString json = pair.value("json").toString();
+    callPage("setJSONDoc", {json});
+    QCOMPARE(jsonObjectOf(callPage("getDocPair", {true})), QJsonObject({{"same", true}}));
+  }
+
   void commandsAndActiveMarks() {
     callPage("setDoc", {"# H\n\nword"});
     eval("(() => { const p = document.querySelectorAll('.doc p')[0]; const r = document.createRange();"

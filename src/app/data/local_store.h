@@ -93,6 +93,9 @@ class LocalStore {
   };
   qint64 noteChangeMark() const { return _changeSerial; }
   NoteChanges noteChangesSince(qint64 mark) const;
+  // A note another connection of this process wrote (and committed): counted as if this
+  // connection had written it.
+  void noteWrittenElsewhere(const QString& id) { _noteWritten(id); }
   std::optional<Note> getNote(const QString& id);
   // Notes deleted on this device whose deletion no server has received yet (a received
   // one leaves the store), most recently deleted first.

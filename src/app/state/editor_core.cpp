@@ -18,6 +18,8 @@
 #include "app/services/app_prefs.h"
 #include "app/services/linked_tasks.h"
 #include "app/state/app_appearance.h"
+#include "app/state/note_save_writer.h"
+#include "app/state/editor_store_reader.h"
 #include "app/state/workspace_controller.h"
 #include "app/util/tag_rules.h"
 
@@ -145,6 +147,7 @@ void EditorCore::_registerHandlers() {
     reply();
     // A page that (re)loaded holds no lists yet.
     _sentLists.clear();
+    _suggestionsKey.reset();
     if (!_editorReady) {
       _editorReady = true;
       emit stateChanged();
@@ -341,6 +344,7 @@ void EditorCore::_mountIfNeeded() {
   _appearanceKey = appearance.encode();
   const QString theme = appearance.isDark() ? QStringLiteral("dark") : QStringLiteral("light");
   QPointer<EditorCore> self(this);
+  _pageLoaded = _markdown.isEmpty() && !_bodyJson.trimmed().isEmpty() ? std::nullopt : std::optional<QString>(_markdown);
   _bridge->callPage(
       QStringLiteral("mount"), {_markdown, _bodyJson, QString::fromLatin1(EditorMediaScheme::kMediaBase), theme},
       [self, appearance](const QVariant&) {
@@ -411,6 +415,7 @@ void EditorCore::_loadSelection() {
 }
 
 void EditorCore::_clearNoteState() {
+  ++_noteGeneration;
   _noteId.reset();
   _markdown.clear();
   _savedMarkdown.clear();
@@ -437,95 +442,127 @@ void EditorCore::_loadSelectionOnce(std::function<void(bool ok)> done) {
     self->_switchingSelection = false;
     try {
       const QString key = self->selectionKey();
-      self->_loadedKey = key;
-      self->_veilKey = key;
       const std::optional<QString> selected = self->_workspace ? self->_workspace->selectedNoteId() : std::nullopt;
       const bool composing = self->_workspace && self->_workspace->composingNew();
       if (!selected && !composing) {
+        self->_loadedKey = key;
+        self->_veilKey = key;
         self->_clearNoteState();
         emit self->stateChanged();
         done(true);
         return;
       }
-      QString markdown;
-      QString json;
-      QString title;
-      bool published = false;
-      QString slug;
-      QStringList tags;
-      std::optional<QString> status, due, reminder;
-      qint64 priority = 0;
-      if (selected) {
-        self->_pendingContext.reset();
-        if (const std::optional<Note> note = self->_localStore->getNote(*selected)) {
-          markdown = note->body.value_or(QString());
-          json = note->bodyJson.value_or(QString());
-          title = note->title;
-          published = note->published;
-          slug = note->slug;
-          tags = note->tags;
-          status = note->status;
-          due = note->dueAtIso;
-          reminder = note->reminderAtIso;
-          priority = note->priority;
-        }
-      } else {
-        WorkspaceController& ws = *self->_workspace;
-        NewNoteContext context = newNoteContextFor(ws.activeFilter(), ws.activeScope(), ws.activeTag());
-        if (ws.composeStatus()) context.status = ws.composeStatus();
-        self->_pendingContext = context;
-        markdown = ws.composeInitialBody().value_or(QStringLiteral("# "));
-        if (context.tag) tags << *context.tag;
-        for (const QString& extra : ws.composeExtraTags())
-          if (!tags.contains(extra)) tags << extra;
-        published = context.published;
-        status = context.status;
-        due = context.dueAtIso;
-        ws.clearComposeSeeds();
-      }
-      self->_noteId = selected;
-      self->_title = title;
-      self->_markdown = self->_savedMarkdown = markdown;
-      self->_bodyJson = json;
-      self->_savedKey = contentSaveKey(markdown, json);
-      self->_published = published;
-      self->_slug = slug;
-      self->_tags = tags;
-      self->_status = status;
-      self->_dueAtIso = due;
-      self->_reminderAtIso = reminder;
-      self->_priority = priority;
-      self->_titleHidden = false;
-      // Live editing belongs to the note it was started for.
-      self->_collabActive = false;
-      self->_pageHoldsNote = true;
-      self->_sendDoc(markdown, json, [self, done, composing] {
+      if (!selected) return self->_showSelection(key, selected, std::nullopt, composing, done);
+      self->_pendingContext.reset();
+      // The row, with its body and document JSON, is read off the GUI thread; the page
+      // counts as showing the selection once it was sent the note.
+      self->_storeReader().note(*selected).then(self.data(), [self, key, selected, composing, done](QFuture<std::optional<Note>> read) {
         if (!self) return;
-        self->_bridge->callPage(QStringLiteral("setTags"), {jsonList(self->_tags)}, [self, done, composing](const QVariant&) {
-          if (!self) return;
-          self->pushSuggestions();
-          self->_pushLinkedTasks([self, done, composing] {
-            if (!self) return;
-            auto finish = [self, done] {
-              if (!self) return;
-              emit self->stateChanged();
-              done(true);
-            };
-            if (!composing) return finish();
-            emit self->dropAppFocusRequested();
-            self->_bridge->callPage(QStringLiteral("focusTitle"), {}, [self, finish](const QVariant&) {
-              if (!self) return;
-              runOrNot(self->_hooks.focusEditorNative);
-              finish();
-            });
-          });
-        });
+        std::optional<Note> note;
+        try {
+          note = read.result();
+        } catch (const std::exception& error) {
+          qDebug().noquote() << QStringLiteral("editor: loading the note failed: ") + QString::fromUtf8(error.what());
+          self->_loadedKey = key;
+          self->_veilKey = key;
+          return done(false);
+        }
+        self->_showSelection(key, selected, note, composing, done);
       });
     } catch (const std::exception& error) {
       qDebug().noquote() << QStringLiteral("editor: loading the note failed: ") + QString::fromUtf8(error.what());
       done(false);
     }
   });
+}
+
+void EditorCore::_showSelection(const QString& key, const std::optional<QString>& selected, const std::optional<Note>& note,
+                                bool composing, std::function<void(bool ok)> done) {
+  QPointer<EditorCore> self(this);
+  _loadedKey = key;
+  _veilKey = key;
+  QString markdown;
+  QString json;
+  QString title;
+  bool published = false;
+  QString slug;
+  QStringList tags;
+  std::optional<QString> status, due, reminder;
+  qint64 priority = 0;
+  if (selected) {
+    if (note) {
+      markdown = note->body.value_or(QString());
+      json = note->bodyJson.value_or(QString());
+      title = note->title;
+      published = note->published;
+      slug = note->slug;
+      tags = note->tags;
+      status = note->status;
+      due = note->dueAtIso;
+      reminder = note->reminderAtIso;
+      priority = note->priority;
+    }
+  } else {
+    WorkspaceController& ws = *self->_workspace;
+    NewNoteContext context = newNoteContextFor(ws.activeFilter(), ws.activeScope(), ws.activeTag());
+    if (ws.composeStatus()) context.status = ws.composeStatus();
+    self->_pendingContext = context;
+    markdown = ws.composeInitialBody().value_or(QStringLiteral("# "));
+    if (context.tag) tags << *context.tag;
+    for (const QString& extra : ws.composeExtraTags())
+      if (!tags.contains(extra)) tags << extra;
+    published = context.published;
+    status = context.status;
+    due = context.dueAtIso;
+    ws.clearComposeSeeds();
+  }
+  self->_noteId = selected;
+  self->_title = title;
+  self->_markdown = self->_savedMarkdown = markdown;
+  self->_bodyJson = json;
+  self->_savedKey = contentSaveKey(markdown, json);
+  self->_published = published;
+  self->_slug = slug;
+  self->_tags = tags;
+  self->_status = status;
+  self->_dueAtIso = due;
+  self->_reminderAtIso = reminder;
+  self->_priority = priority;
+  self->_titleHidden = false;
+  // Live editing belongs to the note it was started for.
+  self->_collabActive = false;
+  self->_pageHoldsNote = true;
+  auto rest = [self, done, composing] {
+    if (!self) return;
+    self->_bridge->callPage(QStringLiteral("setTags"), {jsonList(self->_tags)});
+    self->pushSuggestions();
+    self->_pushLinkedTasks([self, done, composing] {
+      if (!self) return;
+      auto finish = [self, done] {
+        if (!self) return;
+        emit self->stateChanged();
+        done(true);
+      };
+      if (!composing) return finish();
+      emit self->dropAppFocusRequested();
+      self->_bridge->callPage(QStringLiteral("focusTitle"), {}, [self, finish](const QVariant&) {
+        if (!self) return;
+        runOrNot(self->_hooks.focusEditorNative);
+        finish();
+      });
+    });
+  };
+  // The page runs its calls in order: the Markdown, the tags and the linked tasks go
+  // together, and only the last answer is waited for. Document JSON may be refused and
+  // replaced by the Markdown, so its answer comes first.
+  if (markdown.isEmpty() && !json.trimmed().isEmpty()) return self->_sendDoc(markdown, json, rest);
+  self->_sendDoc(markdown, json, {});
+  rest();
+}
+
+EditorStoreReader& EditorCore::_storeReader() {
+  if (!_reader) _reader = std::make_unique<EditorStoreReader>(_localStore->filePath());
+  return *_reader;
 }
 
 void EditorCore::_sendDoc(const QString& markdown, const QString& json, std::function<void()> done) {
@@ -535,11 +572,16 @@ void EditorCore::_sendDoc(const QString& markdown, const QString& json, std::fun
   };
   // The Markdown holds over the document JSON: it is what syncs and what other devices
   // read, and the page keeps its blocks' own source only when it loads the Markdown.
-  if (!markdown.isEmpty() || json.trimmed().isEmpty()) return _bridge->callPage(QStringLiteral("setDoc"), {markdown}, after);
+  if (!markdown.isEmpty() || json.trimmed().isEmpty()) {
+    _pageLoaded = markdown;
+    return _bridge->callPage(QStringLiteral("setDoc"), {markdown}, after);
+  }
+  _pageLoaded.reset();
   _bridge->callPage(QStringLiteral("setJSONDoc"), {json}, [self, markdown, after](const QVariant& loaded) {
     if (!self) return;
     // A document JSON the page cannot read: the note's Markdown is shown instead.
     if (loaded.typeId() == QMetaType::Bool && !loaded.toBool()) {
+      self->_pageLoaded = markdown;
       self->_bridge->callPage(QStringLiteral("setDoc"), {markdown}, after);
       return;
     }
@@ -590,13 +632,20 @@ void EditorCore::_runPersist() {
   const quint64 loadedSerial = _editSerial;
   QPointer<EditorCore> self(this);
   const std::optional<QString> forNote = _noteId;
-  _bridge->callPage(QStringLiteral("getDocPair"), {}, [self, isNew, forNote, loadedSerial](const QVariant& reply) {
+  // While the page holds the saved Markdown it loaded, a document the user left as it was
+  // comes back as {"same": true}: nothing of it is written, sent or parsed.
+  const std::optional<QString> pageLoaded = _pageLoaded && *_pageLoaded == _savedMarkdown ? _pageLoaded : std::nullopt;
+  const QJsonArray ask = pageLoaded ? QJsonArray{true} : QJsonArray{};
+  _bridge->callPage(QStringLiteral("getDocPair"), ask, [self, isNew, forNote, loadedSerial, pageLoaded](const QVariant& reply) {
     if (!self) return;
     // The note on screen changed while the page was asked (a delete): its text is stale.
     if (!self->_pageHoldsNote || self->_noteId != forNote || self->_collabActive) return self->_finishPersist();
     QString markdown = self->_markdown;
     QString json;
-    const QJsonDocument doc = QJsonDocument::fromJson(reply.toString().toUtf8());
+    const QString answer = reply.toString();
+    const bool same = answer == QLatin1String(R"({"same":true})");
+    if (same && pageLoaded) markdown = *pageLoaded;
+    const QJsonDocument doc = same ? QJsonDocument() : QJsonDocument::fromJson(answer.toUtf8());
     if (doc.isObject()) {
       const QJsonObject pair = doc.object();
       const bool mdOk = !pair.contains("md") || pair.value("md").isString();
@@ -624,25 +673,54 @@ void EditorCore::_runPersist() {
 }
 
 void EditorCore::_writeNote(const QString& markdown, const QString& json, bool isNew, std::optional<Position> position) {
-  Note stored;
+  LocalStore::UpsertOptions options;
+  options.id = _noteId;
+  if (!json.isEmpty()) options.bodyJson = json;
+  if (position) {
+    options.lat = position->lat;
+    options.lon = position->lon;
+  }
+  if (!_saveWriter) _saveWriter = std::make_unique<NoteSaveWriter>(_localStore->filePath());
+  const quint64 generation = _noteGeneration;
+  QFuture<Note> writing = _saveWriter->upsert(markdown, _tags, options);
+  _writing = PendingWrite{writing, markdown, json, generation};
+  QPointer<EditorCore> self(this);
+  writing.then(this, [self, isNew, generation](QFuture<Note>) {
+    if (!self) return;
+    self->_settleWrite();
+    self->_afterWrite(isNew, generation);
+  });
+}
+
+void EditorCore::_settleWrite() {
+  if (!_writing) return;
+  const PendingWrite write = std::move(*_writing);
+  _writing.reset();
+  _written.reset();
   try {
-    LocalStore::UpsertOptions options;
-    options.id = _noteId;
-    if (!json.isEmpty()) options.bodyJson = json;
-    if (position) {
-      options.lat = position->lat;
-      options.lon = position->lon;
+    const Note stored = write.future.result();
+    _localStore->noteWrittenElsewhere(stored.id);
+    // Unless the note was closed meanwhile (deleted), this is the open note's saved text.
+    if (write.generation == _noteGeneration) {
+      _noteId = stored.id;
+      _savedMarkdown = write.markdown;
+      _savedKey = contentSaveKey(write.markdown, write.json);
     }
-    stored = _localStore->upsertNoteLocal(markdown, _tags, options);
+    _written = stored;
   } catch (const std::exception& error) {
     // _savedMarkdown stays as it was: the next change or switch tries again.
     qDebug().noquote() << QStringLiteral("editor: saving the note failed: ") + QString::fromUtf8(error.what());
     emit message(QStringLiteral("Could not save the note."));
+  }
+}
+
+void EditorCore::_afterWrite(bool isNew, quint64 generation) {
+  if (!_written) return _finishPersist();
+  const Note stored = *_written;
+  if (generation != _noteGeneration) {
+    _kick();
     return _finishPersist();
   }
-  _noteId = stored.id;
-  _savedMarkdown = markdown;
-  _savedKey = contentSaveKey(markdown, json);
   QPointer<EditorCore> self(this);
   _pushLinkedTasks([self, stored, isNew] {
     if (!self) return;
@@ -738,6 +816,9 @@ void EditorCore::flushBeforeQuit(int boundMs) {
 
 void EditorCore::_flush(const std::optional<QString>& freshJson) {
   _saveTimer.stop();
+  // A save still being written goes first: what follows is compared with, and written
+  // after, what it stored.
+  _settleWrite();
   if (!_pageHoldsNote || _collabActive || _markdown == _savedMarkdown) return;
   const bool isNew = !_noteId.has_value();
   if (isNew && isBlankNote(_markdown)) return;
@@ -909,27 +990,34 @@ void EditorCore::applyTags(const QStringList& tags, std::function<void()> done) 
 }
 
 void EditorCore::pushSuggestions() {
-  // Each list is sent only when it differs from what the page already has: with many
-  // notes the lists are large, and most loads change none of them.
-  auto send = [this](const char* function, const QJsonValue& list) {
-    const QString text = EditorPageBridge::jsonLiteral(list);
-    QString& last = _sentLists[QString::fromLatin1(function)];
-    if (text == last) return;
-    last = text;
-    _bridge->runScript(QString::fromLatin1(function) + QLatin1Char('(') + text + QLatin1Char(')'));
-  };
-  try {
-    QStringList paths;
-    for (const Tag& tag : _localStore->allTags()) paths << tag.path;
-    send("setSuggestions", jsonList(paths));
-    QJsonArray notes;
-    for (const QVariantMap& entry : _localStore->noteLinkSuggestions())
-      notes.append(QJsonObject{{"id", entry.value("id").toString()}, {"title", entry.value("title").toString()}});
-    send("setNoteSuggestions", notes);
-    send("setKnownNoteIds", jsonList(_localStore->allNoteIds()));
-  } catch (const std::exception&) {
-    // The page keeps its older lists.
-  }
+  // The lists change only with the store: read again after a write or a change of the
+  // library's data, never for the mere open of another note.
+  const std::pair<qint64, int> key{_localStore->noteChangeMark(), _workspace ? _workspace->dataRevision() : 0};
+  if (_suggestionsKey == key) return;
+  _suggestionsKey = key;
+  QPointer<EditorCore> self(this);
+  _storeReader().lists().then(this, [self, key](QFuture<EditorStoreReader::Lists> read) {
+    // A newer read is on its way: its lists are the ones to send.
+    if (!self || self->_suggestionsKey != key) return;
+    EditorStoreReader::Lists lists;
+    try {
+      lists = read.result();
+    } catch (const std::exception&) {
+      // The page keeps its older lists; the next push reads again.
+      self->_suggestionsKey.reset();
+      return;
+    }
+    // Each list is sent only when it differs from what the page already has.
+    auto send = [&self](const char* function, const QString& text) {
+      QString& last = self->_sentLists[QString::fromLatin1(function)];
+      if (text == last) return;
+      last = text;
+      self->_bridge->runScript(QString::fromLatin1(function) + QLatin1Char('(') + text + QLatin1Char(')'));
+    };
+    send("setSuggestions", lists.tagPaths);
+    send("setNoteSuggestions", lists.linkNotes);
+    send("setKnownNoteIds", lists.noteIds);
+  });
 }
 
 void EditorCore::openTags() {

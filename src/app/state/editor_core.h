@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QFuture>
 #include <QHash>
 #include <QJsonArray>
 #include <QObject>
@@ -21,6 +22,8 @@
 
 class CorvelClient;
 class LocalStore;
+class NoteSaveWriter;
+class EditorStoreReader;
 class WorkspaceController;
 
 // What the editor knows of the open note, and everything it does with the page without
@@ -158,6 +161,10 @@ class EditorCore : public QObject {
   void _onWorkspace();
   void _loadSelection();
   void _loadSelectionOnce(std::function<void(bool ok)> done);
+  // Shows the selected note as read (none: gone), or the note being composed.
+  void _showSelection(const QString& key, const std::optional<QString>& selected, const std::optional<Note>& note,
+                      bool composing, std::function<void(bool ok)> done);
+  EditorStoreReader& _storeReader();
   void _clearNoteState();
   void _onEditorChanged(const QString& markdown);
   void _autoTagFromBody(const QString& markdown, bool settled);
@@ -166,6 +173,10 @@ class EditorCore : public QObject {
   void _flush(const std::optional<QString>& freshJson);
   void _refreshTagsFromStore();
   void _writeNote(const QString& markdown, const QString& docJson, bool isNew, std::optional<Position> position);
+  // Takes the answer of the save being written, waiting for it when it has not come yet,
+  // and applies it to the state once; the stored note lands in _written.
+  void _settleWrite();
+  void _afterWrite(bool isNew, quint64 generation);
   void _afterPersist(const Note& note, bool isNew);
   void _maybeReloadOpenNote(std::function<void()> done);
   void _pushLinkedTasks(std::function<void()> done = {});
@@ -201,6 +212,8 @@ class EditorCore : public QObject {
   bool _findOpen = false;
   bool _shown = true;
   bool _pageHoldsNote = false;
+  // The Markdown the page last loaded; none when it loaded document JSON.
+  std::optional<QString> _pageLoaded;
   QSet<QString> _activeMarks;
   QString _appearanceKey;
   bool _published = false;
@@ -224,6 +237,22 @@ class EditorCore : public QObject {
   bool _saveAgain = false;
   QList<std::function<void()>> _saveWaiters;
   QList<std::function<void()>> _runningWaiters;
-  // The completion lists last sent to this page, by page function.
+  // The save being written on the writer's thread, and the note the last one stored.
+  struct PendingWrite {
+    QFuture<Note> future;
+    QString markdown;
+    QString json;
+    quint64 generation = 0;
+  };
+  std::unique_ptr<NoteSaveWriter> _saveWriter;
+  std::optional<PendingWrite> _writing;
+  std::optional<Note> _written;
+  // Counts the notes the editor let go of (a delete): a save that ends after it is no
+  // longer the open note's.
+  quint64 _noteGeneration = 0;
+  // The completion lists last sent to this page, by page function; the store's change
+  // mark and the data revision they were read at.
   QHash<QString, QString> _sentLists;
+  std::optional<std::pair<qint64, int>> _suggestionsKey;
+  std::unique_ptr<EditorStoreReader> _reader;
 };

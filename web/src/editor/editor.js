@@ -128,17 +128,31 @@ const editor = new Editor({
   },
 });
 
-// Plain text goes out with the few escapes it needs, not as HTML entities.
+// Plain text goes out with the few escapes it needs, not as HTML entities. The writers of
+// nodes and marks are gathered once: the serializer would ask every extension for them
+// again at each write.
 {
   const serializer = editor.storage.markdown.serializer;
-  const nodesOf = Object.getOwnPropertyDescriptor(Object.getPrototypeOf(serializer), "nodes").get;
+  const proto = Object.getPrototypeOf(serializer);
+  const nodesOf = Object.getOwnPropertyDescriptor(proto, "nodes").get;
+  const marksOf = Object.getOwnPropertyDescriptor(proto, "marks").get;
+  let nodes = null;
+  let marks = null;
   Object.defineProperty(serializer, "nodes", {
     get() {
-      const nodes = nodesOf.call(this);
-      nodes.text = writeText;
-      nodes.heading = writeHeading;
-      nodes.codeBlock = writeCodeBlock;
+      if (!nodes) {
+        nodes = nodesOf.call(this);
+        nodes.text = writeText;
+        nodes.heading = writeHeading;
+        nodes.codeBlock = writeCodeBlock;
+      }
       return nodes;
+    },
+  });
+  Object.defineProperty(serializer, "marks", {
+    get() {
+      if (!marks) marks = marksOf.call(this);
+      return marks;
     },
   });
 }
@@ -156,6 +170,7 @@ function markdownNow() {
 }
 
 function currentMarkdown() {
+  refreshEdited();
   return doc.edited ? markdownNow() : doc.loadedMarkdown;
 }
 
@@ -168,15 +183,42 @@ function refreshEdited() {
   doc.edited = !same || Boolean(doc.kept && doc.kept.text !== doc.loadedMarkdown);
 }
 
+// The app hears of changes after the frame that shows them, once for all the changes of
+// that frame: writing and sending a long note's Markdown must not delay the keystroke's
+// paint. Whoever needs the text at once (a save, a quit) asks getDocPair.
+let changeReported = true;
+function reportChange() {
+  if (changeReported) return;
+  changeReported = true;
+  tellApp("onChange", currentMarkdown());
+}
+
 editor.on("update", () => {
   if (applying) return;
-  refreshEdited();
-  tellApp("onChange", currentMarkdown());
+  if (changeReported) {
+    changeReported = false;
+    requestAnimationFrame(() => setTimeout(reportChange, 0));
+    // A page out of view draws no frames.
+    setTimeout(reportChange, 100);
+  }
   updateTitleWatch();
 });
 
-editor.on("selectionUpdate", () => reportMarks());
-editor.on("transaction", () => reportMarks());
+// The toolbar's marks follow after the frame as well, once for all of its transactions.
+let marksDue = false;
+function reportMarksSoon() {
+  if (marksDue) return;
+  marksDue = true;
+  const run = () => {
+    if (!marksDue) return;
+    marksDue = false;
+    reportMarks();
+  };
+  requestAnimationFrame(() => setTimeout(run, 0));
+  setTimeout(run, 100);
+}
+editor.on("selectionUpdate", reportMarksSoon);
+editor.on("transaction", reportMarksSoon);
 editor.on("focus", () => reportFocus(true));
 editor.on("blur", () => reportFocus(false));
 
@@ -211,8 +253,8 @@ function loadMarkdown(markdown) {
   } catch (err) {
     console.error("markdown could not be kept block by block: " + err.message);
   }
-  if (parsed) silently(() => editor.commands.setContent(parsed.doc, { emitUpdate: false }));
-  else silently(() => editor.commands.setContent(text, { emitUpdate: false }));
+  // The blocks go straight into the fresh state of afterLoad(): drawn once, not twice.
+  if (!parsed) silently(() => editor.commands.setContent(text, { emitUpdate: false }));
   doc.kept = parsed ? parsed.kept : null;
   doc.fromJson = false;
   doc.loadedMarkdown = text;
@@ -245,6 +287,8 @@ function loadJson(jsonText) {
 }
 
 function afterLoad(built) {
+  // A change of the previous document not reported yet is no change of this one.
+  changeReported = true;
   editor.setEditable(doc.usable, false);
   const { state, view } = editor;
   // A fresh document has no undo history of the previous note. The blocks are the very
@@ -672,8 +716,12 @@ const page = {
     refreshDecorations(editor.view);
     return true;
   },
-  getDocPair() {
+  // With `onlyIfEdited`, a document the user has not changed since it was loaded answers
+  // {same: true} and nothing is written.
+  getDocPair(onlyIfEdited) {
     if (!doc.usable) return JSON.stringify({ md: null, json: null });
+    refreshEdited();
+    if (onlyIfEdited === true && !doc.edited) return JSON.stringify({ same: true });
     const json = JSON.stringify(editor.getJSON());
     // Opened from its document JSON and not edited: the app keeps the Markdown it has.
     if (doc.fromJson && !doc.edited) return JSON.stringify({ json });

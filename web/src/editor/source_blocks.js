@@ -58,6 +58,18 @@ function blockNodes(domParser, container, editor) {
   }
 }
 
+// Drops the text nodes of nothing but a line break between elements, as the editor's own
+// reader of HTML text does.
+function withoutBreakWhitespace(node) {
+  const children = node.childNodes;
+  for (let i = children.length - 1; i >= 0; i--) {
+    const child = children[i];
+    if (child.nodeType === 3 && child.nodeValue && /^(\n\s\s|\n)$/.test(child.nodeValue)) node.removeChild(child);
+    else if (child.nodeType === 1) withoutBreakWhitespace(child);
+  }
+  return node;
+}
+
 // Parses `text` with the editor's own Markdown pipeline, one DOM container per block, and
 // answers the document with the source of each of its blocks (null when the document
 // cannot be built block by block).
@@ -71,16 +83,26 @@ export function parseWithSources(editor, text) {
   const html = groups
     .map((g) => `<div data-corvel-block="">${md.renderer.render(g.tokens, md.options, env)}</div>`)
     .join("");
-  // The rest of the parser's pipeline (its DOM hooks and clean-up) on the blocks as rendered.
+  // The rest of the parser's pipeline (its DOM hooks and clean-up) on the blocks as
+  // rendered. Its element is taken as it leaves the clean-up, not read back from the HTML
+  // text it answers, which would parse the whole note a second time.
   const render = md.render;
+  const normalize = parser.normalizeDOM;
   let shaped;
+  let element = null;
   md.render = () => html;
+  parser.normalizeDOM = function normalizeAndKeep(node, options) {
+    element = normalize.call(this, node, options);
+    return element;
+  };
   try {
     shaped = parser.parse(text);
   } finally {
     md.render = render;
+    delete parser.normalizeDOM;
+    if (parser.normalizeDOM !== normalize) parser.normalizeDOM = normalize;
   }
-  const containers = [...elementFromString(shaped).children];
+  const containers = [...(element ? withoutBreakWhitespace(element) : elementFromString(shaped)).children];
   if (containers.length !== groups.length) return null;
 
   const domParser = PMDOMParser.fromSchema(editor.schema);
