@@ -1,9 +1,9 @@
 // bench-options: LIBS corvel_app_harness Qt6::WebEngineWidgets Qt6::Test DEPENDS bench_sync
 // The whole app as `corvel` assembles it (the runner's window, App's start-up, the real
 // pages), offscreen, in a process of its own for each figure:
-// - opening a search hit at 100,000 notes: a query typed into the search field, then a
-//   click on a hit, to the first paint of the editor page showing that note; beside bare
-//   SQLite reading the row;
+// - opening a search hit at 100,000 notes: a query typed into the search field, then the
+//   first hit's row tapped, to the first paint of the editor page showing that note;
+//   beside bare SQLite reading the row;
 // - a first sync of 50,000 notes and 2,000 tags with the window open: the user's
 //   connection saved in the running app, from the configuration reload to the end of the
 //   sync, and the longest main-thread stall meanwhile; beside the same sync without a
