@@ -57,8 +57,7 @@ std::optional<DatabaseDamage> DatabaseDamage::check(const QString& path, const s
   sqlite3* db = nullptr;
   if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) !=
       SQLITE_OK) {
-    // No second connection is no finding about the file.
-    qWarning().noquote() << "store: the database" << path << "was not checked:" << sqlite3_errmsg(db);
+    // No second connection (the file gone meanwhile) is no finding about the file.
     sqlite3_close(db);
     return std::nullopt;
   }
