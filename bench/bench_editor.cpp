@@ -25,34 +25,9 @@
 #include "support/bench_data.h"
 #include "support/bench_home.h"
 #include "support/bench_report.h"
+#include "support/event_wait.h"
 #include "support/main_thread_stalls.h"
 #include "support/web_engine_bench.h"
-
-namespace {
-
-// Counts the paints of a widget.
-class PaintCounter : public QObject {
- public:
-  int paints = 0;
-  bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == QEvent::Paint) ++paints;
-    return false;
-  }
-};
-
-// Runs the event loop until `done`, sleeping between events (no busy loop in the CPU times).
-bool settle(const std::function<bool()>& done, int timeoutMs = 30000) {
-  QTimer guard;
-  guard.setSingleShot(true);
-  guard.start(timeoutMs);
-  while (!done()) {
-    if (!guard.isActive()) return false;
-    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-  }
-  return true;
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   prepareWebEngineBench();

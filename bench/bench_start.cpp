@@ -1,11 +1,13 @@
 // bench-options: LIBS Qt6::Widgets DEPENDS corvel App corvel_paint_probe
-// Cold start of the real `corvel` program, offscreen, from the start of the process to the
-// first paint of App's root view in the main window; with an empty library and with the
+// Cold start of the real `corvel` program, offscreen, from the start of the process: to the
+// first paint of App's root view in the main window, to the first paint of the note list
+// with rows in it, and to the time the main thread is interactive (its event loop answers
+// within 16 ms and stays so; see probe/paint_probe.cpp); with an empty library and with the
 // library of 100,000 notes. The reference is a bare Qt program started the same way that
 // reads the top of the list and the tag counts of the same file with bare SQLite, then
-// paints a window of the same size. The time of the paint comes from a probe preloaded into both
-// programs (probe/paint_probe.cpp), so neither is changed for the measurement. The home is past
-// the welcome screen, so the main window with its note list is what shows.
+// paints a window of the same size. The times come from a probe preloaded into both
+// programs (probe/paint_probe.cpp), so neither is changed for the measurement. The home is
+// past the welcome screen, so the main window with its note list is what shows.
 //   bench_start
 //   bench_start --reference [library]   (the reference program)
 
@@ -72,7 +74,9 @@ void dropFromPageCache(const QString& path) {
 // One start of a program in a fresh home holding the library, if any (from a cold page
 // cache when `cold`); "%library%" in the
 // arguments becomes the path of the home's copy. Answers the milliseconds from the start of
-// the process to the first paint of each of the widgets, or nothing when one never painted.
+// the process to the first paint of each of the widgets (named as the probe takes them,
+// ":rows" included) and to "interactive", and the longest stall after the paint as
+// "stall"; nothing when one never painted.
 QHash<QString, double> start(const QString& program, QStringList args, const QStringList& widgets,
                              const QString& library, bool cold) {
   BenchHome home;
@@ -110,9 +114,14 @@ QHash<QString, double> start(const QString& program, QStringList args, const QSt
   if (out.open(QIODevice::ReadOnly))
     for (const QByteArray& line : out.readAll().split('\n')) {
       const QList<QByteArray> fields = line.split(' ');
-      if (fields.size() == 2) painted.insert(QString::fromUtf8(fields[0]), double(fields[1].toLongLong() - started) / 1e6);
+      if (fields.size() != 2) continue;
+      const QString name = QString::fromUtf8(fields[0]);
+      const qint64 value = fields[1].toLongLong();
+      // The probe names a widget without its ":rows".
+      const QString key = widgets.contains(name + QStringLiteral(":rows")) ? name + QStringLiteral(":rows") : name;
+      painted.insert(key, double(name == QLatin1String("stall") ? value : value - started) / 1e6);
     }
-  if (painted.size() != widgets.size()) {
+  if (painted.size() != widgets.size() + 2) {
     std::fprintf(stderr, "%s never painted all of %s; it wrote:\n%s\n", qPrintable(program),
                  qPrintable(widgets.join(u',')), process.readAll().constData());
     return {};
@@ -131,6 +140,8 @@ int main(int argc, char** argv) {
   const QString self = QCoreApplication::applicationFilePath();
 
   const QString window = QStringLiteral("corvelApp"), list = QStringLiteral("noteListView");
+  // With notes, the list's paint counts once it shows rows.
+  const QString listRows = list + QStringLiteral(":rows");
   const QString bare = QStringLiteral("referenceContent");
   // The library's file in the page cache (as after a recent start), and read from the disk.
   struct Case {
@@ -140,16 +151,20 @@ int main(int argc, char** argv) {
   for (const Case c : {Case{0, false}, Case{BenchData::kLarge, false}, Case{BenchData::kLarge, true}}) {
     const int notes = c.notes;
     const QString library = notes ? BenchData::libraryFile(notes) : QString();
-    BenchReport::Samples windowTimes, listTimes, ref;
+    const QString listWidget = notes ? listRows : list;
+    BenchReport::Samples windowTimes, listTimes, interactive, stall, ref, refInteractive;
     for (int run = 0, runs = BenchReport::runs(5); run < runs; ++run) {
-      const auto corvel = start(bin + QStringLiteral("/corvel"), {}, {window, list}, library, c.cold);
+      const auto corvel = start(bin + QStringLiteral("/corvel"), {}, {window, listWidget}, library, c.cold);
       QStringList referenceArgs{QStringLiteral("--reference")};
       if (notes) referenceArgs << QStringLiteral("%library%");
       const auto reference = start(self, referenceArgs, {bare}, library, c.cold);
       if (corvel.isEmpty() || reference.isEmpty()) return 1;
       windowTimes.add(corvel.value(window));
-      listTimes.add(corvel.value(list));
+      listTimes.add(corvel.value(listWidget));
+      interactive.add(corvel.value(QStringLiteral("interactive")));
+      stall.add(corvel.value(QStringLiteral("stall")));
       ref.add(reference.value(bare));
+      refInteractive.add(reference.value(QStringLiteral("interactive")));
     }
     const QString of = notes ? QString::fromLatin1(c.cold ? "100,000 notes, cold file cache" : "100,000 notes")
                              : QStringLiteral("empty library");
@@ -160,11 +175,25 @@ int main(int argc, char** argv) {
                         .reference = reference,
                         .ref = ref,
                         .budget = BenchReport::Budget::below,
-                        .limit = 600});
-    BenchReport::print({.name = QStringLiteral("cold start to the first painted note list, ") + of,
+                        .limit = 400});
+    BenchReport::print({.name = QString::fromLatin1(notes ? "cold start to the first painted note list with rows, "
+                                                          : "cold start to the first painted note list, ") +
+                                of,
                         .project = listTimes,
                         .reference = reference,
-                        .ref = ref});
+                        .ref = ref,
+                        .budget = notes ? BenchReport::Budget::below : BenchReport::Budget::none,
+                        .limit = 400});
+    BenchReport::print({.name = QStringLiteral("cold start to interactive (no main-thread stall over 16 ms for 3 s), ") + of,
+                        .project = interactive,
+                        .reference = reference,
+                        .ref = refInteractive,
+                        .budget = BenchReport::Budget::below,
+                        .limit = 600});
+    BenchReport::print({.name = QStringLiteral("cold start: longest main-thread stall after the first paint, ") + of,
+                        .project = stall,
+                        .budget = BenchReport::Budget::below,
+                        .limit = 16});
   }
   return 0;
 }

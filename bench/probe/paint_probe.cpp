@@ -1,17 +1,31 @@
 // Preloaded (LD_PRELOAD) into a program that bench_start starts: notes the monotonic time
 // of the first paint of each widget named in $CORVEL_PROBE_WIDGETS (comma-separated; a
-// paint of a widget inside one counts for it) once that paint has gone to the screen,
-// writes "name nanoseconds" lines to the file $CORVEL_PROBE_OUT when all are seen and ends
-// the program. The program itself is not changed.
+// paint of a widget inside one counts for it) once that paint has gone to the screen. A
+// name ending in ":rows" names an item view whose paint counts only once it shows a row
+// (a paint of an empty list does not). The program itself is not changed.
+//
+// Once all have painted, the probe watches the main thread's event loop: a timer due every
+// millisecond notes each gap over 16 ms between its ticks (a stall). The program is
+// interactive from the end of the last stall that is followed by $CORVEL_PROBE_QUIET_MS
+// (default 3000) without one, or from the paint when no stall follows it; the watch gives
+// up $CORVEL_PROBE_LIMIT_MS (default 20000) after the paint. Then the probe writes
+// "name nanoseconds" lines to the file $CORVEL_PROBE_OUT: one per widget, "interactive"
+// (the time above) and "stall" (the longest stall after the paint, as a duration), and
+// ends the program.
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QEvent>
 #include <QFile>
 #include <QHash>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
+#include <algorithm>
 #include <ctime>
 
 namespace {
+
+constexpr qint64 kStallNs = 16'000'000;
 
 qint64 monotonicNs() {
   timespec now{};
@@ -19,41 +33,93 @@ qint64 monotonicNs() {
   return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
+qint64 envMs(const char* name, qint64 fallback) {
+  bool ok = false;
+  const qint64 value = qEnvironmentVariable(name).toLongLong(&ok);
+  return ok ? value : fallback;
+}
+
+// Whether `view` shows its first row in its viewport. Asked after a paint: a layout still
+// pending then (which the paint did not show) is done here.
+bool showsRows(const QAbstractItemView* view) {
+  const QAbstractItemModel* model = view->model();
+  if (!model || model->rowCount(view->rootIndex()) == 0) return false;
+  const QRect first = view->visualRect(model->index(0, 0, view->rootIndex()));
+  return !first.isEmpty() && first.intersects(view->viewport()->rect());
+}
+
 class PaintProbe : public QObject {
  public:
-  explicit PaintProbe(QObject* parent)
-      : QObject(parent),
-        _widgets(qEnvironmentVariable("CORVEL_PROBE_WIDGETS").split(u',', Qt::SkipEmptyParts)),
-        _out(qEnvironmentVariable("CORVEL_PROBE_OUT")) {}
+  explicit PaintProbe(QObject* parent) : QObject(parent), _out(qEnvironmentVariable("CORVEL_PROBE_OUT")) {
+    for (const QString& spec : qEnvironmentVariable("CORVEL_PROBE_WIDGETS").split(u',', Qt::SkipEmptyParts)) {
+      const bool rows = spec.endsWith(QLatin1String(":rows"));
+      const QString name = rows ? spec.chopped(5) : spec;
+      _widgets.append(name);
+      if (rows) _needRows.insert(name, true);
+    }
+    _quietNs = envMs("CORVEL_PROBE_QUIET_MS", 3000) * 1000000;
+    _limitNs = envMs("CORVEL_PROBE_LIMIT_MS", 20000) * 1000000;
+    _tick.setInterval(1);
+    _tick.setTimerType(Qt::PreciseTimer);
+    connect(&_tick, &QTimer::timeout, this, &PaintProbe::ticked);
+  }
 
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (event->type() != QEvent::Paint || !watched->isWidgetType()) return false;
     for (QObject* o = watched; o; o = o->parent()) {
       const QString name = o->objectName();
-      if (!_widgets.contains(name) || _seen.contains(name)) continue;
-      _seen.insert(name, 0);
+      if (!_widgets.contains(name) || _seen.contains(name) || _pending.contains(name)) continue;
+      auto* view = qobject_cast<QAbstractItemView*>(o);
+      if (_needRows.contains(name) && (!view || view->viewport() != watched)) continue;
+      _pending.insert(name, true);
       // The paint of the whole window, its flush included, ends before this runs.
-      QTimer::singleShot(0, this, [this, name] { painted(name); });
+      QTimer::singleShot(0, this, [this, name, view = QPointer<QAbstractItemView>(view)] { painted(name, view); });
     }
     return false;
   }
 
  private:
-  void painted(const QString& name) {
+  void painted(const QString& name, const QPointer<QAbstractItemView>& view) {
+    _pending.remove(name);
+    if (_needRows.contains(name) && (!view || !showsRows(view))) return;
     _seen[name] = monotonicNs();
     for (const QString& w : std::as_const(_widgets))
       if (!_seen.value(w)) return;
+    _paintedAt = _lastTick = _interactive = monotonicNs();
+    _tick.start();
+  }
+
+  void ticked() {
+    const qint64 now = monotonicNs();
+    if (now - _lastTick > kStallNs) {
+      _interactive = now;
+      _longest = std::max(_longest, now - _lastTick);
+    }
+    _lastTick = now;
+    if (now - _interactive >= _quietNs || now - _paintedAt >= _limitNs) finish();
+  }
+
+  void finish() {
+    _tick.stop();
     QFile file(_out);
-    if (file.open(QIODevice::WriteOnly))
+    if (file.open(QIODevice::WriteOnly)) {
       for (auto it = _seen.cbegin(); it != _seen.cend(); ++it)
         file.write(it.key().toUtf8() + ' ' + QByteArray::number(it.value()) + '\n');
+      file.write("interactive " + QByteArray::number(_interactive) + '\n');
+      file.write("stall " + QByteArray::number(_longest) + '\n');
+    }
     file.close();
     QCoreApplication::exit(0);
   }
 
   QStringList _widgets;
+  QHash<QString, bool> _needRows;
   QString _out;
   QHash<QString, qint64> _seen;
+  QHash<QString, bool> _pending;
+  QTimer _tick;
+  qint64 _quietNs = 0, _limitNs = 0;
+  qint64 _paintedAt = 0, _lastTick = 0, _interactive = 0, _longest = 0;
 };
 
 void installProbe() {

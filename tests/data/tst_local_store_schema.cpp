@@ -118,17 +118,23 @@ class TestLocalStoreSchema : public QObject {
     QVERIFY(LocalStore::open(QStringLiteral("a.db"))->isOpen());
   }
 
-  // Overwritten pages are found at opening: the store opens, says what is wrong, and a
-  // copy of the damaged file (with its log) stays beside it.
+  // Overwritten pages are found by the check after opening (on a worker thread, the
+  // finding handed to the opening thread): the store opens, says what is wrong, and a copy
+  // of the damaged file (with its log) stays beside it.
   void damagedFilesAreFoundAndCopied() {
     TemporaryLibraryDir dir;
     {
       auto store = LocalStore::open(QStringLiteral("a.db"));
       for (int i = 0; i < 40; ++i) store->upsertNoteLocal(QStringLiteral("note %1 ").arg(i) + QString(300, 'x'), {});
+      QTRY_VERIFY(store->damageChecked());
       QVERIFY(!store->damage());
     }
     LocalStore::open(QStringLiteral("other.db"));
-    QVERIFY(!LocalStore::open(QStringLiteral("a.db"))->damage());  // a sound file stays quiet
+    {
+      auto sound = LocalStore::open(QStringLiteral("a.db"));
+      QTRY_VERIFY(sound->damageChecked());
+      QVERIFY(!sound->damage());  // a sound file stays quiet
+    }
     LocalStore::open(QStringLiteral("other.db"));
     QFile file(dir.filePath(QStringLiteral("a.db")));
     QVERIFY(file.open(QIODevice::ReadWrite));
@@ -138,6 +144,11 @@ class TestLocalStoreSchema : public QObject {
 
     auto store = LocalStore::open(QStringLiteral("a.db"));
     QVERIFY(store->isOpen());
+    bool told = false;
+    QObject context;
+    store->whenDamageChecked(&context, [&] { told = true; });
+    QTRY_VERIFY(told);
+    QVERIFY(store->damageChecked());
     QVERIFY(store->damage());
     QVERIFY(!store->damage()->problem.isEmpty());
     const QString copy = store->damage()->copy;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <atomic>
 #include <optional>
 
 class SqliteDatabase;
@@ -15,4 +16,10 @@ struct DatabaseDamage {
   // Runs SQLite's quick check (it reads every page, not every index entry). On a problem
   // keeps a copy of the file (and its write-ahead log) beside it and logs both.
   static std::optional<DatabaseDamage> check(SqliteDatabase& db, const QString& path);
+  // The same on a read-only connection of its own, for a worker thread; once `stop` is set
+  // (the store let go of the file) it ends without a finding.
+  static std::optional<DatabaseDamage> check(const QString& path, const std::atomic<bool>& stop);
+  // What stops SQLite from reading the file's header and schema at all (then it is no
+  // database to use); a moment's work, where the whole check reads every page.
+  static std::optional<QString> readProblem(SqliteDatabase& db);
 };

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QPair>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -61,8 +62,15 @@ class LocalStore {
   QString filePath() const;
   // False once another file was opened or this one deleted; the store must not be used then.
   bool isOpen() const;
-  // What the check at opening found wrong with the file; none for a sound one.
+  // What the integrity check found wrong with the file; none for a sound one. The check
+  // reads every page, so it runs on a worker thread once the file is open and its finding
+  // arrives on the opening thread's event loop; a file SQLite cannot read at all fails
+  // the open instead.
   const std::optional<DatabaseDamage>& damage() const { return _damage; }
+  bool damageChecked() const { return _damageChecked; }
+  // Runs `done` on `context`'s thread once the check has ended (at once when it has), unless
+  // `context` has gone by then.
+  void whenDamageChecked(QObject* context, std::function<void()> done);
 
   // Queries. Soft-deleted notes are hidden from all but getNote().
   QList<Note> listNotes();
@@ -193,6 +201,7 @@ class LocalStore {
   void _close();
   SqliteDatabase& _database();
   void _migrate();
+  static void _checkDamage(const std::shared_ptr<LocalStore>& store);
   void _ensureSearchIndex();
   qint64 _searchIndexUpto();
   void _deferSearchIndexIfEmpty();
@@ -213,6 +222,9 @@ class LocalStore {
   QString _dbFile;
   QString _path;
   std::optional<DatabaseDamage> _damage;
+  bool _damageChecked = false;
+  std::shared_ptr<std::atomic<bool>> _checkStop = std::make_shared<std::atomic<bool>>(false);
+  std::vector<std::pair<QPointer<QObject>, std::function<void()>>> _damageWatchers;
   static constexpr qsizetype kChangeLogSize = 20000;
   qint64 _changeSerial = 0;
   qint64 _changeForgotten = 0;  // changes up to this mark are no longer listed

@@ -1,6 +1,9 @@
 #include "app/data/local_store.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QPointer>
+#include <QThreadPool>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -142,15 +145,51 @@ std::shared_ptr<LocalStore> LocalStore::open(const QString& dbFile) {
   }
   const QString path = QDir(documentsDirectory()).filePath(dbFile);
   auto db = std::make_unique<SqliteDatabase>(path);
-  const std::optional<DatabaseDamage> damage = DatabaseDamage::check(*db, path);
   // Nothing in it can be read: using it would write a new database over what is left.
-  if (damage && damage->unreadable) throw StoreError("Cannot open " + path.toStdString() + ": " + damage->problem.toStdString());
+  if (const std::optional<QString> problem = DatabaseDamage::readProblem(*db))
+    throw StoreError("Cannot open " + path.toStdString() + ": " + problem->toStdString());
   std::shared_ptr<LocalStore> store(new LocalStore(std::move(db), dbFile));
   store->_path = path;
-  store->_damage = damage;
   store->_migrate();
   slot = store;
+  _checkDamage(store);
   return store;
+}
+
+void LocalStore::_checkDamage(const std::shared_ptr<LocalStore>& store) {
+  QCoreApplication* app = QCoreApplication::instance();
+  if (!app) {
+    store->_damage = DatabaseDamage::check(store->_database(), store->_path);
+    store->_damageChecked = true;
+    return;
+  }
+  // Reading every page of a large library takes seconds from a cold disk: the window
+  // does not wait for it.
+  std::weak_ptr<LocalStore> weak = store;
+  QThreadPool::globalInstance()->start([weak, stop = store->_checkStop, path = store->_path,
+                                        app = QPointer<QCoreApplication>(app)] {
+    std::optional<DatabaseDamage> damage = DatabaseDamage::check(path, *stop);
+    if (!app) return;
+    QMetaObject::invokeMethod(
+        app,
+        [weak, damage = std::move(damage)] {
+          const std::shared_ptr<LocalStore> self = weak.lock();
+          if (!self || !self->isOpen()) return;
+          self->_damage = damage;
+          self->_damageChecked = true;
+          for (auto& [context, done] : std::exchange(self->_damageWatchers, {}))
+            if (context) done();
+        },
+        Qt::QueuedConnection);
+  });
+}
+
+void LocalStore::whenDamageChecked(QObject* context, std::function<void()> done) {
+  if (_damageChecked) {
+    done();
+    return;
+  }
+  _damageWatchers.emplace_back(context, std::move(done));
 }
 
 void LocalStore::deleteDatabaseFile(const QString& dbFile) {
@@ -184,11 +223,12 @@ QString LocalStore::filePath() const { return _path; }
 LocalStore::LocalStore(std::unique_ptr<SqliteDatabase> db, QString dbFile)
     : _db(std::move(db)), _dbFile(std::move(dbFile)) {}
 
-LocalStore::~LocalStore() = default;
+LocalStore::~LocalStore() { *_checkStop = true; }
 
 bool LocalStore::isOpen() const { return _db && _db->isOpen(); }
 
 void LocalStore::_close() {
+  *_checkStop = true;
   if (_db) _db->close();
 }
 

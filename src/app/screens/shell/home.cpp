@@ -37,7 +37,7 @@ Home::Home(Messenger* messenger, CorvelClient* client, std::shared_ptr<LocalStor
   connect(_session, &LibrarySession::libraryChanging, this, &Home::dropScreens);
   connect(_session, &LibrarySession::libraryReady, this, [this] {
     rebuild();
-    reportDamage();
+    watchDamage();
   });
   connect(_session, &LibrarySession::notesUnreadable, this, [this](const QStringList& ids) {
     if (std::exchange(_toldUnreadable, true)) return;
@@ -59,8 +59,7 @@ Home::Home(Messenger* messenger, CorvelClient* client, std::shared_ptr<LocalStor
   installMenuChannel();
   _router->listen(_messenger);
   rebuild();
-  // Once the home is in its window, where the notice shows.
-  QMetaObject::invokeMethod(this, &Home::reportDamage, Qt::QueuedConnection);
+  watchDamage();
 }
 
 Home::~Home() {
@@ -115,6 +114,15 @@ void Home::rebuild() {
     _layout->addWidget(_shell, 1);
   }
   updateBanner();
+}
+
+void Home::watchDamage() {
+  const std::shared_ptr<LocalStore>& open = store();
+  if (!open) return;
+  // Once the home is in its window, where the notice shows.
+  open->whenDamageChecked(this, [self = QPointer<Home>(this)] {
+    if (self) QMetaObject::invokeMethod(self, &Home::reportDamage, Qt::QueuedConnection);
+  });
 }
 
 void Home::reportDamage() {

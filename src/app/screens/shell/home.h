@@ -80,6 +80,8 @@ class Home : public QWidget, private LinkRouter::Host {
 
   void rebuild();
   // Tells the user, once per store, when its file was found damaged at opening.
+  // Reports the open store's damage once its check has ended.
+  void watchDamage();
   void reportDamage();
   void rebuildFromServer();
   void dropScreens();
