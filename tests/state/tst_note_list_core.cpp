@@ -522,6 +522,9 @@ class TestNoteListCore : public QObject {
     QFETCH(QString, server);
     ListEnv env;
     if (server == QLatin1String("none")) QVERIFY(finish(env.api.client.saveConfig(QString(), QString())));
+    // The deletions have not reached the server: a push that got there would take the rows
+    // off the device (see restoreAfterTheDeletionWasPushed).
+    env.feed.pushStatus = 503;
     env.api.server.route("GET", "/api/notes/trash", [server](const TestHttpServer::Request&) {
       if (server == QLatin1String("down")) return Response::json(QByteArray(R"({"error":"down"})"), 502);
       return Response::json("[" + serverNote("T1", "On the server") + "]");
@@ -565,6 +568,34 @@ class TestNoteListCore : public QObject {
     QVERIFY(finish(env.core->trash().purge(second, env.sink())));
     QVERIFY(!env.store().getNote(second.id));
     QVERIFY(env.store().getNote(kept.id));
+  }
+
+  // A deletion pushed while the trash was shown took the row off the device: restoring it
+  // asks the server, which holds it in its trash now.
+  void restoreAfterTheDeletionWasPushed() {
+    ListEnv env;
+    env.feed.pushStatus = 503;
+    env.api.server.route("GET", "/api/notes/trash", [](const TestHttpServer::Request&) { return Response::json(QByteArray("[]")); });
+    const Note gone = env.add("Deleted, then pushed");
+    env.api.server.route("POST", "/api/notes/" + gone.id + "/restore", [&env, gone](const TestHttpServer::Request&) {
+      env.feed.putNote(gone.id, serverNote(gone.id, "Deleted, then pushed"));
+      return Response::json(serverNote(gone.id, "Deleted, then pushed"));
+    });
+    env.start();
+    QVERIFY(finish(env.core->deleteNote(gone, env.sink())));
+    env.ws.selectFilter(QuickFilter::trash);
+    QTRY_COMPARE(idsOf(env.core->trash().notes()), QStringList{gone.id});
+    QTRY_VERIFY(!env.core->trash().loading());
+    QVERIFY(env.core->trash().isLocal(gone.id));
+    env.feed.pushStatus = 200;
+    QTRY_VERIFY(!env.engine.isBusy());
+    QVERIFY(finish(env.engine.syncNow(), 15000));
+    QTRY_VERIFY(!env.store().getNote(gone.id));
+
+    QVERIFY(finish(env.core->trash().restore(gone, env.sink())));
+    QCOMPARE(env.api.server.requestsTo("/api/notes/" + gone.id + "/restore").size(), 1);
+    QCOMPARE(env.notices.last().text, QStringLiteral("Note restored"));
+    QTRY_VERIFY(env.store().getNote(gone.id).has_value());
   }
 
   void trashFailures_data() {

@@ -99,6 +99,11 @@ QFuture<void> NoteTrash::restoreLocal(const Note& note, NoticeSink notices) {
     return done->future();
   }
   _localIds.remove(note.id);
+  if (!_store->getNote(note.id) && _client && _client->isConfigured()) {
+    // Its deletion reached the server since the list was read, and the row left the
+    // device: the note is in the server's trash now.
+    return restore(note, notices);
+  }
   if (_engine) _engine->kickAfterLocalWrite();
   if (_ws) _ws->bumpRevision();
   if (notices) notices(Notice::plain(QStringLiteral("Note restored")));
