@@ -247,6 +247,22 @@ class TestSyncEngine : public QObject {
     QCOMPARE(QString::fromStdString(dirty[0]["body"].get<std::string>()), QStringLiteral("v2"));
   }
 
+  // A write made while a run is going, after its push, is pushed by a run of its own.
+  void writeDuringARunIsPushedAfterIt() {
+    EngineEnv env;
+    env.engine.setTiming({40, 40});
+    const Note note = env.store().upsertNoteLocal("v1", {});
+    env.feed.pushDelayMs = 150;
+    QFuture<void> run = env.engine.syncNow();
+    QTRY_COMPARE(env.feed.pushes.size(), 1);
+    env.store().upsertNoteLocal("v2", {}, {.id = note.id});
+    env.engine.kickAfterLocalWrite();
+    QVERIFY(finish(run));
+    QTRY_COMPARE(env.feed.pushes.size(), 2);
+    QCOMPARE(env.feed.pushes.last().value("notes").toArray().at(0).toObject().value("body").toString(), QString("v2"));
+    QTRY_VERIFY(env.store().dirtyNotePayloads().empty());
+  }
+
   void kickAfterLocalWriteDebounces() {
     EngineEnv env;
     env.engine.setTiming({120, 60});

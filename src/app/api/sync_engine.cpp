@@ -106,7 +106,11 @@ SyncEngine::SyncEngine(CorvelClient* client, std::shared_ptr<LocalStore> store, 
   _pullDebounce.setSingleShot(true);
   _resume.setSingleShot(true);
   connect(&_resume, &QTimer::timeout, this, [this]() { syncNow(); });
-  connect(&_writeDebounce, &QTimer::timeout, this, [this]() { syncNow(); });
+  connect(&_writeDebounce, &QTimer::timeout, this, [this]() {
+    // A run already going may have read the outbox before this write: ask again once it ends.
+    if (_busy) return _writeDebounce.start(_timing.writeDebounceMs);
+    syncNow();
+  });
   connect(&_pullDebounce, &QTimer::timeout, this, [this]() { syncNow(); });
   if (service) _liveChanges = connect(service, &SyncService::changes, this, [this]() { kickPull(); });
 }
