@@ -2,31 +2,18 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QtConcurrent/QtConcurrentRun>
 
-#include "app/data/local_store.h"
 #include "app/services/editor_page_bridge.h"
 
-EditorStoreReader::EditorStoreReader(QString path) : _path(std::move(path)) {
-  for (Lane* lane : {&_notes, &_lists}) lane->pool.setMaxThreadCount(1);
-}
-
-EditorStoreReader::~EditorStoreReader() {
-  for (Lane* lane : {&_notes, &_lists}) lane->pool.waitForDone();
-}
-
-LocalStore& EditorStoreReader::connection(Lane& lane) {
-  if (!lane.store) lane.store = LocalStore::openConnection(_path, LocalStore::Access::read);
-  return *lane.store;
-}
+EditorStoreReader::EditorStoreReader(const QString& path)
+    : _notes(path, LocalStore::Access::read), _lists(path, LocalStore::Access::read) {}
 
 QFuture<std::optional<Note>> EditorStoreReader::note(const QString& id) {
-  return QtConcurrent::run(&_notes.pool, [this, id] { return connection(_notes).getNote(id); });
+  return _notes.run([id](LocalStore& store) { return store.getNote(id); });
 }
 
 QFuture<EditorStoreReader::Lists> EditorStoreReader::lists() {
-  return QtConcurrent::run(&_lists.pool, [this] {
-    LocalStore& store = connection(_lists);
+  return _lists.run([](LocalStore& store) {
     Lists lists;
     QJsonArray paths;
     for (const Tag& tag : store.allTags()) paths.append(tag.path);

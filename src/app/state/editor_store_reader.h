@@ -2,13 +2,10 @@
 
 #include <QFuture>
 #include <QString>
-#include <QThreadPool>
-#include <memory>
 #include <optional>
 
 #include "app/models/note.h"
-
-class LocalStore;
+#include "app/state/store_worker.h"
 
 // The editor's reads of the library file on threads of their own, each lane through a read
 // connection of its own (the file is in WAL mode: a read sees the last commit and holds
@@ -23,11 +20,8 @@ class EditorStoreReader {
     QString noteIds;    // [id, ...] of every live note
   };
 
-  explicit EditorStoreReader(QString path);
-  // Waits for the reads that run.
-  ~EditorStoreReader();
-  EditorStoreReader(const EditorStoreReader&) = delete;
-  EditorStoreReader& operator=(const EditorStoreReader&) = delete;
+  // Its destruction waits for the reads that run.
+  explicit EditorStoreReader(const QString& path);
 
   // LocalStore::getNote as the file holds it now; fails with the store's error.
   QFuture<std::optional<Note>> note(const QString& id);
@@ -35,13 +29,6 @@ class EditorStoreReader {
   QFuture<Lists> lists();
 
  private:
-  struct Lane {
-    std::unique_ptr<LocalStore> store;  // opened on first use, used on the lane's thread only
-    QThreadPool pool;
-  };
-  LocalStore& connection(Lane& lane);
-
-  QString _path;
-  Lane _notes;
-  Lane _lists;
+  StoreWorker _notes;
+  StoreWorker _lists;
 };

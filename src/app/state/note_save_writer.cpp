@@ -1,15 +1,8 @@
 #include "app/state/note_save_writer.h"
 
-#include <QtConcurrent/QtConcurrentRun>
-
-NoteSaveWriter::NoteSaveWriter(QString path) : _path(std::move(path)) { _pool.setMaxThreadCount(1); }
-
-NoteSaveWriter::~NoteSaveWriter() { _pool.waitForDone(); }
+NoteSaveWriter::NoteSaveWriter(QString path) : _worker(std::move(path), LocalStore::Access::write) {}
 
 QFuture<Note> NoteSaveWriter::upsert(const QString& body, const QStringList& tags,
                                      const LocalStore::UpsertOptions& options) {
-  return QtConcurrent::run(&_pool, [this, body, tags, options] {
-    if (!_store) _store = LocalStore::openConnection(_path, LocalStore::Access::write);
-    return _store->upsertNoteLocal(body, tags, options);
-  });
+  return _worker.run([body, tags, options](LocalStore& store) { return store.upsertNoteLocal(body, tags, options); });
 }
