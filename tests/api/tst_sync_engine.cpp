@@ -384,6 +384,64 @@ class TestSyncEngine : public QObject {
     QCOMPARE(env.store().getCursor(env.scope()), 2);
   }
 
+  // The pages merge on a connection of the engine's own while the user goes on writing on
+  // the window's: whichever commits first, every note the user edited keeps the edit and
+  // stays dirty for the next push; the others take the server's copy.
+  void localEditsDuringTheMergesStayTheUsers() {
+    EngineEnv env;
+    env.feed.pageSize = 10;
+    constexpr int kNotes = 300;
+    for (int i = 0; i < kNotes; ++i) env.feed.putNote(QString::number(i), noteJson(QString::number(i), "first"));
+    QVERIFY(finish(env.engine.syncNow(), 30000));
+    for (int i = 0; i < kNotes; ++i)
+      env.feed.putNote(QString::number(i), noteJson(QString::number(i), "server", "2031-01-01T00:00:00.000Z"));
+
+    QSet<QString> edited;
+    int next = kNotes - 1;  // from the last page back, so that edits meet pages not merged yet
+    QFuture<void> run = env.engine.syncNow();
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+          if (next >= 0) {
+            const QString id = QString::number(next--);
+            env.store().upsertNoteLocal(QStringLiteral("mine"), {}, {.id = id});
+            edited.insert(id);
+          }
+          return run.isFinished();
+        },
+        30000));
+    QVERIFY(!env.engine.lastError.value());
+    QVERIFY(!edited.isEmpty());
+    QSet<QString> dirty;
+    for (const Json& payload : env.store().dirtyNotePayloads()) dirty.insert(QString::fromStdString(payload["id"].get<std::string>()));
+    QCOMPARE(dirty, edited);
+    for (int i = 0; i < kNotes; ++i) {
+      const QString id = QString::number(i);
+      QCOMPARE(env.store().getNote(id)->body, edited.contains(id) ? QStringLiteral("mine") : QStringLiteral("server"));
+    }
+  }
+
+  // An engine that goes while its pages merge (the app quits) rolls back the page under
+  // way and drops those queued: the stored cursor names exactly the pages stored, and
+  // the next run goes on from there.
+  void anEngineThatGoesMidPullLeavesAResumableStore() {
+    EngineEnv env;
+    env.feed.pageSize = 20;
+    constexpr int kNotes = 400;
+    for (int i = 0; i < kNotes; ++i) env.feed.putNote(QString::number(i), noteJson(QString::number(i), "x"));
+    auto engine = std::make_unique<SyncEngine>(&env.api.client, env.fx.store, nullptr);
+    engine->syncNow();
+    QTRY_VERIFY(env.feed.noteBatches.size() >= 4);
+    engine.reset();
+    const qint64 cursor = env.store().getCursor(env.scope());
+    const qsizetype stored = env.store().allNoteIds().size();
+    QCOMPARE(stored, qsizetype(cursor));  // one change a note, in order: the cursor counts them
+    QVERIFY(cursor < kNotes);
+
+    QVERIFY(finish(env.engine.syncNow(), 30000));
+    QCOMPARE(env.store().allNoteIds().size(), kNotes);
+    QCOMPARE(env.feed.sinceAsked.value(env.feed.sinceAsked.size() - 1), qint64(kNotes));
+  }
+
   void statusAndDispose() {
     EngineEnv env;
     env.store().setLastSyncedAt(env.scope(), "2025-03-01T10:00:00.000Z");

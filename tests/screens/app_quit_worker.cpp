@@ -1,6 +1,7 @@
 // The application as `corvel` assembles it, ended right after a note was typed: by a
 // signal from outside (the parent sends it once "typed" is printed), Ctrl+Q or the
-// window's close button. Arguments: how, text.
+// window's close button; or by Ctrl+Q while a first sync from a server in this process
+// merges its pages ("ctrl+q-syncing"). Arguments: how, text.
 #include <QApplication>
 #include <QTest>
 #include <QTimer>
@@ -8,10 +9,18 @@
 #include <QWebEngineView>
 #include <cstdio>
 
+#include "app/api/corvel_client.h"
+#include "app/api/sync_engine.h"
+#include "app/data/local_store.h"
+#include "app/screens/shell/home.h"
 #include "app/state/editor_core.h"
 #include "app/screens/editor/editor_pane.h"
 #include "runner/main_window.h"
 #include "support/app_harness.h"
+#include "support/feed_server.h"
+#include "support/test_http_server.h"
+
+constexpr int kSyncedNotes = 6000;
 
 int main(int argc, char** argv) {
   AppHarness::prepareProcess();
@@ -22,6 +31,20 @@ int main(int argc, char** argv) {
   const QString text = QString::fromUtf8(argv[2]);
   // A quit path that does not work must fail the test, not hang it.
   QTimer::singleShot(60000, [] { std::_Exit(5); });
+
+  const bool syncing = how == QLatin1String("ctrl+q-syncing");
+  TestHttpServer server;
+  FeedServer feed(&server);
+  if (syncing) {
+    server.listen();
+    feed.pageSize = 200;
+    const QByteArray body = QByteArray("Pulled ").append(QByteArray(2000, 'x'));
+    for (int i = 0; i < kSyncedNotes; ++i) {
+      const QByteArray id = "n" + QByteArray::number(i);
+      feed.putNote(QString::fromLatin1(id), R"({"id":")" + id + R"(","body":")" + body +
+                                                R"(","tags":[],"created_at":"2024-01-01T00:00:00.000Z","updated_at":"2024-01-01T00:00:00.000Z"})");
+    }
+  }
 
   AppHarness app;
   if (!app.startToEditor()) return 3;
@@ -37,6 +60,16 @@ int main(int argc, char** argv) {
   if (how == QLatin1String("signal")) {
     std::printf("typed\n");
     std::fflush(stdout);
+  } else if (syncing) {
+    auto* client = qApp->findChild<CorvelClient*>();
+    if (!client) return 7;
+    QFuture<void> saved = client->saveConfig(server.baseUrl(), QStringLiteral("device-token"));
+    if (!QTest::qWaitFor([&] { return saved.isFinished(); }, 10000)) return 7;
+    app.home()->onConfigChanged();
+    // The first page stored, the rest on its way.
+    const bool merging = QTest::qWaitFor([&] { return app.store()->getCursor(server.baseUrl()) > 0; }, 30000);
+    if (!merging || !app.home()->engine()->syncing.value()) return 8;
+    QTest::keyClick(app.editor()->webView()->focusProxy(), Qt::Key_Q, Qt::ControlModifier);
   } else if (how == QLatin1String("ctrl+q")) {
     QTimer::singleShot(0, [&app] { QTest::keyClick(app.editor()->webView()->focusProxy(), Qt::Key_Q, Qt::ControlModifier); });
   } else if (how == QLatin1String("close")) {

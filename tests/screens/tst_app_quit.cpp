@@ -8,6 +8,18 @@
 
 #include "app/data/sqlite_database.h"
 
+namespace {
+// The application's environment with its home and data in `home`.
+QProcessEnvironment environmentIn(const QTemporaryDir& home) {
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("HOME", home.path());
+  env.insert("XDG_DATA_HOME", home.filePath(".local/share"));
+  env.insert("XDG_CONFIG_HOME", home.filePath(".config"));
+  env.insert("XDG_CACHE_HOME", home.filePath(".cache"));
+  return env;
+}
+}  // namespace
+
 class TestAppQuit : public QObject {
   Q_OBJECT
 
@@ -25,13 +37,8 @@ class TestAppQuit : public QObject {
     QFETCH(QString, how);
     QFETCH(int, signal);
     QTemporaryDir home;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("HOME", home.path());
-    env.insert("XDG_DATA_HOME", home.filePath(".local/share"));
-    env.insert("XDG_CONFIG_HOME", home.filePath(".config"));
-    env.insert("XDG_CACHE_HOME", home.filePath(".cache"));
     QProcess app;
-    app.setProcessEnvironment(env);
+    app.setProcessEnvironment(environmentIn(home));
     app.setProcessChannelMode(QProcess::SeparateChannels);
     const QString text = QStringLiteral("Typed just before the end %1").arg(QString::fromLatin1(QTest::currentDataTag()));
     app.start(QCoreApplication::applicationDirPath() + "/app_quit_worker", {how, text});
@@ -54,6 +61,33 @@ class TestAppQuit : public QObject {
     QStringList bodies;
     while (select.step()) bodies << select.text(0);
     QVERIFY2(bodies.join('\n').contains(text), qPrintable(bodies.join(" | ")));
+  }
+
+  // Ctrl+Q while a first sync's pages merge: the app ends at once and cleanly, the typed
+  // note is stored, and the stored cursor names exactly the pulled notes stored, so the
+  // next run goes on where this one stopped.
+  void quitDuringAFirstSyncLosesNothing() {
+    QTemporaryDir home;
+    QProcess app;
+    app.setProcessEnvironment(environmentIn(home));
+    const QString text = QStringLiteral("Typed while the sync runs");
+    app.start(QCoreApplication::applicationDirPath() + "/app_quit_worker", {"ctrl+q-syncing", text});
+    QVERIFY(app.waitForStarted());
+    QVERIFY(app.waitForFinished(90000));
+    QVERIFY2(app.exitStatus() == QProcess::NormalExit && app.exitCode() == 0,
+             qPrintable(QStringLiteral("exit %1: ").arg(app.exitCode()) + app.readAllStandardError().right(2000)));
+
+    SqliteDatabase db(home.filePath(".local/share/corvel/corvel.db"));
+    auto typed = db.prepare("SELECT count(*) FROM notes WHERE body LIKE ?1 AND dirty = 1");
+    typed.bind(1, "%" + text + "%");
+    QVERIFY(typed.step());
+    QCOMPARE(typed.int64(0), 1);
+    auto pulled = db.prepare("SELECT count(*) FROM notes WHERE body LIKE 'Pulled %'");
+    QVERIFY(pulled.step());
+    auto cursor = db.prepare("SELECT value FROM meta WHERE key LIKE 'cursor::%'");
+    QVERIFY(cursor.step());
+    QVERIFY(pulled.int64(0) > 0);
+    QCOMPARE(pulled.int64(0), cursor.text(0).toLongLong());
   }
 };
 

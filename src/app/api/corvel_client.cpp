@@ -113,6 +113,8 @@ QList<Note> notesOf(const Json& value, int* unreadable = nullptr) {
   return out;
 }
 
+Json keep(Json&& answer) { return std::move(answer); }
+
 const Json& member(const Json& object, const char* key) {
   static const Json null;
   if (!object.is_object()) return null;
@@ -212,26 +214,40 @@ QList<CorvelClient::Header> CorvelClient::headers() const {
 
 QFuture<Json> CorvelClient::send(const QByteArray& method, const QString& path, const std::optional<Json>& body,
                                  const std::optional<Query>& query) {
-  return send(method, path, body, query, [](Json&& answer) { return std::move(answer); });
+  return send(method, path, body, query, keep);
+}
+
+HttpRequest::Spec CorvelClient::requestSpec(const QByteArray& method, const QString& path,
+                                            const std::optional<Json>& body, const std::optional<Query>& query) const {
+  HttpRequest::Spec spec;
+  spec.method = method;
+  spec.url = uri(path, query);
+  spec.headers = headers();
+  const bool writes = method == "POST" || method == "PUT" || method == "PATCH";
+  if (writes && body) {
+    spec.body = ApiJson::dump(*body);
+    spec.hasBody = true;
+  }
+  spec.timeoutMs = writes ? _timeouts.longMs : _timeouts.shortMs;
+  spec.maxBodyBytes = answerCap(path);
+  return spec;
 }
 
 QFuture<Json> CorvelClient::send(const QByteArray& method, const QString& path, const std::optional<Json>& body,
                                  const std::optional<Query>& query, Json (*shape)(Json&&)) {
   return Futures::guard<Json>([&]() {
-    HttpRequest::Spec spec;
-    spec.method = method;
-    spec.url = uri(path, query);
-    spec.headers = headers();
-    const bool writes = method == "POST" || method == "PUT" || method == "PATCH";
-    if (writes && body) {
-      spec.body = ApiJson::dump(*body);
-      spec.hasBody = true;
-    }
-    spec.timeoutMs = writes ? _timeouts.longMs : _timeouts.shortMs;
-    spec.maxBodyBytes = answerCap(path);
-    return HttpRequest::send(std::move(spec)).then([shape](QFuture<Response> f) {
+    return HttpRequest::send(requestSpec(method, path, body, query)).then([shape](QFuture<Response> f) {
       return shape(coreAnswer(takeResponse(f)));
     });
+  });
+}
+
+QFuture<Json> CorvelClient::sendDecodedAside(const QByteArray& method, const QString& path,
+                                             const std::optional<Json>& body, const std::optional<Query>& query,
+                                             Json (*shape)(Json&&)) {
+  return Futures::guard<Json>([&]() {
+    return HttpRequest::send(requestSpec(method, path, body, query))
+        .then(QtFuture::Launch::Async, [shape](QFuture<Response> f) { return shape(coreAnswer(takeResponse(f))); });
   });
 }
 
@@ -305,8 +321,8 @@ QFuture<qint64> CorvelClient::syncHead() {
 }
 
 QFuture<Json> CorvelClient::syncChanges(qint64 cursor) {
-  return send("GET", QStringLiteral("/sync/changes"), std::nullopt,
-              Query{{QStringLiteral("since"), QString::number(cursor)}}, [](Json&& v) {
+  return sendDecodedAside("GET", QStringLiteral("/sync/changes"), std::nullopt,
+                          Query{{QStringLiteral("since"), QString::number(cursor)}}, [](Json&& v) {
                 if (v.is_object()) return std::move(v);
                 Json empty = Json::object();
                 empty["changes"] = Json::array();
@@ -326,7 +342,8 @@ QFuture<QList<Note>> CorvelClient::getNotesBatch(const QStringList& ids) {
 
 QFuture<CorvelClient::NotesBatch> CorvelClient::readNotesBatch(const QStringList& ids) {
   if (ids.isEmpty()) return Futures::ready(NotesBatch());
-  return send("POST", QStringLiteral("/api/notes/batch"), obj({{"ids", json_fields::textArray(ids)}})).then([](QFuture<Json> f) {
+  const Json request = obj({{"ids", json_fields::textArray(ids)}});
+  return sendDecodedAside("POST", QStringLiteral("/api/notes/batch"), request, std::nullopt, keep).then([](QFuture<Json> f) {
     const Json& v = Futures::value(f);
     NotesBatch batch;
     if (v.is_object()) batch.notes = notesOf(member(v, "notes"), &batch.unreadable);
@@ -336,7 +353,8 @@ QFuture<CorvelClient::NotesBatch> CorvelClient::readNotesBatch(const QStringList
 
 QFuture<JsonList> CorvelClient::getTagsBatch(const QStringList& ids) {
   if (ids.isEmpty()) return Futures::ready(JsonList());
-  return send("POST", QStringLiteral("/api/tags/batch"), obj({{"ids", json_fields::textArray(ids)}})).then([](QFuture<Json> f) {
+  const Json request = obj({{"ids", json_fields::textArray(ids)}});
+  return sendDecodedAside("POST", QStringLiteral("/api/tags/batch"), request, std::nullopt, keep).then([](QFuture<Json> f) {
     const Json& v = Futures::value(f);
     return v.is_object() ? ApiJson::asList(member(v, "tags")) : JsonList();
   });

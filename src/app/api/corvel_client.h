@@ -228,6 +228,13 @@ class CorvelClient : public QObject {
   void configSaved();
 
  private:
+  HttpRequest::Spec requestSpec(const QByteArray& method, const QString& path, const std::optional<Json>& body,
+                                const std::optional<Query>& query) const;
+  // send(), decoding the answer on a pool thread: the answers that carry note bodies run to
+  // megabytes, too long for the GUI thread. What is chained to the result without a
+  // context object runs there too.
+  QFuture<Json> sendDecodedAside(const QByteArray& method, const QString& path, const std::optional<Json>& body,
+                                 const std::optional<Query>& query, Json (*shape)(Json&&));
   QFuture<Json> sendObject(const QByteArray& method, const QString& path, const std::optional<Json>& body = std::nullopt,
                            const std::optional<Query>& query = std::nullopt);
   QFuture<Json> sendObjectOrEmpty(const QByteArray& method, const QString& path,

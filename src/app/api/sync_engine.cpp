@@ -11,6 +11,7 @@
 #include "app/api/sync_service.h"
 #include "app/api/unauthorized.h"
 #include "app/data/local_store.h"
+#include "app/data/store_worker.h"
 #include "app/models/change.h"
 #include "app/util/futures.h"
 #include "app/util/time_utils.h"
@@ -90,13 +91,21 @@ PagePlan planPage(const Json& page, qint64 cursor) {
 
 }  // namespace
 
+// A pull under way. The next page is asked for while the one before it merges on the
+// writer's thread; the merges land one after another in the feed's order.
 struct SyncEngine::Pull {
   bool force = false;
   qint64 start = 0;
   qint64 total = 0;
-  qint64 cursor = 0;
+  qint64 cursor = 0;  // merged and committed
+  qint64 asked = 0;   // where the next page starts
   int pages = 0;
   QElapsedTimer clock;
+  bool fetching = false;  // a page and its batches are on their way
+  int merging = 0;        // pages handed to the writer, not back yet
+  bool over = false;      // no further page is asked for
+  std::exception_ptr error;
+  Done done;
 };
 
 SyncEngine::SyncEngine(CorvelClient* client, std::shared_ptr<LocalStore> store, SyncService* service,
@@ -115,7 +124,7 @@ SyncEngine::SyncEngine(CorvelClient* client, std::shared_ptr<LocalStore> store, 
   if (service) _liveChanges = connect(service, &SyncService::changes, this, [this]() { kickPull(); });
 }
 
-SyncEngine::~SyncEngine() = default;
+SyncEngine::~SyncEngine() { stopMerges(); }
 
 bool SyncEngine::configured() const { return _client && _client->isConfigured(); }
 
@@ -254,8 +263,10 @@ void SyncEngine::pull(bool force, Done done) {
     return finished(std::current_exception());
   }
   state->cursor = state->start;
+  state->asked = state->start;
+  state->done = finished;
   state->clock.start();
-  _client->syncHead().then(this, [this, state, finished](QFuture<qint64> f) {
+  _client->syncHead().then(this, [this, state](QFuture<qint64> f) {
     qint64 head = 0;
     try {
       head = Futures::value(f);
@@ -269,108 +280,187 @@ void SyncEngine::pull(bool force, Done done) {
       mirrorEmpty = _store->tagMirrorCount() == 0;
     } catch (...) {
     }
-    if (!mirrorEmpty) return nextPage(state, finished);
-    _client->fetchTagTree().then(this, [this, state, finished](QFuture<JsonList> t) {
+    if (!mirrorEmpty) return pump(state);
+    _client->fetchTagTree().then(this, [this, state](QFuture<JsonList> t) {
       try {
         _store->replaceTagMirror(Futures::value(t));
       } catch (...) {
         // The feed's tag changes fill it later.
       }
-      nextPage(state, finished);
+      pump(state);
     });
   });
 }
 
-void SyncEngine::nextPage(const std::shared_ptr<Pull>& state, Done done) {
-  if (state->pages >= kMaxPagesPerRun) return done(nullptr);  // the next run goes on
+// A merge on the writer's connection: the page's notes, deletions, tags and cursor in
+// one transaction, so one flush to disk a page. A failed tag batch still keeps the page's
+// notes, which came first; only the tags and the cursor wait for the page to be read again.
+SyncEngine::Merged SyncEngine::mergePage(LocalStore& store, const PageWrite& page,
+                                         const std::shared_ptr<std::atomic<bool>>& halt) {
+  Merged merged;
+  if (*halt) {
+    merged.skipped = true;
+    return merged;
+  }
+  store.setCancelCheck([halt] { return halt->load(); });
+  const qint64 mark = store.noteChangeMark();
+  store.transaction([&] {
+    store.mergeRemoteNotesBatch(page.notes, page.force);
+    store.mergeRemoteNotesDeleteBatch(page.deletedNotes, page.pulledAt);
+    if (page.tagsFailed) return;
+    store.upsertTagsBatch(page.tags);
+    store.deleteTagsFromMirror(page.deletedTags);
+    if (page.pageMax <= page.cursor) return;  // nothing new: the cursor stays
+    store.setCursor(page.scope, page.pageMax);
+    merged.advanced = true;
+  });
+  merged.changes = store.noteChangesSince(mark);
+  return merged;
+}
+
+void SyncEngine::pump(const std::shared_ptr<Pull>& state) {
+  if (state->over || state->fetching || state->merging >= kMergesAhead) return settle(state);
+  if (state->pages >= kMaxPagesPerRun) {  // the next run goes on
+    state->over = true;
+    return settle(state);
+  }
   // A feed that never ends (or a very long one) gives way after a while: the run ends
   // as a good one and the next goes on from the stored cursor.
   if (state->pages > 0 && state->clock.elapsed() >= _timing.maxRunMs) {
     if (!_disposed) _resume.start(_timing.resumeAfterMs);
-    return done(nullptr);
+    state->over = true;
+    return settle(state);
   }
   ++state->pages;
-  _client->syncChanges(state->cursor).then(this, [this, state, done](QFuture<Json> f) {
+  state->fetching = true;
+  _client->syncChanges(state->asked).then(this, [this, state](QFuture<Json> f) {
     const Json* page = nullptr;
     try {
       page = &Futures::value(f);
     } catch (...) {
-      return done(std::current_exception());
+      state->fetching = false;
+      return fail(state, std::current_exception());
     }
-    applyPage(state, *page, done);
+    fetchPage(state, *page);
   });
 }
 
-void SyncEngine::applyPage(const std::shared_ptr<Pull>& state, const Json& page, Done done) {
-  auto plan = std::make_shared<PagePlan>(planPage(page, state->cursor));
-  if (plan->stop) return done(nullptr);
-
-  struct Fetched {
-    QList<Note> notes;
-    JsonList tags;
-  };
-  auto fetched = std::make_shared<Fetched>();
-  // All that the page changes, the cursor included, is one transaction: one flush to disk
-  // a page instead of one a write. A failed tag batch still keeps the page's notes, which
-  // came first; only the tags and the cursor wait for the page to be read again.
-  auto write = [this, state, plan, fetched, done](std::exception_ptr tagError) {
-    bool advanced = false;
-    try {
-      _store->transaction([&] {
-        _store->mergeRemoteNotesBatch(fetched->notes, state->force);
-        _store->mergeRemoteNotesDeleteBatch(plan->deletedNotes, nowIso());
-        if (tagError) return;
-        _store->upsertTagsBatch(fetched->tags);
-        _store->deleteTagsFromMirror(plan->deletedTags);
-        if (plan->pageMax <= state->cursor) return;  // nothing new: the cursor stays
-        _store->setCursor(_client->baseUrl(), plan->pageMax);
-        advanced = true;
-      });
-    } catch (...) {
-      return done(tagError ? tagError : std::current_exception());
-    }
-    _wrote = true;
-    if (tagError) return done(tagError);
-    if (!advanced) return done(nullptr);
-    state->cursor = plan->pageMax;
-    report(*state, state->cursor);
-    nextPage(state, done);
-  };
-  auto fetchTags = [this, plan, fetched, write]() {
-    if (plan->changedTags.isEmpty()) return write(nullptr);
-    _client->getTagsBatch(plan->changedTags).then(this, [fetched, write](QFuture<JsonList> f) {
+void SyncEngine::fetchPage(const std::shared_ptr<Pull>& state, const Json& page) {
+  auto plan = std::make_shared<PagePlan>(planPage(page, state->asked));
+  if (plan->stop || state->over) {
+    state->fetching = false;
+    state->over = true;
+    return settle(state);
+  }
+  auto write = std::make_shared<PageWrite>();
+  write->force = state->force;
+  write->scope = _client->baseUrl();
+  write->cursor = state->asked;
+  write->pageMax = plan->pageMax;
+  write->pulledAt = nowIso();
+  write->deletedNotes = plan->deletedNotes;
+  write->deletedTags = plan->deletedTags;
+  auto fetchTags = [this, state, plan, write]() {
+    if (plan->changedTags.isEmpty()) return enqueue(state, write, nullptr);
+    _client->getTagsBatch(plan->changedTags).then(this, [this, state, write](QFuture<JsonList> f) {
       try {
-        fetched->tags = Futures::value(f);
+        write->tags = Futures::value(f);
       } catch (...) {
-        return write(std::current_exception());
+        write->tagsFailed = true;
+        return enqueue(state, write, std::current_exception());
       }
-      write(nullptr);
+      enqueue(state, write, nullptr);
     });
   };
   if (plan->changedNotes.isEmpty()) return fetchTags();
   using Batch = CorvelClient::NotesBatch;
-  _client->readNotesBatch(plan->changedNotes).then(this, [this, plan, fetched, done, fetchTags](QFuture<Batch> f) {
+  _client->readNotesBatch(plan->changedNotes).then(this, [this, state, plan, write, fetchTags](QFuture<Batch> f) {
     int unreadable = 0;
     try {
       const Batch& batch = Futures::value(f);
-      fetched->notes = batch.notes;
+      write->notes = batch.notes;
       unreadable = batch.unreadable;
     } catch (...) {
-      return done(std::current_exception());
+      state->fetching = false;
+      return fail(state, std::current_exception());
     }
     // The server sent entries that are no note: the asked ids that none of the notes
     // answers are the ones (a note deleted meanwhile is simply not sent).
-    QSet<QString> arrived;
-    for (const Note& n : std::as_const(fetched->notes)) arrived.insert(n.id);
-    QStringList missing;
-    for (const QString& id : std::as_const(plan->changedNotes))
-      if (unreadable > 0 && !arrived.contains(id)) missing.append(id);
-    if (!missing.isEmpty()) {
-      qWarning().noquote() << "sync: notes not received in a readable form:" << missing.join(QLatin1String(", "));
-      emit notesUnreadable(missing);
+    if (unreadable > 0) {
+      QSet<QString> arrived;
+      for (const Note& n : std::as_const(write->notes)) arrived.insert(n.id);
+      QStringList missing;
+      for (const QString& id : std::as_const(plan->changedNotes))
+        if (!arrived.contains(id)) missing.append(id);
+      if (!missing.isEmpty()) {
+        qWarning().noquote() << "sync: notes not received in a readable form:" << missing.join(QLatin1String(", "));
+        emit notesUnreadable(missing);
+      }
     }
     fetchTags();
   });
+}
+
+void SyncEngine::enqueue(const std::shared_ptr<Pull>& state, const std::shared_ptr<PageWrite>& write,
+                         std::exception_ptr tagError) {
+  state->fetching = false;
+  // A page fetched after a merge failed waits for the next run.
+  if (state->over && state->error) return settle(state);
+  // The page after one whose cursor does not move, or whose tags failed, is never asked for.
+  if (tagError || write->pageMax <= write->cursor) state->over = true;
+  state->asked = std::max(state->asked, write->pageMax);
+  if (!_writer) _writer = std::make_unique<StoreWorker>(_store->filePath(), LocalStore::Access::write);
+  ++state->merging;
+  const std::shared_ptr<std::atomic<bool>> halt = _halt;
+  _writer->run([write, halt](LocalStore& store) {
+    try {
+      return mergePage(store, *write, halt);
+    } catch (...) {
+      // The pages queued behind a failed one must not land without it.
+      *halt = true;
+      throw;
+    }
+  }).then(this, [this, state, write, tagError](QFuture<Merged> f) {
+    --state->merging;
+    Merged merged;
+    try {
+      merged = Futures::value(f);
+    } catch (...) {
+      return fail(state, tagError ? tagError : std::current_exception());
+    }
+    if (merged.skipped) return fail(state, std::make_exception_ptr(ApiException(QStringLiteral("The sync was stopped."))));
+    _wrote = true;
+    // The GUI thread's connection tells its readers what the writer's wrote.
+    if (merged.changes.all)
+      _store->notesWrittenElsewhere();
+    else
+      for (const QString& id : std::as_const(merged.changes.ids)) _store->noteWrittenElsewhere(id);
+    if (tagError) return fail(state, tagError);
+    if (merged.advanced) {
+      state->cursor = write->pageMax;
+      report(*state, state->cursor);
+    }
+    pump(state);
+  });
+  pump(state);
+}
+
+void SyncEngine::fail(const std::shared_ptr<Pull>& state, std::exception_ptr error) {
+  if (!state->error) state->error = std::move(error);
+  state->over = true;
+  settle(state);
+}
+
+void SyncEngine::settle(const std::shared_ptr<Pull>& state) {
+  if (!state->over || state->fetching || state->merging > 0 || !state->done) return;
+  const Done done = std::move(state->done);
+  state->done = nullptr;
+  done(state->error);
+}
+
+void SyncEngine::stopMerges() {
+  *_halt = true;
+  _writer.reset();
 }
 
 void SyncEngine::report(const Pull& state, qint64 cursor) {

@@ -6,23 +6,25 @@
 #include <QStringList>
 #include <QPointer>
 #include <QTimer>
+#include <atomic>
 #include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
 
 #include "app/api/api_json.h"
+#include "app/data/local_store.h"
+#include "app/data/store_worker.h"
 #include "app/util/observable.h"
 
 class CorvelClient;
-class LocalStore;
 class SyncService;
 
 // Keeps one library's store and the server in step: a run pushes the dirty rows, then
 // pulls the change feed page by page from the cursor kept per server and merges the
-// changed notes and tags. Runs start on request, 600 ms after the last local write and
-// 300 ms after the last change the live stream announced. One run at a time: a run
-// asked for while one is under way is dropped.
+// changed notes and tags, on a thread and connection of its own. Runs start on request,
+// 600 ms after the last local write and 300 ms after the last change the live stream
+// announced. One run at a time: a run asked for while one is under way is dropped.
 class SyncEngine : public QObject {
   Q_OBJECT
  public:
@@ -54,6 +56,10 @@ class SyncEngine : public QObject {
   void loadStatus();
   // Stops the timers and the live subscription; a run under way finishes and fires nothing.
   void dispose();
+  // Ends the merges for good: the one that runs is rolled back (its page is read again by a
+  // later engine), the queued ones are dropped, the writer's connection closes. Returns
+  // once nothing writes; the run under way then fails. Before the library's file goes.
+  void stopMerges();
 
   bool isBusy() const { return _busy; }
 
@@ -78,12 +84,35 @@ class SyncEngine : public QObject {
  private:
   using Done = std::function<void(std::exception_ptr)>;
   struct Pull;
+  // What one page writes, fetched on the GUI thread and merged on the writer's.
+  struct PageWrite {
+    bool force = false;
+    QString scope;
+    qint64 cursor = 0;  // the page was asked for from here
+    qint64 pageMax = 0;
+    QString pulledAt;
+    QList<Note> notes;
+    QStringList deletedNotes, deletedTags;
+    JsonList tags;
+    bool tagsFailed = false;
+  };
+  struct Merged {
+    bool skipped = false;  // the merges were stopped before this page
+    bool advanced = false;
+    LocalStore::NoteChanges changes;
+  };
+  // Pages handed to the writer before the next is asked for.
+  static constexpr int kMergesAhead = 2;
 
   QFuture<void> run(bool full);
   void push(Done done);
   void pull(bool force, Done done);
-  void nextPage(const std::shared_ptr<Pull>& state, Done done);
-  void applyPage(const std::shared_ptr<Pull>& state, const Json& page, Done done);
+  void pump(const std::shared_ptr<Pull>& state);
+  void fetchPage(const std::shared_ptr<Pull>& state, const Json& page);
+  void enqueue(const std::shared_ptr<Pull>& state, const std::shared_ptr<PageWrite>& write, std::exception_ptr tagError);
+  void fail(const std::shared_ptr<Pull>& state, std::exception_ptr error);
+  void settle(const std::shared_ptr<Pull>& state);
+  static Merged mergePage(LocalStore& store, const PageWrite& page, const std::shared_ptr<std::atomic<bool>>& halt);
   void report(const Pull& state, qint64 cursor);
   void finishRun(bool full, std::exception_ptr pushError, std::exception_ptr error);
   void kickPull();
@@ -101,4 +130,7 @@ class SyncEngine : public QObject {
   bool _busy = false;
   bool _disposed = false;
   std::shared_ptr<QPromise<void>> _running;
+  // The pulled pages are written through a connection of the engine's own, on its thread.
+  std::unique_ptr<StoreWorker> _writer;
+  std::shared_ptr<std::atomic<bool>> _halt = std::make_shared<std::atomic<bool>>(false);
 };

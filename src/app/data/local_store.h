@@ -104,6 +104,8 @@ class LocalStore {
   // A note another connection of this process wrote (and committed): counted as if this
   // connection had written it.
   void noteWrittenElsewhere(const QString& id) { _noteWritten(id); }
+  // More notes than it lists were written elsewhere: readers read everything again.
+  void notesWrittenElsewhere() { _changeForgotten = ++_changeSerial; _changeLog.clear(); }
   std::optional<Note> getNote(const QString& id);
   // Notes deleted on this device whose deletion no server has received yet (a received
   // one leaves the store), most recently deleted first.

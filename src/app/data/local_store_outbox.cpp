@@ -160,7 +160,7 @@ void LocalStore::mergeRemoteNotesBatch(const QList<Note>& notes, bool force) {
       "status, due_at, reminder_at, priority, lat, lon, location_at, created_lat, created_lon, created_at, "
       "updated_at, dirty, deleted) "
       "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19, ?20, 0, 0)";
-  const QString now = nowIso();
+  QString now;  // read once, and only for a note the server sent without a time
   for (const Note& note : notes) {
     const auto it = local.constFind(note.id);
     if (it != local.cend()) {
@@ -173,6 +173,7 @@ void LocalStore::mergeRemoteNotesBatch(const QList<Note>& notes, bool force) {
       }
     }
     const auto present = [](const std::optional<QString>& text) { return text && !text->isEmpty(); };
+    if (!present(note.updatedAtIso) && now.isEmpty()) now = nowIso();
     const QString updatedAt = present(note.updatedAtIso) ? *note.updatedAtIso : now;
     const QString createdAt = present(note.createdAtIso) ? *note.createdAtIso : updatedAt;
     Statement stmt = db.prepare(kInsert);

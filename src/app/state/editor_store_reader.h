@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "app/models/note.h"
-#include "app/state/store_worker.h"
+#include "app/data/store_worker.h"
 
 // The editor's reads of the library file on threads of their own, each lane through a read
 // connection of its own (the file is in WAL mode: a read sees the last commit and holds

@@ -170,6 +170,8 @@ bool LibrarySession::rebuildFromServer() {
   if (!_client || !_client->isConfigured() || !_store) return false;
   const QString file = _store->dbFile();
   emit libraryChanging();
+  // Nothing may write the file while it goes.
+  _engine->stopMerges();
   disposeEngine();
   std::shared_ptr<LocalStore> next;
   try {

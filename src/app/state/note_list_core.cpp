@@ -283,6 +283,11 @@ QList<SharedNote> NoteListCore::deviceList() {
   return _device;
 }
 
+bool NoteListCore::manyWrittenSinceLoad() const {
+  const LocalStore::NoteChanges changes = _parts.store->noteChangesSince(_deviceMark);
+  return changes.all || changes.ids.size() > kRestChunk;
+}
+
 bool NoteListCore::storeOrderShown() const {
   return _sort == NoteSort{} && !_hideCompleted && !activeTag() && !activeFilter() &&
          NoteScope::Value(activeScope()) == NoteScope::all;
@@ -310,6 +315,12 @@ QFuture<QList<SharedNote>> NoteListCore::queryNotes(int serial) {
       // While the rest of the first load arrives, what arrived shows; the load's end
       // brings the list up to date.
       if (_rest) return Futures::ready(_device.isEmpty() ? _loaded : _device);
+      // Many notes written at once (a sync's pages) are read again on the reader's thread,
+      // as the start reads the list; the list as it was shows meanwhile.
+      if (_deviceValid && _reader && manyWrittenSinceLoad()) {
+        loadRest();
+        return Futures::ready(_loaded);
+      }
       return Futures::ready(deviceList());
     });
   }

@@ -162,6 +162,8 @@ class NoteListCore : public QObject {
   QList<SharedNote> deviceList();
   // Whether the store's order (pinned first, newest first) is the shown order, unfiltered.
   bool storeOrderShown() const;
+  // More notes written since the device's list was read than are worth reading one by one.
+  bool manyWrittenSinceLoad() const;
   void onWorkspace();
   void runDebouncedSearch();
   void invalidateVisible();

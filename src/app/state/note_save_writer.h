@@ -5,7 +5,7 @@
 #include <QStringList>
 
 #include "app/data/local_store.h"
-#include "app/state/store_worker.h"
+#include "app/data/store_worker.h"
 
 // The editor's saves, written on a thread of their own through a write connection of
 // their own: a long note's row, its search index entries and the commit's flush to disk
