@@ -69,7 +69,7 @@ int main(int argc, char** argv) {
     // The first page stored, the rest on its way.
     const bool merging = QTest::qWaitFor([&] { return app.store()->getCursor(server.baseUrl()) > 0; }, 30000);
     if (!merging || !app.home()->engine()->syncing.value()) return 8;
-    QTest::keyClick(app.editor()->webView()->focusProxy(), Qt::Key_Q, Qt::ControlModifier);
+    QTimer::singleShot(0, [&app] { QTest::keyClick(app.editor()->webView()->focusProxy(), Qt::Key_Q, Qt::ControlModifier); });
   } else if (how == QLatin1String("ctrl+q")) {
     QTimer::singleShot(0, [&app] { QTest::keyClick(app.editor()->webView()->focusProxy(), Qt::Key_Q, Qt::ControlModifier); });
   } else if (how == QLatin1String("close")) {

@@ -10,6 +10,7 @@
 #include "app/screens/list/note_list_pane.h"
 #include "app/screens/shell/home.h"
 #include "app/state/note_list_core.h"
+#include "app/state/workspace_controller.h"
 #include "platform/key_value_store.h"
 #include "platform/memory_secret_store.h"
 #include "runner/main_window.h"
@@ -40,7 +41,10 @@ class TestAppSync : public QObject {
     KeyValueStore prefs(dir.filePath(QStringLiteral("corvel.conf")));
     prefs.setBool(QStringLiteral("welcomeSeen"), true);
     MemorySecretStore secrets;
-    AppHarness app(AppHarness::Options{.prefs = &prefs, .secrets = &secrets});
+    AppHarness::Options options;
+    options.prefs = &prefs;
+    options.secrets = &secrets;
+    AppHarness app(options);
     QVERIFY(app.startToEditor());
     auto* pane = app.window()->findChild<NoteListPane*>(QStringLiteral("noteListPane"));
     QVERIFY(pane);

@@ -5,6 +5,7 @@
 #include <QSet>
 #include <QPromise>
 #include <algorithm>
+#include <stdexcept>
 
 #include "app/api/api_exception.h"
 #include "app/api/corvel_client.h"
@@ -64,6 +65,8 @@ class LatestPerId {
   QHash<QString, Kept> _kept;
   QStringList _order;  // first appearance on the page
 };
+
+std::exception_ptr stopped() { return std::make_exception_ptr(ApiException(QStringLiteral("The sync was stopped."))); }
 
 PagePlan planPage(const Json& page, qint64 cursor) {
   PagePlan plan;
@@ -282,12 +285,25 @@ void SyncEngine::pull(bool force, Done done) {
     }
     if (!mirrorEmpty) return pump(state);
     _client->fetchTagTree().then(this, [this, state](QFuture<JsonList> t) {
+      JsonList tags;
       try {
-        _store->replaceTagMirror(Futures::value(t));
+        if (*_halt) throw std::runtime_error("no more writes");
+        tags = Futures::value(t);
       } catch (...) {
-        // The feed's tag changes fill it later.
+        return pump(state);  // the feed's tag changes fill it later
       }
-      pump(state);
+      // Ahead of the pages, on the writer: thousands of tags are a stall of their own.
+      const std::shared_ptr<std::atomic<bool>> halt = _halt;
+      writer().run([tags = std::move(tags), halt](LocalStore& store) {
+        if (!*halt) store.replaceTagMirror(tags);
+      }).then(this, [this, state](QFuture<void> written) {
+        try {
+          written.waitForFinished();
+        } catch (...) {
+          // As above.
+        }
+        pump(state);
+      });
     });
   });
 }
@@ -406,13 +422,13 @@ void SyncEngine::enqueue(const std::shared_ptr<Pull>& state, const std::shared_p
   state->fetching = false;
   // A page fetched after a merge failed waits for the next run.
   if (state->over && state->error) return settle(state);
+  if (*_halt) return fail(state, stopped());
   // The page after one whose cursor does not move, or whose tags failed, is never asked for.
   if (tagError || write->pageMax <= write->cursor) state->over = true;
   state->asked = std::max(state->asked, write->pageMax);
-  if (!_writer) _writer = std::make_unique<StoreWorker>(_store->filePath(), LocalStore::Access::write);
   ++state->merging;
   const std::shared_ptr<std::atomic<bool>> halt = _halt;
-  _writer->run([write, halt](LocalStore& store) {
+  writer().run([write, halt](LocalStore& store) {
     try {
       return mergePage(store, *write, halt);
     } catch (...) {
@@ -428,7 +444,7 @@ void SyncEngine::enqueue(const std::shared_ptr<Pull>& state, const std::shared_p
     } catch (...) {
       return fail(state, tagError ? tagError : std::current_exception());
     }
-    if (merged.skipped) return fail(state, std::make_exception_ptr(ApiException(QStringLiteral("The sync was stopped."))));
+    if (merged.skipped) return fail(state, stopped());
     _wrote = true;
     // The GUI thread's connection tells its readers what the writer's wrote.
     if (merged.changes.all)
@@ -456,6 +472,11 @@ void SyncEngine::settle(const std::shared_ptr<Pull>& state) {
   const Done done = std::move(state->done);
   state->done = nullptr;
   done(state->error);
+}
+
+StoreWorker& SyncEngine::writer() {
+  if (!_writer) _writer = std::make_unique<StoreWorker>(_store->filePath(), LocalStore::Access::write);
+  return *_writer;
 }
 
 void SyncEngine::stopMerges() {

@@ -112,6 +112,7 @@ class SyncEngine : public QObject {
   void enqueue(const std::shared_ptr<Pull>& state, const std::shared_ptr<PageWrite>& write, std::exception_ptr tagError);
   void fail(const std::shared_ptr<Pull>& state, std::exception_ptr error);
   void settle(const std::shared_ptr<Pull>& state);
+  StoreWorker& writer();
   static Merged mergePage(LocalStore& store, const PageWrite& page, const std::shared_ptr<std::atomic<bool>>& halt);
   void report(const Pull& state, qint64 cursor);
   void finishRun(bool full, std::exception_ptr pushError, std::exception_ptr error);
