@@ -360,7 +360,11 @@ QFuture<JsonList> CorvelClient::getTagsBatch(const QStringList& ids) {
   });
 }
 
-QFuture<JsonList> CorvelClient::fetchTagTree() { return sendList("GET", QStringLiteral("/api/tags/tree")); }
+QFuture<JsonList> CorvelClient::fetchTagTree() {
+  // Thousands of tags in a large library.
+  return sendDecodedAside("GET", QStringLiteral("/api/tags/tree"), std::nullopt, std::nullopt, keep)
+      .then([](QFuture<Json> f) { return ApiJson::asList(Futures::value(f)); });
+}
 
 // --- Notes and media ----------------------------------------------------------------
 

@@ -1,5 +1,6 @@
 #include "app/api/http_request.h"
 
+#include <algorithm>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -147,7 +148,24 @@ void HttpRequest::onReadyRead() {
   if (_done || !_reply) return;
   if (!_headSeen) onMetaData();
   if (!_headSeen || _done || !_reply) return;  // a redirect's body, or aborted by a listener
+  if (!_streaming && !_file) return takeInPlace();
   take(_reply->readAll());
+}
+
+// Read straight into the answer's body, reserved for its length: a buffer of its own for
+// each read would be fresh memory every time, faulted in page by page on the GUI thread.
+void HttpRequest::takeInPlace() {
+  const qint64 available = _reply->bytesAvailable();
+  if (available <= 0) return;
+  if (_spec.maxBodyBytes > 0 && _received + available > _spec.maxBodyBytes) {
+    _received += available;
+    return failTooLarge();
+  }
+  const qsizetype at = _response.body.size();
+  _response.body.resize(at + available);
+  const qint64 got = std::max<qint64>(0, _reply->read(_response.body.data() + at, available));
+  _response.body.resize(at + got);
+  _received += got;
 }
 
 // False when the exchange ended on these bytes.

@@ -59,7 +59,9 @@ class HttpRequest : public QObject {
   void abort();
 
   static constexpr int kMaxRedirects = 10;
-  static constexpr qint64 kReadBufferBytes = qint64(4) << 20;
+  // What one read takes in at most: each read is copied on the GUI thread, and answers
+  // of megabytes (pages of notes) would hold it for tens of milliseconds at a time.
+  static constexpr qint64 kReadBufferBytes = qint64(256) << 10;
 
   // The failure text of an answer over its cap.
   static QString tooLargeMessage(qint64 maxBodyBytes);
@@ -80,6 +82,7 @@ class HttpRequest : public QObject {
   void fail(const QString& message, bool timedOut);
   void failTooLarge();
   bool take(const QByteArray& bytes);
+  void takeInPlace();
   void dropReply();
 
   Spec _spec;

@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QSet>
 #include <QPromise>
+#include <QScopeGuard>
 #include <algorithm>
 #include <stdexcept>
 
@@ -428,7 +429,10 @@ void SyncEngine::enqueue(const std::shared_ptr<Pull>& state, const std::shared_p
   state->asked = std::max(state->asked, write->pageMax);
   ++state->merging;
   const std::shared_ptr<std::atomic<bool>> halt = _halt;
+  const qint64 pageMax = write->pageMax;
   writer().run([write, halt](LocalStore& store) {
+    // The page's notes are let go of on the writer's thread too: hundreds of bodies.
+    auto release = qScopeGuard([&] { write->notes = QList<Note>(); });
     try {
       return mergePage(store, *write, halt);
     } catch (...) {
@@ -436,7 +440,7 @@ void SyncEngine::enqueue(const std::shared_ptr<Pull>& state, const std::shared_p
       *halt = true;
       throw;
     }
-  }).then(this, [this, state, write, tagError](QFuture<Merged> f) {
+  }).then(this, [this, state, pageMax, tagError](QFuture<Merged> f) {
     --state->merging;
     Merged merged;
     try {
@@ -453,7 +457,7 @@ void SyncEngine::enqueue(const std::shared_ptr<Pull>& state, const std::shared_p
       for (const QString& id : std::as_const(merged.changes.ids)) _store->noteWrittenElsewhere(id);
     if (tagError) return fail(state, tagError);
     if (merged.advanced) {
-      state->cursor = write->pageMax;
+      state->cursor = pageMax;
       report(*state, state->cursor);
     }
     pump(state);
