@@ -6,7 +6,6 @@
 #include <QPromise>
 #include <QScopeGuard>
 #include <algorithm>
-#include <stdexcept>
 
 #include "app/api/api_exception.h"
 #include "app/api/corvel_client.h"
@@ -285,18 +284,14 @@ void SyncEngine::pull(bool force, Done done) {
     } catch (...) {
     }
     if (!mirrorEmpty) return pump(state);
-    _client->fetchTagTree().then(this, [this, state](QFuture<JsonList> t) {
-      JsonList tags;
-      try {
-        if (*_halt) throw std::runtime_error("no more writes");
-        tags = Futures::value(t);
-      } catch (...) {
-        return pump(state);  // the feed's tag changes fill it later
-      }
-      // Ahead of the pages, on the writer: thousands of tags are a stall of their own.
+    _client->fetchTagTree().then(this, [this, state](QFuture<JsonList> tree) {
+      // Ahead of the pages, on the writer: thousands of tags are a stall of their own, and
+      // so is a copy of them. A failure leaves the mirror to the feed's tag changes.
+      if (*_halt) return pump(state);
       const std::shared_ptr<std::atomic<bool>> halt = _halt;
-      writer().run([tags = std::move(tags), halt](LocalStore& store) {
-        if (!*halt) store.replaceTagMirror(tags);
+      writer().run([tree, halt](LocalStore& store) {
+        QFuture<JsonList> answer = tree;
+        if (!*halt) store.replaceTagMirror(Futures::value(answer));
       }).then(this, [this, state](QFuture<void> written) {
         try {
           written.waitForFinished();
