@@ -6,8 +6,9 @@
 //   beside bare SQLite reading the row;
 // - a first sync of 50,000 notes and 2,000 tags with the window open: the user's
 //   connection saved in the running app, from the configuration reload to the end of the
-//   sync, and the longest main-thread stall meanwhile; beside the same sync without a
-//   window (`bench_sync --client`). The server is `bench_sync --serve`.
+//   sync and on to the note list showing every pulled note, and the longest main-thread
+//   stall until then; beside the same sync without a window (`bench_sync --client`). The
+//   server is `bench_sync --serve`.
 //   bench_window
 //   bench_window --hits             (one search-hit open; prints an "@run" line)
 //   bench_window --sync url notes   (one sync with the window open; prints an "@run" line)
@@ -165,9 +166,18 @@ int syncRun(const QString& baseUrl, int notes) {
       },
       300000);
   const double ms = double(timer.nsecsElapsed()) / 1e6;
+  // The list reads what the sync wrote after it: the stalls count until it shows every note.
+  auto* pane = app.harness->window()->findChild<NoteListPane*>(QStringLiteral("noteListPane"));
+  const bool listed =
+      done && pane && settle([&] { return !pane->core()->loading() && pane->model()->rowCount() == notes; }, 120000);
+  const double shown = double(timer.nsecsElapsed()) / 1e6;
   const double stall = stalls.stop();
   if (!done) {
     std::fprintf(stderr, "the sync did not end\n");
+    return 1;
+  }
+  if (!listed) {
+    std::fprintf(stderr, "the list never showed the %d notes (%d rows)\n", notes, pane ? pane->model()->rowCount() : -1);
     return 1;
   }
   if (SyncEngine* engine = home_->engine(); engine && engine->lastError.value()) {
@@ -179,7 +189,7 @@ int syncRun(const QString& baseUrl, int notes) {
     std::fprintf(stderr, "sync stored %lld of %d notes\n", qint64(stored), notes);
     return 1;
   }
-  std::printf("@run\t%.6f\t%.6f\n", ms, stall);
+  std::printf("@run\t%.6f\t%.6f\t%.6f\n", ms, stall, shown);
   return 0;
 }
 
@@ -245,7 +255,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   const QString base = QString::fromLatin1(server.readLine().trimmed());
-  BenchReport::Samples sync, stall, ref;
+  BenchReport::Samples sync, stall, shown, ref;
   for (int run = 0, runs = BenchReport::runs(3); run < runs; ++run) {
     const auto windowed = runChild(self, {QStringLiteral("--sync"), base, QString::number(kSyncNotes)}, env);
     BenchHome bareHome;
@@ -254,6 +264,7 @@ int main(int argc, char** argv) {
     if (windowed.isEmpty() || headless.isEmpty()) return 1;
     sync.add(windowed[0].value(0));
     stall.add(windowed[0].value(1));
+    shown.add(windowed[0].value(2));
     ref.add(headless[0].value(0) * 1000);
   }
   server.kill();
@@ -264,7 +275,11 @@ int main(int argc, char** argv) {
                       .ref = ref,
                       .budget = BenchReport::Budget::below,
                       .limit = 5000});
-  BenchReport::print({.name = QStringLiteral("first sync with the window open: longest main-thread stall"),
+  BenchReport::print({.name = QStringLiteral("first sync of 50,000 notes with the window open, to the list showing every note"),
+                      .project = shown,
+                      .reference = QStringLiteral("the same sync without a window (bench_sync --client)"),
+                      .ref = ref});
+  BenchReport::print({.name = QStringLiteral("first sync with the window open: longest main-thread stall, to the list showing every note"),
                       .project = stall,
                       .budget = BenchReport::Budget::below,
                       .limit = 16});

@@ -107,6 +107,9 @@ struct SyncEngine::Pull {
   bool fetching = false;  // a page and its batches are on their way
   int merging = 0;        // pages handed to the writer, not back yet
   bool over = false;      // no further page is asked for
+  // Set on the writer's thread when a merge fails: the pages queued behind it must not
+  // land without it.
+  std::shared_ptr<std::atomic<bool>> broken = std::make_shared<std::atomic<bool>>(false);
   std::exception_ptr error;
   Done done;
 };
@@ -424,15 +427,20 @@ void SyncEngine::enqueue(const std::shared_ptr<Pull>& state, const std::shared_p
   state->asked = std::max(state->asked, write->pageMax);
   ++state->merging;
   const std::shared_ptr<std::atomic<bool>> halt = _halt;
+  const std::shared_ptr<std::atomic<bool>> broken = state->broken;
   const qint64 pageMax = write->pageMax;
-  writer().run([write, halt](LocalStore& store) {
+  writer().run([write, halt, broken](LocalStore& store) {
     // The page's notes are let go of on the writer's thread too: hundreds of bodies.
     auto release = qScopeGuard([&] { write->notes = QList<Note>(); });
+    if (*broken) {
+      Merged none;
+      none.skipped = true;
+      return none;
+    }
     try {
       return mergePage(store, *write, halt);
     } catch (...) {
-      // The pages queued behind a failed one must not land without it.
-      *halt = true;
+      *broken = true;
       throw;
     }
   }).then(this, [this, state, pageMax, tagError](QFuture<Merged> f) {
@@ -468,6 +476,8 @@ void SyncEngine::fail(const std::shared_ptr<Pull>& state, std::exception_ptr err
 
 void SyncEngine::settle(const std::shared_ptr<Pull>& state) {
   if (!state->over || state->fetching || state->merging > 0 || !state->done) return;
+  // A failed merge may have left the writer's connection unusable: the next run opens anew.
+  if (*state->broken) _writer.reset();
   const Done done = std::move(state->done);
   state->done = nullptr;
   done(state->error);
