@@ -69,7 +69,7 @@ struct MediaApp {
   FakePickers pickers;
   Note note;
 
-  bool start(const QString& baseUrl) {
+  bool start(const QString& baseUrl, bool openNote = true) {
     if (!baseUrl.isEmpty()) {
       CorvelClient client(&prefs, &secrets);
       QFuture<void> saved = client.saveConfig(baseUrl, QStringLiteral("device-token"));
@@ -81,6 +81,7 @@ struct MediaApp {
     app = std::make_unique<AppHarness>(options);
     if (!app->startToEditor()) return false;
     StandIns::setPickers(&pickers);
+    if (!openNote) return true;
     note = app->store()->upsertNoteLocal(QStringLiteral("# Trip\n\nFirst line"), {});
     return app->openNote(note.id);
   }
@@ -316,6 +317,29 @@ class TestEditorMedia : public QObject {
     QCOMPARE(server.uploads().size(), 1);
   }
 
+  // Dropped while no note is open, each file becomes a note of its own, and the first
+  // one opens.
+  void dropWithoutANoteMakesNotes() {
+    AssetServer server;
+    server.http.route("POST", QStringLiteral("/api/notes"), [](const TestHttpServer::Request& r) {
+      const QString body = r.json().toObject().value("body").toString();
+      return TestHttpServer::Response::json(QJsonObject{{"id", "01HDROPPED000000000000000A"}, {"title", "Idea"},
+                                                        {"body", body}, {"tags", QJsonArray{}}});
+    });
+    MediaApp env;
+    QVERIFY(env.start(server.http.baseUrl(), false));
+    QVERIFY(env.pane()->placeholderShown());
+    const QString path = env.dir.filePath(QStringLiteral("idea.md"));
+    QVERIFY(writeTestFile(path, "# Idea\n\nDropped text"));
+    env.drop({path});
+    QTRY_COMPARE_WITH_TIMEOUT(env.app->workspace().selectedNoteId().value_or(QString()),
+                              QStringLiteral("01HDROPPED000000000000000A"), 20000);
+    const QList<TestHttpServer::Request> made = server.http.requestsTo(QStringLiteral("/api/notes"));
+    QCOMPARE(made.size(), 1);
+    QVERIFY(made[0].json().toObject().value("body").toString().contains("Dropped text"));
+    QVERIFY(server.uploads().isEmpty());
+  }
+
   // While uploads run the spinner stands in for the note actions; a note switched away
   // from meanwhile is stored without the provisional embeds and gets the server's
   // sources once they come. No provisional source reaches the store or the server.
@@ -329,6 +353,9 @@ class TestEditorMedia : public QObject {
     QTRY_COMPARE_WITH_TIMEOUT(env.media()->pendingUploads(), 2, 15000);
     QVERIFY(env.pane()->uploadSpinnerShown());
     QVERIFY(env.markdown().contains("/attachments/pending-"));
+    // Saved while the uploads run: without the provisional embeds.
+    QVERIFY(env.app->waitSaved());
+    QVERIFY2(!env.stored(env.note.id).contains("pending-"), qPrintable(env.stored(env.note.id)));
 
     QVERIFY(env.app->openNote(other.id));
     const QString stripped = env.stored(env.note.id);
