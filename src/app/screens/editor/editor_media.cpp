@@ -216,14 +216,14 @@ void EditorMedia::_swap(const QString& pendingPath, const QString& finalUrl, con
     EditorCore* core = self->_core;
     const std::optional<QString> owner = core->noteAwaitingMedia(pendingPath);
     // The page shows that note again, loaded from the store without the embed.
-    if (owner && core->noteId() == owner && core->pageHoldsNote() && self->_shownNow()) {
+    if (owner && core->noteId() == owner && core->pageHoldsNote()) {
       core->settleStoredMedia(pendingPath, finalUrl, {});
       core->bridge()->callPage(QStringLiteral("insertAtCursor"), {finalEmbed});
       return;
     }
     core->settleStoredMedia(pendingPath, finalUrl, finalEmbed);
   };
-  if (!_core || !_shownNow() || !_core->pageHoldsNote()) {
+  if (!_core || !_core->pageHoldsNote()) {
     elsewhere();
     return _uploadEnded();
   }
@@ -238,8 +238,8 @@ void EditorMedia::_swap(const QString& pendingPath, const QString& finalUrl, con
 
 void EditorMedia::_fail(const QString& pendingPath, const QString& text) {
   AttachmentCache::instance().forget(pendingPath);
-  if (_core) _core->settleStoredMedia(pendingPath, {}, {});
-  if (!_core || !_shownNow()) return _uploadEnded();
+  if (!_core) return _uploadEnded();
+  _core->settleStoredMedia(pendingPath, {}, {});
   QPointer<EditorMedia> self(this);
   _core->bridge()->callPage(QStringLiteral("removeMediaSrc"), {pendingPath}, [self, text](const QVariant&) {
     if (!self) return;

@@ -24,7 +24,8 @@ class EditorMedia : public QObject {
  public:
   static constexpr qint64 kDuplicateDropMs = 2000;
 
-  // `shown` tells whether the pane is on screen; nothing is sent to the page otherwise.
+  // `shown` tells whether the pane is on screen: files are inserted only then. Uploads
+  // under way still end in the page while the pane exists.
   EditorMedia(EditorCore* core, CorvelClient* client, std::function<bool()> shown, QObject* parent = nullptr);
 
   // Without a configured client the user is told, and false comes back.
