@@ -659,6 +659,8 @@ void EditorCore::_runPersist() {
     markdown = _storableBody(markdown, &json, &withPending);
     if (!withPending.isEmpty()) self->_bodyJson.clear();
     if (markdown == self->_savedMarkdown) {
+      // What is stored is this text without its provisional embeds, if it has any.
+      if (self->_noteId) self->_rememberPending(*self->_noteId, withPending);
       if (!json.isEmpty()) self->_bodyJson = json;
       // The page may still owe a change it reported: keep what the app was told.
       return self->_finishPersist();
@@ -877,7 +879,10 @@ void EditorCore::_flush(const std::optional<QString>& freshJson) {
   QString json = freshJson.value_or(QString());
   QString withPending;
   const QString body = _storableBody(_markdown, &json, &withPending);
-  if (body == _savedMarkdown) return;
+  if (body == _savedMarkdown) {
+    if (_noteId) _rememberPending(*_noteId, withPending);
+    return;
+  }
   _markdown = body;
   const bool isNew = !_noteId.has_value();
   if (isNew && isBlankNote(_markdown)) return;

@@ -141,10 +141,11 @@ class EditorCore : public QObject {
   // Note commands: drop the page's focus before a share sheet; may a link be copied.
   void settleBeforeShare() { blurEditor(); }
   bool canCopyLinkFromMenu() const;
-  // An upload of a note's provisional embed ended after its note was stored without it
-  // (a provisional source never reaches the store): puts `finalEmbed` (the embed with the
-  // server's source) where the provisional one stood, or drops it when `finalEmbed` is
-  // empty. False when no stored note was waiting for `pendingPath`.
+  // An upload of a note's provisional embed ended while the page no longer shows it, and
+  // its note was stored without it (a provisional source never reaches the store): puts
+  // the server's source where the provisional one stood (or `finalEmbed` at the end of a
+  // note changed since), or lets it go when `finalEmbed` is empty. False when no stored
+  // note was waiting for `pendingPath`.
   bool settleStoredMedia(const QString& pendingPath, const QString& finalUrl, const QString& finalEmbed);
   // The stored note whose provisional embed has `pendingPath`, if one waits for it.
   std::optional<QString> noteAwaitingMedia(const QString& pendingPath) const;

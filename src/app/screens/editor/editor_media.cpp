@@ -215,13 +215,10 @@ void EditorMedia::_swap(const QString& pendingPath, const QString& finalUrl, con
     if (!self || !self->_core) return;
     EditorCore* core = self->_core;
     const std::optional<QString> owner = core->noteAwaitingMedia(pendingPath);
-    // The page shows that note again, loaded from the store without the embed.
-    if (owner && core->noteId() == owner && core->pageHoldsNote()) {
-      core->settleStoredMedia(pendingPath, finalUrl, {});
-      core->bridge()->callPage(QStringLiteral("insertAtCursor"), {finalEmbed});
-      return;
-    }
-    core->settleStoredMedia(pendingPath, finalUrl, finalEmbed);
+    // The page shows that note without the embed: the user took it out, or it was
+    // loaded again from the store. Either way it stays out.
+    const bool onScreen = owner && core->noteId() == owner && core->pageHoldsNote();
+    core->settleStoredMedia(pendingPath, finalUrl, onScreen ? QString() : finalEmbed);
   };
   if (!_core || !_core->pageHoldsNote()) {
     elsewhere();
