@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QFuture>
 #include <QObject>
 #include <QString>
@@ -7,8 +8,9 @@
 #include <optional>
 
 #include "platform/platform_export.h"
+#include "platform/ready_futures.h"
 
-// The desktop's file and folder choosers. A cancelled chooser gives none.
+// The desktop's file and folder choosers, and the still camera. A cancelled chooser gives none.
 class CORVEL_PLATFORM_EXPORT Pickers : public QObject {
   Q_OBJECT
  public:
@@ -19,4 +21,8 @@ class CORVEL_PLATFORM_EXPORT Pickers : public QObject {
   // Existing files' absolute paths; `nameFilters` as "Images (*.png *.jpg)", empty for all.
   virtual QFuture<std::optional<QStringList>> pickFiles(const QString& title, const QStringList& nameFilters,
                                                         bool multiple) = 0;
+  // Whether a camera is there to take a still with.
+  virtual bool hasCamera() const { return false; }
+  // One still from the first camera as JPEG bytes; none when it could not be taken.
+  virtual QFuture<std::optional<QByteArray>> takePhoto() { return ReadyFutures::value(std::optional<QByteArray>()); }
 };

@@ -74,6 +74,33 @@ class TestMediaLinks : public QObject {
     QCOMPARE(mediaMarkdown(Asset{"/attachments/a", filename, "x/y", kind}), markdown);
   }
 
+  // Provisional embeds of every kind leave the text; the rest stays as it was. With a
+  // path only that one goes.
+  void pendingEmbedsLeaveTheText_data() {
+    QTest::addColumn<QString>("markdown");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("image") << "# T\n\n![a.png](/attachments/pending-17)\n\nend" << "" << "# T\n\nend";
+    QTest::newRow("escaped alt") << "x ![a\\]b](/attachments/pending-1) y" << "" << "x  y";
+    QTest::newRow("video") << "a\n\n<video src=\"/attachments/pending-2\" controls></video>\n" << "" << "a\n";
+    QTest::newRow("audio") << "a\n<audio src=\"/attachments/pending-3\" controls></audio>" << "" << "a";
+    QTest::newRow("preview") << "a\n\n```preview\n[r.pdf](/attachments/pending-4)\n```\n\nb" << "" << "a\n\nb";
+    QTest::newRow("link") << "see [r](/attachments/pending-5)" << "" << "see ";
+    QTest::newRow("final kept") << "![a](/attachments/up1)\n![b](/attachments/pending-6)" << "" << "![a](/attachments/up1)";
+    QTest::newRow("one path") << "![a](/attachments/pending-7)\n![b](/attachments/pending-8)"
+                              << "/attachments/pending-8" << "![a](/attachments/pending-7)";
+    QTest::newRow("nothing pending") << "![a](/attachments/up1)" << "" << "![a](/attachments/up1)";
+  }
+  void pendingEmbedsLeaveTheText() {
+    QFETCH(QString, markdown);
+    QFETCH(QString, path);
+    QFETCH(QString, expected);
+    QCOMPARE(withoutPendingMedia(markdown, path), expected);
+    if (path.isEmpty()) QVERIFY(!hasPendingMedia(withoutPendingMedia(markdown)));
+    QVERIFY(isPendingMediaPath("/attachments/pending-12"));
+    QVERIFY(!isPendingMediaPath("/attachments/pending-12/../x"));
+  }
+
   void sharesTheDownload() {
     server->routePrefix("GET", "/attachments/", [](const Request&) {
       return Response::text("PNGDATA", 200, "image/png; charset=binary");

@@ -126,6 +126,9 @@ QFuture<std::optional<AttachmentResource>> AttachmentCache::resourceFor(const QS
   const auto rendition = renditionFor(bare, page, width);
   if (dir.isEmpty() || !rendition) return ReadyFutures::value(Result());
   const QString file = dir + u'/' + rendition->key;
+  // A provisional source is only what was seeded here: the server has never heard of it.
+  if (bare.startsWith(QLatin1String("/attachments/pending-")) && !_inFlight.contains(file) && !QFileInfo::exists(file))
+    return ReadyFutures::value(Result());
   const QString url = _baseUrl + bare + rendition->query;
   return ensure(file, url)
       .then(QtFuture::Launch::Async, [](const FileResult& found) -> Result {
@@ -155,6 +158,21 @@ QFuture<void> AttachmentCache::seed(const QString& path, const QByteArray& bytes
     return file;
   }).then(this, [this, file](const FileResult& written) { settle(file, written); });
   return done;
+}
+
+void AttachmentCache::forget(const QString& path) {
+  const QString dir = serverDirectory();
+  const auto rendition = renditionFor(path, std::nullopt, std::nullopt);
+  if (dir.isEmpty() || !rendition) return;
+  const QString file = dir + u'/' + rendition->key;
+  // After a seed still being written, so that nothing is left behind it.
+  auto remove = [file] {
+    QFile::remove(file);
+    QFile::remove(file + QStringLiteral(".ct"));
+  };
+  const auto waiting = _inFlight.constFind(file);
+  if (waiting == _inFlight.constEnd() || waiting->isEmpty()) return remove();
+  waiting->last()->future().then(this, [remove](const FileResult&) { remove(); });
 }
 
 QFuture<AttachmentCache::FileResult> AttachmentCache::ensure(const QString& file, const QString& url) {

@@ -57,6 +57,8 @@ class AttachmentCache : public QObject {
                                                          std::optional<int> width = std::nullopt);
   // Puts a file just uploaded into the cache (images only up to 2 MiB); failures are dropped.
   QFuture<void> seed(const QString& path, const QByteArray& bytes, const QString& contentType);
+  // Drops what is kept for `path` (a provisional embed's bytes once its upload has ended).
+  void forget(const QString& path);
 
   // The path of a "corvelmedia://" link (without its query); any other text unchanged.
   static QString attachPath(const QString& url);

@@ -55,6 +55,31 @@ QString mediaMarkdown(const Asset& asset) {
   return u'\n' + mediaEmbed(asset.kind, label, asset.url) + u'\n';
 }
 
+namespace {
+const QString kPendingPrefix = QStringLiteral("/attachments/pending-");
+}  // namespace
+
+bool isPendingMediaPath(const QString& path) {
+  static const QRegularExpression re(QStringLiteral("^/attachments/pending-[0-9]+\\z"));
+  return re.match(path).hasMatch();
+}
+
+bool hasPendingMedia(const QString& markdown) { return markdown.contains(kPendingPrefix); }
+
+QString withoutPendingMedia(const QString& markdown, const QString& path) {
+  if (!hasPendingMedia(markdown)) return markdown;
+  // A preview block, a video or audio element, an image, then any link left; each with
+  // the line breaks before it, so that the text around closes up as it was.
+  static const QString pattern = QStringLiteral(
+      R"(\n*(?:`{3,}preview[^\n]*\n[^\n]*\(SRC\)[^\n]*\n`{3,}|)"
+      R"(<(video|audio)\b[^>]*\bsrc=["']SRC["'][^>]*>\s*</\1>|)"
+      R"(!?\[(?:[^\]\\\n]|\\.)*\]\(SRC\)))");
+  static const QRegularExpression any(QString(pattern).replace(QStringLiteral("SRC"), QStringLiteral("/attachments/pending-[0-9]+")));
+  QString out = markdown;
+  if (path.isEmpty()) return out.remove(any);
+  return out.remove(QRegularExpression(QString(pattern).replace(QStringLiteral("SRC"), QRegularExpression::escape(path))));
+}
+
 QFuture<bool> openAttachmentUrl(const QString& url) { return ReadyFutures::value(openUrl(url)); }
 
 QString extensionForContentType(const QString& contentType) {

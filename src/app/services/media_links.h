@@ -17,6 +17,14 @@ QStringList thumbUrls(const QString& markdown);
 QString mediaMarkdown(const Asset& asset);
 // The embed alone, by kind ("image", "video", "audio", else a preview block).
 QString mediaEmbed(const QString& kind, const QString& label, const QString& url);
+// The provisional source of an embed whose upload has not ended: "/attachments/pending-"
+// and a number.
+bool isPendingMediaPath(const QString& path);
+// Whether the text holds a provisional source anywhere.
+bool hasPendingMedia(const QString& markdown);
+// The text without the embeds (and links) whose source is provisional, or only those of
+// `path` when one is given.
+QString withoutPendingMedia(const QString& markdown, const QString& path = {});
 // Whether the desktop opened the address (web and mail addresses only).
 QFuture<bool> openAttachmentUrl(const QString& url);
 // Downloads the attachment and hands it to the share sheet; failing that opens its

@@ -17,6 +17,7 @@
 #include "app/models/note_link.h"
 #include "app/services/app_prefs.h"
 #include "app/services/linked_tasks.h"
+#include "app/services/media_links.h"
 #include "app/state/app_appearance.h"
 #include "app/state/note_save_writer.h"
 #include "app/state/editor_store_reader.h"
@@ -654,7 +655,12 @@ void EditorCore::_runPersist() {
         if (pair.value("json").isString()) json = pair.value("json").toString();
       }
     }
+    QString withPending;
+    markdown = _storableBody(markdown, &json, &withPending);
+    if (!withPending.isEmpty()) self->_bodyJson.clear();
     if (markdown == self->_savedMarkdown) {
+      // What is stored is this text without its provisional embeds, if it has any.
+      if (self->_noteId) self->_rememberPending(*self->_noteId, withPending);
       if (!json.isEmpty()) self->_bodyJson = json;
       // The page may still owe a change it reported: keep what the app was told.
       return self->_finishPersist();
@@ -665,17 +671,66 @@ void EditorCore::_runPersist() {
     if (!json.isEmpty()) self->_bodyJson = json;
     // A change reported after the page answered is newer than this text: keep it.
     if (self->_editSerial == loadedSerial) self->_markdown = markdown;
-    if (!self->_hooks.captureLocation) return self->_writeNote(markdown, json, isNew, std::nullopt);
-    self->_hooks.captureLocation(isNew, [self, markdown, json, isNew](std::optional<Position> position) {
-      if (self) self->_writeNote(markdown, json, isNew, position);
+    if (!self->_hooks.captureLocation) return self->_writeNote(markdown, json, isNew, std::nullopt, withPending);
+    self->_hooks.captureLocation(isNew, [self, markdown, json, isNew, withPending](std::optional<Position> position) {
+      if (self) self->_writeNote(markdown, json, isNew, position, withPending);
     });
   });
 }
 
-void EditorCore::_writeNote(const QString& markdown, const QString& json, bool isNew, std::optional<Position> position) {
+QString EditorCore::_storableBody(const QString& markdown, QString* json, QString* withPending) {
+  withPending->clear();
+  if (!hasPendingMedia(markdown)) return markdown;
+  *withPending = markdown;
+  json->clear();
+  return withoutPendingMedia(markdown);
+}
+
+void EditorCore::_rememberPending(const QString& noteId, const QString& withPending) {
+  if (withPending.isEmpty()) _pendingBodies.remove(noteId);
+  else _pendingBodies.insert(noteId, withPending);
+}
+
+std::optional<QString> EditorCore::noteAwaitingMedia(const QString& pendingPath) const {
+  for (auto it = _pendingBodies.cbegin(); it != _pendingBodies.cend(); ++it)
+    if (it.value().contains(pendingPath)) return it.key();
+  return std::nullopt;
+}
+
+bool EditorCore::settleStoredMedia(const QString& pendingPath, const QString& finalUrl, const QString& finalEmbed) {
+  const std::optional<QString> id = noteAwaitingMedia(pendingPath);
+  if (!id) return false;
+  const QString full = _pendingBodies.value(*id);
+  const QString settled =
+      finalEmbed.isEmpty() ? withoutPendingMedia(full, pendingPath) : QString(full).replace(pendingPath, finalUrl);
+  _rememberPending(*id, hasPendingMedia(settled) ? settled : QString());
+  if (finalEmbed.isEmpty()) return true;
+  try {
+    const std::optional<Note> stored = _localStore->getNote(*id);
+    if (!stored) return true;
+    for (const Note& gone : _localStore->listDeletedNotes())
+      if (gone.id == *id) return true;
+    const QString body = stored->body.value_or(QString());
+    // Changed since (elsewhere, or by a sync): the attachment goes at its end instead.
+    const QString next = body == withoutPendingMedia(full) ? withoutPendingMedia(settled) : body + finalEmbed;
+    LocalStore::UpsertOptions options;
+    options.id = *id;
+    options.bodyJson = QString();
+    _localStore->upsertNoteLocal(next, stored->tags, options);
+    _kick();
+    _bump();
+  } catch (const std::exception& error) {
+    qDebug().noquote() << QStringLiteral("editor: storing an attachment's source failed: ") + QString::fromUtf8(error.what());
+  }
+  return true;
+}
+
+void EditorCore::_writeNote(const QString& markdown, const QString& json, bool isNew, std::optional<Position> position,
+                            const QString& withPending) {
   LocalStore::UpsertOptions options;
   options.id = _noteId;
-  if (!json.isEmpty()) options.bodyJson = json;
+  // A text stored without its provisional embeds has no document JSON that matches it.
+  if (!json.isEmpty() || !withPending.isEmpty()) options.bodyJson = json;
   if (position) {
     options.lat = position->lat;
     options.lon = position->lon;
@@ -683,7 +738,7 @@ void EditorCore::_writeNote(const QString& markdown, const QString& json, bool i
   if (!_saveWriter) _saveWriter = std::make_unique<NoteSaveWriter>(_localStore->filePath());
   const quint64 generation = _noteGeneration;
   QFuture<Note> writing = _saveWriter->upsert(markdown, _tags, options);
-  _writing = PendingWrite{writing, markdown, json, generation};
+  _writing = PendingWrite{writing, markdown, json, generation, withPending};
   QPointer<EditorCore> self(this);
   writing.then(this, [self, isNew, generation](QFuture<Note>) {
     if (!self) return;
@@ -700,6 +755,7 @@ void EditorCore::_settleWrite() {
   try {
     const Note stored = write.future.result();
     _localStore->noteWrittenElsewhere(stored.id);
+    _rememberPending(stored.id, write.withPending);
     // Unless the note was closed meanwhile (deleted), this is the open note's saved text.
     if (write.generation == _noteGeneration) {
       _noteId = stored.id;
@@ -819,7 +875,15 @@ void EditorCore::_flush(const std::optional<QString>& freshJson) {
   // A save still being written goes first: what follows is compared with, and written
   // after, what it stored.
   _settleWrite();
-  if (!_pageHoldsNote || _collabActive || _markdown == _savedMarkdown) return;
+  if (!_pageHoldsNote || _collabActive) return;
+  QString json = freshJson.value_or(QString());
+  QString withPending;
+  const QString body = _storableBody(_markdown, &json, &withPending);
+  if (body == _savedMarkdown) {
+    if (_noteId) _rememberPending(*_noteId, withPending);
+    return;
+  }
+  _markdown = body;
   const bool isNew = !_noteId.has_value();
   if (isNew && isBlankNote(_markdown)) return;
   _autoTagFromBody(_markdown, true);
@@ -828,9 +892,9 @@ void EditorCore::_flush(const std::optional<QString>& freshJson) {
     options.id = _noteId;
     // Without the page's answer the stored document JSON would be older than this text,
     // so it is dropped and the Markdown is the note.
-    const QString json = freshJson.value_or(QString());
     options.bodyJson = json;
     const Note stored = _localStore->upsertNoteLocal(_markdown, _tags, options);
+    _rememberPending(stored.id, withPending);
     _noteId = stored.id;
     _savedMarkdown = _markdown;
     _bodyJson = json;

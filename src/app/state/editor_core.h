@@ -141,6 +141,14 @@ class EditorCore : public QObject {
   // Note commands: drop the page's focus before a share sheet; may a link be copied.
   void settleBeforeShare() { blurEditor(); }
   bool canCopyLinkFromMenu() const;
+  // An upload of a note's provisional embed ended while the page no longer shows it, and
+  // its note was stored without it (a provisional source never reaches the store): puts
+  // the server's source where the provisional one stood (or `finalEmbed` at the end of a
+  // note changed since), or lets it go when `finalEmbed` is empty. False when no stored
+  // note was waiting for `pendingPath`.
+  bool settleStoredMedia(const QString& pendingPath, const QString& finalUrl, const QString& finalEmbed);
+  // The stored note whose provisional embed has `pendingPath`, if one waits for it.
+  std::optional<QString> noteAwaitingMedia(const QString& pendingPath) const;
 
  signals:
   // Any field the pane shows changed.
@@ -172,7 +180,13 @@ class EditorCore : public QObject {
   void _finishPersist();
   void _flush(const std::optional<QString>& freshJson);
   void _refreshTagsFromStore();
-  void _writeNote(const QString& markdown, const QString& docJson, bool isNew, std::optional<Position> position);
+  void _writeNote(const QString& markdown, const QString& docJson, bool isNew, std::optional<Position> position,
+                  const QString& withPending = {});
+  // The text to store for what the page holds: without provisional embeds. Their full
+  // text is remembered by note once stored (`withPending`), and the page's document JSON
+  // is not stored with it.
+  static QString _storableBody(const QString& markdown, QString* json, QString* withPending);
+  void _rememberPending(const QString& noteId, const QString& withPending);
   // Takes the answer of the save being written, waiting for it when it has not come yet,
   // and applies it to the state once; the stored note lands in _written.
   void _settleWrite();
@@ -243,6 +257,7 @@ class EditorCore : public QObject {
     QString markdown;
     QString json;
     quint64 generation = 0;
+    QString withPending;
   };
   std::unique_ptr<NoteSaveWriter> _saveWriter;
   std::optional<PendingWrite> _writing;
@@ -255,4 +270,6 @@ class EditorCore : public QObject {
   QHash<QString, QString> _sentLists;
   std::optional<std::pair<qint64, int>> _suggestionsKey;
   std::unique_ptr<EditorStoreReader> _reader;
+  // Stored notes whose text held provisional embeds: that full text, by note id.
+  QHash<QString, QString> _pendingBodies;
 };

@@ -64,4 +64,7 @@ enum class AppIcon {
   myLocation,
   openInNew,
   locationPin,
+  // The Attach menu.
+  photoLibrary,
+  camera,
 };

@@ -350,6 +350,15 @@ void paintIcon(QPainter& painter, const QRectF& box, AppIcon icon, const QColor&
       painter.restore();
       break;
     }
+    case AppIcon::photoLibrary:
+      painter.drawRoundedRect(QRectF(3.5, 4.5, 17, 15), 2, 2);
+      painter.drawPath(polyline({{3.5, 16.5}, {9, 11}, {13, 15}, {15.5, 12.5}, {20.5, 17.5}}));
+      painter.drawEllipse(QPointF(15.5, 8.5), 1.5, 1.5);
+      break;
+    case AppIcon::camera:
+      painter.drawPath(polyline({{3.5, 8}, {7.5, 8}, {9.5, 5.5}, {14.5, 5.5}, {16.5, 8}, {20.5, 8}, {20.5, 19}, {3.5, 19}, {3.5, 8}}));
+      painter.drawEllipse(QPointF(12, 13.2), 3.4, 3.4);
+      break;
   }
   painter.restore();
 }

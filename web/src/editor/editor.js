@@ -7,6 +7,7 @@ import { TaskList, TaskItem } from "@tiptap/extension-list";
 import { Markdown } from "tiptap-markdown";
 import { callApp, tellApp, connectToApp } from "./bridge.js";
 import { MediaImage, MediaVideo, MediaAudio, setMediaBase, attachPath, isAttachmentPath } from "./media.js";
+import { previewHolds, replacePreviewSrc } from "./media.js";
 import {
   NoteMarkdownRules, NoteHighlight, NoteTable, TableRow, TableHeader, TableCell, NoteLink, NoteStrike, NoteOrderedList, writeText,
   writeHeading, writeCodeBlock,
@@ -755,8 +756,10 @@ const page = {
     return true;
   },
   replaceMediaSrc(pending, finalUrl) {
+    const to = attachPath(String(finalUrl));
     return changeMedia(String(pending), (node, pos, tr) => {
-      tr.setNodeMarkup(pos, undefined, { ...node.attrs, src: attachPath(String(finalUrl)) });
+      if (node.type.name === "codeBlock") replacePreviewSrc(node, tr.mapping.map(pos), tr, String(pending), to);
+      else tr.setNodeMarkup(tr.mapping.map(pos), undefined, { ...node.attrs, src: to });
     });
   },
   removeMediaSrc(pending) {
@@ -827,7 +830,7 @@ function changeMedia(src, change) {
   const tr = editor.state.tr;
   let hit = false;
   editor.state.doc.descendants((node, pos) => {
-    if (["image", "video", "audio"].includes(node.type.name) && node.attrs.src === src) {
+    if ((["image", "video", "audio"].includes(node.type.name) && node.attrs.src === src) || previewHolds(node, src)) {
       change(node, pos, tr);
       hit = true;
     }

@@ -119,3 +119,14 @@ function mediaNode(name) {
 
 export const MediaVideo = mediaNode("video");
 export const MediaAudio = mediaNode("audio");
+
+// A file embed is a "preview" block holding "[name](src)": its source is in its text.
+export function previewHolds(node, src) {
+  return node.type.name === "codeBlock" && node.attrs.language === "preview" && node.textContent.includes(`](${src})`);
+}
+
+// Gives the preview block at `pos` (of the transaction's document) another source.
+export function replacePreviewSrc(node, pos, tr, from, to) {
+  const text = node.textContent.split(`](${from})`).join(`](${to})`);
+  tr.replaceWith(pos + 1, pos + node.nodeSize - 1, text ? node.type.schema.text(text) : []);
+}

@@ -21,6 +21,7 @@
 #include "app/api/corvel_client.h"
 #include "app/api/sync_engine.h"
 #include "app/screens/editor/editor_layout.h"
+#include "app/screens/editor/editor_media.h"
 #include "app/screens/editor/switch_veil.h"
 #include "app/screens/tags/tag_editor_dialog.h"
 #include "app/services/action_screen.h"
@@ -33,12 +34,14 @@
 #include "platform/stand_ins.h"
 #include "app/state/app_appearance.h"
 #include "app/state/workspace_controller.h"
+#include "app/widgets/actions_popup.h"
 #include "app/widgets/busy_spinner.h"
 #include "app/widgets/file_drop_veil.h"
 #include "app/widgets/tag_pill_fab.h"
 #include "app/widgets/theme_colors.h"
 #include "app/widgets/widgets_layout.h"
 #include "platform/method_channel.h"
+#include "platform/pickers.h"
 
 namespace {
 
@@ -90,6 +93,9 @@ EditorPane::EditorPane(CorvelClient* client, std::shared_ptr<LocalStore> store, 
     };
   }
   _core = new EditorCore(std::move(store), workspace, client, &AppAppearance::instance(), std::move(hooks), this);
+  _media = new EditorMedia(_core, client, [this] { return isVisible(); }, this);
+  connect(_media, &EditorMedia::message, this, &EditorPane::snack);
+  connect(_media, &EditorMedia::pendingUploadsChanged, this, &EditorPane::_rebuild);
   EditorMediaScheme* media = _core->bridge()->mediaScheme();
   if (!media->lookup()) {
     // The page's attachments come from the attachment cache of the current server.
@@ -135,8 +141,7 @@ EditorPane::EditorPane(CorvelClient* client, std::shared_ptr<LocalStore> store, 
   _topTitle = new QLabel(_topBar);
   _topTitle->setStyleSheet(QStringLiteral("font-size: 15px; font-weight: 700; letter-spacing: -0.2px;"));
   top->addWidget(_topTitle, 1);
-  top->addWidget(_chromeButton(QStringLiteral("Note actions"), QStringLiteral("⋯"),
-                               [this] { emit noteActionsRequested(); }, _topBar));
+  _addActionsButton(top, _topBar);
   column->addWidget(_topBar);
 
   _area = new QWidget(this);
@@ -169,8 +174,7 @@ EditorPane::EditorPane(CorvelClient* client, std::shared_ptr<LocalStore> store, 
   _stickyTitle = new QLabel(_stickyBar);
   _stickyTitle->setStyleSheet(QStringLiteral("font-size: 14px; font-weight: 700; letter-spacing: -0.2px;"));
   sticky->addWidget(_stickyTitle, 1);
-  sticky->addWidget(_chromeButton(QStringLiteral("Note actions"), QStringLiteral("⋯"),
-                                  [this] { emit noteActionsRequested(); }, _stickyBar));
+  _addActionsButton(sticky, _stickyBar);
   _stickyOpacity = new QGraphicsOpacityEffect(_stickyBar);
   _stickyOpacity->setOpacity(0);
   _stickyBar->setGraphicsEffect(_stickyOpacity);
@@ -181,8 +185,7 @@ EditorPane::EditorPane(CorvelClient* client, std::shared_ptr<LocalStore> store, 
   chrome->setContentsMargins(0, 0, 0, 0);
   chrome->setSpacing(6);
   _addLayoutButtons(chrome, _chrome);
-  chrome->addWidget(_chromeButton(QStringLiteral("Note actions"), QStringLiteral("⋯"),
-                                  [this] { emit noteActionsRequested(); }, _chrome));
+  _addActionsButton(chrome, _chrome);
 
   _tagPill = new TagPillFab(0, [this] { _core->openTags(); }, _area);
 
@@ -261,8 +264,12 @@ void EditorPane::_fillAppHooks(EditorCore::Hooks& hooks) {
       });
     };
   }
-  if (!hooks.ingestFiles) hooks.ingestFiles = [self](const QJsonArray&) { if (self) self->_cannotAttachYet(); };
-  if (!hooks.attach) hooks.attach = [self] { if (self) self->_cannotAttachYet(); };
+  if (!hooks.ingestFiles) {
+    hooks.ingestFiles = [self](const QJsonArray& files) {
+      if (self) self->_media->ingestFromEditorFiles(files);
+    };
+  }
+  if (!hooks.attach) hooks.attach = [self] { if (self) self->openAttachMenu(); };
   if (!hooks.openDrawing) {
     hooks.openDrawing = [self](const QString&, const QString&) {
       if (self) self->snack(QStringLiteral("Drawings cannot be opened in this version yet."));
@@ -283,10 +290,37 @@ void EditorPane::_fillAppHooks(EditorCore::Hooks& hooks) {
   }
 }
 
-void EditorPane::_cannotAttachYet() {
-  // Nothing dropped or pasted goes without a word.
-  if (!_client || !_client->isConfigured()) return snack(QStringLiteral("Connect a daemon to attach files."));
-  snack(QStringLiteral("Attaching files to a note is not available in this version yet."));
+void EditorPane::_addActionsButton(QHBoxLayout* row, QWidget* parent) {
+  row->addWidget(_chromeButton(QStringLiteral("Note actions"), QStringLiteral("⋯"),
+                               [this] { emit noteActionsRequested(); }, parent));
+  auto* spinner = new BusySpinner(18, 2, parent);
+  spinner->setObjectName(QStringLiteral("uploadSpinner"));
+  spinner->setToolTip(QStringLiteral("Uploading…"));
+  spinner->hide();
+  row->addWidget(spinner);
+  _uploadSpinners.append(spinner);
+}
+
+bool EditorPane::uploadSpinnerShown() const {
+  for (const BusySpinner* spinner : _uploadSpinners)
+    if (!spinner->isHidden() && spinner->parentWidget()->isVisibleTo(this)) return true;
+  return false;
+}
+
+void EditorPane::openAttachMenu(QWidget* anchor) {
+  if (!_media->canAttach()) return;
+  Pickers* pickers = StandIns::pickers();
+  QList<PopupAction<QString>> rows{{QStringLiteral("image"), QStringLiteral("Photo Library"), AppIcon::photoLibrary}};
+  // Only a camera that is there is offered.
+  if (pickers && pickers->hasCamera()) rows.append({QStringLiteral("camera"), QStringLiteral("Camera"), AppIcon::camera});
+  rows.append({QStringLiteral("file"), QStringLiteral("Choose File"), AppIcon::folderOpen});
+  PopupOptions options;
+  options.title = QStringLiteral("Attach");
+  if (anchor && window()) options.anchorRect = QRectF(QRect(anchor->mapTo(window(), QPoint(0, 0)), anchor->size()));
+  QPointer<EditorPane> self(this);
+  showActionsPopup<QString>(this, rows, options, [self](std::optional<QString> kind) {
+    if (self && kind) self->_media->pickAndUpload(*kind, StandIns::pickers());
+  });
 }
 
 void EditorPane::closeEvent(QCloseEvent* event) {
@@ -380,9 +414,11 @@ void EditorPane::_rebuild() {
   }
   _stickyBar->setAttribute(Qt::WA_TransparentForMouseEvents, !wantSticky);
   _chrome->setVisible(selected && !_compact && !_core->titleHidden());
-  // The note actions need a saved note.
+  // The note actions need a saved note; while uploads run a spinner stands in for them.
+  const bool uploading = _media->pendingUploads() > 0;
   for (QToolButton* b : findChildren<QToolButton*>())
-    if (b->toolTip() == QLatin1String("Note actions")) b->setVisible(saved);
+    if (b->toolTip() == QLatin1String("Note actions")) b->setVisible(saved && !uploading);
+  for (BusySpinner* spinner : std::as_const(_uploadSpinners)) spinner->setVisible(uploading);
   _tagPill->setVisible(selected && !_core->findOpen());
   _edgeStrip->setVisible(_compact && selected && _callbacks.onBack && _callbacks.onShowNotes);
   _backButton->setVisible(bool(_callbacks.onBack));
@@ -455,18 +491,27 @@ void EditorPane::dropEvent(QDropEvent* event) {
   _setDropHover(false);
   if (!event->mimeData()->hasUrls()) return;
   event->acceptProposedAction();
+  emit filesDropped(event->mimeData()->urls(), _selected());
+  _dropFilesOnEditor(*event->mimeData());
+}
+
+void EditorPane::_dropFilesOnEditor(const QMimeData& drop) {
   const bool selected = _selected();
-  emit filesDropped(event->mimeData()->urls(), selected);
-  if (selected) return _cannotAttachYet();
-  // Without an open note every dropped file becomes a note of its own.
+  // Told at once, before any file is read.
+  if (selected && !_media->canAttach()) return;
   QPointer<EditorPane> self(this);
-  FileIngest::fromDrop(*event->mimeData()).then(this, [self](QFuture<QList<IngestFile>> f) {
+  FileIngest::fromDrop(drop).then(this, [self, selected](QFuture<QList<IngestFile>> f) {
     if (!self) return;
     QList<IngestFile> files;
     try {
       files = f.result();
     } catch (const std::exception&) {
     }
+    if (selected) {
+      if (files.isEmpty()) return self->snack(QStringLiteral("Nothing to attach."));
+      return self->_media->ingestDroppedFiles(files);
+    }
+    // Without an open note every dropped file becomes a note of its own.
     if (files.isEmpty()) return self->snack(QStringLiteral("Nothing to import."));
     if (!self->_client) return self->snack(QStringLiteral("Connect a daemon to import files."));
     QPointer<WorkspaceController> workspace = self->_workspace;

@@ -15,10 +15,12 @@ class LocalStore;
 class Messenger;
 class QHBoxLayout;
 class QLabel;
+class QMimeData;
 class QTimer;
 class QToolButton;
 class QWebEngineView;
 class BusySpinner;
+class EditorMedia;
 class SwitchVeil;
 class SyncEngine;
 class TagPillFab;
@@ -61,6 +63,12 @@ class EditorPane : public QWidget {
   QString messageText() const;
   // A plain message bar at the bottom of the pane for 4 s, while the pane is shown.
   void snack(const QString& text);
+  // The Attach menu ("Photo Library", "Camera" when there is one, "Choose File"), under
+  // `anchor` when given; without a configured server the user is told instead.
+  void openAttachMenu(QWidget* anchor = nullptr);
+  EditorMedia* media() const { return _media; }
+  // For tests: a spinner stands in for the note actions button while uploads run.
+  bool uploadSpinnerShown() const;
 
  signals:
   // The note actions button was pressed (the note commands open their menu).
@@ -81,7 +89,9 @@ class EditorPane : public QWidget {
   // The app's own means for what the page asks: location, the tag editor, attachments,
   // sharing; and a clear word for what this version cannot do yet.
   void _fillAppHooks(EditorCore::Hooks& hooks);
-  void _cannotAttachYet();
+  // The note actions button of a bar, with the upload spinner that takes its place.
+  void _addActionsButton(QHBoxLayout* row, QWidget* parent);
+  void _dropFilesOnEditor(const QMimeData& drop);
   void _rebuild();
   void _layoutLayers();
   void _onAppFocusChanged(QWidget* old, QWidget* now);
@@ -97,6 +107,8 @@ class EditorPane : public QWidget {
   bool _compact;
   Callbacks _callbacks;
   EditorCore* _core = nullptr;
+  EditorMedia* _media = nullptr;
+  QList<BusySpinner*> _uploadSpinners;
 
   QWidget* _area = nullptr;
   QWebEngineView* _view = nullptr;

@@ -5,6 +5,8 @@
 #include <QPromise>
 #include <memory>
 
+#include "platform/camera_still.h"
+
 namespace {
 template <typename T>
 QFuture<std::optional<T>> run(QFileDialog* dialog, std::function<std::optional<T>(QFileDialog*)> take) {
@@ -47,3 +49,7 @@ QFuture<std::optional<QStringList>> FileDialogPickers::pickFiles(const QString& 
     return d->selectedFiles();
   });
 }
+
+bool FileDialogPickers::hasCamera() const { return CameraStill::available(); }
+
+QFuture<std::optional<QByteArray>> FileDialogPickers::takePhoto() { return CameraStill::take(); }

@@ -4,7 +4,7 @@
 
 class QWidget;
 
-// QFileDialog, opened without a nested event loop.
+// QFileDialog, opened without a nested event loop; the still camera through Qt Multimedia.
 class FileDialogPickers : public Pickers {
   Q_OBJECT
  public:
@@ -14,6 +14,8 @@ class FileDialogPickers : public Pickers {
   QFuture<std::optional<QString>> pickDirectory(const QString& title) override;
   QFuture<std::optional<QStringList>> pickFiles(const QString& title, const QStringList& nameFilters,
                                                 bool multiple) override;
+  bool hasCamera() const override;
+  QFuture<std::optional<QByteArray>> takePhoto() override;
 
  private:
   QWidget* window() const;
