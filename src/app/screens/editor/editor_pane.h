@@ -47,6 +47,7 @@ class EditorPane : public QWidget {
   ~EditorPane() override;
 
   EditorCore* core() const { return _core; }
+  // Made once the window has painted its first frame.
   QWebEngineView* webView() const { return _view; }
   void setCompact(bool compact);
   // The column shell's values for its current layout.
@@ -82,6 +83,7 @@ class EditorPane : public QWidget {
   // sharing; and a clear word for what this version cannot do yet.
   void _fillAppHooks(EditorCore::Hooks& hooks);
   void _cannotAttachYet();
+  void _startPage();
   void _rebuild();
   void _layoutLayers();
   void _onAppFocusChanged(QWidget* old, QWidget* now);
