@@ -11,7 +11,9 @@
 // up $CORVEL_PROBE_LIMIT_MS (default 20000) after the paint. Then the probe writes
 // "name nanoseconds" lines to the file $CORVEL_PROBE_OUT: one per widget, "interactive"
 // (the time above) and "stall" (the longest stall after the paint, as a duration), and
-// ends the program.
+// ends the program. With $CORVEL_PROBE_TRACE set it also tells on stderr the time of the
+// paint and every gap of the loop over 4 ms after it, to line them up with a program's
+// own trace.
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QEvent>
@@ -21,6 +23,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <algorithm>
+#include <cstdio>
 #include <ctime>
 
 namespace {
@@ -86,11 +89,14 @@ class PaintProbe : public QObject {
     for (const QString& w : std::as_const(_widgets))
       if (!_seen.value(w)) return;
     _paintedAt = _lastTick = _interactive = monotonicNs();
+    if (qEnvironmentVariableIsSet("CORVEL_PROBE_TRACE")) std::fprintf(stderr, "probe: painted at %lld ms (monotonic)\n", _paintedAt / 1000000);
     _tick.start();
   }
 
   void ticked() {
     const qint64 now = monotonicNs();
+    if (qEnvironmentVariableIsSet("CORVEL_PROBE_TRACE") && now - _lastTick > 4000000)
+      std::fprintf(stderr, "probe: gap %.1f ms ending %.1f ms after the paint\n", (now - _lastTick) / 1e6, (now - _paintedAt) / 1e6);
     if (now - _lastTick > kStallNs) {
       _interactive = now;
       _longest = std::max(_longest, now - _lastTick);
