@@ -24,7 +24,8 @@ AfterPaint::AfterPaint(QWidget* owner, std::function<void()> work, int fallbackM
 
 bool AfterPaint::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() != QEvent::Paint || _fired || _scheduled) return false;
-  if (_anyInWindow && (!watched->isWidgetType() || !_owner ||
+  // A paint of a window not shown (a widget rendered into an image, say) is no frame.
+  if (_anyInWindow && (!watched->isWidgetType() || !_owner || !_owner->window()->isVisible() ||
                        static_cast<QWidget*>(watched)->window() != _owner->window()))
     return false;
   // The paint runs inside the window's repaint; the flush to the screen follows it.
