@@ -10,18 +10,23 @@
 // past the welcome screen, so the main window with its note list is what shows.
 //   bench_start
 //   bench_start --reference [library]   (the reference program)
+//   bench_start --selftest              (the probe against a program that stalls on purpose)
 
 #include <QApplication>
+#include <QEvent>
 #include <QFile>
 #include <QHash>
 #include <QLabel>
 #include <QProcess>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <ctime>
+#include <functional>
+#include <utility>
 
 #include "platform/key_value_store.h"
 #include "support/bare_sqlite.h"
@@ -57,6 +62,45 @@ int reference(int argc, char** argv) {
   auto* content = new QLabel(QStringLiteral("Notes"), &window);
   content->setObjectName(QStringLiteral("referenceContent"));
   layout->addWidget(content);
+  window.show();
+  return app.exec();
+}
+
+// Runs a function once, at the first paint of the object it watches.
+class OnFirstPaint : public QObject {
+ public:
+  OnFirstPaint(QObject* watched, std::function<void()> work) : QObject(watched), _work(std::move(work)) {
+    watched->installEventFilter(this);
+  }
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint && _work) std::exchange(_work, {})();
+    return false;
+  }
+
+ private:
+  std::function<void()> _work;
+};
+
+// A window that holds its main thread twice on purpose once it has painted, each time
+// from inside a timer as real work would: 50 ms from 300 ms after the paint, 30 ms from
+// 600 ms after it.
+int staller(int argc, char** argv) {
+  QApplication app(argc, argv);
+  QWidget window;
+  window.resize(400, 300);
+  auto* layout = new QVBoxLayout(&window);
+  auto* content = new QLabel(QStringLiteral("Stalls"), &window);
+  content->setObjectName(QStringLiteral("stallContent"));
+  layout->addWidget(content);
+  const auto hold = [](int ms) {
+    const qint64 until = monotonicNs() + qint64(ms) * 1000000;
+    while (monotonicNs() < until) {
+    }
+  };
+  new OnFirstPaint(content, [&window, hold] {
+    QTimer::singleShot(300, &window, [hold] { hold(50); });
+    QTimer::singleShot(600, &window, [hold] { hold(30); });
+  });
   window.show();
   return app.exec();
 }
@@ -109,6 +153,8 @@ QHash<QString, double> start(const QString& program, QStringList args, const QSt
     process.kill();
     process.waitForFinished();
   }
+  // With CORVEL_PROBE_TRACE set the probe tells each gap of the event loop over 4 ms.
+  if (qEnvironmentVariableIsSet("CORVEL_PROBE_TRACE")) std::fputs(process.readAll().constData(), stderr);
   QHash<QString, double> painted;
   QFile out(probeOut);
   if (out.open(QIODevice::ReadOnly))
@@ -129,11 +175,28 @@ QHash<QString, double> start(const QString& program, QStringList args, const QSt
   return painted;
 }
 
+// The probe must see the staller's two stalls: the longest about 50 ms, and the program
+// interactive only after the second one.
+int selftest() {
+  const QString self = QCoreApplication::applicationFilePath();
+  const QString content = QStringLiteral("stallContent");
+  const auto seen = start(self, {QStringLiteral("--stall-program")}, {content}, QString(), false);
+  if (seen.isEmpty()) return 1;
+  const double painted = seen.value(content), interactive = seen.value(QStringLiteral("interactive")),
+               stall = seen.value(QStringLiteral("stall"));
+  const bool ok = stall >= 45 && stall < 100 && interactive >= painted + 600 && interactive < painted + 1500;
+  std::printf("probe self-test: painted at %.1f ms, interactive at %.1f ms, longest stall %.1f ms: %s\n", painted,
+              interactive, stall, ok ? "ok" : "FAILED (expected a stall of about 50 ms and interactive after the 30 ms one)");
+  return ok ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc > 1 && QByteArray(argv[1]) == "--reference") return reference(argc, argv);
+  if (argc > 1 && QByteArray(argv[1]) == "--stall-program") return staller(argc, argv);
   QCoreApplication app(argc, argv);
+  if (argc > 1 && QByteArray(argv[1]) == "--selftest") return selftest();
   QCoreApplication::setApplicationName(QStringLiteral("corvel"));
   BenchData::ensure();
   const QString bin = QCoreApplication::applicationDirPath();

@@ -11,7 +11,9 @@
 // up $CORVEL_PROBE_LIMIT_MS (default 20000) after the paint. Then the probe writes
 // "name nanoseconds" lines to the file $CORVEL_PROBE_OUT: one per widget, "interactive"
 // (the time above) and "stall" (the longest stall after the paint, as a duration), and
-// ends the program.
+// ends the program. With $CORVEL_PROBE_TRACE set it also tells on stderr the time of the
+// paint and every gap of the loop over 4 ms after it, to line them up with a program's
+// own trace.
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QEvent>
@@ -21,6 +23,8 @@
 #include <QTimer>
 #include <QWidget>
 #include <algorithm>
+#include <utility>
+#include <cstdio>
 #include <ctime>
 
 namespace {
@@ -65,32 +69,44 @@ class PaintProbe : public QObject {
   }
 
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() != QEvent::Paint || !watched->isWidgetType()) return false;
+    const QEvent::Type type = event->type();
+    // The window's repaint, its flush included, ends before the event loop delivers its
+    // next timer or queued call: the paints seen are noted at the first of those, before
+    // whatever the program itself queued behind the paint runs.
+    if ((type == QEvent::Timer || type == QEvent::MetaCall) && !_pending.isEmpty()) notePainted();
+    if (type != QEvent::Paint || !watched->isWidgetType()) return false;
     for (QObject* o = watched; o; o = o->parent()) {
       const QString name = o->objectName();
       if (!_widgets.contains(name) || _seen.contains(name) || _pending.contains(name)) continue;
       auto* view = qobject_cast<QAbstractItemView*>(o);
       if (_needRows.contains(name) && (!view || view->viewport() != watched)) continue;
-      _pending.insert(name, true);
-      // The paint of the whole window, its flush included, ends before this runs.
-      QTimer::singleShot(0, this, [this, name, view = QPointer<QAbstractItemView>(view)] { painted(name, view); });
+      // A queued call of its own, in case the program queues nothing.
+      if (_pending.isEmpty()) QTimer::singleShot(0, this, [] {});
+      _pending.insert(name, view);
     }
     return false;
   }
 
  private:
-  void painted(const QString& name, const QPointer<QAbstractItemView>& view) {
-    _pending.remove(name);
-    if (_needRows.contains(name) && (!view || !showsRows(view))) return;
-    _seen[name] = monotonicNs();
+  void notePainted() {
+    const qint64 now = monotonicNs();
+    const QHash<QString, QPointer<QAbstractItemView>> pending = std::exchange(_pending, {});
+    for (auto it = pending.cbegin(); it != pending.cend(); ++it) {
+      if (_needRows.contains(it.key()) && (!it.value() || !showsRows(it.value()))) continue;
+      _seen[it.key()] = now;
+    }
+    if (_tick.isActive()) return;
     for (const QString& w : std::as_const(_widgets))
       if (!_seen.value(w)) return;
-    _paintedAt = _lastTick = _interactive = monotonicNs();
+    _paintedAt = _lastTick = _interactive = now;
+    if (qEnvironmentVariableIsSet("CORVEL_PROBE_TRACE")) std::fprintf(stderr, "probe: painted at %lld ms (monotonic)\n", _paintedAt / 1000000);
     _tick.start();
   }
 
   void ticked() {
     const qint64 now = monotonicNs();
+    if (qEnvironmentVariableIsSet("CORVEL_PROBE_TRACE") && now - _lastTick > 4000000)
+      std::fprintf(stderr, "probe: gap %.1f ms ending %.1f ms after the paint\n", (now - _lastTick) / 1e6, (now - _paintedAt) / 1e6);
     if (now - _lastTick > kStallNs) {
       _interactive = now;
       _longest = std::max(_longest, now - _lastTick);
@@ -116,7 +132,7 @@ class PaintProbe : public QObject {
   QHash<QString, bool> _needRows;
   QString _out;
   QHash<QString, qint64> _seen;
-  QHash<QString, bool> _pending;
+  QHash<QString, QPointer<QAbstractItemView>> _pending;  // painted, not yet noted
   QTimer _tick;
   qint64 _quietNs = 0, _limitNs = 0;
   qint64 _paintedAt = 0, _lastTick = 0, _interactive = 0, _longest = 0;

@@ -92,7 +92,10 @@ class TestEditorPane : public QObject {
                                         &messenger);
     pane->resize(900, 700);
     pane->show();
-    waitLoaded();
+    QTRY_VERIFY_WITH_TIMEOUT(core()->editorReady(), 30000);
+    // The page is made after the window's first frame: the keyboard focus is given to it
+    // as the window gives it when asked.
+    pane->webView()->setFocus();
     workspace->composeNew();
     waitLoaded();
     QTRY_VERIFY(workspace->editorFocused());

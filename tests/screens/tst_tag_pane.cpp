@@ -171,20 +171,42 @@ class TestTagPane : public QObject {
     QCOMPARE(_workspace->activeFilter(), std::nullopt);
   }
 
+  // The tags are read off the GUI thread: until the first read has come the tree claims
+  // no "No tags yet."; a move of the revision reads them again.
   void tagsReloadWithTheRevision() {
-    QCOMPARE(model().findRow(TagTreeModel::Kind::emptyLine, "No tags yet.") >= 0, true);
+    QVERIFY(_pane->readingTags());
+    QCOMPARE(model().findRow(TagTreeModel::Kind::emptyLine, "No tags yet."), -1);
+    QTRY_VERIFY(model().findRow(TagTreeModel::Kind::emptyLine, "No tags yet.") >= 0);
     _fx->store->upsertNoteLocal(QStringLiteral("n"), {"work"});
     _workspace->selectTag(QStringLiteral("x"));  // no new revision: nothing read
+    QVERIFY(!_pane->readingTags());
     QCOMPARE(_pane->tags().size(), 0);
     _workspace->bumpRevision();
-    QCOMPARE(_pane->tags(), (QList<Tag>{{"work", 1}}));
+    QTRY_COMPARE(_pane->tags(), (QList<Tag>{{"work", 1}}));
     QCOMPARE(_pane->loadedRevision(), _workspace->dataRevision());
+    QVERIFY(model().findRow(TagTreeModel::Kind::tag, "work") >= 0);
+  }
+
+  // Two changes in a row: the read of the first, when it ends after the second was asked
+  // for, is not shown over the second's.
+  void onlyTheNewestReadShows() {
+    QTRY_VERIFY(!_pane->readingTags());
+    QSignalSpy loaded(_pane, &TagPane::tagsLoaded);
+    _fx->store->upsertNoteLocal(QStringLiteral("n"), {"first"});
+    _workspace->bumpRevision();
+    _fx->store->upsertNoteLocal(QStringLiteral("m"), {"second"});
+    _workspace->bumpRevision();
+    QTRY_VERIFY(!_pane->readingTags());
+    QCOMPARE(loaded.count(), 1);
+    QCOMPARE(_pane->tags().size(), 2);
+    QVERIFY(model().findRow(TagTreeModel::Kind::tag, "second") >= 0);
   }
 
   void dropsOnRows() {
     const QString id = _fx->store->upsertNoteLocal(QStringLiteral("n"), {"work"}).id;
     _fx->store->upsertNoteLocal(QStringLiteral("m"), {"home"});
     _workspace->bumpRevision();
+    QTRY_VERIFY(!_pane->readingTags());
     const int before = _workspace->dataRevision();
     QVERIFY(dropText(model().findRow(TagTreeModel::Kind::tag, "home"), id));
     QCOMPARE(_fx->store->getNote(id)->tags, (QStringList{"work", "home"}));
@@ -194,6 +216,7 @@ class TestTagPane : public QObject {
     QCOMPARE(notice(), QStringLiteral("Due today"));
     QCOMPARE(_workspace->dataRevision(), before + 2);
     // The tree reloaded: both tags now count two and one notes.
+    QTRY_VERIFY(!_pane->readingTags());
     QCOMPARE(*model().row(model().findRow(TagTreeModel::Kind::tag, "home")).count, 2);
     // A tag dropped on itself is refused.
     QVERIFY(!dropText(model().findRow(TagTreeModel::Kind::tag, "home"), "tag:home"));
@@ -255,7 +278,7 @@ class TestTagPane : public QObject {
     answerDialog(QStringLiteral("/Ideas/"));
     QTRY_COMPARE(_workspace->activeTag(), std::optional<QString>("ideas"));
     QCOMPARE(_api->server.requestsTo("/api/tags/new")[0].body, QByteArray(R"({"path":"Ideas"})"));
-    QCOMPARE(_pane->tags(), (QList<Tag>{{"ideas", 0}}));  // known through the mirror
+    QTRY_COMPARE(_pane->tags(), (QList<Tag>{{"ideas", 0}}));  // known through the mirror
     QVERIFY(notice().isEmpty());
   }
 

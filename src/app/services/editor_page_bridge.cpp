@@ -4,7 +4,6 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QTimer>
 #include <QWebChannel>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
@@ -42,10 +41,18 @@ void EditorPageBridge::Reply::fail(const QString& message) const {
 }
 
 EditorPageBridge::EditorPageBridge(QObject* parent) : QObject(parent) {
+  _media = new EditorMediaScheme(this);
+  _channel = new QWebChannel(this);
+  _endpoint = new EditorChannelEndpoint(this);
+  _channel->registerObject(QStringLiteral("corvel"), _endpoint);
+}
+
+void EditorPageBridge::_makePage() {
+  // Starting the web engine costs a large share of a start: the page is made when it is
+  // first needed, not with the bridge.
   // A profile of its own: the media scheme is answered for this page only, and nothing the
   // page stores outlives the run.
   _profile = new QWebEngineProfile(this);
-  _media = new EditorMediaScheme(this);
   _profile->installUrlSchemeHandler(EditorMediaScheme::kScheme, _media);
   _page = new EditorWebPage(_profile, this);
   _page->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
@@ -60,9 +67,6 @@ EditorPageBridge::EditorPageBridge(QObject* parent) : QObject(parent) {
   client.setRunsOnSubFrames(false);
   _page->scripts().insert(client);
 
-  _channel = new QWebChannel(this);
-  _endpoint = new EditorChannelEndpoint(this);
-  _channel->registerObject(QStringLiteral("corvel"), _endpoint);
   _page->setWebChannel(_channel);
   // A page that (re)loads has none of its functions until it says it is ready again.
   connect(_page, &QWebEnginePage::loadStarted, this, [this] { _pageReady = false; });
@@ -74,11 +78,14 @@ EditorPageBridge::~EditorPageBridge() {
   _page = nullptr;
 }
 
-QWebEnginePage* EditorPageBridge::page() const { return _page; }
+QWebEnginePage* EditorPageBridge::page() {
+  if (!_page) _makePage();
+  return _page;
+}
 
 void EditorPageBridge::setHandler(const QString& name, Handler handler) { _handlers.insert(name, std::move(handler)); }
 
-void EditorPageBridge::load() { _page->load(Assets::url(QStringLiteral("editor/editor.html"))); }
+void EditorPageBridge::load() { page()->load(Assets::url(QStringLiteral("editor/editor.html"))); }
 
 QString EditorPageBridge::jsonLiteral(const QJsonValue& value) {
   switch (value.type()) {
@@ -111,13 +118,9 @@ void EditorPageBridge::callPage(const QString& function, const QJsonArray& args,
 }
 
 void EditorPageBridge::runScript(const QString& script, Result done) {
-  if (!_page) {
-    if (done) QTimer::singleShot(0, this, [done] { done(QVariant()); });
-    return;
-  }
   if (!_pageReady) {
     // The page defines its functions before it reports "ready": a call made earlier
-    // would only fail there.
+    // (also before the page is made) would only fail there.
     _waitingScripts.append({script, std::move(done)});
     return;
   }

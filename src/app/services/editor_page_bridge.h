@@ -48,7 +48,8 @@ class EditorPageBridge : public QObject, public ScriptPage {
   explicit EditorPageBridge(QObject* parent = nullptr);
   ~EditorPageBridge() override;
 
-  QWebEnginePage* page() const;
+  // Made on first use.
+  QWebEnginePage* page();
   EditorMediaScheme* mediaScheme() const { return _media; }
   // The page said "ready" since it last started loading.
   bool pageReady() const { return _pageReady; }
@@ -57,8 +58,8 @@ class EditorPageBridge : public QObject, public ScriptPage {
   // Loads the editor page from the assets.
   void load();
 
-  // Evaluates "function(args...)"; `done` gets the value (invalid when there is no page or
-  // the page is gone before it answers). Calls made before the page reported "ready" wait
+  // Evaluates "function(args...)"; `done` gets the value (invalid when the page is gone
+  // before it answers). Calls made before the page reported "ready" wait
   // for it.
   void callPage(const QString& function, const QJsonArray& args = {}, PageReply done = {});
   static QString encodeCall(const QString& function, const QJsonArray& args);
@@ -72,6 +73,7 @@ class EditorPageBridge : public QObject, public ScriptPage {
 
  private:
   friend class EditorChannelEndpoint;
+  void _makePage();
   void _dispatch(int id, const QString& name, const QJsonArray& args);
   void _sendReply(int id, const QJsonValue& value, const QString& error);
 

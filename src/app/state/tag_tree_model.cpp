@@ -143,6 +143,7 @@ void TagTreeModel::buildRows(std::vector<Row>& out) {
     caption(Caption::tags, "TAGS");
   }
   if (_forest.isEmpty()) {
+    if (_config.tagsLoading) return;
     Row r;
     r.kind = Kind::emptyLine;
     r.label = search ? QStringLiteral("No tags match.") : QStringLiteral("No tags yet.");

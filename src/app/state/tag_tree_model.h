@@ -19,6 +19,8 @@
 // actions. The tree relies on nothing the actions return.
 struct TagTreeConfig {
   QList<Tag> tags;
+  // The tags are still being read: no "No tags yet." until they are known.
+  bool tagsLoading = false;
   std::optional<QString> selectedTag;
   std::function<void(const QString& path)> onSelect;
   QStringList pinned;

@@ -17,15 +17,21 @@ class AfterPaint : public QObject {
   static constexpr int kFallbackMs = 500;
 
   static void run(QWidget* widget, std::function<void()> work, int fallbackMs = kFallbackMs);
+  // The same after the next paint of any widget in the window the widget is in at that
+  // time (a widget covered by its children gets no paint of its own).
+  static void runAfterFrame(QWidget* widget, std::function<void()> work, int fallbackMs = kFallbackMs);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  AfterPaint(QWidget* widget, std::function<void()> work, int fallbackMs);
+  AfterPaint(QWidget* owner, std::function<void()> work, int fallbackMs, bool anyInWindow);
   void fire();
 
+  QPointer<QWidget> _owner;
   std::function<void()> _work;
   QTimer _fallback;
+  bool _anyInWindow;
+  bool _scheduled = false;
   bool _fired = false;
 };

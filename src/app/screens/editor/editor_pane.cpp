@@ -35,6 +35,7 @@
 #include "app/state/app_appearance.h"
 #include "app/state/workspace_controller.h"
 #include "app/widgets/actions_popup.h"
+#include "app/widgets/after_paint.h"
 #include "app/widgets/busy_spinner.h"
 #include "app/widgets/file_drop_veil.h"
 #include "app/widgets/tag_pill_fab.h"
@@ -147,10 +148,6 @@ EditorPane::EditorPane(CorvelClient* client, std::shared_ptr<LocalStore> store, 
   _area = new QWidget(this);
   column->addWidget(_area, 1);
 
-  _view = new QWebEngineView(_area);
-  _view->setPage(_core->bridge()->page());
-  _core->bridge()->page()->setBackgroundColor(theme.surface);
-
   _placeholder = new QLabel(QStringLiteral("Select a note, or ＋ to write one"), _area);
   _placeholder->setAlignment(Qt::AlignCenter);
   _placeholder->setWordWrap(true);
@@ -213,6 +210,21 @@ EditorPane::EditorPane(CorvelClient* client, std::shared_ptr<LocalStore> store, 
   connect(qApp, &QApplication::focusChanged, this, &EditorPane::_onAppFocusChanged);
   if (_workspace) connect(_workspace, &WorkspaceController::changed, this, &EditorPane::_rebuild);
 
+  _rebuild();
+  // Starting the web engine holds the GUI thread for a while: it waits for the window's
+  // first frame. A note opened meanwhile waits in the bridge until the page is ready.
+  AfterPaint::runAfterFrame(this, [self = QPointer<EditorPane>(this)] {
+    if (self) self->_startPage();
+  });
+}
+
+void EditorPane::_startPage() {
+  if (_view) return;
+  _view = new QWebEngineView(_area);
+  _view->lower();
+  _view->setPage(_core->bridge()->page());
+  _core->bridge()->page()->setBackgroundColor(ThemeColors::current().surface);
+  _view->show();
   _core->start();
   _rebuild();
 }
@@ -395,7 +407,7 @@ void EditorPane::_rebuild() {
   const bool ready = _core->editorReady();
   const bool saved = _core->noteId().has_value();
   const bool cover = _workspace && _workspace->activeCover().has_value();
-  _view->setAttribute(Qt::WA_TransparentForMouseEvents, cover);
+  if (_view) _view->setAttribute(Qt::WA_TransparentForMouseEvents, cover);
   _placeholder->setVisible(!selected);
   _spinner->setVisible(selected && !ready);
   if (selected && ready) _veil->restart(QStringLiteral("veil:") + _core->veilKey().value_or(QStringLiteral("none")));
@@ -430,7 +442,7 @@ void EditorPane::_rebuild() {
 
 void EditorPane::_layoutLayers() {
   const QRect area = _area->rect();
-  _view->setGeometry(area);
+  if (_view) _view->setGeometry(area);
   _placeholder->setGeometry(area);
   _veil->setGeometry(area);
   _spinner->move(area.center() - QPoint(_spinner->width() / 2, _spinner->height() / 2));

@@ -49,6 +49,7 @@ class EditorPane : public QWidget {
   ~EditorPane() override;
 
   EditorCore* core() const { return _core; }
+  // Made once the window has painted its first frame.
   QWebEngineView* webView() const { return _view; }
   void setCompact(bool compact);
   // The column shell's values for its current layout.
@@ -92,6 +93,7 @@ class EditorPane : public QWidget {
   // The note actions button of a bar, with the upload spinner that takes its place.
   void _addActionsButton(QHBoxLayout* row, QWidget* parent);
   void _dropFilesOnEditor(const QMimeData& drop);
+  void _startPage();
   void _rebuild();
   void _layoutLayers();
   void _onAppFocusChanged(QWidget* old, QWidget* now);

@@ -221,11 +221,25 @@ void TagPane::onWorkspaceChanged() {
 void TagPane::refresh() {
   // The revision moves first, so a failing read is not retried before the next change.
   _loadedRevision = _config.workspace ? _config.workspace->dataRevision() : 0;
-  try {
-    if (_config.store) _tags = _config.store->allTags();
-  } catch (const std::exception& e) {
-    qWarning("tag pane: tags not loaded: %s", e.what());
-  }
+  if (!_config.store || !_config.store->isOpen()) return;
+  // Counting the tags reads every note: on a worker of its own, so that neither the start
+  // nor a change waits for it. Only the newest read is shown, so an older one finishing
+  // late never covers a change read after it.
+  if (!_reader) _reader = std::make_unique<StoreWorker>(_config.store->filePath(), LocalStore::Access::read);
+  const int asked = ++_readsAsked;
+  _reader->run([](LocalStore& store) { return store.allTags(); })
+      .then(this, [this, asked](QFuture<QList<Tag>> read) {
+        if (asked != _readsAsked) return;
+        _readsDone = asked;
+        _tagsRead = true;
+        try {
+          _tags = read.result();
+        } catch (const std::exception& e) {
+          qWarning("tag pane: tags not loaded: %s", e.what());
+        }
+        rebuild();
+        emit tagsLoaded();
+      });
 }
 
 void TagPane::rebuild() {
@@ -234,6 +248,7 @@ void TagPane::rebuild() {
   const bool coverShown = w->activeCover().has_value();
   TagTreeConfig c;
   c.tags = _tags;
+  c.tagsLoading = !_tagsRead;
   c.selectedTag = w->activeTag();
   c.pinned = PinnedTagsStore::instance().value();
   c.onSelect = [this](const QString& path) {

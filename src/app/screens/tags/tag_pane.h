@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "app/models/tag.h"
+#include "app/state/store_worker.h"
 #include "app/state/tag_operations.h"
 
 class CorvelClient;
@@ -47,8 +48,10 @@ class TagPane : public QWidget {
 
   TagTree* tree() const { return _tree; }
   TagPaneFooter* footer() const { return _footer; }
+  // The tags as last read; the read runs on a worker and ends with tagsLoaded().
   const QList<Tag>& tags() const { return _tags; }
   int loadedRevision() const { return _loadedRevision; }
+  bool readingTags() const { return _readsDone != _readsAsked; }
   bool isShown() const { return isVisible(); }
   const TagOperations& operations() const { return _ops; }
 
@@ -59,6 +62,9 @@ class TagPane : public QWidget {
   // The tag menu at a global position, and the operations it offers.
   void tagActions(const QString& path, const QPoint& globalPos);
   void createTag(const QString& parent);
+
+ signals:
+  void tagsLoaded();
 
  private:
   void onWorkspaceChanged();
@@ -77,6 +83,10 @@ class TagPane : public QWidget {
   TagOperations _ops;
   QList<Tag> _tags;
   int _loadedRevision = -1;
+  std::unique_ptr<StoreWorker> _reader;
+  int _readsAsked = 0;
+  int _readsDone = 0;
+  bool _tagsRead = false;
   TagTree* _tree = nullptr;
   TagPaneFooter* _footer = nullptr;
   QProgressBar* _progress = nullptr;
