@@ -1,6 +1,7 @@
 // Find and replace inside the document. Every function answers {count, index} at once;
 // index is the 1-based position of the current match, 0 when there is none.
 import { TextSelection } from "@tiptap/pm/state";
+import { closeHistory } from "@tiptap/pm/history";
 import { overlay, refreshDecorations } from "./decorations.js";
 
 let query = "";
@@ -86,7 +87,7 @@ export function createFind(editor) {
       const m = overlay.matches[overlay.current];
       if (m) {
         const at = overlay.current;
-        editor.view.dispatch(editor.state.tr.insertText(String(replacement ?? ""), m.from, m.to));
+        editor.view.dispatch(closeHistory(editor.state.tr.insertText(String(replacement ?? ""), m.from, m.to)));
         rerun(editor, at);
         show(editor, true);
       }
@@ -94,7 +95,8 @@ export function createFind(editor) {
     },
     replaceAll(replacement) {
       if (overlay.matches.length) {
-        const tr = editor.state.tr;
+        // One undo step of its own, not merged into the typing before it.
+        const tr = closeHistory(editor.state.tr);
         for (const m of [...overlay.matches].reverse()) tr.insertText(String(replacement ?? ""), m.from, m.to);
         editor.view.dispatch(tr);
         rerun(editor, 0);
