@@ -100,6 +100,22 @@ class TestEditorToolbar : public QObject {
     QVERIFY(!toolbar()->keyboardButton()->isVisible());
   }
 
+  // Where the system shows an on-screen keyboard (compact layouts), the button at the end
+  // toggles it and says which way.
+  void keyboardButtonFollowsTheKeyboard() {
+    int toggles = 0;
+    EditorToolbar bar([](const QString&) {}, {});
+    bar.setKeyboardToggle([&] { ++toggles; }, false);
+    QVERIFY(!bar.keyboardButton()->isHidden());
+    QCOMPARE(bar.keyboardButton()->toolTip(), QString("Show keyboard"));
+    bar.keyboardButton()->click();
+    QCOMPARE(toggles, 1);
+    bar.setKeyboardToggle([&] { ++toggles; }, true);
+    QCOMPARE(bar.keyboardButton()->toolTip(), QString("Hide keyboard"));
+    bar.setKeyboardToggle({}, false);
+    QVERIFY(bar.keyboardButton()->isHidden());
+  }
+
   // Each button's command with the word "word" selected, and the Markdown after.
   void buttonsFormatTheDocument_data() {
     QTest::addColumn<QString>("body");

@@ -16,7 +16,7 @@ import { RawHtmlBlock, RawHtmlInline } from "./raw_html.js";
 import { parseWithSources } from "./source_blocks.js";
 import { decorationsPlugin, refreshDecorations, overlay, noteIdOf, NOTE_LINK_PREFIX } from "./decorations.js";
 import { suggestPlugin, lists } from "./suggest.js";
-import { createFind } from "./find.js";
+import { createFind, findPlugin } from "./find.js";
 
 // ---- document state -------------------------------------------------------------------
 // The page answers the Markdown it was given, unchanged, until the user edits: a load and
@@ -64,6 +64,7 @@ const PageSetup = Extension.create({
   addProseMirrorPlugins() {
     return [
       decorationsPlugin(),
+      findPlugin(),
       suggestPlugin({
         insertTag: (range, tag) => {
           editor.chain().focus().insertContentAt(range, `#${tag} `).run();
