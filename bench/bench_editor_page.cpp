@@ -5,7 +5,7 @@
 // shows it, timed inside the page (and to the end of the page's own handling of the
 // change), the same keystroke from the key event the app's window gets to that paint
 // (typing latency), and the page's document read back (getDocPair) after a one-character
-// edit, beside the whole note written anew by the serializer.
+// edit, beside the whole note written anew by the serializer; and find over that note.
 //   bench_editor_page
 
 #include <QApplication>
@@ -80,6 +80,27 @@ const char* kSaveProbe = R"JS(
     whole.push(performance.now() - t);
   }
   return JSON.stringify({ pair, whole });
+})
+)JS";
+
+// Find over the whole note as the find bar asks it, a new query each time (alternating
+// two, so that nothing is answered from the last run), and a step to the next match.
+const char* kFindProbe = R"JS(
+(function (runs) {
+  const queries = ["the", "and"];
+  const search = [], step = [];
+  let count = 0;
+  for (let i = 0; i < runs; i++) {
+    let t = performance.now();
+    const answer = JSON.parse(window.search(queries[i % 2], false));
+    search.push(performance.now() - t);
+    count = answer.count;
+    t = performance.now();
+    window.searchNext();
+    step.push(performance.now() - t);
+  }
+  window.searchClear();
+  return JSON.stringify({ search, step, count });
 })
 )JS";
 
@@ -197,5 +218,15 @@ int main(int argc, char** argv) {
                       .budget = BenchReport::Budget::below,
                       .limit = 5,
                       .note = bytes + " bytes"});
-  return keys.isEmpty() || save.isEmpty() ? 1 : 0;
+
+  const QJsonObject find = jsonObjectOf(
+      evalIn(bridge.page(), QString::fromUtf8(kFindProbe) + "(" + QString::number(runs) + ")", 60000));
+  BenchReport::print({.name = QStringLiteral("editor page: find over a 50 KB note"),
+                      .project = samplesOf(find.value("search").toArray()),
+                      .reference = QStringLiteral("a step to the next match"),
+                      .ref = samplesOf(find.value("step").toArray()),
+                      .budget = BenchReport::Budget::below,
+                      .limit = 30,
+                      .note = bytes + " bytes, " + QString::number(find.value("count").toInt()) + " matches"});
+  return keys.isEmpty() || save.isEmpty() || find.isEmpty() ? 1 : 0;
 }

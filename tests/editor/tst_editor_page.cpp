@@ -358,6 +358,23 @@ class TestEditorPage : public QObject {
     QCOMPARE(eval("document.querySelectorAll('.find-match').length").toInt(), 0);
   }
 
+  // In a long note only the matches around the view are drawn; scrolling draws the others.
+  void findDrawsTheMatchesInView() {
+    QStringList paragraphs;
+    for (int i = 0; i < 1500; ++i) paragraphs << QStringLiteral("paragraph %1 needle").arg(i);
+    callPage("setDoc", {QStringLiteral("# Long\n\n") + paragraphs.join(QStringLiteral("\n\n"))});
+    QCOMPARE(jsonObjectOf(callPage("search", {"needle", false})).value("count").toInt(), 1500);
+    const int drawn = eval("document.querySelectorAll('.find-match').length").toInt();
+    QVERIFY2(drawn > 0 && drawn < 1500, qPrintable(QString::number(drawn)));
+    const QString lastDrawn = "document.querySelector('.doc').lastElementChild.querySelector('.find-match') !== null";
+    QVERIFY(!eval(lastDrawn).toBool());
+    eval("document.querySelector('.doc').lastElementChild.scrollIntoView()");
+    QTRY_VERIFY(eval(lastDrawn).toBool());
+    // Stepping back from the first match goes to the last one, drawn as the current match.
+    QCOMPARE(jsonObjectOf(callPage("searchPrev")).value("index").toInt(), 1500);
+    QTRY_VERIFY(eval("document.querySelector('.doc').lastElementChild.querySelector('.find-match.current') !== null").toBool());
+  }
+
   void tagChipsTalkToTheApp() {
     callPage("setTags", {QJsonValue(QJsonArray{"work", "home/garden"})});
     QCOMPARE(eval("[...document.querySelectorAll('.chip-label')].map(e => e.textContent).join(',')").toString(),

@@ -243,6 +243,7 @@ void EditorCore::_registerHandlers() {
       _findOpen = open;
       emit stateChanged();
     }
+    if (open) emit findRequested();
   });
   on("linkedTaskToggle", [this](const QJsonArray& args, const Reply& reply) {
     const QJsonObject map = arg(args, 0).toObject();
@@ -1106,6 +1107,40 @@ void EditorCore::openTags() {
 void EditorCore::cmd(const QString& name) {
   _bridge->callPage(QStringLiteral("cmd"), {name});
   runOrNot(_hooks.focusEditorNative);
+}
+
+void EditorCore::attach() { runOrNot(_hooks.attach); }
+
+std::pair<int, int> EditorCore::searchAnswer(const QVariant& reply) {
+  if (reply.typeId() != QMetaType::QString) return {0, 0};
+  const QJsonDocument json = QJsonDocument::fromJson(reply.toString().toUtf8());
+  if (!json.isObject()) return {0, 0};
+  const QJsonObject object = json.object();
+  int values[2] = {0, 0};
+  const char* keys[2] = {"count", "index"};
+  for (int i = 0; i < 2; ++i) {
+    const QJsonValue v = object.value(QLatin1String(keys[i]));
+    if (v.isUndefined()) continue;
+    if (!v.isDouble()) return {0, 0};
+    values[i] = int(std::trunc(v.toDouble()));
+  }
+  return {values[0], values[1]};
+}
+
+void EditorCore::searchEval(const QString& function, const QJsonArray& args, std::function<void(int, int)> done) {
+  _bridge->callPage(function, args, [done = std::move(done)](const QVariant& reply) {
+    const auto [count, index] = searchAnswer(reply);
+    if (done) done(count, index);
+  });
+}
+
+void EditorCore::closeFind() {
+  _bridge->callPage(QStringLiteral("searchClear"));
+  if (_shown && _findOpen) {
+    _findOpen = false;
+    emit stateChanged();
+  }
+  refocusEditor();
 }
 
 void EditorCore::refocusEditor(std::function<void()> done) {

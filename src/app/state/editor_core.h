@@ -128,6 +128,14 @@ class EditorCore : public QObject {
   // SyncEngine::synced: reloads the open note when it may.
   void handleSynced(std::function<void()> done = {});
   void cmd(const QString& name);
+  // The Attach menu (the toolbar's Attach button, the page's bare "onFiles").
+  void attach();
+  // Runs one of the page's search functions; `done` gets (count, index), (0, 0) when the
+  // answer cannot be read.
+  void searchEval(const QString& function, const QJsonArray& args, std::function<void(int count, int index)> done);
+  static std::pair<int, int> searchAnswer(const QVariant& reply);
+  // The find bar's Close: the page's matches go, the document gets the focus back.
+  void closeFind();
   void refocusEditor(std::function<void()> done = {});
   void blurEditor();
   void setCoverPointerGuard(bool cover);
@@ -154,6 +162,8 @@ class EditorCore : public QObject {
   // Any field the pane shows changed.
   void stateChanged();
   void activeMarksChanged();
+  // The page asked for the find bar (Ctrl+F), also while it is open.
+  void findRequested();
   // The pane should take keyboard focus away from its own controls.
   void dropAppFocusRequested();
   // A short message for the pane's message bar.

@@ -1,5 +1,5 @@
-// Decorations drawn over the document: hashtags, note links (known or missing), the
-// check boxes of linked tasks, and find matches.
+// Decorations drawn over the document: hashtags, note links (known or missing) and the
+// check boxes of linked tasks.
 import { Plugin, PluginKey } from "@tiptap/pm/state";
 import { Decoration, DecorationSet } from "@tiptap/pm/view";
 
@@ -18,10 +18,7 @@ export function noteIdOf(href) {
 export const overlay = {
   knownIds: null, // Set of ids, or null before the app sent any
   linkedTasks: new Map(), // id -> done
-  matches: [], // [{from, to}]
-  current: -1,
   onTaskToggle: null,
-  recollect: null, // (doc) => void: moves the find matches after an edit
 };
 
 function taskBox(id, done) {
@@ -89,9 +86,6 @@ function collect(doc, walk, decos) {
 function build(doc) {
   const decos = [];
   collect(doc, (visit) => doc.descendants(visit), decos);
-  overlay.matches.forEach((m, i) => {
-    decos.push(Decoration.inline(m.from, m.to, { class: i === overlay.current ? "find-match current" : "find-match" }));
-  });
   return DecorationSet.create(doc, decos);
 }
 
@@ -135,8 +129,7 @@ export function decorationsPlugin() {
     state: {
       init: (_config, state) => build(state.doc),
       apply(tr, old) {
-        if (tr.docChanged && overlay.recollect) overlay.recollect(tr.doc);
-        if (tr.getMeta(decoKey) || (tr.docChanged && overlay.matches.length)) return build(tr.doc);
+        if (tr.getMeta(decoKey)) return build(tr.doc);
         return tr.docChanged ? rebuildChanged(tr, old) : old;
       },
     },

@@ -2,6 +2,7 @@
 // at once) and hears from it through the handlers of bridge.js.
 import { Editor, Extension } from "@tiptap/core";
 import { EditorState } from "@tiptap/pm/state";
+import { selectedRect } from "@tiptap/pm/tables";
 import StarterKit from "@tiptap/starter-kit";
 import { TaskList, TaskItem } from "@tiptap/extension-list";
 import { Markdown } from "tiptap-markdown";
@@ -16,7 +17,7 @@ import { RawHtmlBlock, RawHtmlInline } from "./raw_html.js";
 import { parseWithSources } from "./source_blocks.js";
 import { decorationsPlugin, refreshDecorations, overlay, noteIdOf, NOTE_LINK_PREFIX } from "./decorations.js";
 import { suggestPlugin, lists } from "./suggest.js";
-import { createFind } from "./find.js";
+import { createFind, findPlugin } from "./find.js";
 
 // ---- document state -------------------------------------------------------------------
 // The page answers the Markdown it was given, unchanged, until the user edits: a load and
@@ -64,6 +65,7 @@ const PageSetup = Extension.create({
   addProseMirrorPlugins() {
     return [
       decorationsPlugin(),
+      findPlugin(),
       suggestPlugin({
         insertTag: (range, tag) => {
           editor.chain().focus().insertContentAt(range, `#${tag} `).run();
@@ -581,6 +583,33 @@ function promptLink() {
   }
 }
 
+// Markdown aligns whole columns: every cell of the columns under the cursor or selection.
+function alignColumns(align) {
+  const { state } = editor;
+  if (!editor.isActive("table")) return false;
+  let rect;
+  try {
+    rect = selectedRect(state);
+  } catch {
+    return false;
+  }
+  const { map, tableStart, table } = rect;
+  const tr = state.tr;
+  const seen = new Set();
+  for (let row = 0; row < map.height; row++) {
+    for (let col = rect.left; col < rect.right; col++) {
+      const pos = map.map[row * map.width + col];
+      if (seen.has(pos)) continue;
+      seen.add(pos);
+      const cell = table.nodeAt(pos);
+      if (cell) tr.setNodeMarkup(tableStart + pos, undefined, { ...cell.attrs, align });
+    }
+  }
+  editor.view.dispatch(tr);
+  editor.commands.focus();
+  return true;
+}
+
 const commands = {
   bold: () => editor.chain().focus().toggleBold().run(),
   italic: () => editor.chain().focus().toggleItalic().run(),
@@ -607,9 +636,9 @@ const commands = {
   "table-del-row": () => editor.chain().focus().deleteRow().run(),
   "table-del-col": () => editor.chain().focus().deleteColumn().run(),
   "table-toggle-header": () => editor.chain().focus().toggleHeaderRow().run(),
-  "table-align-left": () => editor.chain().focus().setCellAttribute("align", "left").run(),
-  "table-align-center": () => editor.chain().focus().setCellAttribute("align", "center").run(),
-  "table-align-right": () => editor.chain().focus().setCellAttribute("align", "right").run(),
+  "table-align-left": () => alignColumns("left"),
+  "table-align-center": () => alignColumns("center"),
+  "table-align-right": () => alignColumns("right"),
   "table-delete": () => editor.chain().focus().deleteTable().run(),
 };
 

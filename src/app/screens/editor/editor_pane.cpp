@@ -6,6 +6,8 @@
 #include <QDesktopServices>
 #include <QDragEnterEvent>
 #include <QGraphicsOpacityEffect>
+#include <QGuiApplication>
+#include <QInputMethod>
 #include <QHBoxLayout>
 #include <QDateTime>
 #include <QJsonArray>
@@ -22,6 +24,8 @@
 #include "app/api/sync_engine.h"
 #include "app/screens/editor/editor_layout.h"
 #include "app/screens/editor/editor_media.h"
+#include "app/screens/editor/editor_toolbar.h"
+#include "app/screens/editor/find_bar.h"
 #include "app/screens/editor/switch_veil.h"
 #include "app/screens/tags/tag_editor_dialog.h"
 #include "app/services/action_screen.h"
@@ -186,6 +190,16 @@ EditorPane::EditorPane(CorvelClient* client, std::shared_ptr<LocalStore> store, 
 
   _tagPill = new TagPillFab(0, [this] { _core->openTags(); }, _area);
 
+  _toolbar = new EditorToolbar([this](const QString& name) { _core->cmd(name); }, [this] { openAttachMenu(); }, _area);
+  connect(_core, &EditorCore::activeMarksChanged, this, [this] { _toolbar->setActiveMarks(_core->activeMarks()); });
+  connect(_core, &EditorCore::findRequested, this, [this] {
+    // After the frame that shows the bar.
+    QTimer::singleShot(0, this, [this] {
+      if (_findBar) _findBar->focusQuery();
+    });
+  });
+  connect(QGuiApplication::inputMethod(), &QInputMethod::visibleChanged, this, &EditorPane::_syncKeyboardToggle);
+
   _messageBar = new QLabel(_area);
   _messageBar->setObjectName(QStringLiteral("editorMessageBar"));
   _messageBar->setWordWrap(true);
@@ -335,6 +349,59 @@ void EditorPane::openAttachMenu(QWidget* anchor) {
   });
 }
 
+void EditorPane::_syncFindBar() {
+  const bool wanted = _selected() && _core->findOpen();
+  if (wanted == (_findBar != nullptr)) return;
+  if (!wanted) {
+    // The bar may be closing itself from one of its own handlers.
+    _findBar->hide();
+    _findBar->deleteLater();
+    _findBar = nullptr;
+    return;
+  }
+  // Each opening starts empty, with the replace row closed.
+  QPointer<EditorCore> core(_core);
+  auto answerTo = [core](const QString& function, const QJsonArray& args, FindBar::Answer done) {
+    if (core) core->searchEval(function, args, std::move(done));
+  };
+  FindBar::Callbacks callbacks;
+  callbacks.onQuery = [answerTo](const QString& query, FindBar::Answer done) {
+    answerTo(QStringLiteral("search"), {query, false}, std::move(done));
+  };
+  callbacks.onNext = [answerTo](FindBar::Answer done) { answerTo(QStringLiteral("searchNext"), {}, std::move(done)); };
+  callbacks.onPrev = [answerTo](FindBar::Answer done) { answerTo(QStringLiteral("searchPrev"), {}, std::move(done)); };
+  callbacks.onReplace = [answerTo](const QString& text, FindBar::Answer done) {
+    answerTo(QStringLiteral("searchReplace"), {text}, std::move(done));
+  };
+  callbacks.onReplaceAll = [answerTo](const QString& text, FindBar::Answer done) {
+    answerTo(QStringLiteral("searchReplaceAll"), {text}, std::move(done));
+  };
+  callbacks.onClose = [core] {
+    if (core) core->closeFind();
+  };
+  _findBar = new FindBar(std::move(callbacks), _area);
+  _findBar->show();
+  QTimer::singleShot(0, _findBar, [bar = _findBar] { bar->focusQuery(); });
+}
+
+// The keyboard button only where the system shows an on-screen keyboard.
+void EditorPane::_syncKeyboardToggle() {
+  static const bool onScreenKeyboard = qEnvironmentVariable("QT_IM_MODULE").contains(QLatin1String("virtualkeyboard"));
+  QInputMethod* input = QGuiApplication::inputMethod();
+  if (!_compact || !onScreenKeyboard) return _toolbar->setKeyboardToggle({}, false);
+  const bool visible = input->isVisible();
+  _toolbar->setKeyboardToggle(
+      [this, input] {
+        if (input->isVisible()) {
+          _core->blurEditor();
+          if (QWidget* focused = QApplication::focusWidget(); focused && isAncestorOf(focused)) focused->clearFocus();
+        } else {
+          _core->refocusEditor();
+        }
+      },
+      visible);
+}
+
 void EditorPane::closeEvent(QCloseEvent* event) {
   _core->flushPendingEdit();
   QWidget::closeEvent(event);
@@ -437,6 +504,9 @@ void EditorPane::_rebuild() {
   _backSpacer->setVisible(!_callbacks.onBack);
   for (const auto& [button, callback] : std::as_const(_layoutButtons)) button->setVisible(bool(_callbacks.*callback));
   _tagPill->setCount(int(_core->tags().size()));
+  _toolbar->setVisible(selected && !_core->findOpen());
+  _syncFindBar();
+  _syncKeyboardToggle();
   _layoutLayers();
 }
 
@@ -454,6 +524,13 @@ void EditorPane::_layoutLayers() {
   const int bottom = toolbarShown ? 72 : 16;
   _tagPill->move(area.width() - 16 - _tagPill->width() + WidgetsLayout::kTagPillShadowMargin,
                  area.height() - bottom - _tagPill->height() + WidgetsLayout::kTagPillShadowMargin);
+  const int toolbarWidth = std::min(EditorToolbar::kMaxWidth, area.width() - 32);
+  _toolbar->setGeometry((area.width() - toolbarWidth) / 2, area.height() - 16 - EditorToolbar::kHeight, toolbarWidth,
+                        EditorToolbar::kHeight);
+  if (_findBar) {
+    _findBar->adjustSize();
+    _findBar->move(area.width() - 12 - _findBar->width(), _compact ? 8 : 12);
+  }
   _edgeStrip->setGeometry(0, 0, 20, area.height());
   _messageBar->setMaximumWidth(std::min(560, area.width() - 32));
   _messageBar->adjustSize();
@@ -464,6 +541,8 @@ void EditorPane::_layoutLayers() {
   _stickyBar->raise();
   _chrome->raise();
   _tagPill->raise();
+  _toolbar->raise();
+  if (_findBar) _findBar->raise();
   _edgeStrip->raise();
   _messageBar->raise();
   if (_dropVeil) _dropVeil->raise();

@@ -9,6 +9,8 @@
 #include "app/state/editor_core.h"
 
 class ActionScreen;
+class EditorToolbar;
+class FindBar;
 class CorvelClient;
 class FileDropVeil;
 class LocalStore;
@@ -70,6 +72,9 @@ class EditorPane : public QWidget {
   EditorMedia* media() const { return _media; }
   // For tests: a spinner stands in for the note actions button while uploads run.
   bool uploadSpinnerShown() const;
+  EditorToolbar* toolbar() const { return _toolbar; }
+  // The find bar while it is shown, else none.
+  FindBar* findBar() const { return _findBar; }
 
  signals:
   // The note actions button was pressed (the note commands open their menu).
@@ -101,6 +106,8 @@ class EditorPane : public QWidget {
   QToolButton* _chromeButton(const QString& tooltip, const QString& glyph, std::function<void()> onPress, QWidget* parent);
   void _setDropHover(bool hovering);
   void _addLayoutButtons(QHBoxLayout* row, QWidget* parent);
+  void _syncFindBar();
+  void _syncKeyboardToggle();
 
   QPointer<WorkspaceController> _workspace;
   QPointer<CorvelClient> _client;
@@ -125,6 +132,8 @@ class EditorPane : public QWidget {
   QLabel* _topTitle = nullptr;
   TagPillFab* _tagPill = nullptr;
   FileDropVeil* _dropVeil = nullptr;
+  EditorToolbar* _toolbar = nullptr;
+  FindBar* _findBar = nullptr;
   QLabel* _messageBar = nullptr;
   QTimer* _messageTimer = nullptr;
   // The left edge strip of the compact layout: a quick swipe to the right goes back.
