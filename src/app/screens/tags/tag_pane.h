@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "app/models/tag.h"
-#include "app/state/store_worker.h"
+#include "app/data/store_worker.h"
 #include "app/state/tag_operations.h"
 
 class CorvelClient;
