@@ -34,10 +34,13 @@ class StoreReader {
                                                  QHash<QString, SharedNote> known = {});
 
   // A piece of the list; the last result carries no notes but every note read by its id,
-  // made on the lane's thread too.
+  // made on the lane's thread too. A piece after which the notes read have doubled, and the
+  // last result, also carry every note read so far, gathered on the lane's thread: the
+  // receiver shows the grown list without copying it.
   struct ListChunk {
     QList<SharedNote> notes;
     QHash<QString, SharedNote> byId;
+    QList<SharedNote> readSoFar;
   };
   // LocalStore::listNoteSummaries on the list lane, `chunk` notes a result, in order, so
   // that a watcher takes each chunk as it comes. Cancelling the future stops the read.
