@@ -105,6 +105,8 @@ class LocalStore {
   // connection had written it.
   void noteWrittenElsewhere(const QString& id) { _noteWritten(id); }
   std::optional<Note> getNote(const QString& id);
+  // The body alone of getNote(id): what a list card reads for its preview.
+  std::optional<QString> noteBody(const QString& id);
   // Notes deleted on this device whose deletion no server has received yet (a received
   // one leaves the store), most recently deleted first.
   QList<Note> listDeletedNotes();

@@ -370,7 +370,8 @@ void NoteListCore::loadRest() {
       }
       _restRead += chunk.notes.size();
       if (!chunk.notes.isEmpty()) _restLast = chunk.notes.last();
-      if (!chunk.byId.isEmpty()) _deviceById = chunk.byId;
+      // Taken out, not shared: the first change of the index then copies nothing.
+      if (chunk.byId) _deviceById = std::move(*chunk.byId);
       // The reader hands the whole list read so far over each time it has doubled: taking
       // it costs no copy here, and the view lays out the growing list a few times only.
       if (!chunk.readSoFar.isEmpty()) _device = chunk.readSoFar;

@@ -93,7 +93,8 @@ void NoteListModel::announceAll() {
 }
 
 void NoteListModel::setNotes(const QList<SharedNote>& incoming) {
-  QList<SharedNote> before = _notes;
+  QList<SharedNote> held = _notes;
+  const QList<SharedNote>& before = held;  // read only: a write would copy it
   // The same note shared is the same row; only notes read again compare their ids.
   auto same = [](const SharedNote& a, const SharedNote& b) { return a == b || a->id == b->id; };
   const qsizetype oldN = before.size();
@@ -144,7 +145,7 @@ void NoteListModel::setNotes(const QList<SharedNote>& incoming) {
     _texts.clear();
     endResetModel();
     // The rows left, often a whole list of them, go on a worker.
-    releaseOffThread(std::move(before));
+    releaseOffThread(std::move(held));
     return;
   } else if (isRotation(true) || isRotation(false)) {
     const bool toFront = isRotation(true);
@@ -193,7 +194,7 @@ void NoteListModel::setNotes(const QList<SharedNote>& incoming) {
     emit dataChanged(index(changed[i]), index(changed[j]));
     i = j + 1;
   }
-  releaseOffThread(std::move(before));
+  releaseOffThread(std::move(held));
 }
 
 void NoteListModel::setSelectedId(const std::optional<QString>& id) {
