@@ -50,6 +50,15 @@ void settle(const std::function<bool()>& done) {
   while (!done()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
+// Notes that a widget it watches got a paint event.
+struct PaintSeen : QObject {
+  bool seen = false;
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) seen = true;
+    return false;
+  }
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -75,9 +84,15 @@ int main(int argc, char** argv) {
   const double firstPaint = BenchReport::millis(QStringLiteral("first paint"), [&] {
     pane = new NoteListPane(&client, store, nullptr, &workspace, {}, &window);
     pane->setGeometry(window.rect());
-    window.show();
     view = pane->listView();
-    view->viewport()->repaint();
+    // To the window's first frame with the list's rows, which the event loop paints once the
+    // window is shown (counted as a stall of the load after the first paint otherwise).
+    PaintSeen frame;
+    view->viewport()->installEventFilter(&frame);
+    window.show();
+    while (!frame.seen || !view->indexAt(QPoint(1, 1)).isValid())
+      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    view->viewport()->removeEventFilter(&frame);
   });
   NoteListCore* core = pane->core();
   // The searches answer from a worker: a search has ended when its list arrived.

@@ -162,6 +162,9 @@ class TestLocalStoreQueries : public QObject {
 
     _store->deleteNoteLocal(c);
     QVERIFY(_store->getNote(c));
+    // A card's body read is getNote's body, also for a deleted note.
+    for (const QString& id : {a, c}) QCOMPARE(_store->noteBody(id), _store->getNote(id)->body);
+    QCOMPARE(_store->noteBody(QStringLiteral("unknown")), std::nullopt);
     QCOMPARE(idsOf(_store->listNotes()), (QStringList{a, b}));
     QCOMPARE(idsOf(_store->searchNotes(QStringLiteral("gamma"))), QStringList{});
     QCOMPARE(idsOf(_store->backlinks(QStringLiteral("X"))), QStringList{a});

@@ -272,7 +272,7 @@ class TestSearchIndex : public QObject {
     const QList<StoreReader::ListChunk> results = chunks.results();
     for (qsizetype i = 0; i + 1 < results.size(); ++i) {
       QVERIFY(results[i].notes.size() <= 7 && !results[i].notes.isEmpty());
-      QVERIFY(results[i].byId.isEmpty());
+      QVERIFY(!results[i].byId);
       all.append(results[i].notes);
     }
     QCOMPARE(results.size(), int((all.size() + 6) / 7) + 1);
@@ -280,11 +280,13 @@ class TestSearchIndex : public QObject {
     // The last result is the index of every note read.
     const StoreReader::ListChunk& index = results.last();
     QVERIFY(index.notes.isEmpty());
-    QCOMPARE(index.byId.size(), all.size());
-    for (const SharedNote& note : all) QCOMPARE(index.byId.value(note->id), note);
+    QVERIFY(index.byId);
+    QCOMPARE(index.byId->size(), all.size());
+    for (const SharedNote& note : all) QCOMPARE(index.byId->value(note->id), note);
+    QCOMPARE(idsOf(index.readSoFar), idsOf(all));
 
     // Hits equal to known notes come as those notes; others as read.
-    QHash<QString, SharedNote> known = index.byId;
+    QHash<QString, SharedNote> known = *index.byId;
     const QString changed = all.first()->id;
     _store->upsertNoteLocal(QStringLiteral("plan changed"), {}, {.id = changed});
     QFuture<QList<SharedNote>> found = reader.searchNoteSummaries(QStringLiteral("plan"), 1 << 20, 1 << 20, known);

@@ -79,6 +79,23 @@ class TestNoteListModel : public QObject {
     QCOMPARE(idsOf(model), after);
   }
 
+  // Between the removal and the insertion of a changed middle the rows read are the old
+  // list less the rows that left, also when the old list is shared with its owner.
+  void middleReplacedInSteps() {
+    NoteListModel model;
+    const QList<SharedNote> before = shareNotes(notes({"a", "b", "c", "d", "e", "f", "g", "h", "i", "j"}));
+    model.setNotes(before);
+    QStringList afterRemoval;
+    QStringList beforeInsertion;
+    connect(&model, &QAbstractItemModel::rowsRemoved, this, [&] { afterRemoval = idsOf(model); });
+    connect(&model, &QAbstractItemModel::rowsAboutToBeInserted, this, [&] { beforeInsertion = idsOf(model); });
+    model.setNotes(notes({"a", "b", "c", "x", "y", "f", "g", "h", "i", "j"}));
+    QCOMPARE(afterRemoval, (QStringList{"a", "b", "c", "f", "g", "h", "i", "j"}));
+    QCOMPARE(beforeInsertion, afterRemoval);
+    QCOMPARE(idsOf(model), (QStringList{"a", "b", "c", "x", "y", "f", "g", "h", "i", "j"}));
+    QCOMPARE(model.rowOf(QStringLiteral("f")), 5);
+  }
+
   // A note written again is announced on its own row, also when it moved to the top.
   void changedRowsOnly() {
     NoteListModel model;

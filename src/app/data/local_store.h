@@ -107,6 +107,8 @@ class LocalStore {
   // More notes than it lists were written elsewhere: readers read everything again.
   void notesWrittenElsewhere() { _changeForgotten = ++_changeSerial; _changeLog.clear(); }
   std::optional<Note> getNote(const QString& id);
+  // The body alone of getNote(id): what a list card reads for its preview.
+  std::optional<QString> noteBody(const QString& id);
   // Notes deleted on this device whose deletion no server has received yet (a received
   // one leaves the store), most recently deleted first.
   QList<Note> listDeletedNotes();

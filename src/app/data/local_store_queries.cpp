@@ -365,6 +365,13 @@ std::optional<Note> LocalStore::getNote(const QString& id) {
   return note;
 }
 
+std::optional<QString> LocalStore::noteBody(const QString& id) {
+  Statement stmt = _database().prepare("SELECT body FROM notes WHERE id = ?1");
+  stmt.bind(1, id);
+  if (!stmt.step()) return std::nullopt;
+  return stmt.text(0);
+}
+
 QList<Note> LocalStore::backlinks(const QString& id) {
   if (id.isEmpty()) return {};
   // The text finds candidates; a link counts only when the id is not continued by

@@ -67,13 +67,22 @@ QFuture<StoreReader::ListChunk> StoreReader::listNoteSummaries(qsizetype chunk) 
   _list.pool.start([this, chunk, promise] {
     try {
       if (_stopping) throw StoreError("The reader was closed");
-      ListChunk last;
+      ListChunk last{{}, std::make_shared<QHash<QString, SharedNote>>(), {}};
+      // Appending to a list the receiver still holds copies it here, never there.
+      QList<SharedNote> all;
+      qsizetype handedOver = 0;
       connection(_list).forEachNoteSummaryChunk(chunk, [&](QList<Note>&& notes) {
         if (promise->isCanceled()) throw StoreError("Nobody reads the list any more");
-        ListChunk piece{shareNotes(std::move(notes)), {}};
-        for (const SharedNote& note : std::as_const(piece.notes)) last.byId.insert(note->id, note);
+        ListChunk piece{shareNotes(std::move(notes)), {}, {}};
+        for (const SharedNote& note : std::as_const(piece.notes)) last.byId->insert(note->id, note);
+        all.append(piece.notes);
+        if (all.size() >= 2 * handedOver) {
+          piece.readSoFar = all;
+          handedOver = all.size();
+        }
         promise->addResult(std::move(piece));
       });
+      last.readSoFar = std::move(all);
       promise->addResult(std::move(last));
     } catch (...) {
       if (!promise->isCanceled()) promise->setException(std::current_exception());

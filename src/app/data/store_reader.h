@@ -34,10 +34,15 @@ class StoreReader {
                                                  QHash<QString, SharedNote> known = {});
 
   // A piece of the list; the last result carries no notes but every note read by its id,
-  // made on the lane's thread too.
+  // made on the lane's thread too (none in the others). A piece after which the notes read have doubled, and the
+  // last result, also carry every note read so far, gathered on the lane's thread: the
+  // receiver shows the grown list without copying it.
+  // The index is held by pointer so that the receiver can take it out of the future whole:
+  // a copy shared with the future would be copied again at the receiver's first change.
   struct ListChunk {
     QList<SharedNote> notes;
-    QHash<QString, SharedNote> byId;
+    std::shared_ptr<QHash<QString, SharedNote>> byId;
+    QList<SharedNote> readSoFar;
   };
   // LocalStore::listNoteSummaries on the list lane, `chunk` notes a result, in order, so
   // that a watcher takes each chunk as it comes. Cancelling the future stops the read.

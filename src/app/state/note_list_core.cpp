@@ -1,6 +1,7 @@
 #include "app/state/note_list_core.h"
 
 #include <exception>
+#include <numeric>
 
 #include "app/api/corvel_client.h"
 #include "app/api/sync_engine.h"
@@ -358,29 +359,36 @@ void NoteListCore::loadRest() {
   _device.clear();
   _deviceById.clear();
   _deviceOrdered = {0, _sort};
+  _restRead = 0;
+  _restLast.reset();
   _rest = new QFutureWatcher<StoreReader::ListChunk>(this);
   connect(_rest, &QFutureWatcherBase::resultsReadyAt, this, [this](int from, int to) {
     const QFuture<StoreReader::ListChunk> future = _rest->future();
     for (int i = from; i < to; ++i) {
-      // No reserve per chunk: growing to the exact size each time would copy the list
-      // over and over; appending grows it geometrically.
       const StoreReader::ListChunk chunk = future.resultAt(i);
-      const qsizetype before = _device.size();
-      _device.append(chunk.notes);
-      if (!chunk.byId.isEmpty()) _deviceById = chunk.byId;
-      // Each chunk is looked at for the shown order as it comes, so that showing the grown
-      // list looks at none of it again.
-      if (chunk.notes.isEmpty() || _deviceOrdered.upTo != before || !(_deviceOrdered.sort == _sort)) continue;
-      QList<qsizetype> rest;
-      rest.reserve(_device.size() - before + 1);
-      for (qsizetype at = std::max<qsizetype>(0, before - 1); at < _device.size(); ++at) rest.append(at);
-      const QList<qsizetype> read = rest;
-      sortNoteIndexes(_device, rest, _sort);
-      if (rest == read) _deviceOrdered.upTo = _device.size();
+      // Each chunk is looked at for the shown order as it comes (beside the last note before
+      // it), so that showing the grown list looks at none of it again.
+      if (!chunk.notes.isEmpty() && _deviceOrdered.upTo == _restRead && _deviceOrdered.sort == _sort) {
+        QList<SharedNote> run;
+        run.reserve(chunk.notes.size() + 1);
+        if (_restLast) run.append(_restLast);
+        run.append(chunk.notes);
+        QList<qsizetype> order(run.size());
+        std::iota(order.begin(), order.end(), qsizetype(0));
+        const QList<qsizetype> read = order;
+        sortNoteIndexes(run, order, _sort);
+        if (order == read) _deviceOrdered.upTo = _restRead + chunk.notes.size();
+      }
+      _restRead += chunk.notes.size();
+      if (!chunk.notes.isEmpty()) _restLast = chunk.notes.last();
+      // Taken out, not shared: the first change of the index then copies nothing.
+      if (chunk.byId) _deviceById = std::move(*chunk.byId);
+      // The reader hands the whole list read so far over each time it has doubled: taking
+      // it costs no copy here, and the view lays out the growing list a few times only.
+      if (!chunk.readSoFar.isEmpty()) _device = chunk.readSoFar;
     }
-    // Shown as it comes while the device's list is what shows, each time it has doubled,
-    // so that the view lays out the growing list a few times only.
-    if (_query.isEmpty() && !trashActive() && _device.size() >= 2 * _loaded.size()) {
+    if (_query.isEmpty() && !trashActive() && _device.size() > _loaded.size() &&
+        (_device.size() >= 2 * _loaded.size() || _device.size() == _restRead)) {
       _loaded = _device;
       invalidateVisible();
       emit listChanged();
@@ -388,8 +396,13 @@ void NoteListCore::loadRest() {
   });
   connect(_rest, &QFutureWatcherBase::finished, this, [this, mark] {
     QFuture<StoreReader::ListChunk> future = _rest->future();
+    // The chunks the future holds are let go on a worker: their lists are the device's notes
+    // many times over.
+    _rest->disconnect(this);
+    _rest->setFuture(QFuture<StoreReader::ListChunk>());
     _rest->deleteLater();
     _rest = nullptr;
+    _restLast.reset();
     bool read = true;
     try {
       future.waitForFinished();
@@ -397,6 +410,7 @@ void NoteListCore::loadRest() {
       qWarning("The note list was not read: %s", error.what());
       read = false;
     }
+    releaseOffThread(std::move(future));
     _deviceValid = read;
     _deviceMark = mark;
     if (_query.isEmpty() && !trashActive()) refresh();

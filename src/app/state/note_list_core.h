@@ -201,6 +201,8 @@ class NoteListCore : public QObject {
   // Reads of the store off the GUI thread: searches and the rest of the first load.
   std::unique_ptr<StoreReader> _reader;
   QFutureWatcher<StoreReader::ListChunk>* _rest = nullptr;
+  qsizetype _restRead = 0;  // notes of the rest taken so far
+  SharedNote _restLast;     // the last of them
   SearchIndexBuilder* _indexer = nullptr;
 
   // The newest load; an answer of an older one is dropped.

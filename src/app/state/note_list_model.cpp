@@ -32,7 +32,7 @@ void NoteListModel::setClock(std::function<QDateTime()> clock) { modelClock() = 
 
 QDateTime NoteListModel::now() { return modelClock() ? modelClock()() : currentUtc().toLocalTime(); }
 
-int NoteListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(_notes.size()); }
+int NoteListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(count()); }
 
 Qt::ItemFlags NoteListModel::flags(const QModelIndex& index) const {
   if (!index.isValid()) return Qt::NoItemFlags;
@@ -42,8 +42,8 @@ Qt::ItemFlags NoteListModel::flags(const QModelIndex& index) const {
 QStringList NoteListModel::mimeTypes() const { return {QStringLiteral("text/plain")}; }
 
 QVariant NoteListModel::data(const QModelIndex& index, int role) const {
-  if (!index.isValid() || index.row() >= _notes.size()) return {};
-  const Note& note = *_notes.at(index.row());
+  if (!index.isValid() || index.row() >= count()) return {};
+  const Note& note = *shared(index.row());
   switch (role) {
     case Qt::DisplayRole: return texts(index.row()).title;
     case Qt::AccessibleTextRole: return texts(index.row()).semantic;
@@ -58,7 +58,7 @@ QVariant NoteListModel::data(const QModelIndex& index, int role) const {
 }
 
 const NoteListModel::RowTexts& NoteListModel::texts(int row) const {
-  const Note& note = *_notes.at(row);
+  const Note& note = *shared(row);
   const QDateTime t = now();
   auto it = _texts.find(note.id);
   if (it != _texts.end() && it->madeAt.isValid() && it->madeAt.msecsTo(t) < kTextsFreshMs && it->madeAt <= t)
@@ -82,8 +82,8 @@ const NoteListModel::RowTexts& NoteListModel::texts(int row) const {
 }
 
 int NoteListModel::rowOf(const QString& id) const {
-  for (qsizetype i = 0; i < _notes.size(); ++i)
-    if (_notes[i]->id == id) return int(i);
+  for (qsizetype i = 0; i < count(); ++i)
+    if (shared(i)->id == id) return int(i);
   return -1;
 }
 
@@ -93,7 +93,8 @@ void NoteListModel::announceAll() {
 }
 
 void NoteListModel::setNotes(const QList<SharedNote>& incoming) {
-  const QList<SharedNote> before = _notes;
+  QList<SharedNote> held = _notes;
+  const QList<SharedNote>& before = held;  // read only: a write would copy it
   // The same note shared is the same row; only notes read again compare their ids.
   auto same = [](const SharedNote& a, const SharedNote& b) { return a == b || a->id == b->id; };
   const qsizetype oldN = before.size();
@@ -143,6 +144,8 @@ void NoteListModel::setNotes(const QList<SharedNote>& incoming) {
     _notes = incoming;
     _texts.clear();
     endResetModel();
+    // The rows left, often a whole list of them, go on a worker.
+    releaseOffThread(std::move(held));
     return;
   } else if (isRotation(true) || isRotation(false)) {
     const bool toFront = isRotation(true);
@@ -160,12 +163,16 @@ void NoteListModel::setNotes(const QList<SharedNote>& incoming) {
   } else {
     if (oldMid > 0) {
       beginRemoveRows(QModelIndex(), from, from + oldMid - 1);
-      _notes.remove(from, oldMid);
+      _leaving = {from, oldMid};
       endRemoveRows();
+      _leaving = {};
     }
     if (newMid > 0) {
+      // The old list less the rows that left, as announced so far.
+      _leaving = {from, oldMid};
       beginInsertRows(QModelIndex(), from, from + newMid - 1);
       _notes = incoming;
+      _leaving = {};
       endInsertRows();
     } else {
       _notes = incoming;
@@ -187,6 +194,7 @@ void NoteListModel::setNotes(const QList<SharedNote>& incoming) {
     emit dataChanged(index(changed[i]), index(changed[j]));
     i = j + 1;
   }
+  releaseOffThread(std::move(held));
 }
 
 void NoteListModel::setSelectedId(const std::optional<QString>& id) {

@@ -52,13 +52,13 @@ class NoteListModel : public QAbstractListModel {
   void setNotes(const QList<SharedNote>& notes);
   void setNotes(const QList<Note>& notes) { setNotes(shareNotes(QList<Note>(notes))); }
   const QList<SharedNote>& notes() const { return _notes; }
-  const Note& noteAt(int row) const { return *_notes.at(row); }
+  const Note& noteAt(int row) const { return *shared(row); }
   int rowOf(const QString& id) const;
 
   void setSelectedId(const std::optional<QString>& id);
   const std::optional<QString>& selectedId() const { return _selectedId; }
   void setSharedIds(const QSet<QString>& ids);
-  bool isShared(int row) const { return _shared.contains(_notes.at(row)->id); }
+  bool isShared(int row) const { return _shared.contains(shared(row)->id); }
   void setQuery(const QString& query);
   const QString& query() const { return _query; }
   void setSortField(SortField field);
@@ -77,8 +77,19 @@ class NoteListModel : public QAbstractListModel {
 
  private:
   void announceAll();
+  // The rows as announced: while rows leave the middle of a list, the old list less them.
+  qsizetype count() const { return _notes.size() - _leaving.size; }
+  const SharedNote& shared(qsizetype row) const {
+    return _notes.at(row < _leaving.from ? row : row + _leaving.size);
+  }
 
   QList<SharedNote> _notes;
+  // Rows announced as leaving while _notes still holds them: taking them out of a list
+  // others share would copy the whole list.
+  struct Leaving {
+    qsizetype from = 0;
+    qsizetype size = 0;
+  } _leaving;
   std::optional<QString> _selectedId;
   QSet<QString> _shared;
   QString _query;

@@ -162,7 +162,7 @@ NoteListPane::NoteListPane(CorvelClient* client, std::shared_ptr<LocalStore> sto
     const auto open = store.lock();
     if (!open || !open->isOpen()) return std::nullopt;
     try {
-      if (const auto note = open->getNote(id)) return note->body;
+      return open->noteBody(id);
     } catch (const std::exception&) {
     }
     return std::nullopt;
