@@ -104,7 +104,7 @@ class TestEditorToolbar : public QObject {
   // toggles it and says which way.
   void keyboardButtonFollowsTheKeyboard() {
     int toggles = 0;
-    EditorToolbar bar([](const QString&) {}, {});
+    EditorToolbar bar([](const QString&) {}, {}, {});
     bar.setKeyboardToggle([&] { ++toggles; }, false);
     QVERIFY(!bar.keyboardButton()->isHidden());
     QCOMPARE(bar.keyboardButton()->toolTip(), QString("Show keyboard"));
@@ -168,6 +168,10 @@ class TestEditorToolbar : public QObject {
     press(toolbar()->button("Attach"));
     QTRY_COMPARE(app->editor()->messageText(), QString("Connect a daemon to attach files."));
     QCOMPARE(markdown(), QString("# Attach"));
+    // The keys typed next still reach the document.
+    QTRY_VERIFY(app->workspace().editorFocused());
+    app->type("ed");
+    QTRY_COMPARE(markdown().remove("ed"), QString("# Attach"));
   }
 
   // The Table menu's commands with the cursor in the last cell of a 2 x 2 table.
@@ -212,10 +216,13 @@ class TestEditorToolbar : public QObject {
     QTest::keyClick(topLayer()->content(), Qt::Key_Escape);
     QTRY_VERIFY(!topLayer());
     QCOMPARE(markdown(), QString("# Grid"));
+    QTRY_VERIFY(app->workspace().editorFocused());
+    app->type("s");
+    QTRY_COMPARE(markdown(), QString("# Grids"));
     press(toolbar()->button("Table"));
     QVERIFY(chooseInMenu("Insert table"));
     QTRY_COMPARE(app->eval("document.querySelectorAll('.doc table').length").toInt(), 1);
-    QTRY_VERIFY(markdown().startsWith("# Grid\n\n|  |  |  |\n| --- | --- | --- |\n"));
+    QTRY_VERIFY(markdown().startsWith("# Grids\n\n|  |  |  |\n| --- | --- | --- |\n"));
     QTRY_VERIFY(toolbar()->isVisible());
   }
 

@@ -190,7 +190,9 @@ EditorPane::EditorPane(CorvelClient* client, std::shared_ptr<LocalStore> store, 
 
   _tagPill = new TagPillFab(0, [this] { _core->openTags(); }, _area);
 
-  _toolbar = new EditorToolbar([this](const QString& name) { _core->cmd(name); }, [this] { openAttachMenu(); }, _area);
+  _toolbar = new EditorToolbar([this](const QString& name) { _core->cmd(name); },
+                               [this] { openAttachMenu(_toolbar->button(QStringLiteral("Attach"))); },
+                               [this] { _core->refocusEditor(); }, _area);
   connect(_core, &EditorCore::activeMarksChanged, this, [this] { _toolbar->setActiveMarks(_core->activeMarks()); });
   connect(_core, &EditorCore::findRequested, this, [this] {
     // After the frame that shows the bar.
@@ -334,7 +336,8 @@ bool EditorPane::uploadSpinnerShown() const {
 }
 
 void EditorPane::openAttachMenu(QWidget* anchor) {
-  if (!_media->canAttach()) return;
+  // A click on the bar leaves the page without its focus: typing goes on in the document.
+  if (!_media->canAttach()) return _core->refocusEditor();
   Pickers* pickers = StandIns::pickers();
   QList<PopupAction<QString>> rows{{QStringLiteral("image"), QStringLiteral("Photo Library"), AppIcon::photoLibrary}};
   // Only a camera that is there is offered.
@@ -345,7 +348,9 @@ void EditorPane::openAttachMenu(QWidget* anchor) {
   if (anchor && window()) options.anchorRect = QRectF(QRect(anchor->mapTo(window(), QPoint(0, 0)), anchor->size()));
   QPointer<EditorPane> self(this);
   showActionsPopup<QString>(this, rows, options, [self](std::optional<QString> kind) {
-    if (self && kind) self->_media->pickAndUpload(*kind, StandIns::pickers());
+    if (!self) return;
+    if (kind) self->_media->pickAndUpload(*kind, StandIns::pickers());
+    self->_core->refocusEditor();
   });
 }
 

@@ -76,8 +76,9 @@ const QList<std::pair<QString, QString>>& EditorToolbar::tableCommands() {
   return list;
 }
 
-EditorToolbar::EditorToolbar(std::function<void(const QString&)> command, std::function<void()> attach, QWidget* parent)
-    : QFrame(parent), _command(std::move(command)), _attach(std::move(attach)) {
+EditorToolbar::EditorToolbar(std::function<void(const QString&)> command, std::function<void()> attach,
+                             std::function<void()> dismissed, QWidget* parent)
+    : QFrame(parent), _command(std::move(command)), _attach(std::move(attach)), _dismissed(std::move(dismissed)) {
   const ThemeColors& theme = ThemeColors::current();
   setObjectName(QStringLiteral("editorToolbar"));
   setFixedHeight(kHeight);
@@ -225,6 +226,9 @@ void EditorToolbar::_showTableMenu() {
   options.title = QStringLiteral("Table");
   QPointer<EditorToolbar> self(this);
   showActionsPopup<QString>(this, actions, options, [self](std::optional<QString> chosen) {
-    if (self && chosen && self->_command) self->_command(*chosen);
+    if (!self) return;
+    if (chosen && self->_command) self->_command(*chosen);
+    // Closed without a choice: the document takes the keys again.
+    else if (self->_dismissed) self->_dismissed();
   });
 }

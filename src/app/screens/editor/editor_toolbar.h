@@ -29,8 +29,9 @@ class EditorToolbar : public QFrame {
   // The Table menu's rows: command and label.
   static const QList<std::pair<QString, QString>>& tableCommands();
 
+  // `dismissed` runs when the Table menu closes without a choice.
   EditorToolbar(std::function<void(const QString& command)> command, std::function<void()> attach,
-                QWidget* parent = nullptr);
+                std::function<void()> dismissed, QWidget* parent = nullptr);
 
   void setActiveMarks(const QSet<QString>& marks);
   // The keyboard button at the right end, only with a toggle (layouts with an on-screen
@@ -51,6 +52,7 @@ class EditorToolbar : public QFrame {
 
   std::function<void(const QString&)> _command;
   std::function<void()> _attach;
+  std::function<void()> _dismissed;
   std::function<void()> _toggleKeyboard;
   QSet<QString> _active;
   QScrollArea* _scroll = nullptr;
