@@ -38,6 +38,10 @@ class TestEditorSync : public QObject {
     workspace.selectNote(note.id);
     QTRY_VERIFY_WITH_TIMEOUT(pane.core()->loadedKey() == std::optional<QString>("note:" + note.id), 10000);
 
+    // The page is made after the window's first frame, so the window did not hand it the
+    // keyboard focus when it was shown.
+    pane.webView()->setFocus();
+    QTRY_VERIFY(pane.webView()->focusProxy()->hasFocus());
     evalIn(pane.core()->bridge()->page(), EditorPageBridge::encodeCall("focusTitle", {}));
     QTest::keyClicks(pane.webView()->focusProxy(), " plan");
     // Saved after the pause, then pushed by the engine's run.
