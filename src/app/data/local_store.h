@@ -109,6 +109,8 @@ class LocalStore {
   std::optional<Note> getNote(const QString& id);
   // The body alone of getNote(id): what a list card reads for its preview.
   std::optional<QString> noteBody(const QString& id);
+  // Whether the row is in this device's trash: one row read, not the trash's list.
+  bool isNoteDeleted(const QString& id);
   // Notes deleted on this device whose deletion no server has received yet (a received
   // one leaves the store), most recently deleted first.
   QList<Note> listDeletedNotes();

@@ -372,6 +372,12 @@ std::optional<QString> LocalStore::noteBody(const QString& id) {
   return stmt.text(0);
 }
 
+bool LocalStore::isNoteDeleted(const QString& id) {
+  Statement stmt = _database().prepare("SELECT deleted FROM notes WHERE id = ?1");
+  stmt.bind(1, id);
+  return stmt.step() && stmt.int64(0) != 0;
+}
+
 QList<Note> LocalStore::backlinks(const QString& id) {
   if (id.isEmpty()) return {};
   // The text finds candidates; a link counts only when the id is not continued by

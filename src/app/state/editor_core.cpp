@@ -709,8 +709,7 @@ bool EditorCore::settleStoredMedia(const QString& pendingPath, const QString& fi
   try {
     const std::optional<Note> stored = _localStore->getNote(*id);
     if (!stored) return true;
-    for (const Note& gone : _localStore->listDeletedNotes())
-      if (gone.id == *id) return true;
+    if (_localStore->isNoteDeleted(*id)) return true;
     const QString body = stored->body.value_or(QString());
     // Changed since (elsewhere, or by a sync): the attachment goes at its end instead.
     const QString next = body == withoutPendingMedia(full) ? withoutPendingMedia(settled) : body + finalEmbed;
