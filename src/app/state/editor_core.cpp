@@ -1165,3 +1165,13 @@ void EditorCore::onNoteDeleted() {
     _workspace->bumpRevision();
   }
 }
+
+void EditorCore::setTask(const std::optional<QString>& status, const std::optional<QString>& dueIso,
+                         const std::optional<QString>& reminderIso, std::optional<qint64> priority,
+                         std::function<void()> done) {
+  Q_UNUSED(status);
+  Q_UNUSED(dueIso);
+  Q_UNUSED(reminderIso);
+  Q_UNUSED(priority);
+  if (done) done();
+}

@@ -125,6 +125,11 @@ class EditorCore : public QObject {
   void pushSuggestions();
   void openTags();
   void onNoteDeleted();
+  // The one write of the open note's task fields: a new note is saved first; "inbox" has
+  // no due time and no reminder; the priority is kept unless given. `done` runs at the end.
+  void setTask(const std::optional<QString>& status, const std::optional<QString>& dueIso,
+               const std::optional<QString>& reminderIso, std::optional<qint64> priority = std::nullopt,
+               std::function<void()> done = {});
   // SyncEngine::synced: reloads the open note when it may.
   void handleSynced(std::function<void()> done = {});
   void cmd(const QString& name);

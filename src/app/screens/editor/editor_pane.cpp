@@ -319,8 +319,9 @@ void EditorPane::_fillAppHooks(EditorCore::Hooks& hooks) {
 }
 
 void EditorPane::_addActionsButton(QHBoxLayout* row, QWidget* parent) {
-  row->addWidget(_chromeButton(QStringLiteral("Note actions"), QStringLiteral("⋯"),
-                               [this] { emit noteActionsRequested(); }, parent));
+  QToolButton* actions = _chromeButton(QStringLiteral("Note actions"), QStringLiteral("⋯"), {}, parent);
+  connect(actions, &QToolButton::clicked, this, [this, actions] { showNoteActions(actions); });
+  row->addWidget(actions);
   auto* spinner = new BusySpinner(18, 2, parent);
   spinner->setObjectName(QStringLiteral("uploadSpinner"));
   spinner->setToolTip(QStringLiteral("Uploading…"));
@@ -649,3 +650,25 @@ bool EditorPane::placeholderShown() const { return !_placeholder->isHidden(); }
 bool EditorPane::spinnerShown() const { return !_spinner->isHidden(); }
 QString EditorPane::titleBarText() const { return _stickyTitle->text(); }
 int EditorPane::tagPillCount() const { return _tagPill->count(); }
+
+void EditorPane::showNoteActions(QWidget* anchor) { Q_UNUSED(anchor); }
+
+
+
+void EditorPane::showTaskMenu(QWidget* anchor) { Q_UNUSED(anchor); }
+
+
+
+void EditorPane::linkToNote() {}
+
+
+
+void EditorPane::openBacklinks() {}
+
+
+
+void EditorPane::openVersions() {}
+
+
+
+void EditorPane::readAloud() {}

@@ -76,9 +76,24 @@ class EditorPane : public QWidget {
   // The find bar while it is shown, else none.
   FindBar* findBar() const { return _findBar; }
 
+  // The note commands of the open note. The note actions menu, under `anchor`.
+  void showNoteActions(QWidget* anchor);
+
+  // The task menu, under `anchor` (the task strip or the note actions button).
+  void showTaskMenu(QWidget* anchor);
+
+  // The link picker inserts a link to the chosen note; the backlinks page lists the notes
+  // that link here.
+  void linkToNote();
+  void openBacklinks();
+
+  // The server's versions of the open note, with their differences and the restore.
+  void openVersions();
+
+  // Starts or stops reading the open note aloud.
+  void readAloud();
+
  signals:
-  // The note actions button was pressed (the note commands open their menu).
-  void noteActionsRequested();
   // Files dropped on the pane; "selected" tells whether a note is open.
   void filesDropped(const QList<QUrl>& urls, bool selected);
 
