@@ -308,7 +308,8 @@ void EditorCore::_registerHandlers() {
 
 void EditorCore::_openAttachment(const QString& url, const QString& name) {
   if (const std::optional<QString> id = noteLinkId(url)) {
-    if (_localStore->getNote(*id)) {
+    // A note in the trash is not edited through a link: only a live row opens.
+    if (!_localStore->noteSummaries({*id}).isEmpty()) {
       if (_workspace) _workspace->selectNote(*id);
     } else {
       emit message(QStringLiteral("That linked note no longer exists."));
