@@ -67,4 +67,6 @@ enum class AppIcon {
   // The Attach menu.
   photoLibrary,
   camera,
+  // Backlinks.
+  arrowSouthWest,
 };

@@ -359,6 +359,10 @@ void paintIcon(QPainter& painter, const QRectF& box, AppIcon icon, const QColor&
       painter.drawPath(polyline({{3.5, 8}, {7.5, 8}, {9.5, 5.5}, {14.5, 5.5}, {16.5, 8}, {20.5, 8}, {20.5, 19}, {3.5, 19}, {3.5, 8}}));
       painter.drawEllipse(QPointF(12, 13.2), 3.4, 3.4);
       break;
+    case AppIcon::arrowSouthWest:
+      painter.drawLine(QPointF(18, 6), QPointF(6, 18));
+      painter.drawPath(polyline({{6, 9}, {6, 18}, {15, 18}}));
+      break;
   }
   painter.restore();
 }

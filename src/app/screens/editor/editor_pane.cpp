@@ -22,11 +22,16 @@
 
 #include "app/api/corvel_client.h"
 #include "app/api/sync_engine.h"
+#include "app/data/local_store.h"
+#include "app/models/note_link.h"
+#include "app/screens/editor/backlinks_screen.h"
 #include "app/screens/editor/editor_layout.h"
 #include "app/screens/editor/editor_media.h"
 #include "app/screens/editor/editor_toolbar.h"
 #include "app/screens/editor/find_bar.h"
+#include "app/screens/editor/note_link_picker.h"
 #include "app/screens/editor/switch_veil.h"
+#include "app/screens/shell/root_navigator.h"
 #include "app/screens/tags/tag_editor_dialog.h"
 #include "app/services/action_screen.h"
 #include "app/services/attachment_cache.h"
@@ -88,6 +93,7 @@ EditorPane::EditorPane(CorvelClient* client, std::shared_ptr<LocalStore> store, 
   }
   if (!hooks.openExternalUrl) hooks.openExternalUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
   _client = client;
+  _store = store;
   _engine = engine;
   _messages = new PaneMessages(this);
   _fillAppHooks(hooks);
@@ -659,11 +665,37 @@ void EditorPane::showTaskMenu(QWidget* anchor) { Q_UNUSED(anchor); }
 
 
 
-void EditorPane::linkToNote() {}
+void EditorPane::linkToNote() {
+  RootNavigator* navigator = RootNavigator::of(this);
+  if (!navigator || !_store) return;
+  const QPointer<EditorPane> self(this);
+  navigator->push(new NoteLinkPicker(_store->filePath(), _core->noteId(), [self](const std::optional<Note>& chosen) {
+    if (!chosen || !self) return;
+    // The picker is going: the pane is shown again once its route has left the stack.
+    QMetaObject::invokeMethod(
+        self,
+        [self, note = *chosen] {
+          if (!self || !self->isVisible()) return;
+          const QString title = note.title.isEmpty() ? QStringLiteral("note") : note.title;
+          self->_core->bridge()->callPage(QStringLiteral("insertLink"), {noteLinkUrl(note.id), title},
+                                          [self](const QVariant&) {
+                                            if (self) self->_core->refocusEditor();
+                                          });
+        },
+        Qt::QueuedConnection);
+  }));
+}
 
-
-
-void EditorPane::openBacklinks() {}
+void EditorPane::openBacklinks() {
+  const std::optional<QString> id = _core->noteId();
+  RootNavigator* navigator = RootNavigator::of(this);
+  if (!id || !navigator || !_store) return;
+  const QPointer<WorkspaceController> workspace = _workspace;
+  navigator->push(new BacklinksScreen(_store->filePath(), *id, BacklinksScreen::headerTitle(_core->markdown()),
+                                      [workspace](const QString& noteId) {
+                                        if (workspace) workspace->selectNote(noteId);
+                                      }));
+}
 
 
 

@@ -126,6 +126,8 @@ class EditorPane : public QWidget {
 
   QPointer<WorkspaceController> _workspace;
   QPointer<CorvelClient> _client;
+  // The library the link picker and the backlinks page read.
+  std::shared_ptr<LocalStore> _store;
   QPointer<SyncEngine> _engine;
   ActionScreen* _messages = nullptr;
   bool _compact;
