@@ -67,4 +67,9 @@ enum class AppIcon {
   // The Attach menu.
   photoLibrary,
   camera,
+  // The task menu.
+  eventBusy,
+  notification,
+  notificationsOff,
+  removeCircle,
 };
