@@ -20,6 +20,7 @@
 #include "support/app_harness.h"
 #include "support/fixed_zone.h"
 #include "support/recording_notifications.h"
+#include "support/sqlite_fixture.h"
 
 namespace {
 using Text = std::optional<QString>;
@@ -282,6 +283,22 @@ class TestEditorTask : public QObject {
     QTest::keyClick(menu(), Qt::Key_Escape);
     QVERIFY(closed());
     QCOMPARE(app->core()->status(), Text("doing"));
+  }
+
+  // A write the store refuses leaves the task as it was, on screen too, and says so.
+  void aRefusedWriteKeepsTheTask() {
+    const QString due = localIso(today().addDays(4));
+    const Note note = open(QStringLiteral("todo"), due);
+    SqliteFixture db(app->store()->filePath());
+    db.exec("CREATE TRIGGER refuse_task BEFORE UPDATE OF status ON notes BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    pane()->showTaskMenu(pane()->taskStrip());
+    QVERIFY(choose("Done"));
+    QTRY_COMPARE(pane()->messageText(), QString("Could not save the task."));
+    db.exec("DROP TRIGGER refuse_task");
+    QCOMPARE(stored(note.id).status, Text("todo"));
+    QCOMPARE(app->core()->status(), Text("todo"));
+    QCOMPARE(app->core()->dueAtIso(), Text(due));
+    QCOMPARE(pane()->taskStrip()->pill()->status(), QString("todo"));
   }
 
   // "Make a task" on a note being composed stores it first; a blank one stays unsaved.
