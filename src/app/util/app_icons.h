@@ -69,4 +69,9 @@ enum class AppIcon {
   camera,
   // Backlinks.
   arrowSouthWest,
+  // The task menu.
+  eventBusy,
+  notification,
+  notificationsOff,
+  removeCircle,
 };

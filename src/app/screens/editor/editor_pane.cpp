@@ -31,6 +31,8 @@
 #include "app/screens/editor/find_bar.h"
 #include "app/screens/editor/note_link_picker.h"
 #include "app/screens/editor/switch_veil.h"
+#include "app/screens/editor/task_menu.h"
+#include "app/screens/editor/task_strip.h"
 #include "app/screens/shell/root_navigator.h"
 #include "app/screens/tags/tag_editor_dialog.h"
 #include "app/services/action_screen.h"
@@ -195,6 +197,8 @@ EditorPane::EditorPane(CorvelClient* client, std::shared_ptr<LocalStore> store, 
   _addActionsButton(chrome, _chrome);
 
   _tagPill = new TagPillFab(0, [this] { _core->openTags(); }, _area);
+  _taskStrip = new TaskStrip(_area);
+  connect(_taskStrip, &QAbstractButton::clicked, this, [this] { showTaskMenu(_taskStrip); });
 
   _toolbar = new EditorToolbar([this](const QString& name) { _core->cmd(name); },
                                [this] { openAttachMenu(_toolbar->button(QStringLiteral("Attach"))); },
@@ -516,6 +520,8 @@ void EditorPane::_rebuild() {
   _backSpacer->setVisible(!_callbacks.onBack);
   for (const auto& [button, callback] : std::as_const(_layoutButtons)) button->setVisible(bool(_callbacks.*callback));
   _tagPill->setCount(int(_core->tags().size()));
+  if (_core->status()) _taskStrip->setTask(*_core->status(), _core->dueAtIso());
+  _taskStrip->setVisible(selected && saved && _core->status() && !_core->findOpen());
   _toolbar->setVisible(selected && !_core->findOpen());
   _syncFindBar();
   _syncKeyboardToggle();
@@ -536,6 +542,8 @@ void EditorPane::_layoutLayers() {
   const int bottom = toolbarShown ? 72 : 16;
   _tagPill->move(area.width() - 16 - _tagPill->width() + WidgetsLayout::kTagPillShadowMargin,
                  area.height() - bottom - _tagPill->height() + WidgetsLayout::kTagPillShadowMargin);
+  _taskStrip->move(16 - _taskStrip->chipRect().left(),
+                   area.height() - bottom - _taskStrip->chipRect().bottom() - 1);
   const int toolbarWidth = std::min(EditorToolbar::kMaxWidth, area.width() - 32);
   _toolbar->setGeometry((area.width() - toolbarWidth) / 2, area.height() - 16 - EditorToolbar::kHeight, toolbarWidth,
                         EditorToolbar::kHeight);
@@ -553,6 +561,7 @@ void EditorPane::_layoutLayers() {
   _stickyBar->raise();
   _chrome->raise();
   _tagPill->raise();
+  _taskStrip->raise();
   _toolbar->raise();
   if (_findBar) _findBar->raise();
   _edgeStrip->raise();
@@ -661,7 +670,7 @@ void EditorPane::showNoteActions(QWidget* anchor) { Q_UNUSED(anchor); }
 
 
 
-void EditorPane::showTaskMenu(QWidget* anchor) { Q_UNUSED(anchor); }
+void EditorPane::showTaskMenu(QWidget* anchor) { TaskMenu::open(this, anchor, _core); }
 
 
 

@@ -26,6 +26,7 @@ class EditorMedia;
 class SwitchVeil;
 class SyncEngine;
 class TagPillFab;
+class TaskStrip;
 class WorkspaceController;
 class QGraphicsOpacityEffect;
 
@@ -75,6 +76,7 @@ class EditorPane : public QWidget {
   EditorToolbar* toolbar() const { return _toolbar; }
   // The find bar while it is shown, else none.
   FindBar* findBar() const { return _findBar; }
+  TaskStrip* taskStrip() const { return _taskStrip; }
 
   // The note commands of the open note. The note actions menu, under `anchor`.
   void showNoteActions(QWidget* anchor);
@@ -148,6 +150,7 @@ class EditorPane : public QWidget {
   QWidget* _topBar = nullptr;
   QLabel* _topTitle = nullptr;
   TagPillFab* _tagPill = nullptr;
+  TaskStrip* _taskStrip = nullptr;
   FileDropVeil* _dropVeil = nullptr;
   EditorToolbar* _toolbar = nullptr;
   FindBar* _findBar = nullptr;
