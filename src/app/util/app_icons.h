@@ -67,4 +67,16 @@ enum class AppIcon {
   // The Attach menu.
   photoLibrary,
   camera,
+  // The note actions menu.
+  addTask,
+  link,
+  arrowSouthWest,
+  fileCopyOutlined,
+  bookmarkAddOutlined,
+  publicOff,
+  headphonesOutlined,
+  stopCircleOutlined,
+  numberSign,
+  infoOutlined,
+  history,
 };
