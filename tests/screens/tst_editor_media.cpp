@@ -23,6 +23,7 @@
 #include "platform/stand_ins.h"
 #include "runner/main_window.h"
 #include "support/app_harness.h"
+#include "support/configured_app.h"
 #include "support/fake_pickers.h"
 #include "support/test_files.h"
 #include "support/test_http_server.h"
@@ -61,25 +62,12 @@ struct AssetServer {
 };
 
 // The app on preferences that name the server, with a stored note open.
-struct MediaApp {
-  QTemporaryDir dir;
-  KeyValueStore prefs{dir.filePath(QStringLiteral("corvel.conf"))};
-  MemorySecretStore secrets;
-  std::unique_ptr<AppHarness> app;
+struct MediaApp : ConfiguredApp {
   FakePickers pickers;
   Note note;
 
   bool start(const QString& baseUrl, bool openNote = true) {
-    if (!baseUrl.isEmpty()) {
-      CorvelClient client(&prefs, &secrets);
-      QFuture<void> saved = client.saveConfig(baseUrl, QStringLiteral("device-token"));
-      if (!QTest::qWaitFor([&] { return saved.isFinished(); }, 10000)) return false;
-    }
-    AppHarness::Options options;
-    options.prefs = &prefs;
-    options.secrets = &secrets;
-    app = std::make_unique<AppHarness>(options);
-    if (!app->startToEditor()) return false;
+    if (!startApp(baseUrl)) return false;
     StandIns::setPickers(&pickers);
     if (!openNote) return true;
     note = app->store()->upsertNoteLocal(QStringLiteral("# Trip\n\nFirst line"), {});

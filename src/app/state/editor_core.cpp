@@ -1155,6 +1155,12 @@ void EditorCore::refocusEditor(std::function<void()> done) {
 
 bool EditorCore::canCopyLinkFromMenu() const { return _noteId.has_value() && _client && _client->isConfigured(); }
 
+void EditorCore::setPublication(bool published, const QString& slug) {
+  _published = published;
+  _slug = slug;
+  emit stateChanged();
+}
+
 void EditorCore::blurEditor() { _bridge->callPage(QStringLiteral("blurEditor")); }
 
 void EditorCore::onNoteDeleted() {

@@ -154,6 +154,10 @@ class EditorCore : public QObject {
   // Note commands: drop the page's focus before a share sheet; may a link be copied.
   void settleBeforeShare() { blurEditor(); }
   bool canCopyLinkFromMenu() const;
+  // The publish toggle's answer from the store.
+  void setPublication(bool published, const QString& slug);
+  // No autosave follows: the note is going away.
+  void cancelSave() { _saveTimer.stop(); }
   // An upload of a note's provisional embed ended while the page no longer shows it, and
   // its note was stored without it (a provisional source never reaches the store): puts
   // the server's source where the provisional one stood (or `finalEmbed` at the end of a

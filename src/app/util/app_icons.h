@@ -74,4 +74,15 @@ enum class AppIcon {
   notification,
   notificationsOff,
   removeCircle,
+  // The note actions menu.
+  addTask,
+  link,
+  fileCopyOutlined,
+  bookmarkAddOutlined,
+  publicOff,
+  headphonesOutlined,
+  stopCircleOutlined,
+  numberSign,
+  infoOutlined,
+  history,
 };

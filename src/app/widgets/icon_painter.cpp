@@ -364,6 +364,15 @@ void paintIcon(QPainter& painter, const QRectF& box, AppIcon icon, const QColor&
       painter.drawPath(polyline({{3.5, 8}, {7.5, 8}, {9.5, 5.5}, {14.5, 5.5}, {16.5, 8}, {20.5, 8}, {20.5, 19}, {3.5, 19}, {3.5, 8}}));
       painter.drawEllipse(QPointF(12, 13.2), 3.4, 3.4);
       break;
+    case AppIcon::addTask:
+      painter.drawEllipse(c, 8.5, 8.5);
+      painter.drawPath(polyline({{7.5, 12}, {10.5, 15}, {16.5, 9}}));
+      break;
+    case AppIcon::link:
+      painter.drawRoundedRect(QRectF(2.5, 8.5, 10, 7), 3.5, 3.5);
+      painter.drawRoundedRect(QRectF(11.5, 8.5, 10, 7), 3.5, 3.5);
+      painter.drawLine(QPointF(8.5, 12), QPointF(15.5, 12));
+      break;
     case AppIcon::arrowSouthWest:
       painter.drawLine(QPointF(18, 6), QPointF(6, 18));
       painter.drawPath(polyline({{6, 9}, {6, 18}, {15, 18}}));
@@ -379,6 +388,52 @@ void paintIcon(QPainter& painter, const QRectF& box, AppIcon icon, const QColor&
     case AppIcon::removeCircle:
       painter.drawEllipse(c, 8.5, 8.5);
       painter.drawLine(QPointF(8, 12), QPointF(16, 12));
+      break;
+    case AppIcon::fileCopyOutlined:
+      painter.drawPath(polyline({{5, 17.5}, {5, 3.5}, {14.5, 3.5}}));
+      painter.drawPath(polyline({{8.5, 7}, {15, 7}, {19.5, 11.5}, {19.5, 21}, {8.5, 21}, {8.5, 7}}));
+      break;
+    case AppIcon::bookmarkAddOutlined:
+      painter.drawPath(polyline({{11, 3.5}, {6, 3.5}, {6, 20.5}, {12, 16}, {18, 20.5}, {18, 11}}));
+      painter.drawLine(QPointF(17, 2.5), QPointF(17, 8.5));
+      painter.drawLine(QPointF(14, 5.5), QPointF(20, 5.5));
+      break;
+    case AppIcon::publicOff:
+      painter.drawEllipse(c, 8.5, 8.5);
+      painter.drawEllipse(c, 3.8, 8.5);
+      painter.drawLine(QPointF(3.5, 12), QPointF(20.5, 12));
+      painter.drawLine(QPointF(4, 4), QPointF(20, 20));
+      break;
+    case AppIcon::headphonesOutlined:
+      painter.drawArc(QRectF(4, 4, 16, 16), 0, 180 * 16);
+      painter.drawLine(QPointF(4, 12), QPointF(4, 17));
+      painter.drawLine(QPointF(20, 12), QPointF(20, 17));
+      painter.drawRoundedRect(QRectF(4, 13.5, 4, 6.5), 1.5, 1.5);
+      painter.drawRoundedRect(QRectF(16, 13.5, 4, 6.5), 1.5, 1.5);
+      break;
+    case AppIcon::stopCircleOutlined:
+      painter.drawEllipse(c, 8.5, 8.5);
+      painter.drawRect(QRectF(9, 9, 6, 6));
+      break;
+    case AppIcon::numberSign:
+      painter.drawLine(QPointF(10, 4), QPointF(8, 20));
+      painter.drawLine(QPointF(16, 4), QPointF(14, 20));
+      painter.drawLine(QPointF(4.5, 9), QPointF(19.5, 9));
+      painter.drawLine(QPointF(4.5, 15), QPointF(19.5, 15));
+      break;
+    case AppIcon::infoOutlined:
+      painter.drawEllipse(c, 8.5, 8.5);
+      painter.drawLine(QPointF(12, 11), QPointF(12, 16.5));
+      fill([&] {
+        QPainterPath p;
+        p.addEllipse(QPointF(12, 7.8), 1.2, 1.2);
+        return p;
+      }());
+      break;
+    case AppIcon::history:
+      painter.drawArc(QRectF(4, 4, 16, 16), 200 * 16, -290 * 16);
+      painter.drawPath(polyline({{3, 9}, {4.5, 13}, {8, 10.5}}));
+      painter.drawPath(polyline({{12, 7.5}, {12, 12}, {15.5, 14}}));
       break;
   }
   painter.restore();

@@ -29,6 +29,7 @@
 #include "app/screens/editor/editor_media.h"
 #include "app/screens/editor/editor_toolbar.h"
 #include "app/screens/editor/find_bar.h"
+#include "app/screens/editor/note_actions_menu.h"
 #include "app/screens/editor/note_link_picker.h"
 #include "app/screens/editor/switch_veil.h"
 #include "app/screens/editor/task_menu.h"
@@ -44,6 +45,7 @@
 #include "app/services/note_sharing.h"
 #include "platform/stand_ins.h"
 #include "app/state/app_appearance.h"
+#include "app/state/note_commands.h"
 #include "app/state/workspace_controller.h"
 #include "app/widgets/actions_popup.h"
 #include "app/widgets/after_paint.h"
@@ -105,7 +107,12 @@ EditorPane::EditorPane(CorvelClient* client, std::shared_ptr<LocalStore> store, 
       if (syncEngine) syncEngine->kickAfterLocalWrite();
     };
   }
-  _core = new EditorCore(std::move(store), workspace, client, &AppAppearance::instance(), std::move(hooks), this);
+  const std::function<void()> kick = hooks.kickAfterLocalWrite;
+  _core = new EditorCore(store, workspace, client, &AppAppearance::instance(), std::move(hooks), this);
+  _commands = new NoteCommands(_core, std::move(store), client, workspace, kick, [this] { return isVisible(); }, this);
+  _actionsMenu = new NoteActionsMenu(this, _core, _commands, client);
+  connect(_commands, &NoteCommands::message, this, &EditorPane::snack);
+  connect(_commands, &NoteCommands::deletingChanged, this, &EditorPane::_rebuild);
   _media = new EditorMedia(_core, client, [this] { return isVisible(); }, this);
   connect(_media, &EditorMedia::message, this, &EditorPane::snack);
   connect(_media, &EditorMedia::pendingUploadsChanged, this, &EditorPane::_rebuild);
@@ -512,7 +519,12 @@ void EditorPane::_rebuild() {
   // The note actions need a saved note; while uploads run a spinner stands in for them.
   const bool uploading = _media->pendingUploads() > 0;
   for (QToolButton* b : findChildren<QToolButton*>())
-    if (b->toolTip() == QLatin1String("Note actions")) b->setVisible(saved && !uploading);
+    if (b->toolTip() == QLatin1String("Note actions")) {
+      b->setVisible(saved && !uploading);
+      // Busy with a delete or a publish toggle: the button waits.
+      b->setEnabled(!_commands->deleting());
+      b->setCursor(_commands->deleting() ? Qt::ArrowCursor : Qt::PointingHandCursor);
+    }
   for (BusySpinner* spinner : std::as_const(_uploadSpinners)) spinner->setVisible(uploading);
   _tagPill->setVisible(selected && !_core->findOpen());
   _edgeStrip->setVisible(_compact && selected && _callbacks.onBack && _callbacks.onShowNotes);
@@ -666,7 +678,7 @@ bool EditorPane::spinnerShown() const { return !_spinner->isHidden(); }
 QString EditorPane::titleBarText() const { return _stickyTitle->text(); }
 int EditorPane::tagPillCount() const { return _tagPill->count(); }
 
-void EditorPane::showNoteActions(QWidget* anchor) { Q_UNUSED(anchor); }
+void EditorPane::showNoteActions(QWidget* anchor) { _actionsMenu->open(anchor); }
 
 
 

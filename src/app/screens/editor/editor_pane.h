@@ -13,6 +13,8 @@ class EditorToolbar;
 class FindBar;
 class CorvelClient;
 class FileDropVeil;
+class NoteActionsMenu;
+class NoteCommands;
 class LocalStore;
 class Messenger;
 class QHBoxLayout;
@@ -80,6 +82,7 @@ class EditorPane : public QWidget {
 
   // The note commands of the open note. The note actions menu, under `anchor`.
   void showNoteActions(QWidget* anchor);
+  NoteCommands* noteCommands() const { return _commands; }
 
   // The task menu, under `anchor` (the task strip or the note actions button).
   void showTaskMenu(QWidget* anchor);
@@ -136,6 +139,8 @@ class EditorPane : public QWidget {
   Callbacks _callbacks;
   EditorCore* _core = nullptr;
   EditorMedia* _media = nullptr;
+  NoteCommands* _commands = nullptr;
+  NoteActionsMenu* _actionsMenu = nullptr;
   QList<BusySpinner*> _uploadSpinners;
 
   QWidget* _area = nullptr;
