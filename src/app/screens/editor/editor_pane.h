@@ -127,6 +127,7 @@ class EditorPane : public QWidget {
   QPointer<WorkspaceController> _workspace;
   QPointer<CorvelClient> _client;
   QPointer<SyncEngine> _engine;
+  std::shared_ptr<LocalStore> _store;
   ActionScreen* _messages = nullptr;
   bool _compact;
   Callbacks _callbacks;
