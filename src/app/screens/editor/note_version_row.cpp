@@ -112,7 +112,7 @@ void NoteVersionRow::_build() {
   _diff->setObjectName(QStringLiteral("versionDiff"));
   _diff->setFrameShape(QFrame::NoFrame);
   _diff->setOpenLinks(false);
-  _diff->setStyleSheet(QStringLiteral("QTextBrowser { background: transparent; }"));
+  _diff->setStyleSheet(QStringLiteral("QTextBrowser { background: transparent; border: none; }"));
   _diff->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   _diff->hide();
   _diff->installEventFilter(this);
