@@ -1,6 +1,7 @@
 #include "support/feed_server.h"
 
 #include <QJsonArray>
+#include <QDateTime>
 #include <QJsonDocument>
 
 using Request = TestHttpServer::Request;
@@ -54,10 +55,52 @@ FeedServer::FeedServer(TestHttpServer* http) : _http(http) {
     Response out;
     if (failing(r.path, &out)) return out;
     pushes.append(QJsonDocument::fromJson(r.body).object());
+    for (const QJsonValue& note : pushes.last().value(QStringLiteral("notes")).toArray()) {
+      const QJsonObject n = note.toObject();
+      if (!n.value(QStringLiteral("deleted")).toBool())
+        addVersion(n.value(QStringLiteral("id")).toString(), n.value(QStringLiteral("body")).toString(),
+                   QStringLiteral("sync"), n.value(QStringLiteral("updated_at")).toString());
+    }
     out = Response::json(QByteArray("{\"ok\":true}"), pushStatus);
     out.delayMs = pushDelayMs;
     return out;
   });
+  _http->routePattern("GET", QStringLiteral("/api/notes/[^/]+/versions"), [this](const Request& r) {
+    Response out;
+    if (failing(r.path, &out)) return out;
+    const QList<QJsonObject> kept = _versions.value(r.path.section(QLatin1Char('/'), 3, 3));
+    QJsonArray list;
+    for (auto it = kept.crbegin(); it != kept.crend(); ++it) list.append(*it);
+    return Response::json(list);
+  });
+  _http->routePattern("POST", QStringLiteral("/api/notes/[^/]+/versions/[0-9]+/restore"), [this](const Request& r) {
+    Response out;
+    if (failing(r.path, &out)) return out;
+    return restoreVersion(r.path.section(QLatin1Char('/'), 3, 3), r.path.section(QLatin1Char('/'), 5, 5).toLongLong());
+  });
+}
+
+void FeedServer::addVersion(const QString& id, const QString& body, const QString& source, const QString& createdAt) {
+  QList<QJsonObject>& kept = _versions[id];
+  const QString at = createdAt.isEmpty()
+                         ? QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs)
+                         : createdAt;
+  kept.append(QJsonObject{{"version", qint64(kept.size() + 1)}, {"created_at", at}, {"source", source}, {"body", body}});
+}
+
+Response FeedServer::restoreVersion(const QString& id, qint64 number) {
+  const QList<QJsonObject> kept = _versions.value(id);
+  if (number < 1 || number > kept.size()) return Response::json(QByteArray(R"({"error":"no such version"})"), 404);
+  const QString body = kept.at(number - 1).value(QStringLiteral("body")).toString();
+  const QString now = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+  QJsonObject note = QJsonDocument::fromJson(_notes.value(id)).object();
+  note.insert(QStringLiteral("id"), id);
+  note.insert(QStringLiteral("body"), body);
+  note.insert(QStringLiteral("updated_at"), now);
+  if (!note.contains(QStringLiteral("created_at"))) note.insert(QStringLiteral("created_at"), now);
+  putNote(id, QJsonDocument(note).toJson(QJsonDocument::Compact));
+  addVersion(id, body, QStringLiteral("restore"), now);
+  return Response::json(note);
 }
 
 qint64 FeedServer::putNote(const QString& id, const QByteArray& json) {

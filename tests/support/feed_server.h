@@ -39,6 +39,13 @@ class FeedServer {
   void addRawChange(qint64 seq, const QByteArray& json);
   qint64 head() const { return _head; }
 
+  // The earlier versions the server keeps of each note, numbered from 1 per note: one for
+  // every copy of it pushed, one for every restore, and those added here. Listed newest
+  // first; a restore makes the version's body the note's current copy (a feed change).
+  void addVersion(const QString& id, const QString& body, const QString& source = QStringLiteral("edit"),
+                  const QString& createdAt = {});
+  QList<QJsonObject> versionsOf(const QString& id) const { return _versions.value(id); }
+
   QList<QJsonObject> pushes;        // bodies of /api/sync/push
   QList<qint64> sinceAsked;         // "since" of every /sync/changes
   QList<QStringList> noteBatches;   // ids of every /api/notes/batch
@@ -53,11 +60,13 @@ class FeedServer {
   static QStringList idsOf(const TestHttpServer::Request& r);
   TestHttpServer::Response batch(const char* key, const QHash<QString, QByteArray>& store, const QStringList& ids) const;
   bool failing(const QString& path, TestHttpServer::Response* out) const;
+  TestHttpServer::Response restoreVersion(const QString& id, qint64 number);
 
   TestHttpServer* _http;
   QList<Entry> _feed;
   QHash<QString, QByteArray> _notes;
   QHash<QString, QByteArray> _tags;
+  QHash<QString, QList<QJsonObject>> _versions;  // oldest first
   qint64 _head = 0;
   mutable QHash<QString, int> _answered;  // per path, for faultsFrom
 };

@@ -87,11 +87,16 @@ QString TestHttpServer::baseUrl() const {
 quint16 TestHttpServer::port() const { return _server->serverPort(); }
 
 void TestHttpServer::route(const QByteArray& method, const QString& path, Handler handler) {
-  _routes.append({method, path, false, std::move(handler)});
+  _routes.append({method, path, false, std::move(handler), {}});
 }
 
 void TestHttpServer::routePrefix(const QByteArray& method, const QString& prefix, Handler handler) {
-  _routes.append({method, prefix, true, std::move(handler)});
+  _routes.append({method, prefix, true, std::move(handler), {}});
+}
+
+void TestHttpServer::routePattern(const QByteArray& method, const QString& pattern, Handler handler) {
+  _routes.append({method, QString(), false, std::move(handler),
+                  QRegularExpression(QRegularExpression::anchoredPattern(pattern))});
 }
 
 void TestHttpServer::routeJson(const QByteArray& method, const QString& path, const QByteArray& body,
@@ -212,8 +217,13 @@ void TestHttpServer::onReadyRead(QTcpSocket* socket) {
 
 void TestHttpServer::dispatch(QTcpSocket* socket, const Request& request) {
   const Route* best = nullptr;
+  const Route* matched = nullptr;
   for (const Route& route : _routes) {
     if (route.method != request.method) continue;
+    if (!route.pattern.pattern().isEmpty()) {
+      if (!matched && route.pattern.match(request.path).hasMatch()) matched = &route;
+      continue;
+    }
     if (!route.prefix && route.path == request.path) {
       best = &route;
       break;
@@ -222,6 +232,7 @@ void TestHttpServer::dispatch(QTcpSocket* socket, const Request& request) {
         (!best || (best->prefix && route.path.size() > best->path.size())))
       best = &route;
   }
+  if (matched && (!best || best->prefix)) best = matched;
   const Response response =
       best ? best->handler(request) : Response::json(QByteArray(R"({"error":"not found"})"), 404);
   if (response.hang) return;

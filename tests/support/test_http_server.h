@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QPair>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QString>
 #include <QUrlQuery>
 #include <functional>
@@ -62,6 +63,9 @@ class TestHttpServer : public QObject {
   void route(const QByteArray& method, const QString& path, Handler handler);
   void routePrefix(const QByteArray& method, const QString& prefix, Handler handler);
   void routeJson(const QByteArray& method, const QString& path, const QByteArray& body, int status = 200);
+  // The whole decoded path matches `pattern` ("/api/notes/[^/]+/versions"); wins over
+  // prefix routes, not over an exact path.
+  void routePattern(const QByteArray& method, const QString& pattern, Handler handler);
 
   QList<Request> requests() const { return _log; }
   QList<Request> requestsTo(const QString& path) const;
@@ -82,6 +86,7 @@ class TestHttpServer : public QObject {
     QString path;
     bool prefix;
     Handler handler;
+    QRegularExpression pattern;  // valid: a pattern route
   };
   struct Connection {
     QByteArray buffer;

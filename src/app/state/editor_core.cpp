@@ -839,6 +839,15 @@ void EditorCore::_finishPersist() {
 
 void EditorCore::flushPendingEdit() { _flush(std::nullopt); }
 
+void EditorCore::replaceDocument(const QString& markdown, std::function<void()> done) {
+  _markdown = markdown;
+  _bodyJson.clear();
+  // The page answers in order: the save's question comes after the new document.
+  _sendDoc(markdown, {}, {});
+  emit stateChanged();
+  persistNote(std::move(done));
+}
+
 void EditorCore::flushBeforeQuit(int boundMs) {
   _saveTimer.stop();
   if (!_editorReady || !_pageHoldsNote || _collabActive || !_bridge->pageReady()) return _flush(std::nullopt);

@@ -115,6 +115,9 @@ class EditorCore : public QObject {
   void persistNote(std::function<void()> done = {});
   // Writes an unsaved edit at once, without asking the page (closing the pane).
   void flushPendingEdit();
+  // The open note's text replaced from outside the page (a restored version): the page
+  // shows it and the note is saved with it; `done` runs when the save is over.
+  void replaceDocument(const QString& markdown, std::function<void()> done = {});
   // The program ends (a quit, the session's end): asks the page for its document for at
   // most `boundMs`, then writes what is unsaved, the last text the page reported when it
   // did not answer in time.

@@ -31,6 +31,7 @@
 #include "app/screens/editor/find_bar.h"
 #include "app/screens/editor/note_actions_menu.h"
 #include "app/screens/editor/note_link_picker.h"
+#include "app/screens/editor/note_versions_screen.h"
 #include "app/screens/editor/switch_veil.h"
 #include "app/screens/editor/task_menu.h"
 #include "app/screens/editor/task_strip.h"
@@ -720,7 +721,35 @@ void EditorPane::openBacklinks() {
 
 
 
-void EditorPane::openVersions() {}
+void EditorPane::openVersions() {
+  const std::optional<QString> noteId = _core->noteId();
+  if (!noteId) return;
+  auto* screen = new NoteVersionsScreen(_client, _engine, *noteId, _core->markdown());
+  QPointer<EditorPane> self(this);
+  QPointer<EditorCore> core(_core);
+  QPointer<SyncEngine> engine(_engine);
+  screen->setSaveFirst([core, engine, store = _store, id = *noteId](std::function<void(bool)> done) {
+    if (!core) return done(false);
+    core->persistNote([engine, store, id, done] { NoteVersionsScreen::pushNoteEdit(engine, store, id, done); });
+  });
+  screen->setClosed([self, id = *noteId](std::optional<QString> body) {
+    if (!body || !self || self->_core->noteId() != id) return;
+    // The save answers after the page has left the window: the pane shows the notice.
+    self->_core->replaceDocument(*body, [self] {
+      if (!self) return;
+      self->snack(QStringLiteral("Version restored"));
+      self->_core->refocusEditor();
+    });
+  });
+  if (RootNavigator* navigator = RootNavigator::of(this)) return navigator->pushPage(screen);
+  // A pane outside the window's navigator: the page covers its window.
+  QWidget* host = window();
+  screen->setParent(host);
+  screen->setGeometry(host->rect());
+  screen->show();
+  screen->raise();
+  screen->setFocus();
+}
 
 
 

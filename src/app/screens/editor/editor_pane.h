@@ -131,7 +131,7 @@ class EditorPane : public QWidget {
 
   QPointer<WorkspaceController> _workspace;
   QPointer<CorvelClient> _client;
-  // The library the link picker and the backlinks page read.
+  // The library the note commands read and write.
   std::shared_ptr<LocalStore> _store;
   QPointer<SyncEngine> _engine;
   ActionScreen* _messages = nullptr;
