@@ -35,7 +35,8 @@ qsizetype afterTitleStart(const QString& body) {
   while (from < body.size()) {
     qsizetype end = body.indexOf(u'\n', from);
     if (end < 0) end = body.size();
-    if (!QStringView(body).sliced(from, end - from).trimmed().isEmpty()) return std::min(end + 1, body.size());
+    if (!QStringView(body).sliced(from, end - from).trimmed().isEmpty())
+      return std::min(end + 1, body.size());
     from = end + 1;
   }
   return body.size();
@@ -56,7 +57,8 @@ qsizetype prefixEnd(QStringView text, qsizetype length) {
 QString noteRowPreview(const Note& note, const QString& query) {
   const QString q = query.trimmed();
   if (!q.isEmpty() && note.body) {
-    static const QRegularExpression spaces(QStringLiteral("\\s+"), QRegularExpression::UseUnicodePropertiesOption);
+    static const QRegularExpression spaces(QStringLiteral("\\s+"),
+                                           QRegularExpression::UseUnicodePropertiesOption);
     const QString& body = *note.body;
     const QStringView after = QStringView(body).sliced(afterTitleStart(body));
     const QString needle = q.toLower();
@@ -122,11 +124,16 @@ QString noteListEmptyMessage(const std::optional<QString>& activeTag, const QStr
 
 QString rescheduleTargetLabel(RescheduleTarget target) {
   switch (target) {
-    case RescheduleTarget::today: return QStringLiteral("Today");
-    case RescheduleTarget::tomorrow: return QStringLiteral("Tomorrow");
-    case RescheduleTarget::in3Days: return QStringLiteral("In 3 days");
-    case RescheduleTarget::inWeek: return QStringLiteral("In 1 week");
-    case RescheduleTarget::inMonth: break;
+    case RescheduleTarget::today:
+      return QStringLiteral("Today");
+    case RescheduleTarget::tomorrow:
+      return QStringLiteral("Tomorrow");
+    case RescheduleTarget::in3Days:
+      return QStringLiteral("In 3 days");
+    case RescheduleTarget::inWeek:
+      return QStringLiteral("In 1 week");
+    case RescheduleTarget::inMonth:
+      break;
   }
   return QStringLiteral("In 1 month");
 }
