@@ -1,12 +1,18 @@
 #include "support/main_thread_stalls.h"
 
+#include <QtGlobal>
 #include <algorithm>
+#include <cstdio>
 
 MainThreadStalls::MainThreadStalls() {
   _tick.setInterval(1);
   _tick.setTimerType(Qt::PreciseTimer);
-  QObject::connect(&_tick, &QTimer::timeout, [this] {
+  // CORVEL_STALL_TRACE=ms tells every gap over that many ms on stderr, with its end.
+  const int trace = qEnvironmentVariableIntValue("CORVEL_STALL_TRACE");
+  QObject::connect(&_tick, &QTimer::timeout, [this, trace] {
     const qint64 now = _clock.nsecsElapsed();
+    if (trace > 0 && now - _last > qint64(trace) * 1000000)
+      std::fprintf(stderr, "stall %.1f ms ending at %.1f ms\n", double(now - _last) / 1e6, double(now) / 1e6);
     _longest = std::max(_longest, now - _last);
     _last = now;
   });

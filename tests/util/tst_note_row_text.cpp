@@ -1,6 +1,8 @@
+#include <QRegularExpression>
 #include <QtTest>
 
 #include "app/models/note.h"
+#include "app/util/note_preview.h"
 #include "app/util/note_row_text.h"
 
 namespace {
@@ -10,6 +12,34 @@ Note noteWith(const QString& title, const std::optional<QString>& body) {
   n.title = title;
   n.body = body;
   return n;
+}
+
+// The preview as it was made from the whole body at once: a long body's must read the same.
+QString wholeBodyPreview(const Note& note, const QString& query) {
+  const QString q = query.trimmed();
+  static const QRegularExpression spaces(QStringLiteral("\\s+"),
+                                         QRegularExpression::UseUnicodePropertiesOption);
+  QString text = bodyAfterTitle(*note.body);
+  text.replace(spaces, QStringLiteral(" "));
+  text = text.trimmed();
+  const qsizetype p = text.toLower().indexOf(q.toLower());
+  if (p < 0) return noteRowSnippet(note);
+  const qsizetype start = qBound<qsizetype>(0, p - 60, text.size());
+  const qsizetype end = qBound<qsizetype>(0, p + q.size() + 60, text.size());
+  QString out = text.mid(start, end - start);
+  if (start > 0) out.prepend(QChar(0x2026));
+  if (end < text.size()) out.append(QChar(0x2026));
+  return out;
+}
+
+// About `size` characters of prose with runs of white space, line breaks, accents, Greek and
+// a character outside the basic plane, the same for every run.
+QString longBody(int size) {
+  const QStringList words = {"alpha",   "beta\n\n",    "Grüße",   "  gamma", "ΣΊΣΥΦΟΣ",
+                             "delta\t", "\U0001F600x", "epsilon", "\n- item"};
+  QString body = "# Long title\n";
+  for (int i = 0; body.size() < size; ++i) body += words[(i * 7) % words.size()] + (i % 5 ? " " : "   \n  ");
+  return body;
 }
 }  // namespace
 
@@ -26,21 +56,70 @@ class TestNoteRowText : public QObject {
     QTest::newRow("match deep in a long body")
         << "# T\n" + filler + "needle" + tail << "needle"
         << QChar(0x2026) + QString(60, 'a') + "needle" + QString(60, 'b') + QChar(0x2026);
-    QTest::newRow("match near the start") << "# T\n0123456789Needle end" << " needle "
+    QTest::newRow("match near the start") << "# T\n0123456789Needle end"
+                                          << " needle "
                                           << "0123456789Needle end";
-    QTest::newRow("white space runs become one blank") << "# T\nsome\n\n  spaced   words" << "spaced"
+    QTest::newRow("white space runs become one blank") << "# T\nsome\n\n  spaced   words"
+                                                       << "spaced"
                                                        << "some spaced words";
-    QTest::newRow("only in the title: the snippet") << "# Needle title\nplain **text**" << "needle"
+    QTest::newRow("only in the title: the snippet") << "# Needle title\nplain **text**"
+                                                    << "needle"
                                                     << "plain text";
-    QTest::newRow("no query: the snippet") << "# T\n- item one" << "" << "item one";
-    QTest::newRow("title only: draft") << "# Just a title\n" << "" << "Draft";
-    QTest::newRow("blank body: draft") << "   \n" << "x" << "Draft";
+    QTest::newRow("no query: the snippet") << "# T\n- item one"
+                                           << ""
+                                           << "item one";
+    QTest::newRow("title only: draft") << "# Just a title\n"
+                                       << ""
+                                       << "Draft";
+    QTest::newRow("blank body: draft") << "   \n"
+                                       << "x"
+                                       << "Draft";
   }
   void preview() {
     QFETCH(QString, body);
     QFETCH(QString, query);
     QFETCH(QString, expected);
     QCOMPARE(noteRowPreview(noteWith("T", body), query), expected);
+  }
+
+  // A long body is looked at in prefixes: wherever the match falls (at a prefix's end, past
+  // it, across a line break, only in the title), the preview is the one of the whole body.
+  void previewOfALongBody_data() {
+    QTest::addColumn<int>("at");  // where the inserted text goes; -1: nowhere
+    QTest::addColumn<QString>("inserted");
+    QTest::addColumn<QString>("query");
+    QTest::newRow("deep in the body") << 40000 << "needle"
+                                      << "needle";
+    QTest::newRow("at the start") << 20 << "Needle"
+                                  << "nEEdle";
+    for (int at : {950, 1000, 1020, 1024, 1030, 1090, 2040, 2100, 4090})
+      QTest::addRow("near a prefix end, at %d", at) << at << "needle"
+                                                    << "needle";
+    QTest::newRow("only in the title") << -1 << QString() << "long title";
+    QTest::newRow("nowhere") << -1 << QString() << "absent";
+    QTest::newRow("a query with a blank, across a line break") << 3000 << "two\n   words"
+                                                               << "two words";
+    QTest::newRow("a query with a blank, after wide white space") << 1015 << "two      \n\n words"
+                                                                  << "two words";
+    QTest::newRow("white space before the match") << 1000 << QString(300, ' ') + "needle"
+                                                  << "needle";
+    QTest::newRow("white space after the match") << 1000 << "needle" + QString(300, '\n') << "needle";
+    QTest::newRow("a character that lowers into two") << 5000 << QString(QChar(0x130)) + "needle"
+                                                      << "needle";
+    QTest::newRow("beyond the basic plane") << 1500 << "\U0001F600needle"
+                                            << "needle";
+    QTest::newRow("a common word of the body") << -1 << QString() << "gamma";
+  }
+  void previewOfALongBody() {
+    QFETCH(int, at);
+    QFETCH(QString, inserted);
+    QFETCH(QString, query);
+    QString body = longBody(50000);
+    if (at >= 0) body.insert(at, inserted);
+    const Note note = noteWith("Long title", body);
+    const QString expected = wholeBodyPreview(note, query);
+    if (at >= 0) QVERIFY(expected.contains(query.split(' ').first(), Qt::CaseInsensitive));
+    QCOMPARE(noteRowPreview(note, query), expected);
   }
 
   void publishedWithoutText() {
@@ -60,8 +139,8 @@ class TestNoteRowText : public QObject {
     QTest::addColumn<QString>("status");
     QTest::addColumn<int>("dueInDays");  // 99: no due time
     QTest::addColumn<QString>("expected");
-    QTest::newRow("published pinned shared task") << "todo" << 1
-                                                  << "Plan, To-do, due Tomorrow, in Canopy, published, shared, 3h ago";
+    QTest::newRow("published pinned shared task")
+        << "todo" << 1 << "Plan, To-do, due Tomorrow, in Canopy, published, shared, 3h ago";
     QTest::newRow("overdue") << "doing" << -2 << "Plan, Doing, overdue, in Canopy, published, shared, 3h ago";
     QTest::newRow("no due") << "waiting" << 99 << "Plan, Waiting, in Canopy, published, shared, 3h ago";
   }

@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 #include <QStringList>
+#include <algorithm>
 
 #include "app/models/note.h"
 #include "app/util/note_preview.h"
@@ -9,6 +10,8 @@
 
 namespace {
 constexpr qsizetype kPreviewContext = 60;
+// The first prefix of a body a search preview looks at.
+constexpr qsizetype kPreviewPrefix = 1024;
 const QChar kEllipsis(0x2026);
 }  // namespace
 
@@ -24,21 +27,74 @@ QString noteRowSnippet(const Note& note) {
   return note.published ? QStringLiteral("Published note") : QStringLiteral("Draft");
 }
 
+namespace {
+// Where the body after its title line begins: after the first line that is not blank, as
+// bodyAfterTitle cuts it; the body's end when that line is its last or every line is blank.
+qsizetype afterTitleStart(const QString& body) {
+  qsizetype from = 0;
+  while (from < body.size()) {
+    qsizetype end = body.indexOf(u'\n', from);
+    if (end < 0) end = body.size();
+    if (!QStringView(body).sliced(from, end - from).trimmed().isEmpty())
+      return std::min(end + 1, body.size());
+    from = end + 1;
+  }
+  return body.size();
+}
+
+// An end for a prefix of `text` no shorter than `length` whose last character is a letter or
+// a digit (never white space, never half of a pair): the prefix then collapses into a prefix of
+// the whole text collapsed. The text's end when there is none.
+qsizetype prefixEnd(QStringView text, qsizetype length) {
+  for (qsizetype at = length; at < text.size(); ++at) {
+    const QChar c = text.at(at - 1);
+    if (!c.isSurrogate() && c.isLetterOrNumber()) return at;
+  }
+  return text.size();
+}
+}  // namespace
+
 QString noteRowPreview(const Note& note, const QString& query) {
   const QString q = query.trimmed();
   if (!q.isEmpty() && note.body) {
-    static const QRegularExpression spaces(QStringLiteral("\\s+"), QRegularExpression::UseUnicodePropertiesOption);
-    QString text = bodyAfterTitle(*note.body);
-    text.replace(spaces, QStringLiteral(" "));
-    text = text.trimmed();
-    const qsizetype p = text.toLower().indexOf(q.toLower());
-    if (p >= 0) {
-      const qsizetype start = qBound<qsizetype>(0, p - kPreviewContext, text.size());
-      const qsizetype end = qBound<qsizetype>(0, p + q.size() + kPreviewContext, text.size());
-      QString out = text.mid(start, end - start);
-      if (start > 0) out.prepend(kEllipsis);
-      if (end < text.size()) out.append(kEllipsis);
-      return out;
+    static const QRegularExpression spaces(QStringLiteral("\\s+"),
+                                           QRegularExpression::UseUnicodePropertiesOption);
+    const QString& body = *note.body;
+    const QStringView after = QStringView(body).sliced(afterTitleStart(body));
+    const QString needle = q.toLower();
+    qsizetype first = kPreviewPrefix;
+    if (std::none_of(needle.cbegin(), needle.cend(), [](QChar c) { return c.isSpace(); })) {
+      // Without white space in the query, the collapse neither makes nor breaks a match:
+      // the body as it stands tells whether there is one, and about where.
+      const qsizetype at = after.toString().toLower().indexOf(needle);
+      if (at < 0) return noteRowSnippet(note);
+      first = std::max(first, at + needle.size() + 2 * kPreviewContext);
+    }
+    // A long body is looked at from its start in growing prefixes: a match in the first
+    // that holds it with its context after it is the whole body's first one, the same
+    // preview, without the collapse of 50 KB for every card.
+    for (qsizetype length = first;; length *= 2) {
+      const qsizetype end = prefixEnd(after, length);
+      const bool whole = end == after.size();
+      QString text = after.first(end).toString();
+      text.replace(spaces, QStringLiteral(" "));
+      if (whole) {
+        text = text.trimmed();
+      } else {
+        qsizetype lead = 0;
+        while (lead < text.size() && text.at(lead).isSpace()) ++lead;
+        text.remove(0, lead);
+      }
+      const qsizetype p = text.toLower().indexOf(needle);
+      if (p >= 0 && (whole || p + q.size() + kPreviewContext < text.size())) {
+        const qsizetype start = qBound<qsizetype>(0, p - kPreviewContext, text.size());
+        const qsizetype stop = qBound<qsizetype>(0, p + q.size() + kPreviewContext, text.size());
+        QString out = text.mid(start, stop - start);
+        if (start > 0) out.prepend(kEllipsis);
+        if (stop < text.size()) out.append(kEllipsis);
+        return out;
+      }
+      if (whole) break;
     }
   }
   return noteRowSnippet(note);
@@ -68,11 +124,16 @@ QString noteListEmptyMessage(const std::optional<QString>& activeTag, const QStr
 
 QString rescheduleTargetLabel(RescheduleTarget target) {
   switch (target) {
-    case RescheduleTarget::today: return QStringLiteral("Today");
-    case RescheduleTarget::tomorrow: return QStringLiteral("Tomorrow");
-    case RescheduleTarget::in3Days: return QStringLiteral("In 3 days");
-    case RescheduleTarget::inWeek: return QStringLiteral("In 1 week");
-    case RescheduleTarget::inMonth: break;
+    case RescheduleTarget::today:
+      return QStringLiteral("Today");
+    case RescheduleTarget::tomorrow:
+      return QStringLiteral("Tomorrow");
+    case RescheduleTarget::in3Days:
+      return QStringLiteral("In 3 days");
+    case RescheduleTarget::inWeek:
+      return QStringLiteral("In 1 week");
+    case RescheduleTarget::inMonth:
+      break;
   }
   return QStringLiteral("In 1 month");
 }

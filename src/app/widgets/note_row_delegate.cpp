@@ -14,6 +14,7 @@
 #include "app/widgets/highlight_matches.h"
 #include "app/widgets/icon_painter.h"
 #include "app/widgets/note_list_view.h"
+#include "app/widgets/note_row_text_layouts.h"
 #include "app/widgets/note_thumbnails.h"
 #include "app/widgets/task_status_pill.h"
 #include "app/widgets/theme_colors.h"
@@ -34,82 +35,6 @@ QColor secondaryContainer(const ThemeColors& theme) {
                           a.blueF() + (b.blueF() - a.blueF()) * t);
 }
 
-// Draws styled runs from `origin` on at most `maxLines` lines of `width`, the last one
-// cut with an ellipsis. Text without emphasis takes the plain, cheaper way.
-void drawRuns(QPainter* p, const QPointF& origin, double width, const QList<StyledRun>& runs, const QFont& font,
-              double lineHeight, int maxLines) {
-  QString text;
-  QList<QTextLayout::FormatRange> formats;
-  int filled = 0;
-  for (const StyledRun& run : runs) {
-    if (run.text.isEmpty()) continue;
-    formats.append({int(text.size()), int(run.text.size()), run.format});
-    text += run.text;
-    ++filled;
-  }
-  // The first run is never a match: text made of it alone has no emphasis.
-  const bool plain = filled == 0 || (filled == 1 && !runs.first().text.isEmpty());
-  const QFontMetricsF fm(font);
-  if (plain && !runs.isEmpty()) {
-    p->setFont(font);
-    p->setPen(runs.first().format.foreground().color());
-  }
-  // One line of `piece` at line `i`.
-  auto drawLine = [&](const QString& piece, int start, int i) {
-    const double y = origin.y() + i * lineHeight;
-    if (plain) {
-      p->drawText(QRectF(origin.x(), y, width + 1, lineHeight), Qt::AlignLeft | Qt::AlignVCenter, piece);
-      return;
-    }
-    QList<QTextLayout::FormatRange> shifted;
-    for (const auto& f : formats) {
-      const int s = qMax(f.start, start) - start;
-      const int e = qMin<int>(f.start + f.length, start + int(piece.size())) - start;
-      if (e > s) shifted.append({s, e - s, f.format});
-    }
-    QTextLayout layout(piece, font);
-    layout.setFormats(shifted);
-    QTextOption option;
-    option.setWrapMode(QTextOption::NoWrap);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    QTextLine line = layout.createLine();
-    if (line.isValid()) {
-      line.setLineWidth(width);
-      line.setPosition(QPointF(0, (lineHeight - line.height()) / 2));
-    }
-    layout.endLayout();
-    layout.draw(p, QPointF(origin.x(), y));
-  };
-
-  if (maxLines == 1 || fm.horizontalAdvance(text) <= width) {
-    const QString piece = fm.horizontalAdvance(text) <= width ? text : fm.elidedText(text, Qt::ElideRight, width);
-    drawLine(piece, 0, 0);
-    return;
-  }
-  // Wrap to find where the lines break; the last one takes the rest, cut.
-  QTextLayout wrapped(text, font);
-  QTextOption option;
-  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-  wrapped.setTextOption(option);
-  wrapped.beginLayout();
-  QList<QPair<int, int>> lines;  // start, length
-  for (int i = 0; i < maxLines; ++i) {
-    QTextLine line = wrapped.createLine();
-    if (!line.isValid()) break;
-    line.setLineWidth(width);
-    lines.append({line.textStart(), line.textLength()});
-  }
-  wrapped.endLayout();
-  for (int i = 0; i < lines.size(); ++i) {
-    const int start = lines[i].first;
-    const bool last = i == lines.size() - 1;
-    const QString piece =
-        last ? fm.elidedText(text.mid(start), Qt::ElideRight, width) : text.mid(start, lines[i].second);
-    drawLine(piece, start, i);
-  }
-}
-
 QImage coverCrop(const QImage& image, int side, qreal dpr) {
   const int px = qRound(side * dpr);
   QImage scaled = image.scaled(px, px, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
@@ -120,7 +45,11 @@ QImage coverCrop(const QImage& image, int side, qreal dpr) {
 }  // namespace
 
 NoteRowDelegate::NoteRowDelegate(NoteListView* view, NoteThumbnails* thumbnails)
-    : QStyledItemDelegate(view), _view(view), _thumbnails(thumbnails), _pill(new TaskStatusPill(QString(), {})) {
+    : QStyledItemDelegate(view),
+      _view(view),
+      _thumbnails(thumbnails),
+      _pill(new TaskStatusPill(QString(), {})),
+      _textLayouts(std::make_unique<NoteRowTextLayouts>()) {
   // Another appearance may change the cards' fonts and so their heights.
   connect(&AppAppearance::instance(), &ObservableBase::changed, this, [this] { _heightsStep = -1; });
 }
@@ -233,7 +162,8 @@ void NoteRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, con
   p->restore();
 }
 
-void NoteRowDelegate::paintCard(QPainter* p, const QRect& card, const QModelIndex& index, bool hovered) const {
+void NoteRowDelegate::paintCard(QPainter* p, const QRect& card, const QModelIndex& index,
+                                bool hovered) const {
   const auto* model = static_cast<const NoteListModel*>(index.model());
   const Note& note = model->noteAt(index.row());
   const NoteListModel::RowTexts& texts = model->texts(index.row());
@@ -264,8 +194,8 @@ void NoteRowDelegate::paintCard(QPainter* p, const QRect& card, const QModelInde
   const int thumbs = int(qMin<qsizetype>(texts.thumbs.size(), WidgetsLayout::kRowMaxThumbs));
   if (thumbs > 0) {
     const QSize stack = thumbStackSize(thumbs);
-    const QRect stackRect(inner.right() - stack.width() + 1, inner.center().y() - stack.height() / 2, stack.width(),
-                          stack.height());
+    const QRect stackRect(inner.right() - stack.width() + 1, inner.center().y() - stack.height() / 2,
+                          stack.width(), stack.height());
     paintThumbs(p, stackRect, texts.thumbs.mid(0, thumbs));
     textRight = stackRect.left() - WidgetsLayout::kRowThumbGap;
   }
@@ -297,8 +227,8 @@ void NoteRowDelegate::paintCard(QPainter* p, const QRect& card, const QModelInde
   const double titleW = qMax(0.0, textRight - dateW - WidgetsLayout::kRowDateGap - x);
   QTextCharFormat titleBase;
   titleBase.setForeground(theme.onSurface);
-  drawRuns(p, QPointF(x, inner.top()), titleW, highlightMatches(texts.title, model->query(), titleBase, theme), tFont,
-           titleH, 1);
+  _textLayouts->draw(p, QPointF(x, inner.top()), titleW,
+                     highlightMatches(texts.title, model->query(), titleBase, theme), tFont, titleH, 1);
 
   // The preview under it.
   const QFont pFont = previewFont(step);
@@ -306,9 +236,9 @@ void NoteRowDelegate::paintCard(QPainter* p, const QRect& card, const QModelInde
   const double previewTop = inner.top() + titleH + WidgetsLayout::kRowTitleToPreview;
   QTextCharFormat previewBase;
   previewBase.setForeground(theme.muted());
-  drawRuns(p, QPointF(inner.left(), previewTop), textRight - inner.left(),
-           highlightMatches(texts.preview, model->query(), previewBase, theme), pFont, lineH,
-           WidgetsLayout::kRowPreviewLines);
+  _textLayouts->draw(p, QPointF(inner.left(), previewTop), textRight - inner.left(),
+                     highlightMatches(texts.preview, model->query(), previewBase, theme), pFont, lineH,
+                     WidgetsLayout::kRowPreviewLines);
 
   // The task's status and due time.
   if (note.status && !note.status->isEmpty()) {

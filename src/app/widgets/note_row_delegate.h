@@ -3,9 +3,11 @@
 #include <QFont>
 #include <QRect>
 #include <QStyledItemDelegate>
+#include <memory>
 
 class NoteListModel;
 class NoteListView;
+class NoteRowTextLayouts;
 class NoteThumbnails;
 class TaskStatusPill;
 struct Note;
@@ -44,6 +46,7 @@ class NoteRowDelegate : public QStyledItemDelegate {
   NoteListView* _view;
   NoteThumbnails* _thumbnails;
   TaskStatusPill* _pill;  // painted into rows, never shown
+  std::unique_ptr<NoteRowTextLayouts> _textLayouts;
   mutable double _heightsStep = -1;
   mutable int _heights[2] = {0, 0};
 };

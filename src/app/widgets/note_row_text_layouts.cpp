@@ -1,0 +1,121 @@
+#include "app/widgets/note_row_text_layouts.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+
+namespace {
+// Enough for the cards of a few screens; more texts start the cache afresh.
+constexpr qsizetype kMaxEntries = 1024;
+}  // namespace
+
+QList<NoteRowTextLayouts::Line> NoteRowTextLayouts::layOut(const QString& text, const Entry& key) {
+  const QFontMetricsF fm(key.font);
+  // One line of `piece`, which starts at `start` of the text.
+  auto lineOf = [&](const QString& piece, int start) -> Line {
+    if (key.plain) return {piece, nullptr};
+    QList<QTextLayout::FormatRange> shifted;
+    for (const auto& f : key.formats) {
+      const int s = qMax(f.start, start) - start;
+      const int e = qMin<int>(f.start + f.length, start + int(piece.size())) - start;
+      if (e > s) shifted.append({s, e - s, f.format});
+    }
+    auto layout = std::make_shared<QTextLayout>(piece, key.font);
+    layout->setFormats(shifted);
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    layout->setTextOption(option);
+    layout->beginLayout();
+    QTextLine line = layout->createLine();
+    if (line.isValid()) {
+      line.setLineWidth(key.width);
+      line.setPosition(QPointF(0, (key.lineHeight - line.height()) / 2));
+    }
+    layout->endLayout();
+    return {piece, std::move(layout)};
+  };
+
+  if (key.maxLines == 1 || fm.horizontalAdvance(text) <= key.width) {
+    const QString piece =
+        fm.horizontalAdvance(text) <= key.width ? text : fm.elidedText(text, Qt::ElideRight, key.width);
+    return {lineOf(piece, 0)};
+  }
+  // Wrap to find where the lines break; the last one takes the rest, cut.
+  QTextLayout wrapped(text, key.font);
+  QTextOption option;
+  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  wrapped.setTextOption(option);
+  wrapped.beginLayout();
+  QList<QPair<int, int>> breaks;  // start, length
+  for (int i = 0; i < key.maxLines; ++i) {
+    QTextLine line = wrapped.createLine();
+    if (!line.isValid()) break;
+    line.setLineWidth(key.width);
+    breaks.append({line.textStart(), line.textLength()});
+  }
+  wrapped.endLayout();
+  QList<Line> lines;
+  for (int i = 0; i < breaks.size(); ++i) {
+    const int start = breaks[i].first;
+    const bool last = i == breaks.size() - 1;
+    const QString piece =
+        last ? fm.elidedText(text.mid(start), Qt::ElideRight, key.width) : text.mid(start, breaks[i].second);
+    lines.append(lineOf(piece, start));
+  }
+  return lines;
+}
+
+void NoteRowTextLayouts::draw(QPainter* p, const QPointF& origin, double width, const QList<StyledRun>& runs,
+                              const QFont& font, double lineHeight, int maxLines) {
+  Entry key;
+  QString text;
+  int filled = 0;
+  for (const StyledRun& run : runs) {
+    if (run.text.isEmpty()) continue;
+    key.formats.append({int(text.size()), int(run.text.size()), run.format});
+    text += run.text;
+    ++filled;
+  }
+  // The first run is never a match: text made of it alone has no emphasis.
+  key.plain = filled == 0 || (filled == 1 && !runs.first().text.isEmpty());
+  key.setsPen = key.plain && !runs.isEmpty();
+  if (key.setsPen) key.plainColor = runs.first().format.foreground().color();
+  key.font = font;
+  key.width = width;
+  key.lineHeight = lineHeight;
+  key.maxLines = maxLines;
+
+  QList<Entry>& entries = _byText[text];
+  const Entry* found = nullptr;
+  for (const Entry& e : std::as_const(entries)) {
+    if (e.plain == key.plain && e.setsPen == key.setsPen && e.plainColor == key.plainColor &&
+        e.width == width && e.lineHeight == lineHeight && e.maxLines == maxLines && e.font == font &&
+        e.formats == key.formats) {
+      found = &e;
+      break;
+    }
+  }
+  if (!found) {
+    if (_entries >= kMaxEntries) {
+      _byText.clear();
+      _entries = 0;
+      return draw(p, origin, width, runs, font, lineHeight, maxLines);
+    }
+    key.lines = layOut(text, key);
+    entries.append(std::move(key));
+    ++_entries;
+    found = &entries.last();
+  }
+
+  if (found->setsPen) {
+    p->setFont(font);
+    p->setPen(found->plainColor);
+  }
+  for (qsizetype i = 0; i < found->lines.size(); ++i) {
+    const Line& line = found->lines.at(i);
+    const double y = origin.y() + double(i) * lineHeight;
+    if (line.layout)
+      line.layout->draw(p, QPointF(origin.x(), y));
+    else
+      p->drawText(QRectF(origin.x(), y, width + 1, lineHeight), Qt::AlignLeft | Qt::AlignVCenter, line.piece);
+  }
+}
