@@ -12,6 +12,7 @@
 #include "app/data/local_store.h"
 #include "app/screens/editor/editor_pane.h"
 #include "app/screens/editor/note_info_popup.h"
+#include "app/screens/shell/root_navigator.h"
 #include "app/services/read_aloud.h"
 #include "app/state/editor_core.h"
 #include "app/state/note_commands.h"
@@ -220,6 +221,37 @@ class TestNoteActions : public QObject {
     if (state == "task") QCOMPARE(iconOf(card, "Uncanopy"), std::optional(AppIcon::leafOutlined));
     if (state == "reading") QCOMPARE(iconOf(card, "Stop reading"), std::optional(AppIcon::stopCircleOutlined));
     if (state.startsWith("published")) QCOMPARE(iconOf(card, "Unpublish"), std::optional(AppIcon::publicOff));
+  }
+
+  // The rows that lead to the other note commands open them: the task rows make and
+  // change the task, the link rows and the history open their pages over the window.
+  void rowsOpenTheOtherCommands() {
+    ActionsApp* env = app(true);
+    QVERIFY(env);
+    const Note note = env->open(QStringLiteral("# Routes\n\nbody"));
+    RootNavigator* navigator = RootNavigator::root();
+    QVERIFY(navigator);
+
+    QVERIFY(env->runRow("Make a task"));
+    QTRY_COMPARE(env->store().getNote(note.id)->status, std::optional<QString>(QStringLiteral("todo")));
+    QCOMPARE(env->app->core()->status(), std::optional<QString>(QStringLiteral("todo")));
+    ActionsCard* menu = env->openMenu();
+    QVERIFY(menu);
+    QVERIFY(env->choose(menu, "Task…"));
+    ActionsCard* task = env->menu();
+    QVERIFY(task);
+    QVERIFY(rowTexts(task).contains("Not a task !"));
+    QVERIFY(env->choose(task, "Not a task"));
+    QTRY_VERIFY(!env->store().getNote(note.id)->status);
+
+    for (const auto& [label, page] : {std::pair{"Link to a note…", "noteLinkPicker"},
+                                      std::pair{"Linked from…", "backlinksScreen"},
+                                      std::pair{"Version history", "noteVersionsScreen"}}) {
+      QVERIFY2(env->runRow(label), label);
+      QTRY_VERIFY2(navigator->top() && navigator->top()->objectName() == QLatin1String(page), label);
+      navigator->maybePop();
+      QTRY_COMPARE(navigator->depth(), 1);
+    }
   }
 
   // Canopy and publish write the store and say so; the next menu reads the new state.
