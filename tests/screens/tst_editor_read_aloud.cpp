@@ -11,6 +11,7 @@
 #include "app/api/corvel_client.h"
 #include "app/data/local_store.h"
 #include "app/screens/editor/editor_pane.h"
+#include "app/screens/editor/find_bar.h"
 #include "app/screens/editor/read_aloud_bar.h"
 #include "app/services/read_aloud.h"
 #include "app/state/editor_core.h"
@@ -147,6 +148,13 @@ class TestEditorReadAloud : public QObject {
     const QRect area = env.bar()->parentWidget()->rect();
     QCOMPARE(env.bar()->geometry().center().x(), area.center().x());
     QCOMPARE(env.bar()->geometry().bottom() + 1, area.height() - 130);
+    // With the find bar open the toolbar goes, and the bar sits lower.
+    env.app->eval("document.querySelector('.ProseMirror').focus()");
+    env.app->key(Qt::Key_F, Qt::ControlModifier);
+    QTRY_VERIFY(env.pane()->findBar() && env.pane()->findBar()->isVisible());
+    QCOMPARE(env.bar()->geometry().bottom() + 1, area.height() - 74);
+    env.app->core()->closeFind();
+    QTRY_COMPARE(env.bar()->geometry().bottom() + 1, area.height() - 130);
 
     emit player.playingChanged(true);
     QTRY_COMPARE(env.state(), QStringLiteral("playing Pause"));

@@ -97,6 +97,9 @@ ReadAloudBar::ReadAloudBar(ReadAloud& player, QWidget* parent) : QFrame(parent),
   _slider->setObjectName(QStringLiteral("readAloudSlider"));
   _slider->setAccessibleName(QStringLiteral("Position"));
   _slider->setFixedWidth(kSliderWidth);
+  // Arrow keys move a second, a click beside the thumb or Page keys a skip.
+  _slider->setSingleStep(1000);
+  _slider->setPageStep(int(kSkipMs));
   _slider->setStyleSheet(QStringLiteral("QSlider::groove:horizontal { height: 3px; background: %1; border-radius: 1px; }"
                                         "QSlider::sub-page:horizontal { background: %2; border-radius: 1px; }"
                                         "QSlider::handle:horizontal { width: 12px; height: 12px; margin: -5px 0;"
