@@ -139,7 +139,12 @@ void LinkRouter::apply(const QString& link, const Promise& done) {
   }
   if (const std::optional<ClaimLink> claim = parseClaimLink(link))
     return applyClaim(claim->email, claim->code, claim->account, done);
-  if (const std::optional<QString> id = noteLinkId(link)) _host->openNote(*id);
+  if (const std::optional<QString> id = noteLinkId(link)) {
+    if (_host->noteInTrash(*id))
+      _host->tell(QStringLiteral("That linked note no longer exists."));
+    else
+      _host->openNote(*id);
+  }
   settle(done);
 }
 

@@ -37,6 +37,8 @@ class LinkRouter : public QObject {
     virtual void connectionChanged() = 0;
     // A note link: the note opens in the main window.
     virtual void openNote(const QString& id) = 0;
+    // The note is in this device's trash: a link does not open it.
+    virtual bool noteInTrash(const QString& id) = 0;
     // A short message for the user about a link that cannot be used.
     virtual void tell(const QString& message) = 0;
   };

@@ -18,6 +18,7 @@
 #include "app/services/app_prefs.h"
 #include "app/services/linked_tasks.h"
 #include "app/services/media_links.h"
+#include "app/services/reminders.h"
 #include "app/state/app_appearance.h"
 #include "app/state/note_save_writer.h"
 #include "app/state/editor_store_reader.h"
@@ -308,7 +309,8 @@ void EditorCore::_registerHandlers() {
 
 void EditorCore::_openAttachment(const QString& url, const QString& name) {
   if (const std::optional<QString> id = noteLinkId(url)) {
-    if (_localStore->getNote(*id)) {
+    // A note in the trash is not edited through a link: only a live row opens.
+    if (!_localStore->noteSummaries({*id}).isEmpty()) {
       if (_workspace) _workspace->selectNote(*id);
     } else {
       emit message(QStringLiteral("That linked note no longer exists."));
@@ -1169,9 +1171,34 @@ void EditorCore::onNoteDeleted() {
 void EditorCore::setTask(const std::optional<QString>& status, const std::optional<QString>& dueIso,
                          const std::optional<QString>& reminderIso, std::optional<qint64> priority,
                          std::function<void()> done) {
-  Q_UNUSED(status);
-  Q_UNUSED(dueIso);
-  Q_UNUSED(reminderIso);
-  Q_UNUSED(priority);
-  if (done) done();
+  if (!_noteId) {
+    // A note being composed is stored first; a blank one is not, and stays no task.
+    QPointer<EditorCore> self(this);
+    return persistNote([self, status, dueIso, reminderIso, priority, done] {
+      if (!self || !self->_noteId) return runOrNot(done);
+      self->setTask(status, dueIso, reminderIso, priority, done);
+    });
+  }
+  const bool inbox = status == QLatin1String("inbox");
+  const std::optional<QString> due = inbox ? std::nullopt : dueIso;
+  const std::optional<QString> reminder = inbox ? std::nullopt : reminderIso;
+  const qint64 nextPriority = priority.value_or(_priority);
+  try {
+    _localStore->setNoteTaskLocal(*_noteId, status, due, reminder, nextPriority);
+  } catch (const std::exception& error) {
+    qDebug().noquote() << QStringLiteral("editor: storing the task failed: ") + QString::fromUtf8(error.what());
+    emit message(QStringLiteral("Could not save the task."));
+    return runOrNot(done);
+  }
+  _kick();
+  Reminders::instance().reconcile(_localStore);
+  if (_shown) {
+    _status = status;
+    _dueAtIso = due;
+    _reminderAtIso = reminder;
+    _priority = nextPriority;
+    emit stateChanged();
+    _bump();
+  }
+  runOrNot(done);
 }

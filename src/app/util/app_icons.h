@@ -72,4 +72,11 @@ enum class AppIcon {
   // The Attach menu.
   photoLibrary,
   camera,
+  // Backlinks.
+  arrowSouthWest,
+  // The task menu.
+  eventBusy,
+  notification,
+  notificationsOff,
+  removeCircle,
 };

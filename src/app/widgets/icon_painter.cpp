@@ -83,10 +83,15 @@ void paintIcon(QPainter& painter, const QRectF& box, AppIcon icon, const QColor&
       }());
       break;
     case AppIcon::calendar:
+    case AppIcon::eventBusy:
       painter.drawRoundedRect(QRectF(4, 5.5, 16, 15), 2, 2);
       painter.drawLine(QPointF(4, 10), QPointF(20, 10));
       painter.drawLine(QPointF(8.5, 3), QPointF(8.5, 7));
       painter.drawLine(QPointF(15.5, 3), QPointF(15.5, 7));
+      if (icon == AppIcon::eventBusy) {
+        painter.drawLine(QPointF(9.5, 12.5), QPointF(14.5, 17.5));
+        painter.drawLine(QPointF(14.5, 12.5), QPointF(9.5, 17.5));
+      }
       break;
     case AppIcon::add:
       painter.drawLine(QPointF(12, 5), QPointF(12, 19));
@@ -391,6 +396,22 @@ void paintIcon(QPainter& painter, const QRectF& box, AppIcon icon, const QColor&
     case AppIcon::camera:
       painter.drawPath(polyline({{3.5, 8}, {7.5, 8}, {9.5, 5.5}, {14.5, 5.5}, {16.5, 8}, {20.5, 8}, {20.5, 19}, {3.5, 19}, {3.5, 8}}));
       painter.drawEllipse(QPointF(12, 13.2), 3.4, 3.4);
+      break;
+    case AppIcon::arrowSouthWest:
+      painter.drawLine(QPointF(18, 6), QPointF(6, 18));
+      painter.drawPath(polyline({{6, 9}, {6, 18}, {15, 18}}));
+      break;
+    case AppIcon::notification:
+    case AppIcon::notificationsOff:
+      painter.drawPath(polyline({{5, 17}, {6.5, 15}, {6.5, 10.5}}));
+      painter.drawArc(QRectF(6.5, 4.5, 11, 12), 0, 180 * 16);
+      painter.drawPath(polyline({{17.5, 10.5}, {17.5, 15}, {19, 17}, {5, 17}}));
+      painter.drawLine(QPointF(10.5, 20), QPointF(13.5, 20));
+      if (icon == AppIcon::notificationsOff) painter.drawLine(QPointF(4, 4), QPointF(20, 20));
+      break;
+    case AppIcon::removeCircle:
+      painter.drawEllipse(c, 8.5, 8.5);
+      painter.drawLine(QPointF(8, 12), QPointF(16, 12));
       break;
   }
   painter.restore();

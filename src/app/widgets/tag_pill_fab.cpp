@@ -4,8 +4,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include "app/util/image_blur.h"
 #include "app/widgets/icon_painter.h"
+#include "app/widgets/raised_surface.h"
 #include "app/widgets/theme_colors.h"
 #include "app/widgets/ui_font.h"
 #include "app/widgets/widgets_layout.h"
@@ -69,24 +69,7 @@ void TagPillFab::paintEvent(QPaintEvent*) {
   const double radius = qMin(WidgetsLayout::kTagPillRadius, pill.height() / 2);
 
   // Elevation 6: a soft black shadow at 22 %, a little below the pill.
-  QImage shadow(size(), QImage::Format_ARGB32_Premultiplied);
-  shadow.fill(Qt::transparent);
-  {
-    QPainter sp(&shadow);
-    sp.setRenderHint(QPainter::Antialiasing);
-    sp.setPen(Qt::NoPen);
-    sp.setBrush(QColor(0, 0, 0, qRound(0.22 * 255)));
-    sp.drawRoundedRect(pill.translated(0, 3), radius, radius);
-  }
-  gaussianBlur(shadow, 3);
-  p.drawImage(0, 0, shadow);
-
-  const QColor base = theme.surfaceContainerHighest.isValid() ? theme.surfaceContainerHighest : theme.surface;
-  QPainterPath shape;
-  shape.addRoundedRect(pill, radius, radius);
-  p.fillPath(shape, withAlpha(base, 0.94));
-  const double tint = isDown() ? 0.12 : (hovered() ? 0.08 : 0);
-  if (tint > 0) p.fillPath(shape, withAlpha(theme.onSurface, tint));
+  RaisedSurface{}.paint(p, size(), pill, radius, isDown() ? 0.12 : (hovered() ? 0.08 : 0));
 
   const QMargins pad = padding();
   const double top = pill.top() + (pill.height() - WidgetsLayout::kTagPillIcon) / 2;

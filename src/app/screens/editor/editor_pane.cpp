@@ -24,12 +24,19 @@
 #include "app/api/corvel_client.h"
 #include "app/api/sync_engine.h"
 #include "app/api/unauthorized.h"
+#include "app/data/local_store.h"
+#include "app/models/note_link.h"
+#include "app/screens/editor/backlinks_screen.h"
 #include "app/screens/editor/editor_layout.h"
 #include "app/screens/editor/editor_media.h"
 #include "app/screens/editor/editor_toolbar.h"
 #include "app/screens/editor/find_bar.h"
 #include "app/screens/editor/read_aloud_bar.h"
+#include "app/screens/editor/note_link_picker.h"
 #include "app/screens/editor/switch_veil.h"
+#include "app/screens/editor/task_menu.h"
+#include "app/screens/editor/task_strip.h"
+#include "app/screens/shell/root_navigator.h"
 #include "app/screens/tags/tag_editor_dialog.h"
 #include "app/services/action_screen.h"
 #include "app/services/attachment_cache.h"
@@ -92,6 +99,7 @@ EditorPane::EditorPane(CorvelClient* client, std::shared_ptr<LocalStore> store, 
   }
   if (!hooks.openExternalUrl) hooks.openExternalUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
   _client = client;
+  _store = store;
   _engine = engine;
   _messages = new PaneMessages(this);
   _fillAppHooks(hooks);
@@ -195,6 +203,8 @@ EditorPane::EditorPane(CorvelClient* client, std::shared_ptr<LocalStore> store, 
   _readAloudBar = new ReadAloudBar(ReadAloud::instance(), _area);
   connect(_readAloudBar, &ReadAloudBar::layoutChanged, this, &EditorPane::_layoutLayers);
   _tagPill = new TagPillFab(0, [this] { _core->openTags(); }, _area);
+  _taskStrip = new TaskStrip(_area);
+  connect(_taskStrip, &QAbstractButton::clicked, this, [this] { showTaskMenu(_taskStrip); });
 
   _toolbar = new EditorToolbar([this](const QString& name) { _core->cmd(name); },
                                [this] { openAttachMenu(_toolbar->button(QStringLiteral("Attach"))); },
@@ -517,6 +527,8 @@ void EditorPane::_rebuild() {
   for (const auto& [button, callback] : std::as_const(_layoutButtons)) button->setVisible(bool(_callbacks.*callback));
   _tagPill->setCount(int(_core->tags().size()));
   _readAloudBar->setNoteId(_core->noteId());
+  if (_core->status()) _taskStrip->setTask(*_core->status(), _core->dueAtIso());
+  _taskStrip->setVisible(selected && saved && _core->status() && !_core->findOpen());
   _toolbar->setVisible(selected && !_core->findOpen());
   _syncFindBar();
   _syncKeyboardToggle();
@@ -537,6 +549,8 @@ void EditorPane::_layoutLayers() {
   const int bottom = toolbarShown ? 72 : 16;
   _tagPill->move(area.width() - 16 - _tagPill->width() + WidgetsLayout::kTagPillShadowMargin,
                  area.height() - bottom - _tagPill->height() + WidgetsLayout::kTagPillShadowMargin);
+  _taskStrip->move(16 - _taskStrip->chipRect().left(),
+                   area.height() - bottom - _taskStrip->chipRect().bottom() - 1);
   const int toolbarWidth = std::min(EditorToolbar::kMaxWidth, area.width() - 32);
   _toolbar->setGeometry((area.width() - toolbarWidth) / 2, area.height() - 16 - EditorToolbar::kHeight, toolbarWidth,
                         EditorToolbar::kHeight);
@@ -558,6 +572,7 @@ void EditorPane::_layoutLayers() {
   _chrome->raise();
   _readAloudBar->raise();
   _tagPill->raise();
+  _taskStrip->raise();
   _toolbar->raise();
   if (_findBar) _findBar->raise();
   _edgeStrip->raise();
@@ -666,15 +681,41 @@ void EditorPane::showNoteActions(QWidget* anchor) { Q_UNUSED(anchor); }
 
 
 
-void EditorPane::showTaskMenu(QWidget* anchor) { Q_UNUSED(anchor); }
+void EditorPane::showTaskMenu(QWidget* anchor) { TaskMenu::open(this, anchor, _core); }
 
 
 
-void EditorPane::linkToNote() {}
+void EditorPane::linkToNote() {
+  RootNavigator* navigator = RootNavigator::of(this);
+  if (!navigator || !_store) return;
+  const QPointer<EditorPane> self(this);
+  navigator->push(new NoteLinkPicker(_store->filePath(), _core->noteId(), [self](const std::optional<Note>& chosen) {
+    if (!chosen || !self) return;
+    // The picker is going: the pane is shown again once its route has left the stack.
+    QMetaObject::invokeMethod(
+        self,
+        [self, note = *chosen] {
+          if (!self || !self->isVisible()) return;
+          const QString title = note.title.isEmpty() ? QStringLiteral("note") : note.title;
+          self->_core->bridge()->callPage(QStringLiteral("insertLink"), {noteLinkUrl(note.id), title},
+                                          [self](const QVariant&) {
+                                            if (self) self->_core->refocusEditor();
+                                          });
+        },
+        Qt::QueuedConnection);
+  }));
+}
 
-
-
-void EditorPane::openBacklinks() {}
+void EditorPane::openBacklinks() {
+  const std::optional<QString> id = _core->noteId();
+  RootNavigator* navigator = RootNavigator::of(this);
+  if (!id || !navigator || !_store) return;
+  const QPointer<WorkspaceController> workspace = _workspace;
+  navigator->push(new BacklinksScreen(_store->filePath(), *id, BacklinksScreen::headerTitle(_core->markdown()),
+                                      [workspace](const QString& noteId) {
+                                        if (workspace) workspace->selectNote(noteId);
+                                      }));
+}
 
 
 

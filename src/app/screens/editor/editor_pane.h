@@ -27,6 +27,7 @@ class EditorMedia;
 class SwitchVeil;
 class SyncEngine;
 class TagPillFab;
+class TaskStrip;
 class WorkspaceController;
 class QGraphicsOpacityEffect;
 
@@ -76,6 +77,7 @@ class EditorPane : public QWidget {
   EditorToolbar* toolbar() const { return _toolbar; }
   // The find bar while it is shown, else none.
   FindBar* findBar() const { return _findBar; }
+  TaskStrip* taskStrip() const { return _taskStrip; }
 
   // The note commands of the open note. The note actions menu, under `anchor`.
   void showNoteActions(QWidget* anchor);
@@ -128,6 +130,8 @@ class EditorPane : public QWidget {
 
   QPointer<WorkspaceController> _workspace;
   QPointer<CorvelClient> _client;
+  // The library the link picker and the backlinks page read.
+  std::shared_ptr<LocalStore> _store;
   QPointer<SyncEngine> _engine;
   ActionScreen* _messages = nullptr;
   bool _compact;
@@ -148,6 +152,7 @@ class EditorPane : public QWidget {
   QWidget* _topBar = nullptr;
   QLabel* _topTitle = nullptr;
   TagPillFab* _tagPill = nullptr;
+  TaskStrip* _taskStrip = nullptr;
   FileDropVeil* _dropVeil = nullptr;
   EditorToolbar* _toolbar = nullptr;
   FindBar* _findBar = nullptr;

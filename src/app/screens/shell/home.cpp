@@ -254,6 +254,11 @@ void Home::tell(const QString& message) {
   if (NoticeArea* area = NoticeArea::of(this)) area->showNotice(Notice::plain(message));
 }
 
+bool Home::noteInTrash(const QString& id) {
+  const std::shared_ptr<LocalStore>& open = store();
+  return open && open->isOpen() && open->isNoteDeleted(id);
+}
+
 void Home::openNote(const QString& id) {
   if (_showWelcome) {
     AppPrefs::setWelcomeSeen();

@@ -76,6 +76,7 @@ class Home : public QWidget, private LinkRouter::Host {
   void confirmServerLink(const ServerLinkPrompt& prompt, std::function<void(bool)> done) override;
   void connectionChanged() override;
   void openNote(const QString& id) override;
+  bool noteInTrash(const QString& id) override;
   void tell(const QString& message) override;
 
   void rebuild();

@@ -22,6 +22,9 @@ RootNavigator::RootNavigator(QWidget* parent) : QWidget(parent) {
 
 RootNavigator::~RootNavigator() {
   if (rootSlot() == this) rootSlot() = nullptr;
+  // The routes still pushed go with the navigator's children, after its own members.
+  for (const Route& route : std::as_const(_routes))
+    if (route.content) disconnect(route.content, nullptr, this, nullptr);
 }
 
 RootNavigator* RootNavigator::root() { return rootSlot(); }
