@@ -5,6 +5,8 @@
 #include "platform/audio_player.h"
 
 // A player that records its commands; by default it reports playing as soon as asked.
+// The app takes it through StandIns::setAudioPlayer when installed before its first
+// playback.
 class FakeAudioPlayer : public AudioPlayer {
   Q_OBJECT
  public:

@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <memory>
 #include <stdexcept>
+#include <utility>
 
 #include "app/api/api_exception.h"
 #include "app/api/corvel_client.h"
@@ -16,11 +17,25 @@
 #include "platform/stand_ins.h"
 
 ReadAloud& ReadAloud::instance() {
-  static ReadAloud* readAloud = new ReadAloud(&StandIns::audioPlayer(), QCoreApplication::instance());
+  // The audio output is opened at the first playback, not with the editor that shows the
+  // bar: most sessions never read aloud and should not pay for it at start-up.
+  static ReadAloud* readAloud =
+      new ReadAloud([]() -> AudioPlayer* { return &StandIns::audioPlayer(); }, QCoreApplication::instance());
   return *readAloud;
 }
 
-ReadAloud::ReadAloud(AudioPlayer* player, QObject* parent) : QObject(parent), _player(player) {
+ReadAloud::ReadAloud(AudioPlayer* player, QObject* parent) : QObject(parent) { _attach(player); }
+
+ReadAloud::ReadAloud(std::function<AudioPlayer*()> makePlayer, QObject* parent)
+    : QObject(parent), _makePlayer(std::move(makePlayer)) {}
+
+AudioPlayer* ReadAloud::_ensurePlayer() {
+  if (!_player && _makePlayer) _attach(std::exchange(_makePlayer, {})());
+  return _player;
+}
+
+void ReadAloud::_attach(AudioPlayer* player) {
+  _player = player;
   if (!_player) return;
   connect(_player, &AudioPlayer::completed, this, [this] {
     playingNoteId.set(std::nullopt);
@@ -84,7 +99,7 @@ QFuture<void> ReadAloud::play(CorvelClient& client, const QString& noteId) {
 // Waits for the player to report playing, listening before it is started so that an
 // early report is not missed.
 QFuture<void> ReadAloud::startPlayer(const QString& path) {
-  if (!_player) return ReadyFutures::failed("no audio player");
+  if (!_ensurePlayer()) return ReadyFutures::failed("no audio player");
   auto promise = std::make_shared<QPromise<void>>();
   promise->start();
   auto* waiter = new QObject(this);

@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <functional>
 #include <optional>
 
 #include "app/util/observable.h"
@@ -45,8 +46,13 @@ class ReadAloud : public QObject {
   void setStartTimeoutForTesting(int ms) { _startTimeoutMs = ms; }
 
  private:
+  // The player `makePlayer` gives, made when the first playback starts.
+  ReadAloud(std::function<AudioPlayer*()> makePlayer, QObject* parent);
+  void _attach(AudioPlayer* player);
+  AudioPlayer* _ensurePlayer();
   QFuture<void> startPlayer(const QString& path);
 
+  std::function<AudioPlayer*()> _makePlayer;
   QPointer<AudioPlayer> _player;
   int _startTimeoutMs = kStartTimeoutMs;
 };

@@ -43,6 +43,11 @@ enum class AppIcon {
   pushPin,
   fullscreen,
   close,
+  // The read-aloud bar.
+  replay10,
+  forward10,
+  pause,
+  playArrow,
   reschedule,
   restore,
   deleteForever,

@@ -241,6 +241,39 @@ void paintIcon(QPainter& painter, const QRectF& box, AppIcon icon, const QColor&
       painter.drawLine(QPointF(6, 6), QPointF(18, 18));
       painter.drawLine(QPointF(18, 6), QPointF(6, 18));
       break;
+    case AppIcon::replay10:
+    case AppIcon::forward10: {
+      // A circular arrow around the figure 10, turning back or forward.
+      const bool back = icon == AppIcon::replay10;
+      painter.save();
+      if (!back) {
+        painter.translate(24, 0);
+        painter.scale(-1, 1);
+      }
+      painter.drawArc(QRectF(4, 5, 16, 16), 110 * 16, 290 * 16);
+      painter.drawPath(polyline({{10.5, 2}, {7.5, 5.2}, {10.5, 8.4}}));
+      painter.restore();
+      QFont figures = painter.font();
+      figures.setPixelSize(7);
+      figures.setBold(true);
+      painter.setFont(figures);
+      painter.drawText(QRectF(4, 8.5, 16, 10), Qt::AlignCenter, QStringLiteral("10"));
+      break;
+    }
+    case AppIcon::pause:
+      fill([] {
+        QPainterPath p;
+        p.addRoundedRect(QRectF(6.5, 5, 4, 14), 1, 1);
+        p.addRoundedRect(QRectF(13.5, 5, 4, 14), 1, 1);
+        return p;
+      }());
+      break;
+    case AppIcon::playArrow: {
+      QPainterPath p = polyline({{8, 5}, {19, 12}, {8, 19}});
+      p.closeSubpath();
+      fill(p);
+      break;
+    }
     case AppIcon::reschedule:
       painter.drawRoundedRect(QRectF(3.5, 5, 13, 13), 2, 2);
       painter.drawLine(QPointF(3.5, 9.5), QPointF(16.5, 9.5));

@@ -20,8 +20,10 @@
 #include <QVBoxLayout>
 #include <QWebEngineView>
 
+#include "app/api/api_exception.h"
 #include "app/api/corvel_client.h"
 #include "app/api/sync_engine.h"
+#include "app/api/unauthorized.h"
 #include "app/data/local_store.h"
 #include "app/models/note_link.h"
 #include "app/screens/editor/backlinks_screen.h"
@@ -32,6 +34,7 @@
 #include "app/screens/editor/note_actions_menu.h"
 #include "app/screens/editor/note_link_picker.h"
 #include "app/screens/editor/note_versions_screen.h"
+#include "app/screens/editor/read_aloud_bar.h"
 #include "app/screens/editor/switch_veil.h"
 #include "app/screens/editor/task_menu.h"
 #include "app/screens/editor/task_strip.h"
@@ -44,6 +47,7 @@
 #include "app/services/location_capture.h"
 #include "app/services/media_links.h"
 #include "app/services/note_sharing.h"
+#include "app/services/read_aloud.h"
 #include "platform/stand_ins.h"
 #include "app/state/app_appearance.h"
 #include "app/state/note_commands.h"
@@ -204,6 +208,8 @@ EditorPane::EditorPane(CorvelClient* client, std::shared_ptr<LocalStore> store, 
   _addLayoutButtons(chrome, _chrome);
   _addActionsButton(chrome, _chrome);
 
+  _readAloudBar = new ReadAloudBar(ReadAloud::instance(), _area);
+  connect(_readAloudBar, &ReadAloudBar::layoutChanged, this, &EditorPane::_layoutLayers);
   _tagPill = new TagPillFab(0, [this] { _core->openTags(); }, _area);
   _taskStrip = new TaskStrip(_area);
   connect(_taskStrip, &QAbstractButton::clicked, this, [this] { showTaskMenu(_taskStrip); });
@@ -533,6 +539,7 @@ void EditorPane::_rebuild() {
   _backSpacer->setVisible(!_callbacks.onBack);
   for (const auto& [button, callback] : std::as_const(_layoutButtons)) button->setVisible(bool(_callbacks.*callback));
   _tagPill->setCount(int(_core->tags().size()));
+  _readAloudBar->setNoteId(_core->noteId());
   if (_core->status()) _taskStrip->setTask(*_core->status(), _core->dueAtIso());
   _taskStrip->setVisible(selected && saved && _core->status() && !_core->findOpen());
   _toolbar->setVisible(selected && !_core->findOpen());
@@ -564,6 +571,9 @@ void EditorPane::_layoutLayers() {
     _findBar->adjustSize();
     _findBar->move(area.width() - 12 - _findBar->width(), _compact ? 8 : 12);
   }
+  _readAloudBar->adjustSize();
+  _readAloudBar->move((area.width() - _readAloudBar->width()) / 2,
+                      area.height() - (toolbarShown ? 130 : 74) - _readAloudBar->height());
   _edgeStrip->setGeometry(0, 0, 20, area.height());
   _messageBar->setMaximumWidth(std::min(560, area.width() - 32));
   _messageBar->adjustSize();
@@ -573,6 +583,7 @@ void EditorPane::_layoutLayers() {
   _veil->raise();
   _stickyBar->raise();
   _chrome->raise();
+  _readAloudBar->raise();
   _tagPill->raise();
   _taskStrip->raise();
   _toolbar->raise();
@@ -753,4 +764,26 @@ void EditorPane::openVersions() {
 
 
 
-void EditorPane::readAloud() {}
+void EditorPane::readAloud() {
+  const std::optional<QString> id = _core->noteId();
+  if (!id || !_client) return;
+  if (ReadAloud::instance().playingNoteId.value() == id) {
+    ReadAloud::instance().stop();
+    return;
+  }
+  QPointer<EditorPane> self(this);
+  _core->persistNote([self, id = *id] {
+    if (!self || !self->_client) return;
+    ReadAloud::instance().play(*self->_client, id).then(self, [self](QFuture<void> playing) {
+      try {
+        playing.waitForFinished();
+      } catch (const ApiException& e) {
+        if (self) self->snack(e.message());
+      } catch (const Unauthorized& e) {
+        if (self) self->snack(e.message());
+      } catch (...) {
+        if (self) self->snack(QStringLiteral("Could not read this note aloud."));
+      }
+    });
+  });
+}

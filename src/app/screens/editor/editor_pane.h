@@ -23,6 +23,7 @@ class QMimeData;
 class QTimer;
 class QToolButton;
 class QWebEngineView;
+class ReadAloudBar;
 class BusySpinner;
 class EditorMedia;
 class SwitchVeil;
@@ -97,6 +98,7 @@ class EditorPane : public QWidget {
 
   // Starts or stops reading the open note aloud.
   void readAloud();
+  ReadAloudBar* readAloudBar() const { return _readAloudBar; }
 
  signals:
   // Files dropped on the pane; "selected" tells whether a note is open.
@@ -159,6 +161,7 @@ class EditorPane : public QWidget {
   FileDropVeil* _dropVeil = nullptr;
   EditorToolbar* _toolbar = nullptr;
   FindBar* _findBar = nullptr;
+  ReadAloudBar* _readAloudBar = nullptr;
   QLabel* _messageBar = nullptr;
   QTimer* _messageTimer = nullptr;
   // The left edge strip of the compact layout: a quick swipe to the right goes back.
