@@ -252,6 +252,11 @@ class TestNoteActions : public QObject {
       navigator->maybePop();
       QTRY_COMPARE(navigator->depth(), 1);
     }
+
+    // This server speaks no audio: the player is asked for it and the failure is told.
+    QVERIFY(env->runRow("Read aloud"));
+    QTRY_VERIFY(!env->pane()->messageText().isEmpty());
+    QVERIFY(!ReadAloud::instance().playingNoteId.value());
   }
 
   // Canopy and publish write the store and say so; the next menu reads the new state.
