@@ -36,7 +36,12 @@ QStringList titlesOf(const QList<Note>& notes) {
 struct LinksApp {
   AppHarness app;
 
-  Note add(const QString& body) { return app.store()->upsertNoteLocal(body, {}); }
+  // Each note a millisecond newer than the last: the picker lists by update time, and
+  // notes written within one millisecond would tie.
+  Note add(const QString& body) {
+    QTest::qWait(2);
+    return app.store()->upsertNoteLocal(body, {});
+  }
   QString markdown() const {
     return QJsonDocument::fromJson(app.eval("getDocPair()").toString().toUtf8()).object().value("md").toString();
   }
