@@ -360,6 +360,19 @@ class TestNoteActions : public QObject {
     QTRY_VERIFY(env->app->workspace().editorFocused());
   }
 
+  // The app forgets the editor's focus at once when a widget of its own takes it; a page that
+  // loses and regains the focus before it has reported still says that it holds it.
+  void focusRegainedAtOnceIsReported() {
+    ActionsApp* env = app(false);
+    QVERIFY(env);
+    env->open(QStringLiteral("# Focus\n\ntext"));
+    env->app->core()->refocusEditor();
+    QTRY_VERIFY(env->app->workspace().editorFocused());
+    env->app->workspace().setEditorFocused(false);
+    env->app->eval("const d = document.querySelector('.ProseMirror'); d.blur(); d.focus(); true");
+    QTRY_VERIFY(env->app->workspace().editorFocused());
+  }
+
   // While a delete or a publish toggle runs the button is disabled, the menu does not
   // open, and a row chosen in a menu that was open already does nothing.
   void busyNoteDropsChoices() {

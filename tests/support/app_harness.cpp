@@ -124,7 +124,15 @@ bool AppHarness::composeNew() {
     return false;
   }
   // The new note's page has its title focused once the editor reports the focus.
-  return waitEditorLoaded() && QTest::qWaitFor([this] { return workspace().editorFocused(); }, 10000);
+  if (!waitEditorLoaded()) {
+    qWarning("app harness: the composed note's page did not load");
+    return false;
+  }
+  if (!QTest::qWaitFor([this] { return workspace().editorFocused(); }, 10000)) {
+    qWarning("app harness: the composed note's page never took the focus");
+    return false;
+  }
+  return true;
 }
 
 bool AppHarness::openNote(const QString& id) {

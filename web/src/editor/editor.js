@@ -528,9 +528,11 @@ function reportMarks(force) {
 let focused = false;
 function reportFocus(flag) {
   // Focus moving between the document, the tag field and the source view is no change.
+  // A gained focus is always told: the app drops its own idea of it as soon as one of its
+  // widgets takes the keyboard, and a blur and focus in one turn would otherwise say nothing.
   setTimeout(() => {
     const inside = flag || document.hasFocus() && document.activeElement && document.activeElement !== document.body;
-    if (inside !== focused) {
+    if (inside !== focused || flag) {
       focused = inside;
       tellApp("editorFocus", inside);
     }
