@@ -376,9 +376,14 @@ class TestEditorCore : public QObject {
     QVERIFY(core->collabActive());
     typeAtEnd("x");
     QTRY_COMPARE(core->markdown(), QString("# Ax"));
-    openNote(b.id);
-    // Nothing of a live note is written locally, and the next note is edited normally.
+    // While live, the note's saves write nothing.
+    QVERIFY(QTest::qWaitFor([&] { return !core->saving(); }));
+    core->persistNote();
     QCOMPARE(fx->store->getNote(a.id)->body, std::optional<QString>("# A"));
+    // Leaving the note ends its session: what was typed live is stored, and the next
+    // note is edited normally.
+    openNote(b.id);
+    QCOMPARE(fx->store->getNote(a.id)->body, std::optional<QString>("# Ax"));
     QVERIFY(!core->collabActive());
     typeAtEnd("y");
     QTRY_COMPARE(fx->store->getNote(b.id)->body, std::optional<QString>("# By"));

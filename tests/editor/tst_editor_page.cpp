@@ -443,6 +443,11 @@ class TestEditorPage : public QObject {
     QCOMPARE(callPage("setCoverPointerGuard", {true}).toBool(), true);
     QCOMPARE(eval("document.body.classList.contains('cover-guard')").toBool(), true);
     QCOMPARE(callPage("startCollab", {"http://127.0.0.1:1", "N1", "secret-token", "Me"}).toBool(), true);
+    // Only a web server's address and a note make a session.
+    for (const auto& [url, id] : {std::pair<QString, QString>{"ftp://127.0.0.1", "N1"}, {"not an address", "N1"},
+                                  {"http://127.0.0.1:1", ""}})
+      QCOMPARE(callPage("startCollab", {url, id, "secret-token", "Me"}).toBool(), false);
+    QCOMPARE(callPage("stopCollab").toBool(), false);
     QCOMPARE(eval("document.documentElement.outerHTML.includes('secret-token')").toBool(), false);
   }
 };

@@ -22,6 +22,7 @@
 #include "app/state/app_appearance.h"
 #include "app/state/note_save_writer.h"
 #include "app/state/editor_store_reader.h"
+#include "app/state/live_collaboration.h"
 #include "app/state/workspace_controller.h"
 #include "app/util/tag_rules.h"
 
@@ -68,6 +69,7 @@ EditorCore::EditorCore(std::shared_ptr<LocalStore> store, WorkspaceController* w
       _appearance(appearance),
       _hooks(std::move(hooks)) {
   _bridge = new EditorPageBridge(this);
+  _live = new LiveCollaboration(client, _bridge, this);
   _saveTimer.setSingleShot(true);
   _saveTimer.setInterval(kSaveDelayMs);
   _autoTagTimer.setSingleShot(true);
@@ -274,8 +276,14 @@ void EditorCore::_registerHandlers() {
   });
   on("collabActive", [this](const QJsonArray& args, const Reply& reply) {
     reply();
-    if (!_shown) return;
-    _collabActive = flagArg(args, 0);
+    const bool active = flagArg(args, 0);
+    // An end always counts, shown or not: autosave must not stay paused for a session
+    // that is over.
+    if (active && !_shown) return;
+    const bool ended = _collabActive && !active;
+    _collabActive = active;
+    // What was typed live is saved as any edit is.
+    if (ended && _pageHoldsNote) _saveTimer.start();
     emit stateChanged();
   });
   on("collabReload", [this](const QJsonArray&, const Reply& reply) {
@@ -439,6 +447,12 @@ void EditorCore::_clearNoteState() {
 
 void EditorCore::_loadSelectionOnce(std::function<void(bool ok)> done) {
   _saveTimer.stop();
+  if (_collabActive) {
+    // The live session belongs to the note being left: it ends here, and that note's
+    // text, as the session left it, is saved like any edit.
+    _collabActive = false;
+    _bridge->callPage(QStringLiteral("stopCollab"));
+  }
   _switchingSelection = true;
   QPointer<EditorCore> self(this);
   persistNote([self, done] {
@@ -547,7 +561,10 @@ void EditorCore::_showSelection(const QString& key, const std::optional<QString>
         emit self->stateChanged();
         done(true);
       };
-      if (!composing) return finish();
+      if (!composing) {
+        self->maybeJoinCollab();
+        return finish();
+      }
       emit self->dropAppFocusRequested();
       self->_bridge->callPage(QStringLiteral("focusTitle"), {}, [self, finish](const QVariant&) {
         if (!self) return;
@@ -603,6 +620,15 @@ void EditorCore::_pushLinkedTasks(std::function<void()> done) {
     qDebug().noquote() << QStringLiteral("editor: linked tasks failed: ") + QString::fromUtf8(error.what());
     if (done) done();
   }
+}
+
+void EditorCore::maybeJoinCollab() {
+  if (!_noteId || _collabActive || !_pageHoldsNote) return;
+  QPointer<EditorCore> self(this);
+  const QString forNote = *_noteId;
+  _live->maybeJoin(forNote, [self, forNote] {
+    return self && self->_noteId == forNote && self->_pageHoldsNote && !self->_collabActive;
+  });
 }
 
 // ---- autosave ----------------------------------------------------------------------------------

@@ -24,6 +24,7 @@ class CorvelClient;
 class LocalStore;
 class NoteSaveWriter;
 class EditorStoreReader;
+class LiveCollaboration;
 class WorkspaceController;
 
 // What the editor knows of the open note, and everything it does with the page without
@@ -159,6 +160,9 @@ class EditorCore : public QObject {
   bool canCopyLinkFromMenu() const;
   // The publish toggle's answer from the store.
   void setPublication(bool published, const QString& slug);
+  // Joins the open note's live session when it has an edit link (opening a note, copying
+  // an edit link, a change in the share links sheet); silent when it cannot.
+  void maybeJoinCollab();
   // No autosave follows: the note is going away.
   void cancelSave() { _saveTimer.stop(); }
   // An upload of a note's provisional embed ended while the page no longer shows it, and
@@ -292,6 +296,7 @@ class EditorCore : public QObject {
   QHash<QString, QString> _sentLists;
   std::optional<std::pair<qint64, int>> _suggestionsKey;
   std::unique_ptr<EditorStoreReader> _reader;
+  LiveCollaboration* _live = nullptr;
   // Stored notes whose text held provisional embeds: that full text, by note id.
   QHash<QString, QString> _pendingBodies;
 };

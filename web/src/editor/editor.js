@@ -18,6 +18,7 @@ import { parseWithSources } from "./source_blocks.js";
 import { decorationsPlugin, refreshDecorations, overlay, noteIdOf, NOTE_LINK_PREFIX } from "./decorations.js";
 import { suggestPlugin, lists } from "./suggest.js";
 import { createFind, findPlugin } from "./find.js";
+import { createCollab } from "./collab.js";
 
 // ---- document state -------------------------------------------------------------------
 // The page answers the Markdown it was given, unchanged, until the user edits: a load and
@@ -658,10 +659,16 @@ function list(value) {
   return [];
 }
 
-let collab = null;
+// A live session belongs to the note it was started for: any load ends it first.
+const collab = createCollab(editor, {
+  active: () => tellApp("collabActive", true),
+  // What the others typed is this page's text now: the app saves it as an edit.
+  ended: () => tellApp("collabActive", false),
+});
 
 const page = {
   mount(markdown, docJson, mediaBase, theme) {
+    collab.stop();
     setMediaBase(mediaBase);
     document.documentElement.dataset.theme = theme === "dark" ? "dark" : "light";
     // The Markdown holds over the document JSON: it is what syncs and what other devices read.
@@ -705,11 +712,13 @@ const page = {
     return true;
   },
   setDoc(markdown) {
+    collab.stop();
     loadMarkdown(markdown);
     return true;
   },
   // False when the document could not be read: the app then sends the Markdown.
   setJSONDoc(docJson) {
+    collab.stop();
     loadJson(docJson);
     return doc.usable;
   },
@@ -849,12 +858,9 @@ const page = {
     document.body.classList.toggle("cover-guard", flag === true);
     return true;
   },
-  // Live editing with others runs against the server; this page keeps the session's
-  // parameters (the token stays in memory only and is never logged).
-  startCollab(baseUrl, noteId, token, owner) {
-    collab = { baseUrl: String(baseUrl ?? ""), noteId: String(noteId ?? ""), token: String(token ?? ""), owner: String(owner ?? "") };
-    return true;
-  },
+  // Joins the note's live room; false when the address or the note cannot be used.
+  startCollab: (baseUrl, noteId, token, owner) => collab.start(baseUrl, noteId, token, owner),
+  stopCollab: () => collab.stop(),
 };
 
 function changeMedia(src, change) {

@@ -1,0 +1,42 @@
+#include "app/state/live_collaboration.h"
+
+#include <QFuture>
+
+#include "app/api/corvel_client.h"
+#include "app/api/share_state.h"
+#include "app/services/editor_page_bridge.h"
+
+LiveCollaboration::LiveCollaboration(CorvelClient* client, EditorPageBridge* bridge, QObject* parent)
+    : QObject(parent), _client(client), _bridge(bridge) {}
+
+void LiveCollaboration::maybeJoin(const QString& noteId, std::function<bool()> stillWanted) {
+  if (!_client || !_client->isConfigured() || noteId.isEmpty()) return;
+  QPointer<LiveCollaboration> self(this);
+  _client->listShares(noteId)
+      .then(this,
+            [self, noteId, stillWanted](const ShareState& shares) {
+              if (!self || !shares.sharingEnabled || !shares.byPermission(QStringLiteral("edit"))) return;
+              if (!stillWanted()) return;
+              self->ownerDisplayName([self, noteId, stillWanted](const QString& owner) {
+                if (!self || !self->_client || !stillWanted()) return;
+                // The token goes to the page alone, as an argument: never into a URL or a log line.
+                self->_bridge->callPage(QStringLiteral("startCollab"),
+                                        {self->_client->baseUrl(), noteId, self->_client->token(), owner});
+              });
+            })
+      .onFailed(this, [] {});
+}
+
+void LiveCollaboration::ownerDisplayName(std::function<void(const QString& name)> done) {
+  const QString fallback = QStringLiteral("Me");
+  if (!_client) return done(fallback);
+  _client->getSite()
+      .then(this,
+            [done, fallback](const Json& site) {
+              QString name;
+              if (site.is_object() && site.contains("name") && site["name"].is_string())
+                name = QString::fromStdString(site["name"].get<std::string>()).trimmed();
+              done(name.isEmpty() ? fallback : name);
+            })
+      .onFailed(this, [done, fallback] { done(fallback); });
+}
