@@ -87,6 +87,9 @@ class TestLiveCollaboration : public QObject {
   // The server's sharing switch, and the notes that have an edit link.
   bool _sharingEnabled = true;
   QSet<QString> _editLinks;
+  // Notes whose share links come late.
+  QSet<QString> _slowShares;
+  QString _siteName = QStringLiteral("  Ada  ");
 
   EditorCore* core() const { return _app.app->core(); }
   LocalStore& store() const { return *_app.app->store(); }
@@ -115,9 +118,14 @@ class TestLiveCollaboration : public QObject {
       items.append(QJsonObject{{"id", "view-" + id}, {"permission", "view"}, {"url", "http://127.0.0.1/s/v" + id}});
       if (_editLinks.contains(id))
         items.append(QJsonObject{{"id", "edit-" + id}, {"permission", "edit"}, {"url", "http://127.0.0.1/s/e" + id}});
-      return TestHttpServer::Response::json(QJsonObject{{"items", items}, {"sharing_enabled", _sharingEnabled}});
+      TestHttpServer::Response answer =
+          TestHttpServer::Response::json(QJsonObject{{"items", items}, {"sharing_enabled", _sharingEnabled}});
+      if (_slowShares.contains(id)) answer.delayMs = 1500;
+      return answer;
     });
-    _http.routeJson("GET", "/api/site", R"({"name": "  Ada  "})");
+    _http.route("GET", "/api/site", [this](const TestHttpServer::Request&) {
+      return TestHttpServer::Response::json(QJsonObject{{"name", _siteName}});
+    });
     QVERIFY(_collab.start(_http.baseUrl(), kToken));
     QVERIFY(_app.startApp(_collab.baseUrl()));
   }
@@ -137,10 +145,13 @@ class TestLiveCollaboration : public QObject {
     QVERIFY(_app.app->openNote(note.id));
     QTRY_VERIFY_WITH_TIMEOUT(core()->collabActive(), 15000);
 
+    // The second's site has a name of blanks only: its owner is "Me".
+    _siteName = QStringLiteral("   ");
     SecondEditor second;
     QVERIFY(second.start(_collab.baseUrl(), kToken, _app.app->store()));
     QVERIFY(second.open(note.id));
     QTRY_VERIFY_WITH_TIMEOUT(second.core->collabActive(), 15000);
+    _siteName = QStringLiteral("  Ada  ");
     QVERIFY(joined(before + 2));
     QCOMPARE(_collab.accepted().mid(before), QStringList({note.id, note.id}));
     // The second joined a room that the first had seeded with the note.
@@ -150,13 +161,12 @@ class TestLiveCollaboration : public QObject {
     QSignalSpy savedBySecond(second.core.get(), &EditorCore::persisted);
     typeInApp(QStringLiteral(" from the app"));
     QTRY_VERIFY_WITH_TIMEOUT(markdownOf(second.core.get()).contains("First line from the app"), 1000);
+    // Each sees the other's caret under the owner's name.
+    const QString caretLabel = QStringLiteral("document.querySelector('.collaboration-carets__label')?.textContent");
+    QTRY_COMPARE_WITH_TIMEOUT(evalIn(second.core->bridge()->page(), caretLabel).toString(), QStringLiteral("Ada"), 5000);
     second.type(QStringLiteral(" and the second"));
     QTRY_VERIFY_WITH_TIMEOUT(markdownOf(core()).contains("and the second"), 1000);
-    // Each sees the other's caret under the owner's name from the site.
-    QTRY_VERIFY_WITH_TIMEOUT(
-        evalIn(second.core->bridge()->page(), "document.querySelector('.collaboration-carets__label')?.textContent")
-                .toString() == QLatin1String("Ada"),
-        5000);
+    QTRY_COMPARE_WITH_TIMEOUT(_app.app->eval(caretLabel).toString(), QStringLiteral("Me"), 5000);
 
     // Their saves run and store nothing.
     QTRY_VERIFY_WITH_TIMEOUT(!savedByApp.isEmpty() && !savedBySecond.isEmpty(), 10000);
@@ -224,6 +234,19 @@ class TestLiveCollaboration : public QObject {
     QVERIFY(!second.core->collabActive());
     QVERIFY(!_collab.accepted().contains(note.id));
     _sharingEnabled = true;
+  }
+
+  void movingOnBeforeTheLinksArriveCancelsTheJoin() {
+    const Note slow = noteWithEditLink(QStringLiteral("# Slow"));
+    _slowShares.insert(slow.id);
+    QVERIFY(_app.app->openNote(slow.id));
+    QVERIFY(_app.app->openNote(store().upsertNoteLocal(QStringLiteral("# Next"), {}).id));
+    const QString asked = "/api/notes/" + slow.id + "/shares";
+    QTRY_VERIFY_WITH_TIMEOUT(_collab.answered().contains(asked), 10000);
+    // The answer is in: the join would go on from here at once.
+    QTest::qWait(1000);
+    QVERIFY(!core()->collabActive());
+    QVERIFY(!_collab.accepted().contains(slow.id));
   }
 
   // A note's own HTML cannot run script in the page that holds the token.

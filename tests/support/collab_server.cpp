@@ -62,5 +62,6 @@ QStringList CollabServer::linesStarting(const QString& prefix) const {
 }
 
 QStringList CollabServer::upgrades() const { return linesStarting(QStringLiteral("upgrade ")); }
+QStringList CollabServer::answered() const { return linesStarting(QStringLiteral("answered ")); }
 QStringList CollabServer::accepted() const { return linesStarting(QStringLiteral("auth ok ")); }
 QStringList CollabServer::refused() const { return linesStarting(QStringLiteral("auth refused ")); }

@@ -23,6 +23,8 @@ class CollabServer {
   QString baseUrl() const { return _port ? QStringLiteral("http://127.0.0.1:%1").arg(_port) : QString(); }
   // The request URL of every WebSocket asked for, as it reached the server.
   QStringList upgrades() const;
+  // The request URLs passed on to the backend whose answers went back.
+  QStringList answered() const;
   // The documents (note ids) of the joins the server let in, and of those it refused.
   QStringList accepted() const;
   QStringList refused() const;

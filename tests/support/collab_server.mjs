@@ -5,8 +5,9 @@
 //   node collab_server.mjs <web folder with node_modules> <backend base URL>
 //
 // It tells the test on standard output, one line each: "listening <port>", "upgrade
-// <request URL>" for every WebSocket it is asked for, "auth ok <document>" and "auth
-// refused <document>". A line "drop" on standard input closes every live connection.
+// <request URL>" for every WebSocket it is asked for, "answered <request URL>" for every
+// request passed on once its answer went back, "auth ok <document>" and "auth refused
+// <document>". A line "drop" on standard input closes every live connection.
 import { createRequire } from "node:module";
 import http from "node:http";
 import path from "node:path";
@@ -27,7 +28,10 @@ function forward(request, response) {
       (answer) => {
         response.writeHead(answer.statusCode ?? 502, answer.headers);
         answer.pipe(response);
-        answer.on("end", resolve);
+        answer.on("end", () => {
+          tell("answered " + request.url);
+          resolve();
+        });
       },
     );
     upstream.on("error", () => {
