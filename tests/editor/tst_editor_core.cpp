@@ -387,6 +387,12 @@ class TestEditorCore : public QObject {
     QVERIFY(!core->collabActive());
     typeAtEnd("y");
     QTRY_COMPARE(fx->store->getNote(b.id)->body, std::optional<QString>("# By"));
+    // Quitting ends a live session too, and keeps what was typed in it.
+    pageCalls("collabActive", {true});
+    typeAtEnd("z");
+    QTRY_COMPARE(core->markdown(), QString("# Byz"));
+    core->flushBeforeQuit();
+    QCOMPARE(fx->store->getNote(b.id)->body, std::optional<QString>("# Byz"));
   }
 
   void openAttachmentLeavesTheAppOnlyForWebAndMail_data() {

@@ -876,6 +876,8 @@ void EditorCore::replaceDocument(const QString& markdown, std::function<void()> 
 
 void EditorCore::flushBeforeQuit(int boundMs) {
   _saveTimer.stop();
+  // A live session ends with the program: what was typed in it is kept locally too.
+  _collabActive = false;
   if (!_editorReady || !_pageHoldsNote || _collabActive || !_bridge->pageReady()) return _flush(std::nullopt);
   // Keystrokes the page has not reported yet are only in the page: ask it, briefly. The
   // answer may come after the wait gave up, so it writes into a state of its own.
