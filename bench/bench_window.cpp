@@ -152,6 +152,10 @@ int syncRun(const QString& baseUrl, int notes) {
   QFuture<void> saved = client->saveConfig(baseUrl, QString::fromLatin1(kToken));
   settle([&] { return saved.isFinished(); });
   Home* home_ = app.harness->home();
+  // CORVEL_BENCH_NO_CARDS=1: the cards read their bodies on the GUI thread, for a comparison.
+  if (qEnvironmentVariableIsSet("CORVEL_BENCH_NO_CARDS"))
+    if (auto* listPane = app.harness->window()->findChild<NoteListPane*>(QStringLiteral("noteListPane")))
+      QObject::disconnect(listPane->core(), &NoteListCore::cardsPrefetched, listPane, nullptr);
   bool started = false;
   MainThreadStalls stalls;
   QElapsedTimer timer;
