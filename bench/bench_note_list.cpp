@@ -164,6 +164,7 @@ int main(int argc, char** argv) {
     double longestStall = 0;
     BenchReport::Samples firstHits;
     BenchReport::Samples firstHitsRepainted;
+    BenchReport::Samples handedOver;  // to the list changed with the first hits, before its paint
     const auto [project, ref] = BenchReport::alternate(
         QStringLiteral("search %1").arg(query), BenchReport::runs(7),
         [&] {
@@ -173,6 +174,7 @@ int main(int argc, char** argv) {
           core->onSearchChanged(query);
           const int before = listChanges;
           settle([&] { return core->query() == query && listChanges > before; });
+          handedOver.add(double(clock.nsecsElapsed()) / 1e6);
           // To the end of the event loop's paint of the list showing them, as the app paints
           // them (a repaint of its own after it would count a second paint).
           PaintSeen frame;
@@ -209,6 +211,9 @@ int main(int argc, char** argv) {
                         .ref = ref,
                         .budget = Budget::below,
                         .limit = common ? 30.0 : 5.0,
+                        .note = QStringLiteral("%1 hits").arg(hits)});
+    BenchReport::print({.name = QStringLiteral("local search, %1 word \"%2\", to the first hits in the list, before its paint").arg(kind, query),
+                        .project = handedOver,
                         .note = QStringLiteral("%1 hits").arg(hits)});
     BenchReport::print({.name = QStringLiteral("local search, %1 word \"%2\", to the first hits painted and painted again").arg(kind, query),
                         .project = firstHitsRepainted,
