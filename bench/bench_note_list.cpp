@@ -95,6 +95,10 @@ int main(int argc, char** argv) {
     view->viewport()->removeEventFilter(&frame);
   });
   NoteListCore* core = pane->core();
+  // CORVEL_BENCH_NO_CARDS=1: the cards read their bodies on the GUI thread (the reader still
+  // makes the first cards it hands over, which the pane then drops), for a comparison.
+  if (qEnvironmentVariableIsSet("CORVEL_BENCH_NO_CARDS"))
+    QObject::disconnect(core, &NoteListCore::cardsPrefetched, pane, nullptr);
   // The searches answer from a worker: a search has ended when its list arrived.
   int listChanges = 0;
   QObject::connect(core, &NoteListCore::listChanged, [&] { ++listChanges; });
@@ -159,6 +163,8 @@ int main(int argc, char** argv) {
     const qsizetype hits = store->searchNoteSummaries(query).size();
     double longestStall = 0;
     BenchReport::Samples firstHits;
+    BenchReport::Samples firstHitsRepainted;
+    BenchReport::Samples handedOver;  // to the list changed with the first hits, before its paint
     const auto [project, ref] = BenchReport::alternate(
         QStringLiteral("search %1").arg(query), BenchReport::runs(7),
         [&] {
@@ -168,9 +174,21 @@ int main(int argc, char** argv) {
           core->onSearchChanged(query);
           const int before = listChanges;
           settle([&] { return core->query() == query && listChanges > before; });
-          QCoreApplication::processEvents();
-          view->viewport()->repaint();
+          handedOver.add(double(clock.nsecsElapsed()) / 1e6);
+          // To the end of the event loop's paint of the list showing them, as the app paints
+          // them (a repaint of its own after it would count a second paint).
+          PaintSeen frame;
+          view->viewport()->installEventFilter(&frame);
+          QElapsedTimer waited;
+          waited.start();
+          while (!frame.seen && waited.elapsed() < 2000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+          view->viewport()->removeEventFilter(&frame);
+          if (!frame.seen) view->viewport()->repaint();
           firstHits.add(double(clock.nsecsElapsed()) / 1e6);
+          // The figure as the earlier runs took it: a repaint after the loop's paint.
+          view->viewport()->repaint();
+          firstHitsRepainted.add(double(clock.nsecsElapsed()) / 1e6);
           settle([&] { return core->loadedNotes().size() == hits; });
           QCoreApplication::processEvents();
           view->viewport()->repaint();
@@ -193,6 +211,14 @@ int main(int argc, char** argv) {
                         .ref = ref,
                         .budget = Budget::below,
                         .limit = common ? 30.0 : 5.0,
+                        .note = QStringLiteral("%1 hits").arg(hits)});
+    BenchReport::print({.name = QStringLiteral("local search, %1 word \"%2\", to the first hits in the list, before its paint").arg(kind, query),
+                        .project = handedOver,
+                        .note = QStringLiteral("%1 hits").arg(hits)});
+    BenchReport::print({.name = QStringLiteral("local search, %1 word \"%2\", to the first hits painted and painted again").arg(kind, query),
+                        .project = firstHitsRepainted,
+                        .reference = QStringLiteral("bare sqlite3"),
+                        .ref = ref,
                         .note = QStringLiteral("%1 hits").arg(hits)});
     BenchReport::print({.name = QStringLiteral("local search, %1 word \"%2\", to the whole hit list painted").arg(kind, query),
                         .project = project,

@@ -152,6 +152,32 @@ int syncRun(const QString& baseUrl, int notes) {
   QFuture<void> saved = client->saveConfig(baseUrl, QString::fromLatin1(kToken));
   settle([&] { return saved.isFinished(); });
   Home* home_ = app.harness->home();
+  // CORVEL_BENCH_NO_CARDS=1: the cards read their bodies on the GUI thread, for a comparison.
+  auto* listPane = app.harness->window()->findChild<NoteListPane*>(QStringLiteral("noteListPane"));
+  if (listPane && qEnvironmentVariableIsSet("CORVEL_BENCH_NO_CARDS"))
+    QObject::disconnect(listPane->core(), &NoteListCore::cardsPrefetched, listPane, nullptr);
+  // The cards' reads of their bodies on the GUI thread until the list shows every note, as
+  // the pane reads them, counted and timed.
+  struct BodyReads {
+    int count = 0;
+    double ms = 0, longest = 0;
+  };
+  auto reads = std::make_shared<BodyReads>();
+  if (listPane)
+    listPane->model()->setBodySource([reads, store = app.harness->store()](const QString& id) -> std::optional<QString> {
+      QElapsedTimer read;
+      read.start();
+      std::optional<QString> body;
+      try {
+        body = store->noteBody(id);
+      } catch (const std::exception&) {
+      }
+      const double ms = double(read.nsecsElapsed()) / 1e6;
+      ++reads->count;
+      reads->ms += ms;
+      reads->longest = std::max(reads->longest, ms);
+      return body;
+    });
   bool started = false;
   MainThreadStalls stalls;
   QElapsedTimer timer;
@@ -189,6 +215,8 @@ int syncRun(const QString& baseUrl, int notes) {
     std::fprintf(stderr, "sync stored %lld of %d notes\n", qint64(stored), notes);
     return 1;
   }
+  std::fprintf(stderr, "cards' body reads on the GUI thread: %d, %.2f ms in all, the longest %.2f ms\n", reads->count,
+               reads->ms, reads->longest);
   std::printf("@run\t%.6f\t%.6f\t%.6f\n", ms, stall, shown);
   return 0;
 }

@@ -4,6 +4,7 @@
 #include "app/data/local_store.h"
 #include "app/data/search_index_builder.h"
 #include "app/data/store_reader.h"
+#include "app/util/note_row_text.h"
 #include "support/store_fixture.h"
 
 namespace {
@@ -21,9 +22,9 @@ QStringList idsOf(const QList<SharedNote>& notes) {
 }
 
 // Every chunk of a reader's answer, in order.
-QList<SharedNote> joined(const QFuture<QList<SharedNote>>& chunks) {
+QList<SharedNote> joined(const QFuture<StoreReader::HitChunk>& chunks) {
   QList<SharedNote> all;
-  for (const QList<SharedNote>& chunk : chunks.results()) all.append(chunk);
+  for (const StoreReader::HitChunk& chunk : chunks.results()) all.append(chunk.notes);
   return all;
 }
 
@@ -248,19 +249,22 @@ class TestSearchIndex : public QObject {
       // A fresh reader opens its connection first: the searches queued meanwhile wait.
       StoreReader fresh(_store->filePath());
     // A search overtaken while it waited for the one before it fails; the newest answers.
-      QFuture<QList<SharedNote>> waiting;
+      QFuture<StoreReader::HitChunk> waiting;
       for (int i = 0; i < 5; ++i) waiting = fresh.searchNoteSummaries(QStringLiteral("plan"));
-      QFuture<QList<SharedNote>> newest = fresh.searchNoteSummaries(QStringLiteral("été"));
+      QFuture<StoreReader::HitChunk> newest = fresh.searchNoteSummaries(QStringLiteral("été"));
       newest.waitForFinished();
       QCOMPARE(idsOf(joined(newest)), idsOf(_store->searchNoteSummaries(QStringLiteral("été"))));
       QVERIFY_THROWS_EXCEPTION(std::exception, waiting.waitForFinished());
     }
     for (const QString& q : kQueries) {
       // The first hit alone, then two at a time.
-      QFuture<QList<SharedNote>> found = reader.searchNoteSummaries(q, 1, 2);
+      QFuture<StoreReader::HitChunk> found = reader.searchNoteSummaries(q, 1, 2);
       found.waitForFinished();
-      const QList<QList<SharedNote>> chunks = found.results();
-      for (qsizetype i = 0; i < chunks.size(); ++i) QVERIFY(chunks[i].size() == (i == 0 ? 1 : 2) || i == chunks.size() - 1);
+      const QList<StoreReader::HitChunk> chunks = found.results();
+      for (qsizetype i = 0; i < chunks.size(); ++i) {
+        QVERIFY(chunks[i].notes.size() == (i == 0 ? 1 : 2) || i == chunks.size() - 1);
+        QVERIFY(chunks[i].cards.isEmpty());
+      }
       QCOMPARE(idsOf(joined(found)), idsOf(_store->searchNoteSummaries(q)));
     }
 
@@ -289,7 +293,7 @@ class TestSearchIndex : public QObject {
     QHash<QString, SharedNote> known = *index.byId;
     const QString changed = all.first()->id;
     _store->upsertNoteLocal(QStringLiteral("plan changed"), {}, {.id = changed});
-    QFuture<QList<SharedNote>> found = reader.searchNoteSummaries(QStringLiteral("plan"), 1 << 20, 1 << 20, known);
+    QFuture<StoreReader::HitChunk> found = reader.searchNoteSummaries(QStringLiteral("plan"), 1 << 20, 1 << 20, known);
     found.waitForFinished();
     const QList<SharedNote> hits = joined(found);
     QCOMPARE(idsOf(hits), idsOf(_store->searchNoteSummaries(QStringLiteral("plan"))));
@@ -305,6 +309,48 @@ class TestSearchIndex : public QObject {
     }
     QVERIFY(same > 0);
     QVERIFY(!all.first()->body.has_value());
+  }
+
+  // The first notes of a list or a search come with their cards: each the note handed over,
+  // its body as stored and the preview its card makes from them; across chunks, and no more.
+  void readerHandsOverTheTopCards() {
+    for (int i = 0; i < 4; ++i) _store->upsertNoteLocal(QStringLiteral("# Planned %1\n\nThe plan, **step** %1.").arg(i), {});
+    StoreReader reader(_store->filePath());
+    auto check = [&](const QList<SharedNote>& notes, const PrefetchedCards& cards, qsizetype count,
+                     const QString& query) {
+      QCOMPARE(cards.size(), count);
+      for (qsizetype i = 0; i < count; ++i) {
+        const PrefetchedCard& card = cards.at(i);
+        QCOMPARE(card.note, notes.at(i));
+        QCOMPARE(card.body, std::optional<QString>(getBody(card.note->id)));
+        QCOMPARE(card.query, query);
+        Note withBody = *card.note;
+        withBody.body = getBody(card.note->id);
+        QCOMPARE(card.preview, noteRowPreview(withBody, query));
+        QVERIFY(!card.note->body.has_value());
+      }
+    };
+    {
+      QFuture<StoreReader::ListChunk> chunks = reader.listNoteSummaries(7, 10);
+      chunks.waitForFinished();
+      QList<SharedNote> all;
+      PrefetchedCards cards;
+      for (const StoreReader::ListChunk& chunk : chunks.results()) {
+        QVERIFY(chunk.cards.size() <= chunk.notes.size());
+        all.append(chunk.notes);
+        cards.append(chunk.cards);
+      }
+      QCOMPARE(chunks.resultAt(0).cards.size(), 7);
+      check(all, cards, 10, QString());
+    }
+    for (const QString& q : {QStringLiteral("plan"), QStringLiteral("ÉTÉ"), QStringLiteral("step")}) {
+      QFuture<StoreReader::HitChunk> found = reader.searchNoteSummaries(q, 2, 2, {}, 3);
+      found.waitForFinished();
+      PrefetchedCards cards;
+      for (const StoreReader::HitChunk& chunk : found.results()) cards.append(chunk.cards);
+      const QList<SharedNote> hits = joined(found);
+      check(hits, cards, std::min<qsizetype>(3, hits.size()), q);
+    }
   }
 };
 

@@ -16,6 +16,7 @@
 #include "app/services/app_prefs.h"
 #include "app/services/attachment_cache.h"
 #include "app/state/note_list_core.h"
+#include "app/util/note_row_text.h"
 #include "app/widgets/actions_popup.h"
 #include "app/widgets/dialog_card.h"
 #include "app/widgets/modal_layer.h"
@@ -215,6 +216,39 @@ class TestNoteListPane : public QObject {
     QTest::keyClicks(field, "ZEBRA");
     QTRY_COMPARE(env.pane->model()->rowCount(), 1);
     QCOMPARE(env.pane->model()->noteAt(0).id, wanted.id);
+  }
+
+  // The top cards of the list and of a search come with their notes from the reader's
+  // thread; every card shows the preview of its body as stored, those and the ones below.
+  void cardsShowTheStoredBodies() {
+    PaneEnv env;
+    QVERIFY(finish(env.api.client.saveConfig(QString(), QString())));
+    env.store().transaction([&] {
+      for (int i = 0; i < 200; ++i) {
+        QString body = QStringLiteral("# Note %1\n\n").arg(i);
+        if (i % 3 == 0) body += QStringLiteral("Filler words, ").repeated(120);
+        body += i % 2 ? QStringLiteral("A **plan** for été, step %1.\n- [ ] item").arg(i)
+                      : QStringLiteral("Nothing planned %1 — ÉTÉ").arg(i);
+        env.add(body);
+      }
+    });
+    env.open();
+    NoteListCore* core = env.pane->core();
+    core->setSearchDebounceMs(0);
+    QTRY_COMPARE(core->loadedNotes().size(), 200);
+    for (const QString& query : {QStringLiteral("plan"), QStringLiteral("ÉTÉ"), QString()}) {
+      const qsizetype hits = query.isEmpty() ? 200 : env.store().searchNoteSummaries(query).size();
+      QVERIFY(hits > 40);
+      if (query.isEmpty())
+        core->clearSearch();
+      else
+        core->onSearchChanged(query);
+      QTRY_VERIFY(env.pane->model()->query() == query && env.pane->model()->rowCount() == hits);
+      for (int row = 0; row < 40; ++row) {
+        const Note stored = *env.store().getNote(env.pane->model()->noteAt(row).id);
+        QCOMPARE(env.pane->model()->texts(row).preview, noteRowPreview(stored, query));
+      }
+    }
   }
 
   void deleteKeyTrashesTheSelectedNote() {

@@ -2,6 +2,7 @@
 #include <QtTest>
 
 #include "app/state/note_list_model.h"
+#include "app/util/note_row_text.h"
 
 namespace {
 Note note(const QString& id, const QString& updated = "2025-01-01T00:00:00.000Z") {
@@ -121,6 +122,63 @@ class TestNoteListModel : public QObject {
     QCOMPARE(spy.changed.size(), 2);
     QVERIFY(model.data(model.index(2), NoteListModel::SelectedRole).toBool());
     QVERIFY(!model.data(model.index(0), NoteListModel::SelectedRole).toBool());
+  }
+
+  // A card that came with its note shows what a card reading its body shows, without the
+  // read; a card of another load of the note, or made for another query, is not taken.
+  void prefetchedCards() {
+    QStringList read;
+    auto bodies = [&read](const QString& id) -> std::optional<QString> {
+      read.append(id);
+      return QStringLiteral("# %1\nThe plan of %1 ![](/attachments/%1)").arg(id);
+    };
+    QList<Note> listed = notes({"a", "b", "c"});
+    for (Note& n : listed) n.body.reset();
+    const QList<SharedNote> shared = shareNotes(std::move(listed));
+    auto cardOf = [&](const SharedNote& n, const QString& query, const QString& preview = {}) {
+      Note withBody = *n;
+      withBody.body = bodies(n->id);
+      return PrefetchedCard{n, withBody.body, query, preview.isNull() ? noteRowPreview(withBody, query) : preview};
+    };
+    auto texts = [](const NoteListModel& m) {
+      QStringList out;
+      for (int r = 0; r < m.rowCount(); ++r) out << m.texts(r).preview + u'|' + m.texts(r).thumbs.join(u',');
+      return out;
+    };
+    auto thumbs = [](const QString& body) { return QStringList{body.section(u'(', 1).section(u')', 0, 0)}; };
+
+    for (const QString& query : {QString(), QStringLiteral("plan")}) {
+      NoteListModel reading;
+      reading.setThumbFinder(thumbs);
+      reading.setBodySource(bodies);
+      reading.setQuery(query);
+      reading.setNotes(shared);
+      const QStringList expected = texts(reading);
+      QCOMPARE(expected.size(), 3);
+      QVERIFY(expected[0].endsWith(QStringLiteral("|/attachments/a")));
+
+      NoteListModel model;
+      model.setThumbFinder(thumbs);
+      model.setBodySource(bodies);
+      model.setQuery(query);
+      // "b" is the same note read again: its card is not this one's.
+      const SharedNote otherB = std::make_shared<const Note>(*shared[1]);
+      model.addPrefetchedCards({cardOf(shared[0], query), cardOf(otherB, query)});
+      model.setNotes(shared);
+      read.clear();
+      QCOMPARE(texts(model), expected);
+      QCOMPARE(read, (QStringList{"b", "c"}));
+    }
+
+    // Made under another query: the body is taken, the preview made anew.
+    NoteListModel model;
+    model.setBodySource(bodies);
+    model.setQuery(QStringLiteral("plan"));
+    model.addPrefetchedCards({cardOf(shared[0], QString(), QStringLiteral("stale"))});
+    model.setNotes(shared);
+    read.clear();
+    QVERIFY(model.texts(0).preview.contains(QStringLiteral("The plan of a")));
+    QVERIFY(read.isEmpty());
   }
 };
 

@@ -4,6 +4,7 @@
 
 #include "app/data/local_store.h"
 #include "app/data/store_error.h"
+#include "app/util/note_row_text.h"
 
 StoreReader::StoreReader(QString path) : _path(std::move(path)) {
   for (Lane* lane : {&_search, &_list}) lane->pool.setMaxThreadCount(1);
@@ -22,13 +23,31 @@ LocalStore& StoreReader::connection(Lane& lane) {
   return *lane.store;
 }
 
-QFuture<QList<SharedNote>> StoreReader::searchNoteSummaries(const QString& query, qsizetype first, qsizetype chunk,
-                                                          QHash<QString, SharedNote> known) {
+PrefetchedCards StoreReader::prefetchCards(LocalStore& store, const QList<SharedNote>& notes, qsizetype count,
+                                           const QString& query) {
+  PrefetchedCards cards;
+  count = std::min(count, notes.size());
+  cards.reserve(count);
+  for (qsizetype i = 0; i < count; ++i) {
+    const SharedNote& note = notes.at(i);
+    PrefetchedCard& card = cards.emplaceBack();
+    card.note = note;
+    card.body = note->body ? note->body : store.noteBody(note->id);
+    card.query = query;
+    Note withBody = *note;
+    withBody.body = card.body;
+    card.preview = noteRowPreview(withBody, query);
+  }
+  return cards;
+}
+
+QFuture<StoreReader::HitChunk> StoreReader::searchNoteSummaries(const QString& query, qsizetype first, qsizetype chunk,
+                                                                QHash<QString, SharedNote> known, qsizetype cards) {
   const int mine = ++_search.latest;
-  auto promise = std::make_shared<QPromise<QList<SharedNote>>>();
+  auto promise = std::make_shared<QPromise<HitChunk>>();
   promise->start();
-  QFuture<QList<SharedNote>> future = promise->future();
-  _search.pool.start([this, mine, query, first, chunk, promise, known = std::move(known)] {
+  QFuture<HitChunk> future = promise->future();
+  _search.pool.start([this, mine, query, first, chunk, promise, known = std::move(known), cards] {
     try {
       const auto overtaken = [&] {
         if (_stopping || mine != _search.latest) throw StoreError("A newer search replaced this one");
@@ -37,18 +56,25 @@ QFuture<QList<SharedNote>> StoreReader::searchNoteSummaries(const QString& query
       _search.running = mine;
       // The notes are shared here, or replaced by the known ones (the copies read are freed
       // here too): the GUI thread takes pointers only.
-      connection(_search).forEachSearchHitChunk(query, first, chunk, [&](QList<Note>&& notes) {
+      LocalStore& store = connection(_search);
+      qsizetype uncarded = cards;
+      store.forEachSearchHitChunk(query, first, chunk, [&](QList<Note>&& notes) {
         overtaken();
-        QList<SharedNote> hits;
-        hits.reserve(notes.size());
+        HitChunk hits;
+        hits.notes.reserve(notes.size());
         for (Note& note : notes) {
           const auto it = known.constFind(note.id);
           if (it != known.cend() && **it == note)
-            hits.append(*it);
+            hits.notes.append(*it);
           else
-            hits.append(std::make_shared<const Note>(std::move(note)));
+            hits.notes.append(std::make_shared<const Note>(std::move(note)));
         }
         notes.clear();
+        // Still in the search's read: the bodies are those of the hits' rows.
+        if (uncarded > 0) {
+          hits.cards = prefetchCards(store, hits.notes, uncarded, query);
+          uncarded -= hits.cards.size();
+        }
         promise->addResult(std::move(hits));
       });
       overtaken();
@@ -60,20 +86,27 @@ QFuture<QList<SharedNote>> StoreReader::searchNoteSummaries(const QString& query
   return future;
 }
 
-QFuture<StoreReader::ListChunk> StoreReader::listNoteSummaries(qsizetype chunk) {
+QFuture<StoreReader::ListChunk> StoreReader::listNoteSummaries(qsizetype chunk, qsizetype cards) {
   auto promise = std::make_shared<QPromise<ListChunk>>();
   promise->start();
   QFuture<ListChunk> future = promise->future();
-  _list.pool.start([this, chunk, promise] {
+  _list.pool.start([this, chunk, cards, promise] {
     try {
       if (_stopping) throw StoreError("The reader was closed");
-      ListChunk last{{}, std::make_shared<QHash<QString, SharedNote>>(), {}};
+      ListChunk last{{}, std::make_shared<QHash<QString, SharedNote>>(), {}, {}};
       // Appending to a list the receiver still holds copies it here, never there.
       QList<SharedNote> all;
       qsizetype handedOver = 0;
-      connection(_list).forEachNoteSummaryChunk(chunk, [&](QList<Note>&& notes) {
+      qsizetype uncarded = cards;
+      LocalStore& store = connection(_list);
+      store.forEachNoteSummaryChunk(chunk, [&](QList<Note>&& notes) {
         if (promise->isCanceled()) throw StoreError("Nobody reads the list any more");
-        ListChunk piece{shareNotes(std::move(notes)), {}, {}};
+        ListChunk piece{shareNotes(std::move(notes)), {}, {}, {}};
+        // The list's statement still reads: the bodies are those of its rows.
+        if (uncarded > 0) {
+          piece.cards = prefetchCards(store, piece.notes, uncarded, QString());
+          uncarded -= piece.cards.size();
+        }
         for (const SharedNote& note : std::as_const(piece.notes)) last.byId->insert(note->id, note);
         all.append(piece.notes);
         if (all.size() >= 2 * handedOver) {

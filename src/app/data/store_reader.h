@@ -8,6 +8,7 @@
 #include <atomic>
 #include <memory>
 
+#include "app/models/prefetched_card.h"
 #include "app/models/shared_note.h"
 
 class LocalStore;
@@ -25,13 +26,18 @@ class StoreReader {
   StoreReader(const StoreReader&) = delete;
   StoreReader& operator=(const StoreReader&) = delete;
 
+  // A piece of a search's hits; the cards of the first hits come with the piece that holds them.
+  struct HitChunk {
+    QList<SharedNote> notes;
+    PrefetchedCards cards;
+  };
   // LocalStore::searchNoteSummaries on the search lane, as it finds them: the first `first`
   // hits a result, then `chunk` a result, in order. A hit equal to the note of its id in
-  // `known` comes as that note. A search that a newer one overtook fails with StoreError,
+  // `known` comes as that note. The first `cards` hits come with their cards (body and
+  // preview under the query). A search that a newer one overtook fails with StoreError,
   // also when it has started and handed hits over.
-  QFuture<QList<SharedNote>> searchNoteSummaries(const QString& query, qsizetype first = 1 << 20,
-                                                 qsizetype chunk = 1 << 20,
-                                                 QHash<QString, SharedNote> known = {});
+  QFuture<HitChunk> searchNoteSummaries(const QString& query, qsizetype first = 1 << 20, qsizetype chunk = 1 << 20,
+                                        QHash<QString, SharedNote> known = {}, qsizetype cards = 0);
 
   // A piece of the list; the last result carries no notes but every note read by its id,
   // made on the lane's thread too (none in the others). A piece after which the notes read have doubled, and the
@@ -43,10 +49,12 @@ class StoreReader {
     QList<SharedNote> notes;
     std::shared_ptr<QHash<QString, SharedNote>> byId;
     QList<SharedNote> readSoFar;
+    PrefetchedCards cards;
   };
   // LocalStore::listNoteSummaries on the list lane, `chunk` notes a result, in order, so
-  // that a watcher takes each chunk as it comes. Cancelling the future stops the read.
-  QFuture<ListChunk> listNoteSummaries(qsizetype chunk);
+  // that a watcher takes each chunk as it comes; the first `cards` notes come with their
+  // cards (body and snippet). Cancelling the future stops the read.
+  QFuture<ListChunk> listNoteSummaries(qsizetype chunk, qsizetype cards = 0);
 
  private:
   struct Lane {
@@ -56,6 +64,9 @@ class StoreReader {
     QThreadPool pool;
   };
   LocalStore& connection(Lane& lane);
+  // The cards of the first `count` notes, their bodies read through `store`.
+  static PrefetchedCards prefetchCards(LocalStore& store, const QList<SharedNote>& notes, qsizetype count,
+                                       const QString& query);
 
   QString _path;
   std::atomic<bool> _stopping{false};

@@ -386,6 +386,7 @@ void NoteListCore::loadRest() {
       // The reader hands the whole list read so far over each time it has doubled: taking
       // it costs no copy here, and the view lays out the growing list a few times only.
       if (!chunk.readSoFar.isEmpty()) _device = chunk.readSoFar;
+      if (!chunk.cards.isEmpty()) emit cardsPrefetched(chunk.cards);
     }
     if (_query.isEmpty() && !trashActive() && _device.size() > _loaded.size() &&
         (_device.size() >= 2 * _loaded.size() || _device.size() == _restRead)) {
@@ -415,20 +416,24 @@ void NoteListCore::loadRest() {
     _deviceMark = mark;
     if (_query.isEmpty() && !trashActive()) refresh();
   });
-  _rest->setFuture(_reader->listNoteSummaries(kRestChunk));
+  _rest->setFuture(_reader->listNoteSummaries(kRestChunk, kPrefetchedCards));
 }
 
 QFuture<QList<SharedNote>> NoteListCore::searchDevice(int serial, const QString& query) {
   auto done = std::make_shared<QPromise<QList<SharedNote>>>();
   done->start();
   auto hits = std::make_shared<QList<SharedNote>>();
-  auto* watcher = new QFutureWatcher<QList<SharedNote>>(this);
+  auto* watcher = new QFutureWatcher<StoreReader::HitChunk>(this);
   // In the store's order the first hits are the top of the shown list: they show at once and
   // the list grows as the rest comes, each time it has doubled. Any other order waits for
   // every hit. An answer of an overtaken search never shows.
   auto shown = std::make_shared<qsizetype>(0);
   connect(watcher, &QFutureWatcherBase::resultsReadyAt, this, [this, watcher, hits, shown, serial](int from, int to) {
-    for (int i = from; i < to; ++i) hits->append(watcher->future().resultAt(i));
+    for (int i = from; i < to; ++i) {
+      const StoreReader::HitChunk chunk = watcher->future().resultAt(i);
+      hits->append(chunk.notes);
+      if (!chunk.cards.isEmpty() && !_disposed && serial == _loadSerial) emit cardsPrefetched(chunk.cards);
+    }
     if (_disposed || serial != _loadSerial || !storeOrderShown()) return;
     if (*shown > 0 && hits->size() < 2 * *shown) return;
     *shown = hits->size();
@@ -453,7 +458,7 @@ QFuture<QList<SharedNote>> NoteListCore::searchDevice(int serial, const QString&
   // Hits the device's list holds as they are are handed over as its notes: letting go of a
   // search's hits then frees none of them on this thread.
   const QHash<QString, SharedNote> known = _deviceValid ? _deviceById : QHash<QString, SharedNote>();
-  watcher->setFuture(_reader->searchNoteSummaries(query, kFirstPage, kSearchChunk, known));
+  watcher->setFuture(_reader->searchNoteSummaries(query, kFirstPage, kSearchChunk, known, kPrefetchedCards));
   return done->future();
 }
 

@@ -17,6 +17,7 @@
 #include "app/models/note.h"
 #include "app/models/note_scope.h"
 #include "app/models/note_sort.h"
+#include "app/models/prefetched_card.h"
 #include "app/models/quick_filter.h"
 #include "app/models/shared_note.h"
 #include "app/state/note_trash.h"
@@ -65,6 +66,9 @@ class NoteListCore : public QObject {
   static constexpr int kRestChunk = 2000;
   // A device search hands its first kFirstPage hits over at once, then this many at a time.
   static constexpr int kSearchChunk = 2000;
+  // The top of a list read or searched on the reader's thread comes with this many cards
+  // (more than a tall window shows), so that its first paint reads no body.
+  static constexpr int kPrefetchedCards = 32;
   static constexpr auto kSortKey = "corvel.noteSort";
   static constexpr auto kHideCompletedKey = "corvel.hideCompleted";
 
@@ -140,6 +144,8 @@ class NoteListCore : public QObject {
  signals:
   // The loaded list, or a rule over it (sort, hide-completed, shared ids) changed.
   void listChanged();
+  // Cards of loaded notes were read with them; told before the list that holds them.
+  void cardsPrefetched(const PrefetchedCards& cards);
   // Loading, the offline flag, the query or the trash changed.
   void stateChanged();
   // The selected note or the editor focus changed: rows' marks follow.

@@ -10,6 +10,8 @@ namespace {
 constexpr qint64 kTextsFreshMs = 30000;
 // A change that touches more rows than this share of the list is announced as a reset.
 constexpr double kResetShare = 0.5;
+// Prefetched cards kept: those of a few loads and searches. More start afresh.
+constexpr qsizetype kMaxPrefetched = 256;
 
 std::function<QDateTime()>& modelClock() {
   static std::function<QDateTime()> clock;
@@ -64,17 +66,20 @@ const NoteListModel::RowTexts& NoteListModel::texts(int row) const {
   if (it != _texts.end() && it->madeAt.isValid() && it->madeAt.msecsTo(t) < kTextsFreshMs && it->madeAt <= t)
     return *it;
   RowTexts texts;
-  // A note listed without its body reads it now: only shown cards need one.
+  const auto card = _prefetched.constFind(note.id);
+  const bool prefetched = card != _prefetched.cend() && card->note.get() == &note;
+  // A note listed without its body reads it now, unless it came with it: only shown cards
+  // need one.
   Note withBody;
   const Note* source = &note;
-  if (!note.body && _bodySource) {
+  if (!note.body && (prefetched || _bodySource)) {
     withBody = note;
-    withBody.body = _bodySource(note.id);
+    withBody.body = prefetched ? card->body : _bodySource(note.id);
     source = &withBody;
   }
   texts.title = noteRowTitle(note);
   texts.date = relativeDate(cardDate(note, _sortField), t);
-  texts.preview = noteRowPreview(*source, _query);
+  texts.preview = prefetched && card->query == _query ? card->preview : noteRowPreview(*source, _query);
   texts.semantic = noteRowSemanticLabel(note, _shared.contains(note.id), texts.date, t);
   if (_thumbFinder && source->body) texts.thumbs = _thumbFinder(*source->body).mid(0, 3);
   texts.madeAt = t;
@@ -195,6 +200,11 @@ void NoteListModel::setNotes(const QList<SharedNote>& incoming) {
     i = j + 1;
   }
   releaseOffThread(std::move(held));
+}
+
+void NoteListModel::addPrefetchedCards(const PrefetchedCards& cards) {
+  if (_prefetched.size() + cards.size() > kMaxPrefetched) _prefetched.clear();
+  for (const PrefetchedCard& card : cards) _prefetched.insert(card.note->id, card);
 }
 
 void NoteListModel::setSelectedId(const std::optional<QString>& id) {

@@ -12,6 +12,7 @@
 
 #include "app/models/note.h"
 #include "app/models/note_sort.h"
+#include "app/models/prefetched_card.h"
 #include "app/models/shared_note.h"
 
 // The rows of a note list for a view: the notes shown, in order, with what each card
@@ -68,6 +69,9 @@ class NoteListModel : public QAbstractListModel {
   void setThumbFinder(std::function<QStringList(const QString& body)> finder);
   // Reads the body of a note loaded without one, when its card is first made.
   void setBodySource(std::function<std::optional<QString>(const QString& id)> source) { _bodySource = std::move(source); }
+  // Cards read with their notes off the GUI thread: a card of one of those very notes takes
+  // its body and preview from them instead of reading them.
+  void addPrefetchedCards(const PrefetchedCards& cards);
 
   const RowTexts& texts(int row) const;
 
@@ -97,4 +101,5 @@ class NoteListModel : public QAbstractListModel {
   std::function<QStringList(const QString&)> _thumbFinder;
   std::function<std::optional<QString>(const QString&)> _bodySource;
   mutable QHash<QString, RowTexts> _texts;  // by note id
+  QHash<QString, PrefetchedCard> _prefetched;  // by note id
 };

@@ -34,9 +34,10 @@ QList<NoteRowTextLayouts::Line> NoteRowTextLayouts::layOut(const QString& text, 
     return {piece, std::move(layout)};
   };
 
-  if (key.maxLines == 1 || fm.horizontalAdvance(text) <= key.width) {
-    const QString piece =
-        fm.horizontalAdvance(text) <= key.width ? text : fm.elidedText(text, Qt::ElideRight, key.width);
+  // Measured once: each measure shapes the whole text.
+  const double advance = fm.horizontalAdvance(text);
+  if (key.maxLines == 1 || advance <= key.width) {
+    const QString piece = advance <= key.width ? text : fm.elidedText(text, Qt::ElideRight, key.width);
     return {lineOf(piece, 0)};
   }
   // Wrap to find where the lines break; the last one takes the rest, cut.

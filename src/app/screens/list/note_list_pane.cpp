@@ -157,7 +157,8 @@ NoteListPane::NoteListPane(CorvelClient* client, std::shared_ptr<LocalStore> sto
   _thumbnails = new NoteThumbnails([client](const QString& ref) { return loadThumbnail(client, ref); }, this);
   _model.setThumbFinder(thumbUrls);
   _screen = new PaneScreen(this);
-  // The list is loaded without bodies; a card reads its own when it is first shown.
+  // The list is loaded without bodies; a card reads its own when it is first shown, unless
+  // the reader's thread read it with the note.
   _model.setBodySource([store = std::weak_ptr<LocalStore>(_store)](const QString& id) -> std::optional<QString> {
     const auto open = store.lock();
     if (!open || !open->isOpen()) return std::nullopt;
@@ -222,6 +223,8 @@ NoteListPane::NoteListPane(CorvelClient* client, std::shared_ptr<LocalStore> sto
   connect(view, &NoteListView::refreshRequested, this, &NoteListPane::syncAndRefresh);
 
   connect(_core.get(), &NoteListCore::listChanged, this, &NoteListPane::syncList);
+  connect(_core.get(), &NoteListCore::cardsPrefetched, this,
+          [this](const PrefetchedCards& cards) { _model.addPrefetchedCards(cards); });
   connect(_core.get(), &NoteListCore::stateChanged, this, &NoteListPane::syncState);
   connect(_core.get(), &NoteListCore::selectionChanged, this, &NoteListPane::syncSelection);
   connect(_core.get(), &NoteListCore::tagChanged, this, &NoteListPane::startTransition);
