@@ -90,4 +90,10 @@ enum class AppIcon {
   numberSign,
   infoOutlined,
   history,
+  // The map cover.
+  terrain,
+  lightMode,
+  darkMode,
+  layers,
+  remove,
 };

@@ -468,6 +468,33 @@ void paintIcon(QPainter& painter, const QRectF& box, AppIcon icon, const QColor&
       painter.drawPath(polyline({{3, 9}, {4.5, 13}, {8, 10.5}}));
       painter.drawPath(polyline({{12, 7.5}, {12, 12}, {15.5, 14}}));
       break;
+    case AppIcon::terrain:
+      painter.drawPath(polyline({{2.5, 19}, {9, 8}, {13, 14.5}, {15.5, 11}, {21.5, 19}, {2.5, 19}}));
+      break;
+    case AppIcon::lightMode:
+      painter.drawEllipse(c, 4, 4);
+      for (int i = 0; i < 8; ++i) {
+        painter.save();
+        painter.translate(c);
+        painter.rotate(i * 45);
+        painter.drawLine(QPointF(0, -7), QPointF(0, -9));
+        painter.restore();
+      }
+      break;
+    case AppIcon::darkMode: {
+      QPainterPath moon;
+      moon.addEllipse(QRectF(4, 4, 16, 16));
+      QPainterPath bite;
+      bite.addEllipse(QRectF(9, 1.5, 14, 14));
+      painter.drawPath(moon.subtracted(bite));
+      break;
+    }
+    case AppIcon::layers:
+      painter.drawPath(polyline({{12, 3.5}, {21, 8.5}, {12, 13.5}, {3, 8.5}, {12, 3.5}}));
+      painter.drawPath(polyline({{3, 12.5}, {12, 17.5}, {21, 12.5}}));
+      painter.drawPath(polyline({{3, 16.5}, {12, 21.5}, {21, 16.5}}));
+      break;
+    case AppIcon::remove: painter.drawLine(QPointF(5, 12), QPointF(19, 12)); break;
   }
   painter.restore();
 }
