@@ -1,6 +1,8 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QtTest>
 
@@ -186,6 +188,27 @@ class TestCoverPeeks : public QObject {
       QVERIFY(!qobject_cast<QPushButton*>(w.card->overflowRow()));  // plain text, no action
       QVERIFY(!w.card->actionButton());
     }
+  }
+
+  // The cover redraws with the same peek: the list keeps its scroll; another peek is shown anew.
+  void redrawKeepsTheCard() {
+    int closes = 0;
+    CoverPeekCard::Fields f;
+    PeekWindow w(QSize(900, 800), CoverClusterPeek{notes(12)}, CoverPeekCorner::trailing, f);
+    auto* list = w.card->findChild<QScrollArea*>(QStringLiteral("coverPeekList"));
+    QVERIFY(list);
+    QTRY_VERIFY(list->verticalScrollBar()->maximum() > 40);
+    list->verticalScrollBar()->setValue(40);
+    f.peek = CoverClusterPeek{notes(12)};
+    f.onClose = [&] { ++closes; };
+    w.card->setFields(f);
+    QCOMPARE(w.card->findChild<QScrollArea*>(QStringLiteral("coverPeekList")), list);
+    QCOMPARE(list->verticalScrollBar()->value(), 40);
+    w.card->findChild<QToolButton*>(QStringLiteral("coverPeekClose"))->click();
+    QCOMPARE(closes, 1);  // the new callback
+    f.peek = CoverClusterPeek{notes(3)};
+    w.card->setFields(f);
+    QCOMPARE(w.card->noteRows().size(), 3);
   }
 
   void tagPeekTexts() {

@@ -101,8 +101,12 @@ CoverPeekCard::CoverPeekCard(QWidget* parent) : QFrame(parent) {
 }
 
 void CoverPeekCard::setFields(Fields fields) {
+  // A redraw that shows the same peek keeps the card as it is (its list's scroll, the
+  // row under the pointer); the actions are read when they run.
+  const bool same = _content && fields.peek == _fields.peek && fields.tagSelected == _fields.tagSelected &&
+                    bool(fields.onOpen) == bool(_fields.onOpen) && bool(fields.onTag) == bool(_fields.onTag);
   _fields = std::move(fields);
-  _rebuild();
+  if (!same) _rebuild();
 }
 
 void CoverPeekCard::setLocked(bool locked) {
@@ -138,6 +142,7 @@ void CoverPeekCard::_rebuild() {
     // A part of the old content may be the sender of the press that got here.
     _column->removeWidget(_content);
     _content->hide();
+    _content->setParent(nullptr);
     _content->deleteLater();
   }
   if (const auto* note = std::get_if<CoverNotePeek>(&_fields.peek))
