@@ -21,11 +21,17 @@
 #include "app/screens/covers/map_zoom_buttons.h"
 #include "app/screens/covers/note_map_marker.h"
 #include "app/services/location_capture.h"
+#include "app/state/run_cover_search.h"
+#include "app/util/cover_search.h"
 #include "app/util/futures.h"
 #include "app/util/tag_rules.h"
 #include "app/widgets/after_paint.h"
 #include "app/widgets/busy_spinner.h"
 #include "app/widgets/icon_tool_button.h"
+#include "app/widgets/cover_hit_strip.h"
+#include "app/widgets/cover_peek_card.h"
+#include "app/widgets/cover_peek_layer.h"
+#include "app/widgets/cover_titlebar.h"
 #include "app/widgets/theme_colors.h"
 
 namespace {
@@ -68,13 +74,13 @@ NotesMapPane::NotesMapPane(std::shared_ptr<LocalStore> store, CorvelClient* clie
   _basemap = AppPrefs::mapBasemapStyle().value();
   _searchDebounce.setSingleShot(true);
   _searchDebounce.setInterval(kSearchDebounceMs);
-  connect(&_searchDebounce, &QTimer::timeout, this, [this] { runSearch(_search->text().trimmed()); });
+  connect(&_searchDebounce, &QTimer::timeout, this, [this] { runSearch(searchField()->text().trimmed()); });
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
   buildChrome();
-  layout->addWidget(_chrome);
+  layout->addWidget(_titleBar);
   layout->addWidget(_strip);
 
   _area = new QWidget(this);
@@ -90,6 +96,8 @@ NotesMapPane::NotesMapPane(std::shared_ptr<LocalStore> store, CorvelClient* clie
       [this](MapBasemapStyle style) { setBasemap(style); }, _area);
   _empty = new MapEmptyCard(_area);
   _empty->hide();
+  _peekLayer = new CoverPeekLayer(_area);
+  _peekLayer->hide();
   layout->addWidget(_area, 1);
 
   connect(_map, &MapPageView::ready, this, [this] {
@@ -98,7 +106,7 @@ NotesMapPane::NotesMapPane(std::shared_ptr<LocalStore> store, CorvelClient* clie
   });
   connect(_map, &MapPageView::userMoved, this, &NotesMapPane::onMapEvent);
   connect(_map, &MapPageView::mapTapped, this, &NotesMapPane::onMapTap);
-  connect(_map, &MapPageView::markerTapped, this, &NotesMapPane::peekNote);
+  connect(_map, &MapPageView::markerTapped, this, &NotesMapPane::peekNoteById);
   connect(_map, &MapPageView::clusterTapped, this, &NotesMapPane::peekCluster);
 
   connect(workspace, &WorkspaceController::changed, this, &NotesMapPane::onWorkspace);
@@ -122,17 +130,18 @@ NotesMapPane::NotesMapPane(std::shared_ptr<LocalStore> store, CorvelClient* clie
 NotesMapPane::~NotesMapPane() {
   for (const auto& c : _prefConnections) disconnect(c);
   _searchDebounce.stop();
+  _peekLock.cancel();
   if (_workspace) _workspace->focusSearchHandler.clearIfOwner(this);
 }
 
 void NotesMapPane::setOptions(Options options) {
   _options = std::move(options);
-  _tags->setVisible(_options.showTagsButton);
+  rebuild();
 }
 
 bool NotesMapPane::shown() const { return isVisible(); }
 
-bool NotesMapPane::searching() const { return !_search->text().trimmed().isEmpty(); }
+bool NotesMapPane::searching() const { return !searchField()->text().trimmed().isEmpty(); }
 
 std::optional<QString> NotesMapPane::currentHit() const {
   if (!searching() || _hitOrder.isEmpty()) return std::nullopt;
@@ -143,93 +152,45 @@ std::optional<QString> NotesMapPane::currentHit() const {
 
 void NotesMapPane::buildChrome() {
   const ThemeColors& theme = ThemeColors::current();
-  _chrome = new QWidget(this);
-  _chrome->setObjectName(QStringLiteral("mapTitleBar"));
-  auto* row = new QHBoxLayout(_chrome);
-  row->setContentsMargins(12, 8, 12, 8);
-  row->setSpacing(8);
-  _tags = new QPushButton(QStringLiteral("Tags"), _chrome);
-  _tags->setObjectName(QStringLiteral("coverTagsButton"));
-  _tags->setProperty("corvelRole", QStringLiteral("text"));
-  connect(_tags, &QPushButton::clicked, this, [this] { if (_options.onOpenTags) _options.onOpenTags(); });
-  row->addWidget(_tags);
-  auto* title = new QLabel(QStringLiteral("Map"), _chrome);
-  QFont titleFont = title->font();
-  titleFont.setPixelSize(17);
-  titleFont.setWeight(QFont::Bold);
-  title->setFont(titleFont);
-  row->addWidget(title);
-  _search = new QLineEdit(_chrome);
-  _search->setObjectName(QStringLiteral("coverSearchField"));
-  _search->setPlaceholderText(QStringLiteral("Search notes"));
-  _search->installEventFilter(this);
-  connect(_search, &QLineEdit::textChanged, this, &NotesMapPane::onSearchChanged);
-  connect(_search, &QLineEdit::returnPressed, this, [this] { cycleHits(1); });
-  row->addWidget(_search, 1);
-  _clear = iconToolButton(_chrome, AppIcon::close, theme.muted(), QStringLiteral("Clear search"),
-                          QStringLiteral("coverSearchClear"), 16, 26);
-  connect(_clear, &QToolButton::clicked, this, &NotesMapPane::clearSearch);
-  row->addWidget(_clear);
-  _status = new QLabel(_chrome);
-  _status->setObjectName(QStringLiteral("coverStatus"));
-  _status->setProperty("corvelRole", QStringLiteral("listSubtitle"));
-  row->addWidget(_status);
-  _fieldToggle = new QPushButton(_chrome);
+  _titleBar = new CoverTitleBar(this);
+  // The bar's own extra controls: one box, kept across redraws, so the bar never drops them.
+  _actions = new QWidget(this);
+  auto* row = new QHBoxLayout(_actions);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(4);
+  _fieldToggle = new QPushButton(_actions);
   _fieldToggle->setObjectName(QStringLiteral("mapFieldToggle"));
   _fieldToggle->setProperty("corvelRole", QStringLiteral("text"));
+  _fieldToggle->setCursor(Qt::PointingHandCursor);
   connect(_fieldToggle, &QPushButton::clicked, this, [this] {
     setField(_field == MapLocationField::created ? MapLocationField::updated : MapLocationField::created);
   });
   row->addWidget(_fieldToggle);
-  _myLocation = iconToolButton(_chrome, AppIcon::myLocation, theme.onSurface, QStringLiteral("My location"),
+  _myLocation = iconToolButton(_actions, AppIcon::myLocation, theme.onSurface, QStringLiteral("My location"),
                                QStringLiteral("mapMyLocation"), 18, 28);
   connect(_myLocation, &QToolButton::clicked, this, &NotesMapPane::goToMyLocation);
   row->addWidget(_myLocation);
-  _locatingSpinner = new BusySpinner(16, 2, _chrome);
+  _locatingSpinner = new BusySpinner(16, 2, _actions);
+  _locatingSpinner->setObjectName(QStringLiteral("mapLocating"));
   _locatingSpinner->setToolTip(QStringLiteral("Finding you…"));
+  _locatingSpinner->setEnabled(false);
   _locatingSpinner->hide();
   row->addWidget(_locatingSpinner);
-  auto* fitAllButton = new QPushButton(QStringLiteral("Fit all"), _chrome);
-  fitAllButton->setObjectName(QStringLiteral("coverFitAll"));
-  fitAllButton->setProperty("corvelRole", QStringLiteral("text"));
-  connect(fitAllButton, &QPushButton::clicked, this, &NotesMapPane::fitAll);
-  row->addWidget(fitAllButton);
-  QToolButton* list = iconToolButton(_chrome, AppIcon::notes, theme.onSurface, QStringLiteral("Show notes list"),
-                                     QStringLiteral("coverShowList"), 18, 28);
-  connect(list, &QToolButton::clicked, this, [this] { if (_workspace) _workspace->setMapView(false); });
-  row->addWidget(list);
 
-  _strip = new QWidget(this);
-  _strip->setObjectName(QStringLiteral("coverHitStrip"));
-  auto* stripRow = new QHBoxLayout(_strip);
-  stripRow->setContentsMargins(12, 0, 12, 6);
-  QToolButton* previous = iconToolButton(_strip, AppIcon::chevronLeft, theme.onSurface, QStringLiteral("Previous hit"),
-                                         QStringLiteral("coverHitPrevious"), 16, 26);
-  connect(previous, &QToolButton::clicked, this, [this] { cycleHits(-1); });
-  QToolButton* next = iconToolButton(_strip, AppIcon::chevronRight, theme.onSurface, QStringLiteral("Next hit"),
-                                     QStringLiteral("coverHitNext"), 16, 26);
-  connect(next, &QToolButton::clicked, this, [this] { cycleHits(1); });
-  _stripText = new QLabel(_strip);
-  _stripHidden = new QPushButton(_strip);
-  _stripHidden->setProperty("corvelRole", QStringLiteral("text"));
-  connect(_stripHidden, &QPushButton::clicked, this, [this] {
-    if (_workspace) _workspace->selectTag(std::nullopt);
-  });
-  stripRow->addWidget(previous);
-  stripRow->addWidget(_stripText);
-  stripRow->addWidget(next);
-  stripRow->addWidget(_stripHidden);
-  stripRow->addStretch(1);
+  _strip = new CoverHitStrip(this);
   _strip->hide();
 }
+
+QLineEdit* NotesMapPane::searchField() const { return _titleBar->searchField(); }
+
+CoverPeekCard* NotesMapPane::peekCard() const { return _peekCard; }
 
 void NotesMapPane::rebuild() {
   ++_builds;
   const bool isSearching = searching();
   const bool recordingOff = AppPrefs::locationMode().value() == LocationMode::off;
-  _status->setText(isSearching ? countText(_hits.size(), QStringLiteral("1 hit"), QStringLiteral(" hits"))
-                               : countText(_notes.size(), QStringLiteral("1 note"), QStringLiteral(" notes")));
-  _clear->setVisible(!_search->text().isEmpty());
+  const QString text = searchField()->text();
+
   const bool created = _field == MapLocationField::created;
   _fieldToggle->setText(created ? QStringLiteral("Created") : QStringLiteral("Updated"));
   _fieldToggle->setToolTip(created ? QStringLiteral("Plot by creation · tap for last save")
@@ -237,18 +198,63 @@ void NotesMapPane::rebuild() {
   _myLocation->setVisible(!recordingOff && !_locating);
   _locatingSpinner->setVisible(!recordingOff && _locating);
 
+  CoverTitleBar::Fields bar;
+  bar.icon = AppIcon::mapFolded;
+  bar.title = QStringLiteral("Map");
+  bar.onChanged = [this](const QString&) { onSearchChanged(); };
+  bar.onSubmitted = [this] { cycleHits(1); };
+  bar.onEscape = [this] { onEscape(); };
+  bar.status = isSearching ? countText(_hits.size(), QStringLiteral("1 hit"), QStringLiteral(" hits"))
+                           : countText(_notes.size(), QStringLiteral("1 note"), QStringLiteral(" notes"));
+  bar.onFitAll = [this] { fitAll(); };
+  bar.onShowNotesList = [this] { if (_workspace) _workspace->setMapView(false); };
+  if (!text.isEmpty()) bar.onClear = [this] { clearSearch(); };
+  bar.offline = _offline;
+  bar.showTagsButton = _options.showTagsButton;
+  bar.onShowTags = [this] { if (_options.onOpenTags) _options.onOpenTags(); };
+  bar.actions = {_actions};
+  _titleBar->setFields(std::move(bar));
+
   _strip->setVisible(isSearching);
   if (isSearching) {
-    _stripText->setText(_hitOrder.isEmpty() ? QStringLiteral("No hits")
-                                            : QStringLiteral("%1 of %2").arg(_hitIndex + 1).arg(_hitOrder.size()));
-    const bool offerHidden = _workspace && _workspace->activeTag() && _hiddenCount > 0;
-    _stripHidden->setVisible(offerHidden);
-    _stripHidden->setText(QString::number(_hiddenCount) + QStringLiteral(" more outside this tag"));
+    CoverHitStrip::Fields strip;
+    strip.hits = _hits;
+    strip.current = _hitIndex;
+    strip.count = int(_hitOrder.size());
+    strip.hiddenCount = _hiddenCount;
+    strip.onPrevious = [this] { cycleHits(-1); };
+    strip.onNext = [this] { cycleHits(1); };
+    if (_workspace && _workspace->activeTag() && _hiddenCount > 0) {
+      strip.hiddenLabel = QString::number(_hiddenCount) + QStringLiteral(" more outside this tag");
+      strip.onHiddenAction = [this] { if (_workspace) _workspace->selectTag(std::nullopt); };
+    }
+    _strip->setFields(std::move(strip));
   }
 
   _styleControl->setState(_basemap, _styleMenuOpen);
   _empty->setRecordingOff(recordingOff);
   _empty->setVisible(_notes.isEmpty());
+
+  if (_peek) {
+    if (!_peekCard) _peekCard = new CoverPeekCard;
+    CoverPeekCard::Fields card;
+    card.peek = *_peek;
+    card.onClose = [this] { clearPeek(); };
+    if (const auto* notePeek = std::get_if<CoverNotePeek>(&*_peek)) {
+      const QString id = notePeek->note.id;
+      card.onOpen = [this, id] { openNote(id); };
+    }
+    card.onPeekNote = [this](const Note& note) { peekNote(note); };
+    _peekCard->setFields(std::move(card));
+    _peekCard->setLocked(_peekLock.locked());
+    _peekLayer->setFields({.corner = CoverPeekCorner::leading, .child = _peekCard});
+    _peekLayer->show();
+    _peekLayer->raise();
+  } else {
+    _peekLayer->setFields({.corner = CoverPeekCorner::leading, .child = nullptr});
+    _peekCard = nullptr;
+    _peekLayer->hide();
+  }
   placeOverlays();
 
   if (!_started) return;
@@ -256,17 +262,18 @@ void NotesMapPane::rebuild() {
   const ThemeColors& theme = ThemeColors::current();
   const std::optional<QString> current = currentHit();
   const std::optional<QString> selected = _workspace ? _workspace->selectedNoteId() : std::nullopt;
+  const CoverNotePeek* notePeek = _peek ? std::get_if<CoverNotePeek>(&*_peek) : nullptr;
   QJsonArray markers;
   for (const Note& note : _notes) {
     const std::optional<LatLng> at = positionOf(note, _field);
     if (!at) continue;
     NoteMapMarker marker;
     marker.note = note;
-    marker.selected = (selected && *selected == note.id) || (_peekNote && *_peekNote == note.id);
-    const auto hit = _hits.constFind(note.id);
-    if (hit != _hits.constEnd()) marker.hitKind = *hit;
+    marker.selected = (selected && *selected == note.id) || (notePeek && notePeek->note.id == note.id);
+    const bool hit = _hits.contains(note.id);
+    if (hit) marker.hitKind = _hits.kind(note.id);
     marker.current = current && *current == note.id;
-    marker.dimmed = isSearching && hit == _hits.constEnd();
+    marker.dimmed = isSearching && !hit;
     markers.append(marker.pageJson(theme, at->lat, at->lng));
   }
   _map->setMarkers(markers, !isSearching, theme.primary, theme.onPrimary);
@@ -322,11 +329,6 @@ void NotesMapPane::showEvent(QShowEvent* event) {
 
 bool NotesMapPane::eventFilter(QObject* watched, QEvent* event) {
   if (watched == _area && event->type() == QEvent::Resize) placeOverlays();
-  if (watched == _search && event->type() == QEvent::KeyPress &&
-      static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
-    onEscape();
-    return true;
-  }
   return QWidget::eventFilter(watched, event);
 }
 
@@ -340,7 +342,7 @@ void NotesMapPane::takeSearchSlot() {
 void NotesMapPane::focusSearch() {
   QPointer<NotesMapPane> self(this);
   QTimer::singleShot(0, this, [self] {
-    if (self && self->shown()) self->_search->setFocus(Qt::ShortcutFocusReason);
+    if (self && self->shown()) self->searchField()->setFocus(Qt::ShortcutFocusReason);
   });
 }
 
@@ -388,14 +390,16 @@ void NotesMapPane::refresh() {
     kept.append(std::move(note));
   }
   _notes = std::move(kept);
-  if (_peekNote && !plottedNote(*_peekNote)) _peekNote.reset();
-  _peekCluster.clear();
+  if (_peek) {
+    const auto* notePeek = std::get_if<CoverNotePeek>(&*_peek);
+    if (!notePeek || !plottedNote(notePeek->note.id)) _peek.reset();
+  }
   rebuild();
   if (!_fitted) {
     QPointer<NotesMapPane> self(this);
     QTimer::singleShot(0, this, [self] { if (self) self->fitIfNeeded(); });
   }
-  const QString query = _search->text().trimmed();
+  const QString query = searchField()->text().trimmed();
   if (!query.isEmpty()) runSearch(query);
 }
 
@@ -488,9 +492,10 @@ void NotesMapPane::onSearchChanged() {
 void NotesMapPane::runSearch(const QString& query) {
   if (!shown() && !query.isEmpty()) return;
   if (query.isEmpty()) {
+    ++_searchSerial;
     const std::optional<LatLng> center = std::exchange(_preSearchCenter, std::nullopt);
     const std::optional<double> zoom = std::exchange(_preSearchZoom, std::nullopt);
-    _hits.clear();
+    _hits = {};
     _hitOrder.clear();
     _hitIndex = 0;
     _hiddenCount = 0;
@@ -500,34 +505,34 @@ void NotesMapPane::runSearch(const QString& query) {
       _map->moveTo(center->lat, center->lng, *zoom, [this](const MapPageView::Camera& c) { rememberCamera(c); });
     return;
   }
-  QList<Note> found;
-  try {
-    found = _store->searchNotes(query);
-  } catch (const std::exception&) {
-    // The previous hits stay.
-    return;
-  }
-  if (_search->text().trimmed() != query) return;
-  QSet<QString> plotted;
-  for (const Note& note : _notes) plotted.insert(note.id);
-  _hits.clear();
-  _hitOrder.clear();
-  _hiddenCount = 0;
-  for (const Note& note : found) {
-    if (!plotted.contains(note.id)) {
-      ++_hiddenCount;
-      continue;
-    }
-    _hits.insert(note.id, QStringLiteral("keyword"));
-    _hitOrder << note.id;
-  }
-  _hitIndex = 0;
-  _offline = false;
-  rebuild();
-  if (!_hitOrder.isEmpty()) {
-    savePreSearchCamera();
-    focusHit(_hitOrder.front(), true);
-  }
+  const int serial = ++_searchSerial;
+  QPointer<NotesMapPane> self(this);
+  Futures::guard<CoverSearchResult>([&] { return runCoverSearch(_client, query, *_store); })
+      .then(this, [self, query, serial](QFuture<CoverSearchResult> f) {
+        if (!self || serial != self->_searchSerial) return;
+        CoverSearchResult result;
+        try {
+          result = Futures::value(f);
+        } catch (...) {
+          // The previous hits and camera stay.
+          return;
+        }
+        if (self->searchField()->text().trimmed() != query) return;
+        QSet<QString> plotted;
+        for (const Note& note : self->_notes) plotted.insert(note.id);
+        const CoverHits hits =
+            restrictCoverHits(result, plotted, self->_client && self->_client->isConfigured());
+        self->_hits = hits.hits;
+        self->_hitOrder = hits.orderedIds;
+        self->_hitIndex = 0;
+        self->_hiddenCount = hits.hiddenCount;
+        self->_offline = hits.offline;
+        self->rebuild();
+        if (!self->_hitOrder.isEmpty()) {
+          self->savePreSearchCamera();
+          self->focusHit(self->_hitOrder.front(), true);
+        }
+      });
 }
 
 void NotesMapPane::savePreSearchCamera() {
@@ -560,8 +565,7 @@ void NotesMapPane::fitHits() {
 
 void NotesMapPane::cycleHits(int step) {
   if (_hitOrder.isEmpty()) return;
-  const int n = int(_hitOrder.size());
-  _hitIndex = ((_hitIndex + step) % n + n) % n;
+  _hitIndex = stepCoverHit(_hitIndex, step, int(_hitOrder.size()));
   rebuild();
   focusHit(_hitOrder.at(_hitIndex));
 }
@@ -569,21 +573,22 @@ void NotesMapPane::cycleHits(int step) {
 void NotesMapPane::clearSearch() {
   _searchDebounce.stop();
   {
-    const QSignalBlocker block(_search);
-    _search->clear();
+    const QSignalBlocker block(searchField());
+    searchField()->clear();
   }
   runSearch(QString());
 }
 
 void NotesMapPane::onEscape() {
-  if (_peekNote || !_peekCluster.isEmpty()) {
-    _peekNote.reset();
-    _peekCluster.clear();
+  if (_peek) {
+    // Escape closes the peek even while its lock holds.
+    _peekLock.cancel();
+    _peek.reset();
     rebuild();
-  } else if (!_search->text().isEmpty()) {
+  } else if (!searchField()->text().isEmpty()) {
     clearSearch();
-  } else if (_search->hasFocus()) {
-    _search->clearFocus();
+  } else if (searchField()->hasFocus()) {
+    searchField()->clearFocus();
   } else if (_workspace) {
     _workspace->setMapView(false);
   }
@@ -591,39 +596,54 @@ void NotesMapPane::onEscape() {
 
 // ---------------------------------------------------------------- peeks
 
-void NotesMapPane::peekNote(const QString& id) {
-  if (_peekNote == id) return;
-  _peekNote = id;
-  _peekCluster.clear();
-  rebuild();
+void NotesMapPane::peekNoteById(const QString& id) {
+  if (const std::optional<Note> note = plottedNote(id)) peekNote(*note);
+}
+
+void NotesMapPane::peekNote(const Note& note) {
+  if (_peek) {
+    if (const auto* shown = std::get_if<CoverNotePeek>(&*_peek); shown && shown->note.id == note.id) return;
+  }
+  armPeek(CoverNotePeek{note});
 }
 
 void NotesMapPane::peekCluster(const QStringList& ids) {
-  if (ids.isEmpty()) return;
-  if (ids.size() == 1) {
-    peekNote(ids.front());
+  QList<Note> notes;
+  for (const QString& id : ids)
+    if (const std::optional<Note> note = plottedNote(id)) notes << *note;
+  if (notes.isEmpty()) return;
+  if (notes.size() == 1) {
+    peekNote(notes.front());
     return;
   }
-  _peekNote.reset();
-  _peekCluster = ids;
+  armPeek(CoverClusterPeek{notes});
+}
+
+void NotesMapPane::armPeek(CoverPeek peek) {
+  _peek = std::move(peek);
+  QPointer<NotesMapPane> self(this);
+  _peekLock.arm([self] {
+    if (self && self->shown()) self->rebuild();
+  });
   rebuild();
 }
 
 void NotesMapPane::clearPeek() {
-  _peekNote.reset();
-  _peekCluster.clear();
+  if (_peekLock.locked()) return;
+  _peek.reset();
   rebuild();
 }
 
 void NotesMapPane::openNote(const QString& id) {
-  if (_workspace) _workspace->selectNote(id);
+  if (_peekLock.locked() || !_workspace) return;
+  _workspace->selectNote(id);
 }
 
 void NotesMapPane::onMapTap() {
-  if (_styleMenuOpen || _peekNote || !_peekCluster.isEmpty()) {
+  if (_peekLock.locked()) return;
+  if (_styleMenuOpen || _peek) {
     _styleMenuOpen = false;
-    _peekNote.reset();
-    _peekCluster.clear();
+    _peek.reset();
     rebuild();
   }
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QMap>
 #include <QPointer>
 #include <QStringList>
 #include <QTimer>
@@ -14,14 +13,20 @@
 #include "app/screens/covers/map_page_view.h"
 #include "app/services/app_prefs.h"
 #include "app/state/workspace_controller.h"
+#include "app/util/cover_hit_map.h"
+#include "app/widgets/cover_peek.h"
+#include "app/widgets/cover_peek_lock.h"
 
 class BasemapLayerControl;
 class BusySpinner;
 class CorvelClient;
+class CoverHitStrip;
+class CoverPeekCard;
+class CoverPeekLayer;
+class CoverTitleBar;
 class LocalStore;
 class MapEmptyCard;
 class MapZoomButtons;
-class QLabel;
 class QLineEdit;
 class QPushButton;
 class QToolButton;
@@ -60,15 +65,19 @@ class NotesMapPane : public QWidget {
 
   // Read by tests and the shell.
   MapPageView* mapView() const { return _map; }
-  QLineEdit* searchField() const { return _search; }
+  QLineEdit* searchField() const;
+  CoverTitleBar* titleBar() const { return _titleBar; }
+  CoverHitStrip* hitStrip() const { return _strip; }
+  CoverPeekCard* peekCard() const;
   const QList<Note>& notes() const { return _notes; }
-  const QMap<QString, QString>& hits() const { return _hits; }
+  const CoverHitMap& hits() const { return _hits; }
   const QStringList& hitOrder() const { return _hitOrder; }
   int hitIndex() const { return _hitIndex; }
   MapBasemapStyle basemap() const { return _basemap; }
   MapLocationField field() const { return _field; }
   bool fitted() const { return _fitted; }
-  const std::optional<QString>& peekedNote() const { return _peekNote; }
+  const std::optional<CoverPeek>& peek() const { return _peek; }
+  bool peekLocked() const { return _peekLock.locked(); }
   // Markers are rebuilt after this many builds (tests wait for a given build).
   int builds() const { return _builds; }
 
@@ -101,8 +110,10 @@ class NotesMapPane : public QWidget {
   void cycleHits(int step);
   void clearSearch();
   void onEscape();
-  void peekNote(const QString& id);
+  void peekNote(const Note& note);
+  void peekNoteById(const QString& id);
   void peekCluster(const QStringList& ids);
+  void armPeek(CoverPeek peek);
   void clearPeek();
   void openNote(const QString& id);
   void onMapTap();
@@ -131,31 +142,29 @@ class NotesMapPane : public QWidget {
   bool _styleMenuOpen = false;
   bool _locating = false;
   bool _offline = false;
-  QMap<QString, QString> _hits;
+  CoverHitMap _hits;
   QStringList _hitOrder;
   int _hitIndex = 0;
   int _hiddenCount = 0;
   std::optional<LatLng> _preSearchCenter;
   std::optional<double> _preSearchZoom;
-  // The peek: one note, or the notes of a cluster.
-  std::optional<QString> _peekNote;
-  QStringList _peekCluster;
+  std::optional<CoverPeek> _peek;
+  CoverPeekLock _peekLock;
+  // The search whose answer is awaited: a later one drops an earlier one's answer.
+  int _searchSerial = 0;
   bool _started = false;
   int _builds = 0;
 
   // Screen parts.
-  QWidget* _chrome = nullptr;
-  QLineEdit* _search = nullptr;
-  QLabel* _status = nullptr;
-  QToolButton* _clear = nullptr;
-  QPushButton* _tags = nullptr;
+  CoverTitleBar* _titleBar = nullptr;
+  QWidget* _actions = nullptr;
   QPushButton* _fieldToggle = nullptr;
   QToolButton* _myLocation = nullptr;
   BusySpinner* _locatingSpinner = nullptr;
-  QWidget* _strip = nullptr;
-  QLabel* _stripText = nullptr;
-  QPushButton* _stripHidden = nullptr;
+  CoverHitStrip* _strip = nullptr;
   QWidget* _area = nullptr;
+  CoverPeekLayer* _peekLayer = nullptr;
+  QPointer<CoverPeekCard> _peekCard;
   MapPageView* _map = nullptr;
   MapZoomButtons* _zoom = nullptr;
   BasemapLayerControl* _styleControl = nullptr;
