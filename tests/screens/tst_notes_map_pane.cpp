@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
@@ -26,6 +27,9 @@
 #include "app/services/location_capture.h"
 #include "app/services/map_tile_styles.h"
 #include "app/state/workspace_controller.h"
+#include "app/widgets/cover_hit_strip.h"
+#include "app/widgets/cover_peek_card.h"
+#include "app/widgets/cover_titlebar.h"
 #include "app/widgets/modal_layer.h"
 #include "app/widgets/theme_colors.h"
 #include "platform/stand_ins.h"
@@ -102,6 +106,14 @@ struct MapApp : ConfiguredApp {
     return QTest::qWaitFor([&] { return pane()->hits().size() == hits; }, 5000) && settle();
   }
   QToolButton* button(const QString& name) const { return pane()->findChild<QToolButton*>(name); }
+  QString peekedId() const {
+    const auto& peek = pane()->peek();
+    const auto* note = peek ? std::get_if<CoverNotePeek>(&*peek) : nullptr;
+    return note ? note->note.id : QString();
+  }
+  void tapMarker(const QString& id) const {
+    eval(QStringLiteral("document.querySelector('.box[data-id=\"%1\"]').click()").arg(id));
+  }
 };
 
 bool near(double a, double b, double tolerance = 1e-6) { return std::abs(a - b) <= tolerance; }
@@ -192,7 +204,7 @@ class TestNotesMapPane : public QObject {
     QVERIFY(near(camera.value("lat").toDouble(), 48.8566, 5e-4));
     QCOMPARE(camera.value("zoom").toDouble(), 12.0);
     // "Fit all" forgets it and fits both notes with the 48-pixel margin.
-    QTest::mouseClick(a->pane()->findChild<QPushButton*>(QStringLiteral("coverFitAll")), Qt::LeftButton);
+    QTest::mouseClick(a->button(QStringLiteral("coverFitAll")), Qt::LeftButton);
     QVERIFY(a->settle());
     const QSizeF size(a->camera().value("width").toDouble(), a->camera().value("height").toDouble());
     for (const QPointF p : {a->point(48.8566, 2.3522), a->point(-33.86, 151.2)}) {
@@ -261,7 +273,7 @@ class TestNotesMapPane : public QObject {
     QCOMPARE(look.value("w").toString(), QStringLiteral("36px"));
     QCOMPARE(look.value("fill").toString(), QStringLiteral("rgba(142, 203, 255, 0.92)"));
 
-    QToolButton* clear = a->button(QStringLiteral("coverSearchClear"));
+    QToolButton* clear = a->button(QStringLiteral("coverClear"));
     QTest::mouseClick(clear, Qt::LeftButton);
     QVERIFY(a->settle());
     camera = a->camera();
@@ -360,9 +372,76 @@ class TestNotesMapPane : public QObject {
     QVERIFY(a->settle());
     QVERIFY(!ModalLayer::topmost(a->app->window()));
     // The markers still answer taps.
-    a->eval(QStringLiteral("document.querySelector('.box[data-id=\"%1\"]').click()").arg(good.id));
-    QVERIFY(QTest::qWaitFor([&] { return a->pane()->peekedNote() == good.id; }, 5000));
+    a->tapMarker(good.id);
+    QVERIFY(QTest::qWaitFor([&] { return a->peekedId() == good.id; }, 5000));
     QCOMPARE(a->state().value("attribution").toString(), QStringLiteral("© Esri · © OpenStreetMap"));
+  }
+
+  // A marker tap peeks its note at the leading corner; the card takes no input while its
+  // lock holds, Escape closes it even then, and its "Open" opens the note in the editor.
+  // A cluster tap peeks the cluster's notes; Escape then clears the search and leaves the field.
+  void peeksAndEscape() {
+    MapApp* a = freshApp();
+    QVERIFY(a);
+    // The first two are a cluster at every zoom the fit gives; the third stands alone.
+    a->note(QStringLiteral("Market day\nfruit and cheese"), 45.76, 4.83);
+    a->note(QStringLiteral("Old town"), 45.7601, 4.8301);
+    const Note first = a->note(QStringLiteral("River bend"), 45.70, 4.90);
+    QVERIFY(a->openMap());
+
+    a->tapMarker(first.id);
+    QVERIFY(QTest::qWaitFor([&] { return a->peekedId() == first.id; }, 5000));
+    CoverPeekCard* card = a->pane()->peekCard();
+    QVERIFY(card);
+    QVERIFY(card->locked());
+    QVERIFY(card->mapTo(a->pane(), QPoint(0, 0)).x() < a->pane()->width() / 2);
+    // Open during the lock does nothing.
+    QTest::mouseClick(card->actionButton(), Qt::LeftButton);
+    QVERIFY(!a->workspace().selectedNoteId() || *a->workspace().selectedNoteId() != first.id);
+    QTest::keyClick(a->pane()->searchField(), Qt::Key_Escape);
+    QVERIFY(!a->pane()->peek());
+
+    a->tapMarker(first.id);
+    QVERIFY(QTest::qWaitFor([&] { return a->pane()->peekCard() && !a->pane()->peekCard()->locked(); }, 5000));
+    QTest::mouseClick(a->pane()->peekCard()->actionButton(), Qt::LeftButton);
+    QVERIFY(QTest::qWaitFor([&] { return a->workspace().selectedNoteId() == first.id; }, 5000));
+    QCOMPARE(a->workspace().returnToCover(), std::optional<CoverKind>(CoverKind::map));
+    QVERIFY(a->openMap());
+
+    // Far out the two close notes are one cluster.
+    a->workspace().rememberMapCamera(45.76, 4.83, 5);
+    QVERIFY(a->openMap());
+    QTest::mouseClick(a->button(QStringLiteral("coverFitAll")), Qt::LeftButton);
+    QVERIFY(a->settle());
+    a->map()->moveTo(45.76, 4.83, 6);
+    QVERIFY(a->settle());
+    QVERIFY(QTest::qWaitFor([&] { return a->eval("document.querySelectorAll('.cluster-badge').length").toInt() > 0; }, 5000));
+    a->eval(QStringLiteral("document.querySelector('.cluster-badge').click()"));
+    QVERIFY(QTest::qWaitFor(
+        [&] { return a->pane()->peek() && std::holds_alternative<CoverClusterPeek>(*a->pane()->peek()); }, 5000));
+    QCOMPARE(std::get<CoverClusterPeek>(*a->pane()->peek()).notes.size(), 3);
+
+    // Escape: the peek, then the search, then the field's focus, then the cover.
+    QVERIFY(a->search(QStringLiteral("market"), 1));
+    QVERIFY(QTest::qWaitFor(
+        [&] { return a->pane()->peek() && std::holds_alternative<CoverClusterPeek>(*a->pane()->peek()); }, 5000));
+    QCOMPARE(a->pane()->titleBar()->statusLabel()->text(), QStringLiteral("1 hit"));
+    QVERIFY(a->pane()->hitStrip()->isVisible());
+    QLineEdit* field = a->pane()->searchField();
+    a->app->window()->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(a->app->window()));
+    field->setFocus();
+    QVERIFY(QTest::qWaitFor([&] { return field->hasFocus(); }, 5000));
+    QTest::keyClick(field, Qt::Key_Escape);
+    QVERIFY(!a->pane()->peek());
+    QCOMPARE(field->text(), QStringLiteral("market"));
+    QTest::keyClick(field, Qt::Key_Escape);
+    QVERIFY(field->text().isEmpty());
+    QVERIFY(!a->pane()->hitStrip()->isVisible());
+    QCOMPARE(a->pane()->titleBar()->statusLabel()->text(), QStringLiteral("3 notes"));
+    QTest::keyClick(field, Qt::Key_Escape);
+    QVERIFY(!field->hasFocus());
+    QVERIFY(a->workspace().mapView());
   }
 
   // The table of marker looks by hit kind and state.
