@@ -125,16 +125,31 @@ function markerElement(m) {
   return box;
 }
 
+// The icon's element is made only when the marker is drawn: most markers of a large map
+// sit inside clusters and never are.
+const NoteIcon = L.DivIcon.extend({
+  createIcon(oldIcon) {
+    const div = L.DivIcon.prototype.createIcon.call(this, oldIcon);
+    div.replaceChildren(markerElement(this.options.spec));
+    return div;
+  },
+});
+
 function noteMarker(m) {
-  const icon = L.divIcon({
+  const icon = new NoteIcon({
     className: "note-marker",
-    html: markerElement(m),
+    html: false,
+    spec: m,
     iconSize: [m.size, m.size],
     iconAnchor: [m.size / 2, m.size / 2],
   });
   const marker = L.marker([m.lat, m.lng], { icon, zIndexOffset: m.z || 0, keyboard: false });
   marker.noteId = m.id;
-  delayedHint(marker, m.hint, HINT_DELAY_MS);
+  // The hint is bound on the first hover, not for every marker up front.
+  marker.once("mouseover", () => {
+    delayedHint(marker, m.hint, HINT_DELAY_MS);
+    marker.fire("mouseover");
+  });
   marker.on("click", () => tellApp("markerTap", m.id));
   return marker;
 }
