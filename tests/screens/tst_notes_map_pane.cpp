@@ -227,6 +227,30 @@ class TestNotesMapPane : public QObject {
     QVERIFY(near(camera.value("lng").toDouble(), 2.0, 1e-6));
     QCOMPARE(camera.value("zoom").toDouble(), 9.0);
     QVERIFY(a->pane()->fitted());
+
+    // "My location": a spinner while the fix is awaited, then the camera there at z14,
+    // which the workspace does not keep.
+    _geolocation.permission = Geolocation::Permission::whileInUse;
+    QToolButton* locate = a->button(QStringLiteral("mapMyLocation"));
+    QVERIFY(locate && locate->isVisible());
+    QCOMPARE(locate->toolTip(), QStringLiteral("My location"));
+    QTest::mouseClick(locate, Qt::LeftButton);
+    QVERIFY(QTest::qWaitFor([&] { return !_geolocation.waiting.isEmpty(); }, 5000));
+    QVERIFY(!locate->isVisible());
+    while (!_geolocation.waiting.isEmpty()) _geolocation.answer(QGeoCoordinate(43.6, 1.44));
+    QVERIFY(QTest::qWaitFor([&] { return locate->isVisible(); }, 5000));
+    QVERIFY(a->settle());
+    QVERIFY(near(a->camera().value("lat").toDouble(), 43.6, 1e-3));
+    QCOMPARE(a->camera().value("zoom").toDouble(), 14.0);
+    QCOMPARE(*a->workspace().mapCameraZoom(), 9.0);
+    _geolocation.permission = Geolocation::Permission::denied;
+
+    // With location recording off the button goes and the card would say why.
+    AppPrefs::setLocationMode(LocationMode::off);
+    QVERIFY(!locate->isVisible());
+    QCOMPARE(a->pane()->findChild<MapEmptyCard*>()->title(), QStringLiteral("Location recording is off"));
+    AppPrefs::setLocationMode(LocationMode::always);
+    QVERIFY(locate->isVisible());
   }
 
   // Three hits are fitted with 56 pixels to spare, Enter centres the next at z12 or
