@@ -98,7 +98,7 @@ int main(int argc, char** argv) {
   for (const int count : {1000, 10000}) {
     const QList<Note> notes = positionedNotes(count);
     const int runs = BenchReport::runs(5);
-    BenchReport::Samples load, bare;
+    BenchReport::Samples load, bare, built;
     for (int i = 0; i < runs; ++i) {
       // The pane's part (the markers' look) and the page's, to the frame after it.
       QElapsedTimer clock;
@@ -106,6 +106,7 @@ int main(int argc, char** argv) {
       const QJsonArray markers = markersOf(notes);
       const QJsonObject payload{{QStringLiteral("markers"), markers}, {QStringLiteral("clustered"), true}};
       const double build = double(clock.nsecsElapsed()) / 1e6;
+      built.add(build);
       load.add(build + toNextFrame(bridge, EditorPageBridge::encodeCall(QStringLiteral("mapSetMarkers"), {payload})));
       clock.restart();
       const QJsonArray again = markersOf(notes);
@@ -121,6 +122,10 @@ int main(int argc, char** argv) {
                         .budget = count == 10000 ? BenchReport::Budget::below : BenchReport::Budget::none,
                         .limit = 500,
                         .note = QStringLiteral("%1 markers").arg(count)});
+
+    BenchReport::print({.name = QStringLiteral("map: the markers of %1 notes built by the pane").arg(count),
+                        .project = built,
+                        .note = QStringLiteral("part of the load above")});
 
     BenchReport::Samples pan, still;
     // At zoom 7 a pixel is 360 / (256 * 2^7) degrees of longitude.
