@@ -14,6 +14,8 @@ const pages = [
     copy: ["src/reader/reader.html", "src/reader/reader.css"] },
   { name: "editor", dir: "editor", entry: "src/editor/editor.js",
     copy: ["src/editor/editor.html", "src/editor/editor.css"] },
+  { name: "map", dir: "map", entry: "src/map/map.js",
+    copy: ["src/map/map.html", "src/map/map-page.css", "node_modules/leaflet/dist/leaflet.css"] },
 ];
 
 // Plain scripts evaluated by QJSEngine: one global object, no DOM.

@@ -178,4 +178,6 @@ QFuture<void> openInMaps(const QString& label, double lat, double lon) {
   return ReadyFutures::done();
 }
 
+std::optional<LocationFix> cachedLocation() { return cachedFix(); }
+
 void forgetLocationCacheForTesting() { cache().reset(); }

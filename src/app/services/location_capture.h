@@ -30,6 +30,8 @@ QFuture<void> warmLocationCache();
 QFuture<std::optional<LocationFix>> maybeCaptureLocation(bool isCreate);
 // A current position on the user's explicit request, whatever the location mode.
 QFuture<std::optional<LocationFix>> captureLocationForMap();
+// The last position the cache holds, however old; none before the first fix.
+std::optional<LocationFix> cachedLocation();
 
 // "48.8584° N, 2.2945° W".
 QString formatLatLon(double lat, double lon);

@@ -255,6 +255,12 @@ void WorkspaceController::rememberMapCamera(double lat, double lng, double zoom)
   _mapZoom = zoom;
 }
 
+void WorkspaceController::forgetMapCamera() {
+  _mapLat.reset();
+  _mapLng.reset();
+  _mapZoom.reset();
+}
+
 void WorkspaceController::rememberGraphCamera(const GraphCamera& c) {
   const double values[6] = {c.x, c.y, c.z, c.lx, c.ly, c.lz};
   for (int i = 0; i < 6; ++i) _graph[i] = values[i];

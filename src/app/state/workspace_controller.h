@@ -133,6 +133,7 @@ class WorkspaceController : public QObject {
   void setMapView(bool on);
   void setGraphView(bool on);
   void rememberMapCamera(double lat, double lng, double zoom);
+  void forgetMapCamera();
   void rememberGraphCamera(const GraphCamera& camera);
   // {"x","y","z","lx","ly","lz"} in this order; an unset value is 0.
   nlohmann::ordered_json graphCameraJson() const;

@@ -90,4 +90,13 @@ enum class AppIcon {
   numberSign,
   infoOutlined,
   history,
+  // The covers' title bar.
+  zoomOutMap,
+  viewList,
+  // The map cover.
+  terrain,
+  lightMode,
+  darkMode,
+  layers,
+  remove,
 };

@@ -9,6 +9,8 @@ namespace AppInfo {
 inline constexpr const char* kProductName = "Corvel";
 // The short suffix the wordmark draws in the primary colour after the name.
 inline constexpr const char* kProductSuffix = ".";
+// The application's bundle identifier.
+inline constexpr const char* kBundleId = "com.worlanic.corvel";
 
 QString version();
 void setVersion(const QString& version);

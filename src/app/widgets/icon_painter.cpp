@@ -468,6 +468,49 @@ void paintIcon(QPainter& painter, const QRectF& box, AppIcon icon, const QColor&
       painter.drawPath(polyline({{3, 9}, {4.5, 13}, {8, 10.5}}));
       painter.drawPath(polyline({{12, 7.5}, {12, 12}, {15.5, 14}}));
       break;
+    case AppIcon::zoomOutMap:
+      painter.drawPath(polyline({{4, 9}, {4, 4}, {9, 4}}));
+      painter.drawLine(QPointF(4, 4), QPointF(9.5, 9.5));
+      painter.drawPath(polyline({{15, 4}, {20, 4}, {20, 9}}));
+      painter.drawLine(QPointF(20, 4), QPointF(14.5, 9.5));
+      painter.drawPath(polyline({{20, 15}, {20, 20}, {15, 20}}));
+      painter.drawLine(QPointF(20, 20), QPointF(14.5, 14.5));
+      painter.drawPath(polyline({{9, 20}, {4, 20}, {4, 15}}));
+      painter.drawLine(QPointF(4, 20), QPointF(9.5, 14.5));
+      break;
+    case AppIcon::viewList:
+      for (double y : {6.5, 12.0, 17.5}) {
+        painter.drawRect(QRectF(3.5, y - 1.5, 3, 3));
+        painter.drawLine(QPointF(9.5, y), QPointF(20.5, y));
+      }
+      break;
+    case AppIcon::terrain:
+      painter.drawPath(polyline({{2.5, 19}, {9, 8}, {13, 14.5}, {15.5, 11}, {21.5, 19}, {2.5, 19}}));
+      break;
+    case AppIcon::lightMode:
+      painter.drawEllipse(c, 4, 4);
+      for (int i = 0; i < 8; ++i) {
+        painter.save();
+        painter.translate(c);
+        painter.rotate(i * 45);
+        painter.drawLine(QPointF(0, -7), QPointF(0, -9));
+        painter.restore();
+      }
+      break;
+    case AppIcon::darkMode: {
+      QPainterPath moon;
+      moon.addEllipse(QRectF(4, 4, 16, 16));
+      QPainterPath bite;
+      bite.addEllipse(QRectF(9, 1.5, 14, 14));
+      painter.drawPath(moon.subtracted(bite));
+      break;
+    }
+    case AppIcon::layers:
+      painter.drawPath(polyline({{12, 3.5}, {21, 8.5}, {12, 13.5}, {3, 8.5}, {12, 3.5}}));
+      painter.drawPath(polyline({{3, 12.5}, {12, 17.5}, {21, 12.5}}));
+      painter.drawPath(polyline({{3, 16.5}, {12, 21.5}, {21, 16.5}}));
+      break;
+    case AppIcon::remove: painter.drawLine(QPointF(5, 12), QPointF(19, 12)); break;
   }
   painter.restore();
 }

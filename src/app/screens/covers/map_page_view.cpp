@@ -1,0 +1,126 @@
+#include "app/screens/covers/map_page_view.h"
+
+#include <QJsonDocument>
+#include <algorithm>
+#include <QJsonObject>
+#include <QVBoxLayout>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineSettings>
+#include <QWebEngineView>
+
+#include "app/services/editor_page_bridge.h"
+#include "app/services/map_tile_styles.h"
+#include "app/util/assets.h"
+
+namespace {
+
+QString cssColor(const QColor& color) { return color.name(QColor::HexRgb); }
+
+}  // namespace
+
+MapPageView::MapPageView(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("mapPageView"));
+  _bridge = new EditorPageBridge(this);
+  _view = new QWebEngineView(this);
+  _view->setObjectName(QStringLiteral("mapWebView"));
+  _view->setContextMenuPolicy(Qt::NoContextMenu);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(_view);
+
+  _bridge->setHandler(QStringLiteral("camera"), [this](const QJsonArray& args, const EditorPageBridge::Reply& reply) {
+    reply();
+    if (args.size() < 4) return;
+    _camera = {args.at(1).toDouble(), args.at(2).toDouble(), args.at(3).toDouble()};
+    emit userMoved(args.at(0).toString());
+  });
+  _bridge->setHandler(QStringLiteral("mapTap"), [this](const QJsonArray&, const EditorPageBridge::Reply& reply) {
+    reply();
+    emit mapTapped();
+  });
+  _bridge->setHandler(QStringLiteral("markerTap"), [this](const QJsonArray& args, const EditorPageBridge::Reply& reply) {
+    reply();
+    emit markerTapped(args.at(0).toString());
+  });
+  _bridge->setHandler(QStringLiteral("clusterTap"), [this](const QJsonArray& args, const EditorPageBridge::Reply& reply) {
+    reply();
+    QStringList ids;
+    for (const QJsonValue& id : args.at(0).toArray()) ids << id.toString();
+    emit clusterTapped(ids);
+  });
+}
+
+MapPageView::~MapPageView() {
+  // The view lets go of the page before the bridge deletes it.
+  _view->setPage(nullptr);
+}
+
+void MapPageView::start(const Camera& initial) {
+  QWebEnginePage* page = _bridge->page();
+  page->profile()->setHttpUserAgent(MapTileStyles::userAgent());
+  page->setBackgroundColor(Qt::transparent);
+  // The page is a local file and its tiles come from the tile services; its policy lets
+  // it load images from there and nothing else.
+  page->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, true);
+  _view->setPage(page);
+  _camera = initial;
+  const QJsonObject options{{QStringLiteral("lat"), initial.lat},
+                            {QStringLiteral("lng"), initial.lng},
+                            {QStringLiteral("zoom"), initial.zoom},
+                            {QStringLiteral("minZoom"), kMinZoom},
+                            {QStringLiteral("maxZoom"), kMaxZoom}};
+  // Waits for the page's "ready".
+  _bridge->callPage(QStringLiteral("mapInit"), {options}, [this](const QVariant& value) {
+    takeCamera(value);
+    _ready = true;
+    emit ready();
+  });
+  page->load(Assets::url(QStringLiteral("map/map.html")));
+}
+
+void MapPageView::setBasemap(MapBasemapStyle style) {
+  if (_basemap == style) return;
+  _basemap = style;
+  _bridge->callPage(QStringLiteral("mapSetBasemap"), {MapTileStyles::pageJson(style)});
+}
+
+void MapPageView::setMarkers(const QJsonArray& markers, bool clustered, const QColor& badgeFill,
+                             const QColor& badgeText) {
+  const QJsonObject payload{
+      {QStringLiteral("markers"), markers},
+      {QStringLiteral("clustered"), clustered},
+      {QStringLiteral("badge"), QJsonObject{{QStringLiteral("fill"), cssColor(badgeFill)},
+                                            {QStringLiteral("text"), cssColor(badgeText)}}}};
+  // Rebuilding every marker costs the page far more than comparing the text here.
+  const QString script = EditorPageBridge::encodeCall(QStringLiteral("mapSetMarkers"), {payload});
+  if (script == _markersSent) return;
+  _markersSent = script;
+  _bridge->runScript(script);
+}
+
+void MapPageView::moveTo(double lat, double lng, double zoom, CameraDone done) {
+  if (!_ready) return;
+  // Known at once, so that moves in quick succession build on each other.
+  _camera = {lat, lng, std::clamp(zoom, kMinZoom, kMaxZoom)};
+  callForCamera(QStringLiteral("mapMoveTo"), {lat, lng, zoom}, std::move(done));
+}
+
+void MapPageView::fitBounds(double south, double west, double north, double east, double margin, CameraDone done) {
+  callForCamera(QStringLiteral("mapFitBounds"), {south, west, north, east, margin}, std::move(done));
+}
+
+void MapPageView::callForCamera(const QString& function, const QJsonArray& args, CameraDone done) {
+  if (!_ready) return;
+  _bridge->callPage(function, args, [this, done = std::move(done)](const QVariant& value) {
+    takeCamera(value);
+    if (value.isValid() && done) done(_camera);
+  });
+}
+
+void MapPageView::takeCamera(const QVariant& value) {
+  const QVariantMap map = value.toMap();
+  if (!map.contains(QStringLiteral("zoom"))) return;
+  _camera = {map.value(QStringLiteral("lat")).toDouble(), map.value(QStringLiteral("lng")).toDouble(),
+             map.value(QStringLiteral("zoom")).toDouble()};
+}

@@ -1,0 +1,329 @@
+#include "app/util/note_graph.h"
+
+#include <QHash>
+#include <QRegularExpression>
+#include <QSet>
+#include <algorithm>
+#include <cmath>
+
+#include "app/models/note_sort.h"
+#include "app/util/note_preview.h"
+#include "app/util/tag_paths.h"
+#include "app/util/tag_rules.h"
+
+namespace {
+
+const QRegularExpression& noteLinkPattern() {
+  static const QRegularExpression pattern(QStringLiteral("corvel://note/([A-Za-z0-9]+)"));
+  return pattern;
+}
+
+std::string utf8(const QString& text) { return text.toStdString(); }
+
+// The notes by id in visiting order; a later note with a known id takes the earlier's place.
+QList<const Note*> indexNotes(const QList<Note>& notes) {
+  QList<const Note*> order;
+  QHash<QString, qsizetype> at;
+  order.reserve(notes.size());
+  at.reserve(notes.size());
+  for (const Note& note : notes) {
+    if (note.id.isEmpty()) continue;
+    const auto found = at.constFind(note.id);
+    if (found != at.constEnd()) {
+      order[*found] = &note;
+    } else {
+      at.insert(note.id, order.size());
+      order.append(&note);
+    }
+  }
+  return order;
+}
+
+QString pairKey(const QString& a, const QString& b) {
+  return a < b ? a + QLatin1Char('|') + b : b + QLatin1Char('|') + a;
+}
+
+NoteGraphNode noteNode(const Note& note, double val) {
+  NoteGraphNode node;
+  node.id = note.id;
+  node.title = note.title.trimmed();
+  if (node.title.isEmpty()) node.title = QStringLiteral("Untitled");
+  node.group = noteGraphGroup(note.tags);
+  node.snippet = markdownSnippet(bodyAfterTitle(note.body.value_or(QString())), 90);
+  node.val = val;
+  node.pinned = note.pinned;
+  node.task = note.status && !note.status->isEmpty();
+  node.kind = QStringLiteral("note");
+  node.depth = 0;
+  return node;
+}
+
+void sortById(QList<NoteGraphNode>& nodes) {
+  std::sort(nodes.begin(), nodes.end(), [](const NoteGraphNode& a, const NoteGraphNode& b) { return a.id < b.id; });
+}
+
+// The parent of a path whose last "/" is not its first character; none otherwise.
+std::optional<QString> tagParentPath(const QString& path) {
+  const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+  if (slash < 1) return std::nullopt;
+  return path.left(slash);
+}
+
+QString firstSegment(const QString& path) {
+  const qsizetype slash = path.indexOf(QLatin1Char('/'));
+  return slash < 0 ? path : path.left(slash);
+}
+
+QString hubLabel(const QString& path, int sameLeafCount) {
+  const QString leaf = tagLeaf(path);
+  const std::optional<QString> parent = tagParentPath(path);
+  if (sameLeafCount >= 2 && parent) return QLatin1Char('#') + leaf + QStringLiteral(" · ") + tagLeaf(*parent);
+  return QLatin1Char('#') + leaf;
+}
+
+// An ordered map of hit kinds whose first kind for an id stays.
+class HitKindsBuilder {
+ public:
+  explicit HitKindsBuilder(const GraphHitKinds& hits) : _hits(hits) {
+    for (qsizetype i = 0; i < _hits.size(); ++i) _at.insert(_hits[i].first, i);
+  }
+  std::optional<QString> kindOf(const QString& id) const {
+    const auto found = _at.constFind(id);
+    if (found == _at.constEnd()) return std::nullopt;
+    return _hits[*found].second;
+  }
+  void add(const QString& id, const QString& kind) {
+    if (_at.contains(id)) return;
+    _at.insert(id, _hits.size());
+    _hits.append({id, kind});
+  }
+  const GraphHitKinds& hits() const { return _hits; }
+
+ private:
+  GraphHitKinds _hits;
+  QHash<QString, qsizetype> _at;
+};
+
+}  // namespace
+
+QString noteGraphKindName(NoteGraphKind kind) {
+  return kind == NoteGraphKind::tags ? QStringLiteral("tags") : QStringLiteral("links");
+}
+
+NoteGraphKind noteGraphKindFromName(const QString& name) {
+  return name == QLatin1String("tags") ? NoteGraphKind::tags : NoteGraphKind::links;
+}
+
+nlohmann::ordered_json NoteGraphNode::toJson() const {
+  nlohmann::ordered_json json{{"id", utf8(id)},       {"title", utf8(title)}, {"group", utf8(group)},
+                              {"snippet", utf8(snippet)}, {"val", val},       {"pinned", pinned},
+                              {"task", task},          {"kind", utf8(kind)},   {"depth", depth}};
+  if (tag) json["tag"] = utf8(*tag);
+  if (label) json["label"] = utf8(*label);
+  return json;
+}
+
+nlohmann::ordered_json NoteGraphLink::toJson() const {
+  nlohmann::ordered_json json{{"source", utf8(source)}, {"target", utf8(target)}};
+  if (taxonomy) json["taxonomy"] = true;
+  return json;
+}
+
+const NoteGraph& NoteGraph::empty() {
+  static const NoteGraph graph;
+  return graph;
+}
+
+nlohmann::ordered_json NoteGraph::toJson() const {
+  nlohmann::ordered_json json = nlohmann::ordered_json::object();
+  json["kind"] = utf8(noteGraphKindName(kind));
+  nlohmann::ordered_json& nodeList = json["nodes"] = nlohmann::ordered_json::array();
+  for (const NoteGraphNode& node : nodes) nodeList.push_back(node.toJson());
+  nlohmann::ordered_json& linkList = json["links"] = nlohmann::ordered_json::array();
+  for (const NoteGraphLink& link : links) linkList.push_back(link.toJson());
+  return json;
+}
+
+NoteGraph buildGraph(NoteGraphKind kind, const QList<Note>& notes) {
+  return kind == NoteGraphKind::tags ? buildTagGraph(notes) : buildNoteGraph(notes);
+}
+
+NoteGraph buildNoteGraph(const QList<Note>& notes) {
+  const QList<const Note*> indexed = indexNotes(notes);
+  QHash<QString, int> degree;
+  degree.reserve(indexed.size());
+  for (const Note* note : indexed) degree.insert(note->id, 0);
+
+  NoteGraph graph;
+  QSet<QString> pairs;
+  for (const Note* note : indexed) {
+    if (!note->body || note->body->isEmpty()) continue;
+    for (const QString& target : noteLinkIds(*note->body)) {
+      if (target == note->id) continue;
+      const auto linked = degree.find(target);
+      if (linked == degree.end()) continue;
+      const QString key = pairKey(note->id, target);
+      if (pairs.contains(key)) continue;
+      pairs.insert(key);
+      graph.links.append({note->id, target, false});
+      ++*linked;
+      ++degree[note->id];
+    }
+  }
+  graph.nodes.reserve(indexed.size());
+  for (const Note* note : indexed) graph.nodes.append(noteNode(*note, 1 + std::sqrt(double(degree.value(note->id)))));
+  sortById(graph.nodes);
+  graph.kind = NoteGraphKind::links;
+  return graph;
+}
+
+NoteGraph buildTagGraph(const QList<Note>& notes) {
+  const QList<const Note*> indexed = indexNotes(notes);
+  QList<QStringList> filed;
+  filed.reserve(indexed.size());
+  QStringList allTags;
+  QHash<QString, QSet<QString>> notesAt;
+  for (const Note* note : indexed) {
+    filed.append(filingTags(note->tags));
+    for (const QString& tag : filed.last()) {
+      std::optional<QString> path = tag;
+      while (path) {
+        auto found = notesAt.find(*path);
+        if (found == notesAt.end()) {
+          allTags.append(*path);
+          found = notesAt.insert(*path, {});
+        }
+        found->insert(note->id);
+        path = tagParentPath(*path);
+      }
+    }
+  }
+
+  NoteGraph graph;
+  QSet<QString> pairs;
+  const auto addEdge = [&](const QString& source, const QString& target, bool taxonomy) {
+    if (source == target) return;
+    const QString key = pairKey(source, target);
+    if (pairs.contains(key)) return;
+    pairs.insert(key);
+    graph.links.append({source, target, taxonomy});
+  };
+  for (qsizetype i = 0; i < indexed.size(); ++i) {
+    for (const QString& tag : filed[i]) addEdge(indexed[i]->id, tagHubId(tag), false);
+  }
+  for (const QString& path : allTags) {
+    if (const std::optional<QString> parent = tagParentPath(path)) addEdge(tagHubId(path), tagHubId(*parent), true);
+  }
+
+  QHash<QString, int> leafCount;
+  for (const QString& path : allTags) ++leafCount[tagLeaf(path)];
+  graph.nodes.reserve(indexed.size() + allTags.size());
+  for (qsizetype i = 0; i < indexed.size(); ++i)
+    graph.nodes.append(noteNode(*indexed[i], 1 + 0.4 * std::sqrt(double(filed[i].size()))));
+  for (const QString& path : allTags) {
+    const qsizetype n = notesAt.value(path).size();
+    NoteGraphNode hub;
+    hub.id = tagHubId(path);
+    hub.title = QLatin1Char('#') + path;
+    hub.group = firstSegment(path);
+    hub.snippet = n == 1 ? QStringLiteral("1 note") : QString::number(n) + QStringLiteral(" notes");
+    hub.depth = tagDepth(path);
+    hub.val = std::sqrt(double(std::max<qsizetype>(n, 1))) + 2.6 + (hub.depth == 0 ? 0.5 : 0.0);
+    hub.kind = QStringLiteral("tag");
+    hub.tag = path;
+    hub.label = hubLabel(path, leafCount.value(tagLeaf(path)));
+    graph.nodes.append(hub);
+  }
+  sortById(graph.nodes);
+  graph.kind = NoteGraphKind::tags;
+  return graph;
+}
+
+QStringList filingTags(const QStringList& tags) {
+  QStringList out;
+  for (const QString& raw : tags) {
+    const QString tag = raw.trimmed().toLower();
+    if (tag.isEmpty() || tag.contains(QLatin1Char(':')) || out.contains(tag)) continue;
+    out.append(tag);
+  }
+  return out;
+}
+
+QStringList noteLinkIds(const QString& body) {
+  QStringList ids;
+  QSet<QString> seen;
+  for (auto it = noteLinkPattern().globalMatch(body); it.hasNext();) {
+    const QString id = it.next().captured(1);
+    if (seen.contains(id)) continue;
+    seen.insert(id);
+    ids.append(id);
+  }
+  return ids;
+}
+
+QString noteGraphGroup(const QStringList& tags) {
+  const QStringList filed = filingTags(tags);
+  return filed.isEmpty() ? QStringLiteral("untagged") : firstSegment(filed.first());
+}
+
+QString tagHubId(const QString& path) { return QStringLiteral("tag:") + path; }
+
+bool isTagHubId(const QString& id) { return id.startsWith(QLatin1String("tag:")); }
+
+std::optional<QString> tagPathFromHubId(const QString& id) {
+  if (!isTagHubId(id)) return std::nullopt;
+  return id.mid(4);
+}
+
+int tagDepth(const QString& path) { return int(path.count(QLatin1Char('/'))); }
+
+QString tagHubDisplayLabel(const QString& path, const QStringList& allTags) {
+  const QString leaf = tagLeaf(path);
+  int same = 0;
+  for (const QString& other : allTags) same += tagLeaf(other) == leaf ? 1 : 0;
+  if (!allTags.contains(path)) ++same;  // the path itself counts
+  return hubLabel(path, same);
+}
+
+QList<Note> notesUnderTag(const QString& path, const QList<Note>& notes) {
+  QList<Note> under;
+  for (const Note& note : notes) {
+    const QStringList filed = filingTags(note.tags);
+    if (std::any_of(filed.begin(), filed.end(), [&](const QString& tag) { return tagUnder(tag, path); }))
+      under.append(note);
+  }
+  const NoteSort byUpdate{SortField::updated, false};
+  std::stable_sort(under.begin(), under.end(),
+                   [&](const Note& a, const Note& b) { return compareNotesBySort(a, b, byUpdate) < 0; });
+  return under;
+}
+
+GraphHitKinds expandTagGraphHits(const NoteGraph& graph, const GraphHitKinds& hits, const QString& query) {
+  const HitKindsBuilder given(hits);
+  HitKindsBuilder out(hits);
+  for (const NoteGraphLink& link : graph.links) {
+    if (link.taxonomy) continue;
+    std::optional<QString> kind = given.kindOf(link.source);
+    if (!kind) kind = given.kindOf(link.target);
+    if (!kind) continue;
+    if (isTagHubId(link.source)) out.add(link.source, *kind);
+    if (isTagHubId(link.target)) out.add(link.target, *kind);
+  }
+  const QString needle = query.trimmed().toLower();
+  if (needle.size() >= 2) {
+    for (const NoteGraphNode& node : graph.nodes) {
+      if (!node.isTag()) continue;
+      const QString path = node.tag.value_or(QString()).toLower();
+      const QString label = node.label.value_or(node.title).toLower();
+      if (path.contains(needle) || label.contains(needle)) out.add(node.id, QStringLiteral("keyword"));
+    }
+  }
+  const GraphHitKinds marked = out.hits();
+  for (const auto& [id, kind] : marked) {
+    const std::optional<QString> path = tagPathFromHubId(id);
+    if (!path) continue;
+    for (std::optional<QString> up = tagParentPath(*path); up; up = tagParentPath(*up))
+      out.add(tagHubId(*up), QStringLiteral("context"));
+  }
+  return out.hits();
+}
