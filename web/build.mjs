@@ -14,6 +14,8 @@ const pages = [
     copy: ["src/reader/reader.html", "src/reader/reader.css"] },
   { name: "editor", dir: "editor", entry: "src/editor/editor.js",
     copy: ["src/editor/editor.html", "src/editor/editor.css"] },
+  { name: "graph", dir: "graph", entry: "src/graph/graph.js",
+    copy: ["src/graph/graph.html", "src/graph/graph.css"] },
 ];
 
 // Plain scripts evaluated by QJSEngine: one global object, no DOM.

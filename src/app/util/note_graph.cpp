@@ -18,7 +18,7 @@ const QRegularExpression& noteLinkPattern() {
   return pattern;
 }
 
-std::string utf8(const QString& text) { return text.toStdString(); }
+std::string graphJsonText(const QString& text) { return text.toStdString(); }
 
 // The notes by id in visiting order; a later note with a known id takes the earlier's place.
 QList<const Note*> indexNotes(const QList<Note>& notes) {
@@ -115,16 +115,16 @@ NoteGraphKind noteGraphKindFromName(const QString& name) {
 }
 
 nlohmann::ordered_json NoteGraphNode::toJson() const {
-  nlohmann::ordered_json json{{"id", utf8(id)},       {"title", utf8(title)}, {"group", utf8(group)},
-                              {"snippet", utf8(snippet)}, {"val", val},       {"pinned", pinned},
-                              {"task", task},          {"kind", utf8(kind)},   {"depth", depth}};
-  if (tag) json["tag"] = utf8(*tag);
-  if (label) json["label"] = utf8(*label);
+  nlohmann::ordered_json json{{"id", graphJsonText(id)},       {"title", graphJsonText(title)}, {"group", graphJsonText(group)},
+                              {"snippet", graphJsonText(snippet)}, {"val", val},       {"pinned", pinned},
+                              {"task", task},          {"kind", graphJsonText(kind)},   {"depth", depth}};
+  if (tag) json["tag"] = graphJsonText(*tag);
+  if (label) json["label"] = graphJsonText(*label);
   return json;
 }
 
 nlohmann::ordered_json NoteGraphLink::toJson() const {
-  nlohmann::ordered_json json{{"source", utf8(source)}, {"target", utf8(target)}};
+  nlohmann::ordered_json json{{"source", graphJsonText(source)}, {"target", graphJsonText(target)}};
   if (taxonomy) json["taxonomy"] = true;
   return json;
 }
@@ -136,7 +136,7 @@ const NoteGraph& NoteGraph::empty() {
 
 nlohmann::ordered_json NoteGraph::toJson() const {
   nlohmann::ordered_json json = nlohmann::ordered_json::object();
-  json["kind"] = utf8(noteGraphKindName(kind));
+  json["kind"] = graphJsonText(noteGraphKindName(kind));
   nlohmann::ordered_json& nodeList = json["nodes"] = nlohmann::ordered_json::array();
   for (const NoteGraphNode& node : nodes) nodeList.push_back(node.toJson());
   nlohmann::ordered_json& linkList = json["links"] = nlohmann::ordered_json::array();
