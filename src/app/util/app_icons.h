@@ -90,6 +90,9 @@ enum class AppIcon {
   numberSign,
   infoOutlined,
   history,
+  // The covers' title bar.
+  zoomOutMap,
+  viewList,
   // The graph cover.
   blurOff,
 };

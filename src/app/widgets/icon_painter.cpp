@@ -475,6 +475,22 @@ void paintIcon(QPainter& painter, const QRectF& box, AppIcon icon, const QColor&
       painter.drawEllipse(c, 2.2, 2.2);
       painter.drawLine(QPointF(3, 3), QPointF(21, 21));
       break;
+    case AppIcon::zoomOutMap:
+      painter.drawPath(polyline({{4, 9}, {4, 4}, {9, 4}}));
+      painter.drawLine(QPointF(4, 4), QPointF(9.5, 9.5));
+      painter.drawPath(polyline({{15, 4}, {20, 4}, {20, 9}}));
+      painter.drawLine(QPointF(20, 4), QPointF(14.5, 9.5));
+      painter.drawPath(polyline({{20, 15}, {20, 20}, {15, 20}}));
+      painter.drawLine(QPointF(20, 20), QPointF(14.5, 14.5));
+      painter.drawPath(polyline({{9, 20}, {4, 20}, {4, 15}}));
+      painter.drawLine(QPointF(4, 20), QPointF(9.5, 14.5));
+      break;
+    case AppIcon::viewList:
+      for (double y : {6.5, 12.0, 17.5}) {
+        painter.drawRect(QRectF(3.5, y - 1.5, 3, 3));
+        painter.drawLine(QPointF(9.5, y), QPointF(20.5, y));
+      }
+      break;
   }
   painter.restore();
 }

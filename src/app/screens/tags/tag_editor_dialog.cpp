@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "app/screens/tags/tags_layout.h"
+#include "app/widgets/chip_flow.h"
 #include "app/widgets/glass_card.h"
 #include "app/widgets/icon_painter.h"
 #include "app/widgets/modal_layer.h"
@@ -19,39 +20,6 @@
 
 namespace {
 QString css(const QColor& c) { return c.name(QColor::HexArgb); }
-
-// Children laid out left to right, wrapping into lines.
-class ChipFlow : public QWidget {
- public:
-  using QWidget::QWidget;
-  bool hasHeightForWidth() const override { return true; }
-  int heightForWidth(int width) const override { return const_cast<ChipFlow*>(this)->place(width, false); }
-  QSize sizeHint() const override {
-    return QSize(TagsLayout::kEditorMaxWidth - 2 * TagsLayout::kEditorInsetX,
-                 heightForWidth(TagsLayout::kEditorMaxWidth - 2 * TagsLayout::kEditorInsetX));
-  }
-
- protected:
-  void resizeEvent(QResizeEvent*) override { place(width(), true); }
-
- private:
-  int place(int width, bool apply) {
-    int x = 0, y = 0, line = 0;
-    for (QWidget* w : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-      if (w->isHidden() && apply) continue;
-      const QSize s = w->sizeHint();
-      if (x > 0 && x + s.width() > width) {
-        x = 0;
-        y += line + TagsLayout::kEditorChipGap;
-        line = 0;
-      }
-      if (apply) w->setGeometry(QRect(QPoint(x, y), QSize(qMin(s.width(), width), s.height())));
-      x += s.width() + TagsLayout::kEditorChipGap;
-      line = qMax(line, s.height());
-    }
-    return y + line;
-  }
-};
 
 // One tag on the note: "#" and the tag, and a close button that removes it.
 QWidget* makeChip(const QString& tag, QWidget* parent, std::function<void()> onRemove) {
@@ -108,7 +76,7 @@ TagEditorCard::TagEditorCard(TagEditorState state, TagCallback onAdd, TagCallbac
   heading->setStyleSheet(QStringLiteral("color: %1;").arg(css(theme.onSurface)));
   column->addWidget(heading);
   column->addSpacing(12);
-  _chips = new ChipFlow(this);
+  _chips = new ChipFlow(TagsLayout::kEditorChipGap, TagsLayout::kEditorMaxWidth - 2 * TagsLayout::kEditorInsetX, this);
   column->addWidget(_chips);
   _empty = new QLabel(QStringLiteral("No tags yet."), this);
   _empty->setFont(uiFont(13));
