@@ -19,6 +19,8 @@
 #include "app/screens/covers/notes_graph_pane.h"
 #include "app/screens/shell/wide_shell.h"
 #include "app/services/graph_page_bridge.h"
+#include "app/widgets/cover_choice_bar.h"
+#include "app/widgets/cover_peek_card.h"
 #include "app/state/workspace_controller.h"
 #include "app/util/js_literal.h"
 #include "runner/main_window.h"
@@ -106,6 +108,14 @@ class TestNotesGraph : public QObject {
         },
         10000);
     return placed ? point : std::nullopt;
+  }
+  // A choice of the title bar's layout chooser, as the user presses it.
+  void chooseLayout(const QString& label) const {
+    for (QPushButton* b : pane()->layoutChooser()->buttons())
+      if (b->text() == label) b->click();
+  }
+  bool peekUnlocked() const {
+    return QTest::qWaitFor([&] { return pane()->peekCard() && !pane()->peekCard()->locked(); }, 5000);
   }
   bool clickNode(const QString& id) { return pageCall(QStringLiteral("nodeClick"), QStringLiteral("[%1]").arg(jsStringLiteral(id))); }
   // A click of the pointer on the page at a point of the view.
@@ -199,13 +209,48 @@ class TestNotesGraph : public QObject {
     QVERIFY(pageCall(QStringLiteral("nodeClick"), QStringLiteral("[\"tag:\"]")));
     QCOMPARE(_log.calls(), QStringList{});
     QCOMPARE(pane()->peekedId(), std::optional<QString>(id));
+    QVERIFY(peekUnlocked());
     QVERIFY(pageCall(QStringLiteral("emptyClick"), QStringLiteral("[]")));
     QCOMPARE(pane()->peekedId(), std::nullopt);
+    QVERIFY(!pane()->peekCard());
+  }
+
+  void openOnANotePeekSelectsTheNote() {
+    const QString id = _ids.at(8);
+    QVERIFY(clickNode(id));
+    QVERIFY(pane()->peekCard());
+    QCOMPARE(pane()->peekCard()->titleText(), QStringLiteral("Note 8"));
+    QPushButton* open = pane()->peekCard()->actionButton();
+    QVERIFY(open);
+    QCOMPARE(open->text(), QStringLiteral("Open"));
+    QVERIFY(peekUnlocked());
+    _log.clear();
+    open->click();
+    QCOMPARE(ws().selectedNoteId(), std::optional<QString>(id));
+    QVERIFY(!ws().graphView());
+    QCOMPARE(ws().returnToCover(), std::optional<CoverKind>(CoverKind::graph));
+    // The graph waits paused behind the note.
+    QVERIFY(waitCall(QStringLiteral("pause")));
+    ws().setGraphView(true);
+    QVERIFY(ws().graphView());
+    QVERIFY(waitCall(QStringLiteral("resume")));
+    QVERIFY(peekUnlocked());
+    QVERIFY(pageCall(QStringLiteral("emptyClick"), QStringLiteral("[]")));
+    QVERIFY(!pane()->peekedId());
   }
 
   void cycleHitsStepsByTheWholePart() {
     // Hits come from the device's search; "words about" is in every note.
     pane()->searchField()->setFocus();
+    // Typed and taken back before the search starts: nothing is searched, the highlight clears.
+    _log.clear();
+    QTest::keyClicks(pane()->searchField(), QStringLiteral("zz"));
+    QTest::keyClick(pane()->searchField(), Qt::Key_Backspace);
+    QTest::keyClick(pane()->searchField(), Qt::Key_Backspace);
+    QVERIFY(waitCall(QStringLiteral("setHighlight")));
+    QTest::qWait(NotesGraphPane::kSearchDebounceMs + 200);
+    QCOMPARE(_log.calls(), QStringList{"setHighlight"});
+    QVERIFY(_log.last("setHighlight").contains(QStringLiteral("{\"hits\":{},\"query\":\"\"}")));
     QTest::keyClicks(pane()->searchField(), QStringLiteral("words about"));
     QVERIFY(QTest::qWaitFor([&] { return pane()->orderedHitIds().size() == 36; }, 10000));
     QCOMPARE(pane()->statusText(), QStringLiteral("36 hits"));
@@ -224,6 +269,10 @@ class TestNotesGraph : public QObject {
   void escapeClosesPeekThenTextThenFocusThenTheCover() {
     QVERIFY(clickNode(_ids.at(5)));
     QVERIFY(pane()->peekedId());
+    // Escape while the freshly opened peek is locked does nothing.
+    QTest::keyClick(pane()->searchField(), Qt::Key_Escape);
+    QVERIFY(pane()->peekedId());
+    QVERIFY(peekUnlocked());
     pane()->searchField()->setFocus();
     QVERIFY(QTest::qWaitFor([&] { return pane()->searchField()->hasFocus(); }, 5000));
     QVERIFY(!pane()->searchField()->text().isEmpty());
@@ -289,22 +338,26 @@ class TestNotesGraph : public QObject {
   }
 
   void aTagHubClickOpensTheTagPeek() {
-    pane()->findChild<QPushButton*>(QStringLiteral("graphChoiceTags"))->click();
+    chooseLayout(QStringLiteral("Tags"));
     QCOMPARE(pane()->kind(), NoteGraphKind::tags);
     QVERIFY(QTest::qWaitFor([&] { return pane()->graph().kind == NoteGraphKind::tags; }, 10000));
     QVERIFY(QTest::qWaitFor([&] { return _log.last("setData").contains("\"kind\":\"tags\""); }, 10000));
     QVERIFY(pageCall(QStringLiteral("nodeClick"), QStringLiteral("[\"tag:work/ideas\"]")));
     QCOMPARE(pane()->peekedId(), std::optional<QString>("tag:work/ideas"));
+    QVERIFY(pane()->peekCard());
+    QVERIFY(std::holds_alternative<CoverTagPeek>(pane()->peekCard()->fields().peek));
+    QCOMPARE(std::get<CoverTagPeek>(pane()->peekCard()->fields().peek).notes.size(), 7);
+    QVERIFY(peekUnlocked());
     QVERIFY(_log.last("focusNode").contains(QStringLiteral("\"tag:work/ideas\", 450)")));
     QVERIFY(pageCall(QStringLiteral("tagClick"), QStringLiteral("[\"  reading \"]")));
     QCOMPARE(pane()->peekedId(), std::optional<QString>("tag:reading"));
     // Back to links: the peek closes.
-    pane()->findChild<QPushButton*>(QStringLiteral("graphChoiceLinks"))->click();
+    chooseLayout(QStringLiteral("Links"));
     QCOMPARE(pane()->peekedId(), std::nullopt);
   }
 
   void aPictureOfTheCover() {
-    pane()->findChild<QPushButton*>(QStringLiteral("graphChoiceTags"))->click();
+    chooseLayout(QStringLiteral("Tags"));
     QVERIFY(QTest::qWaitFor([&] { return _log.last("setData").contains("\"kind\":\"tags\""); }, 10000));
     evalGraph("CorvelGraph.zoomToFit(); true");
     QTest::qWait(3000);

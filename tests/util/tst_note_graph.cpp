@@ -33,9 +33,9 @@ QStringList links(const NoteGraph& graph) {
   return out;
 }
 
-QStringList hitList(const GraphHitKinds& hits) {
+QStringList hitList(const CoverHitMap& hits) {
   QStringList out;
-  for (const auto& [id, kind] : hits) out << id + "=" + kind;
+  for (const QString& id : hits.ids()) out << id + "=" + hits.kind(id);
   return out;
 }
 
@@ -253,17 +253,17 @@ class TestNoteGraph : public QObject {
     QFETCH(QString, kind);
     QFETCH(QStringList, expected);
     const NoteGraph graph = buildTagGraph({note("n", {"work/projects"}), note("m", {"home"})});
-    QCOMPARE(hitList(::expandTagGraphHits(graph, {{"n", kind}}, query)), expected);
+    QCOMPARE(hitList(::expandTagGraphHits(graph, CoverHitMap{{"n", kind}}, query)), expected);
   }
 
   void expandTagGraphHitsByName() {
     const NoteGraph graph = buildTagGraph({note("n", {"work/projects"}), note("m", {"home"}), note("k", {"a/b/c"})});
     // Only hubs are named; the first kind stays; a context ancestor chain reaches the top.
-    QCOMPARE(hitList(::expandTagGraphHits(graph, {{"m", "keyword"}}, "proj")),
+    QCOMPARE(hitList(::expandTagGraphHits(graph, CoverHitMap{{"m", "keyword"}}, "proj")),
              (QStringList{"m=keyword", "tag:home=keyword", "tag:work/projects=keyword", "tag:work=context"}));
-    QCOMPARE(hitList(::expandTagGraphHits(graph, {}, "b/c")), (QStringList{"tag:a/b/c=keyword", "tag:a/b=context",
+    QCOMPARE(hitList(::expandTagGraphHits(graph, CoverHitMap(), "b/c")), (QStringList{"tag:a/b/c=keyword", "tag:a/b=context",
                                                                         "tag:a=context"}));
-    QVERIFY(::expandTagGraphHits(graph, {}, "").isEmpty());
+    QVERIFY(::expandTagGraphHits(graph, CoverHitMap(), "").isEmpty());
   }
 };
 

@@ -81,29 +81,6 @@ QString hubLabel(const QString& path, int sameLeafCount) {
   return QLatin1Char('#') + leaf;
 }
 
-// An ordered map of hit kinds whose first kind for an id stays.
-class HitKindsBuilder {
- public:
-  explicit HitKindsBuilder(const GraphHitKinds& hits) : _hits(hits) {
-    for (qsizetype i = 0; i < _hits.size(); ++i) _at.insert(_hits[i].first, i);
-  }
-  std::optional<QString> kindOf(const QString& id) const {
-    const auto found = _at.constFind(id);
-    if (found == _at.constEnd()) return std::nullopt;
-    return _hits[*found].second;
-  }
-  void add(const QString& id, const QString& kind) {
-    if (_at.contains(id)) return;
-    _at.insert(id, _hits.size());
-    _hits.append({id, kind});
-  }
-  const GraphHitKinds& hits() const { return _hits; }
-
- private:
-  GraphHitKinds _hits;
-  QHash<QString, qsizetype> _at;
-};
-
 }  // namespace
 
 QString noteGraphKindName(NoteGraphKind kind) {
@@ -298,16 +275,15 @@ QList<Note> notesUnderTag(const QString& path, const QList<Note>& notes) {
   return under;
 }
 
-GraphHitKinds expandTagGraphHits(const NoteGraph& graph, const GraphHitKinds& hits, const QString& query) {
-  const HitKindsBuilder given(hits);
-  HitKindsBuilder out(hits);
+CoverHitMap expandTagGraphHits(const NoteGraph& graph, const CoverHitMap& hits, const QString& query) {
+  CoverHitMap out = hits;
   for (const NoteGraphLink& link : graph.links) {
     if (link.taxonomy) continue;
-    std::optional<QString> kind = given.kindOf(link.source);
-    if (!kind) kind = given.kindOf(link.target);
-    if (!kind) continue;
-    if (isTagHubId(link.source)) out.add(link.source, *kind);
-    if (isTagHubId(link.target)) out.add(link.target, *kind);
+    QString kind = hits.kind(link.source);
+    if (kind.isEmpty()) kind = hits.kind(link.target);
+    if (kind.isEmpty()) continue;
+    if (isTagHubId(link.source)) out.insert(link.source, kind);
+    if (isTagHubId(link.target)) out.insert(link.target, kind);
   }
   const QString needle = query.trimmed().toLower();
   if (needle.size() >= 2) {
@@ -315,15 +291,15 @@ GraphHitKinds expandTagGraphHits(const NoteGraph& graph, const GraphHitKinds& hi
       if (!node.isTag()) continue;
       const QString path = node.tag.value_or(QString()).toLower();
       const QString label = node.label.value_or(node.title).toLower();
-      if (path.contains(needle) || label.contains(needle)) out.add(node.id, QStringLiteral("keyword"));
+      if (path.contains(needle) || label.contains(needle)) out.insert(node.id, CoverHitKind::keyword);
     }
   }
-  const GraphHitKinds marked = out.hits();
-  for (const auto& [id, kind] : marked) {
+  const QStringList marked = out.ids();
+  for (const QString& id : marked) {
     const std::optional<QString> path = tagPathFromHubId(id);
     if (!path) continue;
     for (std::optional<QString> up = tagParentPath(*path); up; up = tagParentPath(*up))
-      out.add(tagHubId(*up), QStringLiteral("context"));
+      out.insert(tagHubId(*up), CoverHitKind::context);
   }
-  return out.hits();
+  return out;
 }

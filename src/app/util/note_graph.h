@@ -5,9 +5,9 @@
 #include <QStringList>
 #include <nlohmann/json.hpp>
 #include <optional>
-#include <utility>
 
 #include "app/models/note.h"
+#include "app/util/cover_hit_map.h"
 
 // The graph the graph cover hands to its page, either the notes joined by their note
 // links or the notes gathered around one hub per tag, and the tag functions the covers
@@ -78,8 +78,6 @@ QString tagHubDisplayLabel(const QString& path, const QStringList& allTags);
 // The notes filed at the path or below it: pinned first, then the most recently updated.
 QList<Note> notesUnderTag(const QString& path, const QList<Note>& notes);
 
-// Hit kinds by id ("keyword", "semantic", "both", "context"), in order of discovery.
-using GraphHitKinds = QList<std::pair<QString, QString>>;
 // The hits carried over to the tag hubs of a tags layout: the hubs of found notes, the
 // hubs named by a query of two characters or more, and "context" for their ancestors.
-GraphHitKinds expandTagGraphHits(const NoteGraph& graph, const GraphHitKinds& hits, const QString& query);
+CoverHitMap expandTagGraphHits(const NoteGraph& graph, const CoverHitMap& hits, const QString& query);

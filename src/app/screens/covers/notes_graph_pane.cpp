@@ -19,9 +19,15 @@
 #include "app/screens/covers/graph_message_card.h"
 #include "app/services/app_prefs.h"
 #include "app/services/graph_page_bridge.h"
+#include "app/state/run_cover_search.h"
 #include "app/util/js_literal.h"
 #include "app/util/json_text.h"
 #include "app/widgets/busy_spinner.h"
+#include "app/widgets/cover_choice_bar.h"
+#include "app/widgets/cover_hit_strip.h"
+#include "app/widgets/cover_peek_card.h"
+#include "app/widgets/cover_peek_layer.h"
+#include "app/widgets/cover_titlebar.h"
 #include "app/widgets/icon_painter.h"
 #include "app/widgets/icon_tool_button.h"
 
@@ -69,9 +75,17 @@ NotesGraphPane::NotesGraphPane(std::shared_ptr<LocalStore> store, CorvelClient* 
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
-  _titleBar = new QWidget(this);
-  _buildTitleBar(_titleBar);
+  _titleBar = new CoverTitleBar(this);
+  _choice = new CoverChoiceBar<NoteGraphKind>(this);
+  _noteLabels = iconToolButton(this, AppIcon::notes, kLight, QString(), QStringLiteral("graphNoteLabels"));
+  _tagLabels = iconToolButton(this, AppIcon::labelOutlined, kLight, QString(), QStringLiteral("graphTagLabels"));
+  for (QToolButton* b : {_noteLabels, _tagLabels}) b->setCheckable(true);
+  connect(_noteLabels, &QToolButton::clicked, this, &NotesGraphPane::_toggleLabelNotes);
+  connect(_tagLabels, &QToolButton::clicked, this, &NotesGraphPane::_toggleLabelTags);
   column->addWidget(_titleBar);
+  _strip = new CoverHitStrip(this);
+  _strip->hide();
+  column->addWidget(_strip);
   _area = new QWidget(this);
   _area->setObjectName(QStringLiteral("graphArea"));
   _area->installEventFilter(this);
@@ -88,10 +102,11 @@ NotesGraphPane::NotesGraphPane(std::shared_ptr<LocalStore> store, CorvelClient* 
   spinnerLayout->addWidget(spinner, 0, Qt::AlignCenter);
   _message = new GraphMessageCard(_area);
   _message->hide();
+  _peekLayer = new CoverPeekLayer(_area);
 
   _debounce.setSingleShot(true);
   _debounce.setInterval(kSearchDebounceMs);
-  connect(&_debounce, &QTimer::timeout, this, [this] { _runSearch(_field->text().trimmed()); });
+  connect(&_debounce, &QTimer::timeout, this, [this] { _runSearch(searchField()->text().trimmed()); });
   _readyTimeout.setSingleShot(true);
   _readyTimeout.setInterval(kReadyTimeoutMs);
   connect(&_readyTimeout, &QTimer::timeout, this, [this] {
@@ -111,6 +126,7 @@ NotesGraphPane::~NotesGraphPane() {
   if (_workspace) _workspace->focusSearchHandler.clearIfOwner(this);
   _debounce.stop();
   _readyTimeout.stop();
+  _lock.cancel();
   _ready = false;
   // The view goes before the bridge that owns its page.
   delete _view;
@@ -119,76 +135,10 @@ NotesGraphPane::~NotesGraphPane() {
 
 void NotesGraphPane::setOptions(Options options) {
   _options = std::move(options);
-  _tagsButton->setVisible(_options.showTagsButton);
+  _updateTitleBar();
 }
 
-void NotesGraphPane::_buildTitleBar(QWidget* bar) {
-  bar->setObjectName(QStringLiteral("graphTitleBar"));
-  auto* row = new QHBoxLayout(bar);
-  row->setContentsMargins(12, 8, 12, 8);
-  row->setSpacing(8);
-  const auto textButton = [bar](const QString& text, const QString& name) {
-    auto* b = new QPushButton(text, bar);
-    b->setObjectName(name);
-    b->setCursor(Qt::PointingHandCursor);
-    b->setFlat(true);
-    b->setStyleSheet(QStringLiteral("QPushButton { color: #e8eaf6; padding: 2px 8px; border-radius: 6px; }"
-                                    "QPushButton:checked { background: rgba(110,168,254,0.25); }"));
-    return b;
-  };
-  _tagsButton = textButton(QStringLiteral("Tags"), QStringLiteral("coverTagsButton"));
-  connect(_tagsButton, &QPushButton::clicked, this, [this] {
-    if (_options.onOpenTags) _options.onOpenTags();
-  });
-  row->addWidget(_tagsButton);
-  auto* icon = new QLabel(bar);
-  icon->setPixmap(iconPixmap(AppIcon::hub, kLight, 18, devicePixelRatioF()));
-  row->addWidget(icon);
-  auto* title = new QLabel(QStringLiteral("Graph"), bar);
-  QFont font = title->font();
-  font.setPixelSize(16);
-  font.setWeight(QFont::Bold);
-  title->setFont(font);
-  row->addWidget(title);
-  _field = new QLineEdit(bar);
-  _field->setObjectName(QStringLiteral("graphSearchField"));
-  _field->setPlaceholderText(QStringLiteral("Filter by keyword or meaning"));
-  _field->setClearButtonEnabled(true);
-  _field->installEventFilter(this);
-  connect(_field, &QLineEdit::textEdited, this, &NotesGraphPane::_onSearchChanged);
-  connect(_field, &QLineEdit::returnPressed, this, [this] { _cycleHits(1); });
-  row->addWidget(_field, 1);
-  _status = new QLabel(bar);
-  _status->setObjectName(QStringLiteral("graphStatus"));
-  row->addWidget(_status);
-
-  _linksChoice = textButton(QStringLiteral("Links"), QStringLiteral("graphChoiceLinks"));
-  _linksChoice->setToolTip(QStringLiteral("Notes connected by note links"));
-  _tagsChoice = textButton(QStringLiteral("Tags"), QStringLiteral("graphChoiceTags"));
-  _tagsChoice->setToolTip(QStringLiteral("Notes gathered around tag hubs"));
-  for (QPushButton* b : {_linksChoice, _tagsChoice}) {
-    b->setCheckable(true);
-    row->addWidget(b);
-  }
-  connect(_linksChoice, &QPushButton::clicked, this, [this] { _setKind(NoteGraphKind::links); });
-  connect(_tagsChoice, &QPushButton::clicked, this, [this] { _setKind(NoteGraphKind::tags); });
-  _noteLabels = iconToolButton(bar, AppIcon::notes, kLight, QString(), QStringLiteral("graphNoteLabels"));
-  _tagLabels = iconToolButton(bar, AppIcon::labelOutlined, kLight, QString(), QStringLiteral("graphTagLabels"));
-  for (QToolButton* b : {_noteLabels, _tagLabels}) {
-    b->setCheckable(true);
-    row->addWidget(b);
-  }
-  connect(_noteLabels, &QToolButton::clicked, this, &NotesGraphPane::_toggleLabelNotes);
-  connect(_tagLabels, &QToolButton::clicked, this, &NotesGraphPane::_toggleLabelTags);
-  auto* fit = textButton(QStringLiteral("Fit all"), QStringLiteral("graphFitAll"));
-  connect(fit, &QPushButton::clicked, this, &NotesGraphPane::_fitAll);
-  row->addWidget(fit);
-  auto* list = textButton(QStringLiteral("Show notes list"), QStringLiteral("coverClose"));
-  connect(list, &QPushButton::clicked, this, [this] {
-    if (_workspace) _workspace->setGraphView(false);
-  });
-  row->addWidget(list);
-}
+QLineEdit* NotesGraphPane::searchField() const { return _titleBar->searchField(); }
 
 void NotesGraphPane::_ensureView() {
   if (_view) return;
@@ -208,7 +158,7 @@ void NotesGraphPane::_ensureView() {
 void NotesGraphPane::_registerHandlers() {
   _bridge->setHandler(QStringLiteral("graphReady"), [this](const QJsonArray&) { _onGraphReady(); });
   _bridge->setHandler(QStringLiteral("graphData"), [this](const QJsonArray&) {
-    const QString query = _field->text().trimmed();
+    const QString query = searchField()->text().trimmed();
     if (!query.isEmpty()) _runSearch(query);
   });
   _bridge->setHandler(QStringLiteral("graphError"), [this](const QJsonArray& args) { _onGraphError(args); });
@@ -260,9 +210,9 @@ void NotesGraphPane::_sendLabels() {
   _call(QStringLiteral("setLabels"), jsonDump({{"notes", _labelNotes}, {"tags", _labelTags}}));
 }
 
-void NotesGraphPane::_sendHighlight(const GraphHitKinds& hits, const QString& query) {
+void NotesGraphPane::_sendHighlight(const CoverHitMap& hits, const QString& query) {
   nlohmann::ordered_json map = nlohmann::ordered_json::object();
-  for (const auto& [id, kind] : hits) map[paneJsonText(id)] = paneJsonText(kind);
+  for (const QString& id : hits.ids()) map[paneJsonText(id)] = paneJsonText(hits.kind(id));
   _call(QStringLiteral("setHighlight"), jsonDump({{"hits", map}, {"query", paneJsonText(query)}}));
 }
 
@@ -372,15 +322,15 @@ void NotesGraphPane::_onWorkspace() {
 void NotesGraphPane::_focusSearch() {
   QPointer<NotesGraphPane> self(this);
   QTimer::singleShot(0, this, [self] {
-    if (self && self->isVisible()) self->_field->setFocus(Qt::ShortcutFocusReason);
+    if (self && self->isVisible()) self->searchField()->setFocus(Qt::ShortcutFocusReason);
   });
 }
 
 void NotesGraphPane::_onEscape() {
   if (_peek) return _clearPeek();
-  if (!_field->text().isEmpty()) return _clearSearch();
-  if (_field->hasFocus()) {
-    _field->clearFocus();
+  if (!searchField()->text().isEmpty()) return _clearSearch();
+  if (searchField()->hasFocus()) {
+    searchField()->clearFocus();
     if (_view) _view->setFocus(Qt::OtherFocusReason);
     return;
   }
@@ -391,29 +341,39 @@ void NotesGraphPane::_onEscape() {
 
 std::optional<QString> NotesGraphPane::peekedId() const {
   if (!_peek) return std::nullopt;
-  return _peek->tag ? tagHubId(_peek->key) : _peek->key;
+  if (const auto* note = std::get_if<CoverNotePeek>(&*_peek)) return note->note.id;
+  if (const auto* tag = std::get_if<CoverTagPeek>(&*_peek)) return tagHubId(tag->tag);
+  return std::nullopt;
 }
 
-bool NotesGraphPane::_lockHeld() const { return false; }
+bool NotesGraphPane::_lockHeld() const { return _lock.locked(); }
 
 void NotesGraphPane::_peekNote(const QString& id) {
   if (id.isEmpty()) return;
   if (const std::optional<QString> path = tagPathFromHubId(id)) return _peekTag(*path);
-  if (!(_peek && !_peek->tag && _peek->key == id)) {
-    if (!_notes.contains(id)) return;
-    _armPeek({false, id});
+  const auto* open = _peek ? std::get_if<CoverNotePeek>(&*_peek) : nullptr;
+  if (!open || open->note.id != id) {
+    const auto note = _notes.constFind(id);
+    if (note == _notes.constEnd()) return;
+    _armPeek(CoverNotePeek{*note});
   }
   _focusNode(id, 450);
 }
 
 void NotesGraphPane::_peekTag(const QString& path) {
   if (path.isEmpty()) return;
-  if (!(_peek && _peek->tag && _peek->key == path)) _armPeek({true, path});
+  const auto* open = _peek ? std::get_if<CoverTagPeek>(&*_peek) : nullptr;
+  if (!open || open->tag != path) _armPeek(CoverTagPeek{path, notesUnderTag(path, _notes.values())});
   _focusNode(tagHubId(path), 450);
 }
 
-void NotesGraphPane::_armPeek(Peek peek) {
+void NotesGraphPane::_armPeek(CoverPeek peek) {
   _peek = std::move(peek);
+  QPointer<NotesGraphPane> self(this);
+  _lock.arm([self] {
+    if (self) self->_updatePeek(false);
+  });
+  _updatePeek(true);
   _redraw();
   _sendSelected();
 }
@@ -421,6 +381,7 @@ void NotesGraphPane::_armPeek(Peek peek) {
 void NotesGraphPane::_clearPeek() {
   if (!_peek || _lockHeld()) return;
   _peek.reset();
+  _updatePeek(true);
   _redraw();
   _sendSelected();
 }
@@ -428,13 +389,16 @@ void NotesGraphPane::_clearPeek() {
 void NotesGraphPane::_dropStalePeek() {
   if (!_peek) return;
   bool stale = false;
-  if (!_peek->tag) {
-    stale = !_notes.contains(_peek->key);
-  } else {
+  if (const auto* note = std::get_if<CoverNotePeek>(&*_peek)) {
+    stale = !_notes.contains(note->note.id);
+  } else if (const auto* tag = std::get_if<CoverTagPeek>(&*_peek)) {
     stale = std::none_of(_graph.nodes.begin(), _graph.nodes.end(),
-                         [&](const NoteGraphNode& n) { return n.isTag() && n.tag == _peek->key; });
+                         [&](const NoteGraphNode& n) { return n.isTag() && n.tag == tag->tag; });
   }
-  if (stale) _peek.reset();
+  if (stale) {
+    _peek.reset();
+    _updatePeek(true);
+  }
 }
 
 void NotesGraphPane::_openNote(const QString& id) {
@@ -448,6 +412,42 @@ void NotesGraphPane::_onHub(const QString& path) {
   else _workspace->selectTag(path);
 }
 
+void NotesGraphPane::_updatePeek(bool rebuilt) {
+  if (!_peek) {
+    if (_card) _peekLayer->setFields({CoverPeekCorner::trailing, nullptr});
+    _card = nullptr;
+    return;
+  }
+  if (rebuilt || !_card) {
+    if (!_card) _card = new CoverPeekCard;
+    CoverPeekCard::Fields fields;
+    fields.peek = *_peek;
+    QPointer<NotesGraphPane> self(this);
+    fields.onClose = [self] {
+      if (self) self->_clearPeek();
+    };
+    if (const auto* note = std::get_if<CoverNotePeek>(&*_peek)) {
+      const QString id = note->note.id;
+      fields.onOpen = [self, id] {
+        if (self) self->_openNote(id);
+      };
+    }
+    fields.onPeekNote = [self](const Note& n) {
+      if (self) self->_peekNote(n.id);
+    };
+    if (const auto* tag = std::get_if<CoverTagPeek>(&*_peek)) {
+      const QString path = tag->tag;
+      fields.onTag = [self, path] {
+        if (self) self->_onHub(path);
+      };
+      fields.tagSelected = _workspace && _workspace->activeTag() == path;
+    }
+    _card->setFields(std::move(fields));
+    _peekLayer->setFields({CoverPeekCorner::trailing, _card});
+  }
+  _card->setLocked(_lock.locked());
+}
+
 // ---- Search ----
 
 void NotesGraphPane::_onSearchChanged(const QString& text) {
@@ -457,55 +457,48 @@ void NotesGraphPane::_onSearchChanged(const QString& text) {
 }
 
 void NotesGraphPane::_runSearch(const QString& query) {
-  ++_searchSerial;
+  const int serial = ++_searchSerial;
   if (query.isEmpty()) {
-    _hits.clear();
-    _orderedIds.clear();
+    _coverHits = CoverHits::empty();
     _index = 0;
-    _hiddenCount = 0;
-    _offline = false;
     _redraw();
     _sendHighlight({}, QString());
     return;
   }
   if (!_store) return;
-  GraphHitKinds hits;
-  QStringList ordered;
-  int hidden = 0;
-  try {
-    for (const Note& note : _store->searchNotes(query)) {
-      if (!_visibleIds.contains(note.id)) {
-        ++hidden;
-        continue;
-      }
-      hits.append({note.id, QStringLiteral("keyword")});
-      ordered.append(note.id);
+  QPointer<NotesGraphPane> self(this);
+  runCoverSearch(_client, query, *_store).then(this, [self, serial, query](QFuture<CoverSearchResult> f) {
+    // A search the user typed past, or one answered after the cover closed, is dropped.
+    if (!self || serial != self->_searchSerial || self->searchField()->text().trimmed() != query) return;
+    CoverSearchResult result;
+    try {
+      result = f.result();
+    } catch (...) {
+      return;  // the device's search failed: the hits stay as they were
     }
-  } catch (...) {
-    return;
-  }
-  std::sort(ordered.begin(), ordered.end());
-  _hits = hits;
-  _orderedIds = ordered;
-  _index = 0;
-  _hiddenCount = hidden;
-  _offline = false;
-  _redraw();
-  _sendHighlight(_kind == NoteGraphKind::tags ? expandTagGraphHits(_graph, _hits, query) : _hits, query);
-  if (!_orderedIds.isEmpty()) _focusNode(_orderedIds.first(), 700);
+    self->_coverHits = restrictCoverHits(result, self->_visibleIds, self->_client && self->_client->isConfigured());
+    self->_index = 0;
+    self->_redraw();
+    self->_sendHighlight(self->_kind == NoteGraphKind::tags
+                             ? expandTagGraphHits(self->_graph, self->_coverHits.hits, query)
+                             : self->_coverHits.hits,
+                         query);
+    if (!self->_coverHits.orderedIds.isEmpty()) self->_focusNode(self->_coverHits.orderedIds.first(), 700);
+  });
 }
 
 void NotesGraphPane::_cycleHits(int step) {
-  if (_orderedIds.isEmpty()) return;
-  const int n = int(_orderedIds.size());
+  const QStringList& ids = _coverHits.orderedIds;
+  if (ids.isEmpty()) return;
+  const int n = int(ids.size());
   _index = ((_index + step) % n + n) % n;
   _redraw();
-  _focusNode(_orderedIds.at(_index), 550);
+  _focusNode(ids.at(_index), 550);
 }
 
 void NotesGraphPane::_clearSearch() {
   _debounce.stop();
-  _field->clear();
+  searchField()->clear();
   _runSearch(QString());
 }
 
@@ -515,6 +508,7 @@ void NotesGraphPane::_setKind(NoteGraphKind kind) {
   if (kind == _kind) return _redraw();
   _kind = kind;
   _peek.reset();
+  _updatePeek(true);
   _redraw();
   AppPrefs::setGraphKind(noteGraphKindName(kind));
   if (_workspace) _workspace->clearGraphCamera();
@@ -543,7 +537,8 @@ void NotesGraphPane::_fitAll() {
 // ---- Drawing ----
 
 QString NotesGraphPane::statusText() const {
-  if (!_field->text().trimmed().isEmpty()) return countText(int(_hits.size()), QStringLiteral("hit"), QStringLiteral("hits"));
+  if (!searchField()->text().trimmed().isEmpty())
+    return countText(int(_coverHits.hits.size()), QStringLiteral("hit"), QStringLiteral("hits"));
   if (_kind == NoteGraphKind::tags)
     return countText(_noteCount, QStringLiteral("note"), QStringLiteral("notes")) + QStringLiteral(" · ") +
            QString::number(_tagCount) + QStringLiteral(" tags");
@@ -553,16 +548,8 @@ QString NotesGraphPane::statusText() const {
 }
 
 void NotesGraphPane::_redraw() {
-  _status->setText(statusText());
-  _linksChoice->setChecked(_kind == NoteGraphKind::links);
-  _tagsChoice->setChecked(_kind == NoteGraphKind::tags);
-  _noteLabels->setChecked(_labelNotes);
-  _noteLabels->setToolTip(_labelNotes ? QStringLiteral("Hide note titles") : QStringLiteral("Show note titles"));
-  _noteLabels->setIcon(makeIcon(AppIcon::notes, _labelNotes ? kOn : kLight, 18));
-  _tagLabels->setChecked(_labelTags);
-  _tagLabels->setToolTip(_labelTags ? QStringLiteral("Hide tag labels") : QStringLiteral("Show tag labels"));
-  _tagLabels->setIcon(makeIcon(AppIcon::labelOutlined, _labelTags ? kOn : kLight, 18));
-
+  _updateTitleBar();
+  _updateHitStrip();
   _loading->setVisible(!_ready && !_failed);
   if (_failed) {
     _message->setContent(AppIcon::blurOff, QStringLiteral("Graph could not start"),
@@ -583,6 +570,60 @@ void NotesGraphPane::_redraw() {
   _placeLayers();
 }
 
+void NotesGraphPane::_updateTitleBar() {
+  _choice->setFields({_kind,
+                      {{NoteGraphKind::links, QStringLiteral("Links"), QStringLiteral("Notes connected by note links")},
+                       {NoteGraphKind::tags, QStringLiteral("Tags"), QStringLiteral("Notes gathered around tag hubs")}},
+                      [this](const NoteGraphKind& kind) { _setKind(kind); }});
+  _noteLabels->setChecked(_labelNotes);
+  _noteLabels->setToolTip(_labelNotes ? QStringLiteral("Hide note titles") : QStringLiteral("Show note titles"));
+  _noteLabels->setIcon(makeIcon(AppIcon::notes, _labelNotes ? kOn : kLight, 18));
+  _tagLabels->setChecked(_labelTags);
+  _tagLabels->setToolTip(_labelTags ? QStringLiteral("Hide tag labels") : QStringLiteral("Show tag labels"));
+  _tagLabels->setIcon(makeIcon(AppIcon::labelOutlined, _labelTags ? kOn : kLight, 18));
+
+  CoverTitleBar::Fields fields;
+  fields.icon = AppIcon::hub;
+  fields.title = QStringLiteral("Graph");
+  fields.hint = QStringLiteral("Filter by keyword or meaning");
+  fields.onChanged = [this](const QString& text) { _onSearchChanged(text); };
+  fields.onSubmitted = [this] { _cycleHits(1); };
+  fields.onEscape = [this] { _onEscape(); };
+  fields.status = statusText();
+  fields.onFitAll = [this] { _fitAll(); };
+  fields.onShowNotesList = [this] {
+    if (_workspace) _workspace->setGraphView(false);
+  };
+  if (!searchField()->text().isEmpty()) fields.onClear = [this] { _clearSearch(); };
+  fields.offline = _coverHits.offline;
+  fields.showTagsButton = _options.showTagsButton;
+  fields.onShowTags = [this] {
+    if (_options.onOpenTags) _options.onOpenTags();
+  };
+  fields.actions = {_choice, _noteLabels, _tagLabels};
+  _titleBar->setFields(std::move(fields));
+}
+
+void NotesGraphPane::_updateHitStrip() {
+  const bool shown = !searchField()->text().trimmed().isEmpty();
+  _strip->setVisible(shown);
+  if (!shown) return;
+  CoverHitStrip::Fields fields;
+  fields.hits = _coverHits.hits;
+  fields.current = _index;
+  fields.count = int(_coverHits.orderedIds.size());
+  fields.hiddenCount = _coverHits.hiddenCount;
+  fields.onPrevious = [this] { _cycleHits(-1); };
+  fields.onNext = [this] { _cycleHits(1); };
+  if (_workspace && _workspace->activeTag() && _coverHits.hiddenCount > 0) {
+    fields.hiddenLabel = QString::number(_coverHits.hiddenCount) + QStringLiteral(" more outside this tag");
+    fields.onHiddenAction = [this] {
+      if (_workspace) _workspace->selectTag(std::nullopt);
+    };
+  }
+  _strip->setFields(std::move(fields));
+}
+
 void NotesGraphPane::_placeLayers() {
   const QRect all = _area->rect();
   if (_view) _view->setGeometry(all);
@@ -590,15 +631,11 @@ void NotesGraphPane::_placeLayers() {
   _loading->raise();
   _message->place();
   _message->raise();
+  _peekLayer->raise();
 }
 
 bool NotesGraphPane::eventFilter(QObject* watched, QEvent* event) {
   if (watched == _area && event->type() == QEvent::Resize) _placeLayers();
-  if (watched == _field && event->type() == QEvent::KeyPress &&
-      static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
-    _onEscape();
-    return true;
-  }
   return QWidget::eventFilter(watched, event);
 }
 

@@ -11,17 +11,24 @@
 #include "app/screens/covers/cover_stand_in.h"
 #include "app/state/note_graph_loader.h"
 #include "app/state/workspace_controller.h"
+#include "app/util/cover_search.h"
 #include "app/util/note_graph.h"
+#include "app/widgets/cover_peek.h"
+#include "app/widgets/cover_peek_card.h"
+#include "app/widgets/cover_peek_lock.h"
 
 class CorvelClient;
+class CoverHitStrip;
+class CoverPeekLayer;
+class CoverTitleBar;
 class GraphMessageCard;
+template <typename T>
+class CoverChoiceBar;
 class GraphPageBridge;
 class LocalStore;
 class QJsonArray;
 class QJsonValue;
-class QLabel;
 class QLineEdit;
-class QPushButton;
 class QToolButton;
 class QWebEngineView;
 
@@ -52,9 +59,13 @@ class NotesGraphPane : public QWidget {
   QString statusText() const;
   // The peeked note's id or "tag:" and the path of a peeked tag.
   std::optional<QString> peekedId() const;
-  const QStringList& orderedHitIds() const { return _orderedIds; }
+  const QStringList& orderedHitIds() const { return _coverHits.orderedIds; }
   int hitIndex() const { return _index; }
-  QLineEdit* searchField() const { return _field; }
+  QLineEdit* searchField() const;
+  CoverTitleBar* titleBar() const { return _titleBar; }
+  CoverHitStrip* hitStrip() const { return _strip; }
+  CoverPeekCard* peekCard() const { return _card; }
+  CoverChoiceBar<NoteGraphKind>* layoutChooser() const { return _choice; }
 
   static constexpr int kSearchDebounceMs = 280;
   static constexpr int kReadyTimeoutMs = 10000;
@@ -65,12 +76,9 @@ class NotesGraphPane : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
-  struct Peek {
-    bool tag = false;
-    QString key;  // the note id, or the tag path
-  };
-
-  void _buildTitleBar(QWidget* bar);
+  void _updateTitleBar();
+  void _updateHitStrip();
+  void _updatePeek(bool rebuilt);
   void _ensureView();
   void _registerHandlers();
   void _redraw();
@@ -83,7 +91,7 @@ class NotesGraphPane : public QWidget {
   void _sendCamera();
   void _sendSelected();
   void _sendLabels();
-  void _sendHighlight(const GraphHitKinds& hits, const QString& query);
+  void _sendHighlight(const CoverHitMap& hits, const QString& query);
   void _focusNode(const QString& id, int ms);
 
   // The page's handlers.
@@ -99,7 +107,7 @@ class NotesGraphPane : public QWidget {
 
   void _peekNote(const QString& id);
   void _peekTag(const QString& path);
-  void _armPeek(Peek peek);
+  void _armPeek(CoverPeek peek);
   void _clearPeek();
   void _dropStalePeek();
   void _openNote(const QString& id);
@@ -128,7 +136,6 @@ class NotesGraphPane : public QWidget {
   bool _ready = false;
   bool _failed = false;
   QString _failureMessage;
-  bool _offline = false;
   QTimer _readyTimeout;
 
   // What was loaded last; revision -1: never.
@@ -148,27 +155,25 @@ class NotesGraphPane : public QWidget {
   int _linkCount = 0;
 
   // Search.
-  GraphHitKinds _hits;
-  QStringList _orderedIds;
+  CoverHits _coverHits;
   int _index = 0;
-  int _hiddenCount = 0;
   int _searchSerial = 0;
   QTimer _debounce;
 
   bool _labelNotes = false;
   bool _labelTags = true;
-  std::optional<Peek> _peek;
+  std::optional<CoverPeek> _peek;
+  CoverPeekLock _lock;
 
   // The widgets.
-  QWidget* _titleBar = nullptr;
-  QPushButton* _tagsButton = nullptr;
-  QLineEdit* _field = nullptr;
-  QLabel* _status = nullptr;
-  QPushButton* _linksChoice = nullptr;
-  QPushButton* _tagsChoice = nullptr;
+  CoverTitleBar* _titleBar = nullptr;
+  CoverHitStrip* _strip = nullptr;
+  CoverChoiceBar<NoteGraphKind>* _choice = nullptr;
   QToolButton* _noteLabels = nullptr;
   QToolButton* _tagLabels = nullptr;
   QWidget* _area = nullptr;
+  CoverPeekLayer* _peekLayer = nullptr;
+  QPointer<CoverPeekCard> _card;
   QWidget* _loading = nullptr;
   GraphMessageCard* _message = nullptr;
 };
