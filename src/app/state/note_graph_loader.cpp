@@ -6,7 +6,6 @@
 
 #include "app/data/local_store.h"
 #include "app/data/store_error.h"
-#include "app/util/json_text.h"
 #include "app/util/tag_rules.h"
 
 NoteGraphLoader::NoteGraphLoader(QString libraryPath) : _path(std::move(libraryPath)) { _pool.setMaxThreadCount(1); }
@@ -33,7 +32,7 @@ NoteGraphLoader::Result NoteGraphLoader::build(NoteGraphKind kind, const View& v
   result.notes.reserve(kept.size());
   for (const Note& note : std::as_const(kept))
     if (!note.id.isEmpty()) result.notes.insert(note.id, note);
-  result.json = jsonDump(result.graph.toJson());
+  result.json = QString::fromUtf8(result.graph.toJsonText());
   return result;
 }
 

@@ -1,10 +1,12 @@
 #include "app/util/note_graph.h"
 
 #include <QHash>
-#include <QRegularExpression>
 #include <QSet>
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <string_view>
 
 #include "app/models/note_sort.h"
 #include "app/util/note_preview.h"
@@ -13,10 +15,6 @@
 
 namespace {
 
-const QRegularExpression& noteLinkPattern() {
-  static const QRegularExpression pattern(QStringLiteral("corvel://note/([A-Za-z0-9]+)"));
-  return pattern;
-}
 
 std::string graphJsonText(const QString& text) { return text.toStdString(); }
 
@@ -43,13 +41,37 @@ QString pairKey(const QString& a, const QString& b) {
   return a < b ? a + QLatin1Char('|') + b : b + QLatin1Char('|') + a;
 }
 
+// markdownSnippet of the body after its title, at most 90 long. Only the body's first
+// lines are read while they give a full snippet (a code fence open at the cut is read to
+// its end): a long body costs no more than a short one.
+QString graphSnippet(const QString& body) {
+  constexpr int kMaxLength = 90;
+  constexpr qsizetype kHead = 480;
+  const QString text = bodyAfterTitle(body);
+  if (text.size() > kHead * 2) {
+    qsizetype cut = text.indexOf(QLatin1Char('\n'), kHead);
+    if (cut > 0) {
+      QString head = text.left(cut);
+      if (head.count(QStringLiteral("```")) % 2 == 1) {
+        const qsizetype close = text.indexOf(QStringLiteral("```"), cut);
+        head = close < 0 ? QString() : text.left(close + 3);
+      }
+      if (!head.isEmpty()) {
+        const QString snippet = markdownSnippet(head, kMaxLength);
+        if (snippet.endsWith(QChar(0x2026))) return snippet;
+      }
+    }
+  }
+  return markdownSnippet(text, kMaxLength);
+}
+
 NoteGraphNode noteNode(const Note& note, double val) {
   NoteGraphNode node;
   node.id = note.id;
   node.title = note.title.trimmed();
   if (node.title.isEmpty()) node.title = QStringLiteral("Untitled");
   node.group = noteGraphGroup(note.tags);
-  node.snippet = markdownSnippet(bodyAfterTitle(note.body.value_or(QString())), 90);
+  node.snippet = graphSnippet(note.body.value_or(QString()));
   node.val = val;
   node.pinned = note.pinned;
   node.task = note.status && !note.status->isEmpty();
@@ -79,6 +101,41 @@ QString hubLabel(const QString& path, int sameLeafCount) {
   const std::optional<QString> parent = tagParentPath(path);
   if (sameLeafCount >= 2 && parent) return QLatin1Char('#') + leaf + QStringLiteral(" · ") + tagLeaf(*parent);
   return QLatin1Char('#') + leaf;
+}
+
+void appendJsonText(QByteArray& out, const QString& text) {
+  out += '"';
+  for (const char c : text.toUtf8()) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (static_cast<unsigned char>(c) < 0x20) {
+          char escaped[8];
+          std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned char>(c));
+          out += escaped;
+        } else {
+          out += c;
+        }
+    }
+  }
+  out += '"';
+}
+
+void appendJsonNumber(QByteArray& out, double value) {
+  char digits[32];
+  const auto [end, error] = std::to_chars(digits, digits + sizeof digits, value);
+  if (error != std::errc()) {
+    out += "0.0";
+    return;
+  }
+  const std::string_view text(digits, size_t(end - digits));
+  out.append(text.data(), qsizetype(text.size()));
+  // A whole number keeps its fraction, as the page's JSON has always had it.
+  if (text.find_first_of(".eE") == std::string_view::npos && text != "inf" && text != "nan") out += ".0";
 }
 
 }  // namespace
@@ -119,6 +176,54 @@ nlohmann::ordered_json NoteGraph::toJson() const {
   nlohmann::ordered_json& linkList = json["links"] = nlohmann::ordered_json::array();
   for (const NoteGraphLink& link : links) linkList.push_back(link.toJson());
   return json;
+}
+
+QByteArray NoteGraph::toJsonText() const {
+  QByteArray out;
+  out.reserve(qsizetype(nodes.size()) * 200 + qsizetype(links.size()) * 60 + 64);
+  out += "{\"kind\":";
+  appendJsonText(out, noteGraphKindName(kind));
+  out += ",\"nodes\":[";
+  for (qsizetype i = 0; i < nodes.size(); ++i) {
+    const NoteGraphNode& n = nodes[i];
+    if (i) out += ',';
+    out += "{\"id\":";
+    appendJsonText(out, n.id);
+    out += ",\"title\":";
+    appendJsonText(out, n.title);
+    out += ",\"group\":";
+    appendJsonText(out, n.group);
+    out += ",\"snippet\":";
+    appendJsonText(out, n.snippet);
+    out += ",\"val\":";
+    appendJsonNumber(out, n.val);
+    out += n.pinned ? ",\"pinned\":true" : ",\"pinned\":false";
+    out += n.task ? ",\"task\":true" : ",\"task\":false";
+    out += ",\"kind\":";
+    appendJsonText(out, n.kind);
+    out += ",\"depth\":" + QByteArray::number(n.depth);
+    if (n.tag) {
+      out += ",\"tag\":";
+      appendJsonText(out, *n.tag);
+    }
+    if (n.label) {
+      out += ",\"label\":";
+      appendJsonText(out, *n.label);
+    }
+    out += '}';
+  }
+  out += "],\"links\":[";
+  for (qsizetype i = 0; i < links.size(); ++i) {
+    if (i) out += ',';
+    out += "{\"source\":";
+    appendJsonText(out, links[i].source);
+    out += ",\"target\":";
+    appendJsonText(out, links[i].target);
+    if (links[i].taxonomy) out += ",\"taxonomy\":true";
+    out += '}';
+  }
+  out += "]}";
+  return out;
 }
 
 NoteGraph buildGraph(NoteGraphKind kind, const QList<Note>& notes) {
@@ -227,10 +332,22 @@ QStringList filingTags(const QStringList& tags) {
 }
 
 QStringList noteLinkIds(const QString& body) {
+  // The same as matching "corvel://note/([A-Za-z0-9]+)", without a match object per link: bodies
+  // of a whole library pass through here on every rebuild.
+  static const QString scheme = QStringLiteral("corvel://note/");
+  const auto idChar = [](QChar c) {
+    const char16_t u = c.unicode();
+    return (u >= u'0' && u <= u'9') || (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z');
+  };
   QStringList ids;
   QSet<QString> seen;
-  for (auto it = noteLinkPattern().globalMatch(body); it.hasNext();) {
-    const QString id = it.next().captured(1);
+  for (qsizetype at = body.indexOf(scheme); at >= 0; at = body.indexOf(scheme, at)) {
+    at += scheme.size();
+    qsizetype end = at;
+    while (end < body.size() && idChar(body.at(end))) ++end;
+    if (end == at) continue;
+    const QString id = body.mid(at, end - at);
+    at = end;
     if (seen.contains(id)) continue;
     seen.insert(id);
     ids.append(id);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -55,6 +56,9 @@ struct NoteGraph {
   // The graph a cover holds before its first build.
   static const NoteGraph& empty();
   nlohmann::ordered_json toJson() const;
+  // The same JSON as compact text, written directly: tens of thousands of nodes take a
+  // fraction of the time a JSON tree of them would.
+  QByteArray toJsonText() const;
 };
 
 NoteGraph buildGraph(NoteGraphKind kind, const QList<Note>& notes);
