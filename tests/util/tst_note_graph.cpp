@@ -114,7 +114,8 @@ class TestNoteGraph : public QObject {
     for (int i = 0; i < 60; ++i) body += QString("Line %1 with **bold** and [a link](x) in it.\n").arg(i);
     QString fenced = "# Title\n" + QString(470, 'a') + "\n```\ncode " + QString(900, 'c') + "\n```\nafter\n";
     QString shortHead = "# Title\n" + QString("\n").repeated(600) + "word " + QString(1200, 'z');
-    for (const QString& b : {body, fenced, shortHead}) {
+    for (const QString& b : {body, fenced, shortHead, QString("  \n\n# Only a title"), QString("\n \nTitle\nnext"),
+                             QString(), QString("Title\n")}) {
       const NoteGraph graph = buildNoteGraph({note("n", {}, b)});
       QCOMPARE(graph.nodes.first().snippet, markdownSnippet(bodyAfterTitle(b), 90));
     }

@@ -46,23 +46,34 @@ QString pairKey(const QString& a, const QString& b) {
 // its end): a long body costs no more than a short one.
 QString graphSnippet(const QString& body) {
   constexpr int kMaxLength = 90;
-  constexpr qsizetype kHead = 480;
-  const QString text = bodyAfterTitle(body);
-  if (text.size() > kHead * 2) {
-    qsizetype cut = text.indexOf(QLatin1Char('\n'), kHead);
+  constexpr qsizetype kHead = 200;
+  // Where bodyAfterTitle's text starts: after the first line that is not blank.
+  qsizetype start = -1;
+  for (qsizetype from = 0; from <= body.size();) {
+    qsizetype end = body.indexOf(QLatin1Char('\n'), from);
+    if (end < 0) end = body.size();
+    if (!QStringView(body).mid(from, end - from).trimmed().isEmpty()) {
+      start = end + 1;
+      break;
+    }
+    from = end + 1;
+  }
+  if (start < 0 || start > body.size()) return QString();
+  if (body.size() - start > kHead * 2) {
+    const qsizetype cut = body.indexOf(QLatin1Char('\n'), start + kHead);
     if (cut > 0) {
-      QString head = text.left(cut);
-      if (head.count(QStringLiteral("```")) % 2 == 1) {
-        const qsizetype close = text.indexOf(QStringLiteral("```"), cut);
-        head = close < 0 ? QString() : text.left(close + 3);
+      qsizetype headEnd = cut;
+      if (QStringView(body).mid(start, cut - start).count(QStringLiteral("```")) % 2 == 1) {
+        const qsizetype close = body.indexOf(QStringLiteral("```"), cut);
+        headEnd = close < 0 ? -1 : close + 3;
       }
-      if (!head.isEmpty()) {
-        const QString snippet = markdownSnippet(head, kMaxLength);
+      if (headEnd > 0) {
+        const QString snippet = markdownSnippet(body.mid(start, headEnd - start), kMaxLength);
         if (snippet.endsWith(QChar(0x2026))) return snippet;
       }
     }
   }
-  return markdownSnippet(text, kMaxLength);
+  return markdownSnippet(body.mid(start), kMaxLength);
 }
 
 NoteGraphNode noteNode(const Note& note, double val) {
