@@ -16,6 +16,8 @@ const pages = [
     copy: ["src/editor/editor.html", "src/editor/editor.css"] },
   { name: "map", dir: "map", entry: "src/map/map.js",
     copy: ["src/map/map.html", "src/map/map-page.css", "node_modules/leaflet/dist/leaflet.css"] },
+  { name: "graph", dir: "graph", entry: "src/graph/graph.js",
+    copy: ["src/graph/graph.html", "src/graph/graph.css"] },
 ];
 
 // Plain scripts evaluated by QJSEngine: one global object, no DOM.

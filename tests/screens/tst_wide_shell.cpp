@@ -335,7 +335,7 @@ class TestWideShell : public QObject {
     ShellEnv env(800);
     env.ws().setGraphView(true);
     QVERIFY(!env.shell->drawer()->isEdgeDragEnabled());
-    auto* tags = env.shell->graphPane()->findChild<QPushButton*>(QStringLiteral("coverTagsButton"));
+    auto* tags = env.shell->graphPane()->findChild<QToolButton*>(QStringLiteral("coverTags"));
     QVERIFY(env.shows(tags));
     tags->click();
     QVERIFY(env.shell->drawer()->isOpen());

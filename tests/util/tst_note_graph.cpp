@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include "app/util/note_graph.h"
+#include "app/util/note_preview.h"
 
 namespace {
 
@@ -33,9 +34,9 @@ QStringList links(const NoteGraph& graph) {
   return out;
 }
 
-QStringList hitList(const GraphHitKinds& hits) {
+QStringList hitList(const CoverHitMap& hits) {
   QStringList out;
-  for (const auto& [id, kind] : hits) out << id + "=" + kind;
+  for (const QString& id : hits.ids()) out << id + "=" + hits.kind(id);
   return out;
 }
 
@@ -69,6 +70,10 @@ class TestNoteGraph : public QObject {
         << QStringList{"a", "b"};
     QTest::newRow("empty id left out") << QList<Note>{note("", {}, link("a")), note("a")} << QStringList{}
                                        << QStringList{"a"};
+    QTest::newRow("id ends at the first other character")
+        << QList<Note>{note("a", {}, "[x](" + link("b") + ") " + link("c") + "-d corvel://note/ corvel://note/#"), note("b"),
+                       note("c")}
+        << QStringList{"a -> b", "a -> c"} << QStringList{"a", "b", "c"};
     QTest::newRow("scheme is case-sensitive")
         << QList<Note>{note("a", {}, "CORVEL://note/b"), note("b")} << QStringList{} << QStringList{"a", "b"};
   }
@@ -102,6 +107,18 @@ class TestNoteGraph : public QObject {
     QCOMPARE(node(graph, "x")->group, "untagged");
     QCOMPARE(h.kind, "note");
     QVERIFY(!h.tag && !h.label);
+  }
+
+  void snippetOfALongBodyIsTheWholeBodys() {
+    QString body = "# Title\n";
+    for (int i = 0; i < 60; ++i) body += QString("Line %1 with **bold** and [a link](x) in it.\n").arg(i);
+    QString fenced = "# Title\n" + QString(470, 'a') + "\n```\ncode " + QString(900, 'c') + "\n```\nafter\n";
+    QString shortHead = "# Title\n" + QString("\n").repeated(600) + "word " + QString(1200, 'z');
+    for (const QString& b : {body, fenced, shortHead, QString("  \n\n# Only a title"), QString("\n \nTitle\nnext"),
+                             QString(), QString("Title\n")}) {
+      const NoteGraph graph = buildNoteGraph({note("n", {}, b)});
+      QCOMPARE(graph.nodes.first().snippet, markdownSnippet(bodyAfterTitle(b), 90));
+    }
   }
 
   void duplicateIdKeepsPlaceCarriesLaterNote() {
@@ -221,6 +238,12 @@ class TestNoteGraph : public QObject {
              qPrintable(text));
     const QString plain = QString::fromStdString(buildNoteGraph({note("z")}).toJson().dump());
     QVERIFY2(plain.contains(R"("val":1.0)"), qPrintable(plain));
+    // The text the page gets says the same, with quotes, controls and non-ASCII text escaped.
+    Note odd = note("q\"\\", {"Ünï/\tx"}, "# T\n\"quoted\" \u0001 " + link("z"));
+    for (const NoteGraph& g : {graph, buildTagGraph({odd, note("z")}), buildNoteGraph({odd, note("z")})}) {
+      QCOMPARE(nlohmann::ordered_json::parse(g.toJsonText().toStdString()), g.toJson());
+    }
+    QCOMPARE(QString::fromUtf8(graph.toJsonText()), text);
   }
 
   void notesUnderTag() {
@@ -253,17 +276,17 @@ class TestNoteGraph : public QObject {
     QFETCH(QString, kind);
     QFETCH(QStringList, expected);
     const NoteGraph graph = buildTagGraph({note("n", {"work/projects"}), note("m", {"home"})});
-    QCOMPARE(hitList(::expandTagGraphHits(graph, {{"n", kind}}, query)), expected);
+    QCOMPARE(hitList(::expandTagGraphHits(graph, CoverHitMap{{"n", kind}}, query)), expected);
   }
 
   void expandTagGraphHitsByName() {
     const NoteGraph graph = buildTagGraph({note("n", {"work/projects"}), note("m", {"home"}), note("k", {"a/b/c"})});
     // Only hubs are named; the first kind stays; a context ancestor chain reaches the top.
-    QCOMPARE(hitList(::expandTagGraphHits(graph, {{"m", "keyword"}}, "proj")),
+    QCOMPARE(hitList(::expandTagGraphHits(graph, CoverHitMap{{"m", "keyword"}}, "proj")),
              (QStringList{"m=keyword", "tag:home=keyword", "tag:work/projects=keyword", "tag:work=context"}));
-    QCOMPARE(hitList(::expandTagGraphHits(graph, {}, "b/c")), (QStringList{"tag:a/b/c=keyword", "tag:a/b=context",
+    QCOMPARE(hitList(::expandTagGraphHits(graph, CoverHitMap(), "b/c")), (QStringList{"tag:a/b/c=keyword", "tag:a/b=context",
                                                                         "tag:a=context"}));
-    QVERIFY(::expandTagGraphHits(graph, {}, "").isEmpty());
+    QVERIFY(::expandTagGraphHits(graph, CoverHitMap(), "").isEmpty());
   }
 };
 

@@ -1,25 +1,12 @@
 #include "app/services/linked_tasks.h"
 
-#include <QRegularExpression>
-#include <QSet>
 #include <nlohmann/json.hpp>
 
 #include "app/data/local_store.h"
 #include "app/util/js_literal.h"
+#include "app/util/note_graph.h"
 
-QStringList noteLinkIdsInBody(const QString& body) {
-  static const QRegularExpression link(QStringLiteral("corvel://note/([A-Za-z0-9]+)"));
-  QStringList ids;
-  QSet<QString> seen;
-  for (auto it = link.globalMatch(body); it.hasNext();) {
-    const QString id = it.next().captured(1);
-    if (!seen.contains(id)) {
-      seen.insert(id);
-      ids.append(id);
-    }
-  }
-  return ids;
-}
+QStringList noteLinkIdsInBody(const QString& body) { return noteLinkIds(body); }
 
 QString linkedTasksScript(LocalStore& store, const QString& body) {
   nlohmann::ordered_json tasks = nlohmann::ordered_json::array();

@@ -99,4 +99,6 @@ enum class AppIcon {
   darkMode,
   layers,
   remove,
+  // The graph cover.
+  blurOff,
 };

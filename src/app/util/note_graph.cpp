@@ -1,10 +1,12 @@
 #include "app/util/note_graph.h"
 
 #include <QHash>
-#include <QRegularExpression>
 #include <QSet>
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <string_view>
 
 #include "app/models/note_sort.h"
 #include "app/util/note_preview.h"
@@ -13,12 +15,8 @@
 
 namespace {
 
-const QRegularExpression& noteLinkPattern() {
-  static const QRegularExpression pattern(QStringLiteral("corvel://note/([A-Za-z0-9]+)"));
-  return pattern;
-}
 
-std::string utf8(const QString& text) { return text.toStdString(); }
+std::string graphJsonText(const QString& text) { return text.toStdString(); }
 
 // The notes by id in visiting order; a later note with a known id takes the earlier's place.
 QList<const Note*> indexNotes(const QList<Note>& notes) {
@@ -43,13 +41,48 @@ QString pairKey(const QString& a, const QString& b) {
   return a < b ? a + QLatin1Char('|') + b : b + QLatin1Char('|') + a;
 }
 
+// markdownSnippet of the body after its title, at most 90 long. Only the body's first
+// lines are read while they give a full snippet (a code fence open at the cut is read to
+// its end): a long body costs no more than a short one.
+QString graphSnippet(const QString& body) {
+  constexpr int kMaxLength = 90;
+  constexpr qsizetype kHead = 200;
+  // Where bodyAfterTitle's text starts: after the first line that is not blank.
+  qsizetype start = -1;
+  for (qsizetype from = 0; from <= body.size();) {
+    qsizetype end = body.indexOf(QLatin1Char('\n'), from);
+    if (end < 0) end = body.size();
+    if (!QStringView(body).mid(from, end - from).trimmed().isEmpty()) {
+      start = end + 1;
+      break;
+    }
+    from = end + 1;
+  }
+  if (start < 0 || start > body.size()) return QString();
+  if (body.size() - start > kHead * 2) {
+    const qsizetype cut = body.indexOf(QLatin1Char('\n'), start + kHead);
+    if (cut > 0) {
+      qsizetype headEnd = cut;
+      if (QStringView(body).mid(start, cut - start).count(QStringLiteral("```")) % 2 == 1) {
+        const qsizetype close = body.indexOf(QStringLiteral("```"), cut);
+        headEnd = close < 0 ? -1 : close + 3;
+      }
+      if (headEnd > 0) {
+        const QString snippet = markdownSnippet(body.mid(start, headEnd - start), kMaxLength);
+        if (snippet.endsWith(QChar(0x2026))) return snippet;
+      }
+    }
+  }
+  return markdownSnippet(body.mid(start), kMaxLength);
+}
+
 NoteGraphNode noteNode(const Note& note, double val) {
   NoteGraphNode node;
   node.id = note.id;
   node.title = note.title.trimmed();
   if (node.title.isEmpty()) node.title = QStringLiteral("Untitled");
   node.group = noteGraphGroup(note.tags);
-  node.snippet = markdownSnippet(bodyAfterTitle(note.body.value_or(QString())), 90);
+  node.snippet = graphSnippet(note.body.value_or(QString()));
   node.val = val;
   node.pinned = note.pinned;
   node.task = note.status && !note.status->isEmpty();
@@ -81,28 +114,40 @@ QString hubLabel(const QString& path, int sameLeafCount) {
   return QLatin1Char('#') + leaf;
 }
 
-// An ordered map of hit kinds whose first kind for an id stays.
-class HitKindsBuilder {
- public:
-  explicit HitKindsBuilder(const GraphHitKinds& hits) : _hits(hits) {
-    for (qsizetype i = 0; i < _hits.size(); ++i) _at.insert(_hits[i].first, i);
+void appendJsonText(QByteArray& out, const QString& text) {
+  out += '"';
+  for (const char c : text.toUtf8()) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (static_cast<unsigned char>(c) < 0x20) {
+          char escaped[8];
+          std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned char>(c));
+          out += escaped;
+        } else {
+          out += c;
+        }
+    }
   }
-  std::optional<QString> kindOf(const QString& id) const {
-    const auto found = _at.constFind(id);
-    if (found == _at.constEnd()) return std::nullopt;
-    return _hits[*found].second;
-  }
-  void add(const QString& id, const QString& kind) {
-    if (_at.contains(id)) return;
-    _at.insert(id, _hits.size());
-    _hits.append({id, kind});
-  }
-  const GraphHitKinds& hits() const { return _hits; }
+  out += '"';
+}
 
- private:
-  GraphHitKinds _hits;
-  QHash<QString, qsizetype> _at;
-};
+void appendJsonNumber(QByteArray& out, double value) {
+  char digits[32];
+  const auto [end, error] = std::to_chars(digits, digits + sizeof digits, value);
+  if (error != std::errc()) {
+    out += "0.0";
+    return;
+  }
+  const std::string_view text(digits, size_t(end - digits));
+  out.append(text.data(), qsizetype(text.size()));
+  // A whole number keeps its fraction, as the page's JSON has always had it.
+  if (text.find_first_of(".eE") == std::string_view::npos && text != "inf" && text != "nan") out += ".0";
+}
 
 }  // namespace
 
@@ -115,16 +160,16 @@ NoteGraphKind noteGraphKindFromName(const QString& name) {
 }
 
 nlohmann::ordered_json NoteGraphNode::toJson() const {
-  nlohmann::ordered_json json{{"id", utf8(id)},       {"title", utf8(title)}, {"group", utf8(group)},
-                              {"snippet", utf8(snippet)}, {"val", val},       {"pinned", pinned},
-                              {"task", task},          {"kind", utf8(kind)},   {"depth", depth}};
-  if (tag) json["tag"] = utf8(*tag);
-  if (label) json["label"] = utf8(*label);
+  nlohmann::ordered_json json{{"id", graphJsonText(id)},       {"title", graphJsonText(title)}, {"group", graphJsonText(group)},
+                              {"snippet", graphJsonText(snippet)}, {"val", val},       {"pinned", pinned},
+                              {"task", task},          {"kind", graphJsonText(kind)},   {"depth", depth}};
+  if (tag) json["tag"] = graphJsonText(*tag);
+  if (label) json["label"] = graphJsonText(*label);
   return json;
 }
 
 nlohmann::ordered_json NoteGraphLink::toJson() const {
-  nlohmann::ordered_json json{{"source", utf8(source)}, {"target", utf8(target)}};
+  nlohmann::ordered_json json{{"source", graphJsonText(source)}, {"target", graphJsonText(target)}};
   if (taxonomy) json["taxonomy"] = true;
   return json;
 }
@@ -136,12 +181,60 @@ const NoteGraph& NoteGraph::empty() {
 
 nlohmann::ordered_json NoteGraph::toJson() const {
   nlohmann::ordered_json json = nlohmann::ordered_json::object();
-  json["kind"] = utf8(noteGraphKindName(kind));
+  json["kind"] = graphJsonText(noteGraphKindName(kind));
   nlohmann::ordered_json& nodeList = json["nodes"] = nlohmann::ordered_json::array();
   for (const NoteGraphNode& node : nodes) nodeList.push_back(node.toJson());
   nlohmann::ordered_json& linkList = json["links"] = nlohmann::ordered_json::array();
   for (const NoteGraphLink& link : links) linkList.push_back(link.toJson());
   return json;
+}
+
+QByteArray NoteGraph::toJsonText() const {
+  QByteArray out;
+  out.reserve(qsizetype(nodes.size()) * 200 + qsizetype(links.size()) * 60 + 64);
+  out += "{\"kind\":";
+  appendJsonText(out, noteGraphKindName(kind));
+  out += ",\"nodes\":[";
+  for (qsizetype i = 0; i < nodes.size(); ++i) {
+    const NoteGraphNode& n = nodes[i];
+    if (i) out += ',';
+    out += "{\"id\":";
+    appendJsonText(out, n.id);
+    out += ",\"title\":";
+    appendJsonText(out, n.title);
+    out += ",\"group\":";
+    appendJsonText(out, n.group);
+    out += ",\"snippet\":";
+    appendJsonText(out, n.snippet);
+    out += ",\"val\":";
+    appendJsonNumber(out, n.val);
+    out += n.pinned ? ",\"pinned\":true" : ",\"pinned\":false";
+    out += n.task ? ",\"task\":true" : ",\"task\":false";
+    out += ",\"kind\":";
+    appendJsonText(out, n.kind);
+    out += ",\"depth\":" + QByteArray::number(n.depth);
+    if (n.tag) {
+      out += ",\"tag\":";
+      appendJsonText(out, *n.tag);
+    }
+    if (n.label) {
+      out += ",\"label\":";
+      appendJsonText(out, *n.label);
+    }
+    out += '}';
+  }
+  out += "],\"links\":[";
+  for (qsizetype i = 0; i < links.size(); ++i) {
+    if (i) out += ',';
+    out += "{\"source\":";
+    appendJsonText(out, links[i].source);
+    out += ",\"target\":";
+    appendJsonText(out, links[i].target);
+    if (links[i].taxonomy) out += ",\"taxonomy\":true";
+    out += '}';
+  }
+  out += "]}";
+  return out;
 }
 
 NoteGraph buildGraph(NoteGraphKind kind, const QList<Note>& notes) {
@@ -250,10 +343,22 @@ QStringList filingTags(const QStringList& tags) {
 }
 
 QStringList noteLinkIds(const QString& body) {
+  // The same as matching "corvel://note/([A-Za-z0-9]+)", without a match object per link: bodies
+  // of a whole library pass through here on every rebuild.
+  static const QString scheme = QStringLiteral("corvel://note/");
+  const auto idChar = [](QChar c) {
+    const char16_t u = c.unicode();
+    return (u >= u'0' && u <= u'9') || (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z');
+  };
   QStringList ids;
   QSet<QString> seen;
-  for (auto it = noteLinkPattern().globalMatch(body); it.hasNext();) {
-    const QString id = it.next().captured(1);
+  for (qsizetype at = body.indexOf(scheme); at >= 0; at = body.indexOf(scheme, at)) {
+    at += scheme.size();
+    qsizetype end = at;
+    while (end < body.size() && idChar(body.at(end))) ++end;
+    if (end == at) continue;
+    const QString id = body.mid(at, end - at);
+    at = end;
     if (seen.contains(id)) continue;
     seen.insert(id);
     ids.append(id);
@@ -298,16 +403,15 @@ QList<Note> notesUnderTag(const QString& path, const QList<Note>& notes) {
   return under;
 }
 
-GraphHitKinds expandTagGraphHits(const NoteGraph& graph, const GraphHitKinds& hits, const QString& query) {
-  const HitKindsBuilder given(hits);
-  HitKindsBuilder out(hits);
+CoverHitMap expandTagGraphHits(const NoteGraph& graph, const CoverHitMap& hits, const QString& query) {
+  CoverHitMap out = hits;
   for (const NoteGraphLink& link : graph.links) {
     if (link.taxonomy) continue;
-    std::optional<QString> kind = given.kindOf(link.source);
-    if (!kind) kind = given.kindOf(link.target);
-    if (!kind) continue;
-    if (isTagHubId(link.source)) out.add(link.source, *kind);
-    if (isTagHubId(link.target)) out.add(link.target, *kind);
+    QString kind = hits.kind(link.source);
+    if (kind.isEmpty()) kind = hits.kind(link.target);
+    if (kind.isEmpty()) continue;
+    if (isTagHubId(link.source)) out.insert(link.source, kind);
+    if (isTagHubId(link.target)) out.insert(link.target, kind);
   }
   const QString needle = query.trimmed().toLower();
   if (needle.size() >= 2) {
@@ -315,15 +419,15 @@ GraphHitKinds expandTagGraphHits(const NoteGraph& graph, const GraphHitKinds& hi
       if (!node.isTag()) continue;
       const QString path = node.tag.value_or(QString()).toLower();
       const QString label = node.label.value_or(node.title).toLower();
-      if (path.contains(needle) || label.contains(needle)) out.add(node.id, QStringLiteral("keyword"));
+      if (path.contains(needle) || label.contains(needle)) out.insert(node.id, CoverHitKind::keyword);
     }
   }
-  const GraphHitKinds marked = out.hits();
-  for (const auto& [id, kind] : marked) {
+  const QStringList marked = out.ids();
+  for (const QString& id : marked) {
     const std::optional<QString> path = tagPathFromHubId(id);
     if (!path) continue;
     for (std::optional<QString> up = tagParentPath(*path); up; up = tagParentPath(*up))
-      out.add(tagHubId(*up), QStringLiteral("context"));
+      out.insert(tagHubId(*up), CoverHitKind::context);
   }
-  return out.hits();
+  return out;
 }

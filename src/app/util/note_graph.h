@@ -1,13 +1,14 @@
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <nlohmann/json.hpp>
 #include <optional>
-#include <utility>
 
 #include "app/models/note.h"
+#include "app/util/cover_hit_map.h"
 
 // The graph the graph cover hands to its page, either the notes joined by their note
 // links or the notes gathered around one hub per tag, and the tag functions the covers
@@ -55,6 +56,9 @@ struct NoteGraph {
   // The graph a cover holds before its first build.
   static const NoteGraph& empty();
   nlohmann::ordered_json toJson() const;
+  // The same JSON as compact text, written directly: tens of thousands of nodes take a
+  // fraction of the time a JSON tree of them would.
+  QByteArray toJsonText() const;
 };
 
 NoteGraph buildGraph(NoteGraphKind kind, const QList<Note>& notes);
@@ -78,8 +82,6 @@ QString tagHubDisplayLabel(const QString& path, const QStringList& allTags);
 // The notes filed at the path or below it: pinned first, then the most recently updated.
 QList<Note> notesUnderTag(const QString& path, const QList<Note>& notes);
 
-// Hit kinds by id ("keyword", "semantic", "both", "context"), in order of discovery.
-using GraphHitKinds = QList<std::pair<QString, QString>>;
 // The hits carried over to the tag hubs of a tags layout: the hubs of found notes, the
 // hubs named by a query of two characters or more, and "context" for their ancestors.
-GraphHitKinds expandTagGraphHits(const NoteGraph& graph, const GraphHitKinds& hits, const QString& query);
+CoverHitMap expandTagGraphHits(const NoteGraph& graph, const CoverHitMap& hits, const QString& query);

@@ -102,6 +102,7 @@ class CoverChoiceBar : public QWidget {
     for (QPushButton* old : _buttons) {
       _row->removeWidget(old);
       old->hide();
+      old->setParent(nullptr);
       old->deleteLater();
     }
     _buttons.clear();

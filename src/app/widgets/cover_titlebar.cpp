@@ -107,7 +107,11 @@ void CoverTitleBar::setFields(Fields fields) {
 
 void CoverTitleBar::_placeActions(const QList<QWidget*>& actions) {
   for (const QPointer<QWidget>& old : _actions)
-    if (old && !actions.contains(old.data())) old->deleteLater();
+    if (old && !actions.contains(old.data())) {
+      old->hide();
+      old->setParent(nullptr);
+      old->deleteLater();
+    }
   _actions.clear();
   while (_actionRow->count() > 0) delete _actionRow->takeAt(0);
   for (QWidget* action : actions) {

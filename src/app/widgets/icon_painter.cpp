@@ -468,6 +468,13 @@ void paintIcon(QPainter& painter, const QRectF& box, AppIcon icon, const QColor&
       painter.drawPath(polyline({{3, 9}, {4.5, 13}, {8, 10.5}}));
       painter.drawPath(polyline({{12, 7.5}, {12, 12}, {15.5, 14}}));
       break;
+    case AppIcon::blurOff:
+      for (const QPointF& dot : {QPointF(7, 7), QPointF(12, 6), QPointF(17, 7), QPointF(6, 12), QPointF(18, 12),
+                                 QPointF(7, 17), QPointF(12, 18), QPointF(17, 17)})
+        painter.drawEllipse(dot, 1.1, 1.1);
+      painter.drawEllipse(c, 2.2, 2.2);
+      painter.drawLine(QPointF(3, 3), QPointF(21, 21));
+      break;
     case AppIcon::zoomOutMap:
       painter.drawPath(polyline({{4, 9}, {4, 4}, {9, 4}}));
       painter.drawLine(QPointF(4, 4), QPointF(9.5, 9.5));

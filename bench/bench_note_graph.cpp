@@ -1,0 +1,169 @@
+// The graph cover's build of the graph it sends to its page, at 2,000 and 20,000 notes with
+// two note links each (about 4,000 and 40,000 links): the graph pane's loader reading the
+// view's notes through its own connection, building the links layout (and the tags
+// layout) and writing the JSON, to the script text handed to the page (budget 300 ms at
+// 20,000 notes); beside the same notes read by bare SQLite and the JSON of the links
+// layout written by a plain loop.
+//   bench_note_graph
+
+#include <QCoreApplication>
+#include <QHash>
+#include <QSet>
+#include <cstdio>
+#include <string>
+#include <unordered_set>
+#include <QLocale>
+
+#include "app/data/local_store.h"
+#include "app/state/note_graph_loader.h"
+#include "support/bare_sqlite.h"
+#include "support/bench_home.h"
+#include "support/bench_report.h"
+
+namespace {
+
+QString noteId(int i) { return QStringLiteral("G%1").arg(i, 6, 10, QLatin1Char('0')); }
+
+// A fixed library: each note links two others and most carry one of 40 nested tags.
+QList<Note> makeNotes(int count) {
+  QList<Note> notes;
+  notes.reserve(count);
+  quint32 seed = 12345;
+  const auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+  for (int i = 0; i < count; ++i) {
+    Note n;
+    n.id = noteId(i);
+    n.title = QStringLiteral("Note %1 about a meeting").arg(i);
+    QString body = QStringLiteral("# %1\n\nSome words on the plan, the budget and the people in it. ").arg(n.title);
+    for (int k = 0; k < 6; ++k) body += QStringLiteral("A sentence of notes with *emphasis* and `code` number %1. ").arg(next() % 1000);
+    body += QStringLiteral("\n\nSee [one](corvel://note/%1) and [two](corvel://note/%2).\n")
+                .arg(noteId(int(next() % count)), noteId(int(next() % count)));
+    n.body = body;
+    if (next() % 10 < 7) n.tags = {QStringLiteral("area%1/topic%2").arg(next() % 8).arg(next() % 5)};
+    n.pinned = i % 100 == 0;
+    if (i % 20 == 0) n.status = QStringLiteral("todo");
+    n.createdAtIso = n.updatedAtIso = QStringLiteral("2024-01-01T00:%1:%2.000Z")
+                                          .arg((i / 60) % 60, 2, 10, QLatin1Char('0'))
+                                          .arg(i % 60, 2, 10, QLatin1Char('0'));
+    notes.append(n);
+  }
+  return notes;
+}
+
+void appendJsonString(std::string& out, const unsigned char* text, int size) {
+  out += '"';
+  for (int i = 0; i < size; ++i) {
+    const unsigned char c = text[i];
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += char(c);
+    } else if (c < 0x20) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+      out += escaped;
+    } else {
+      out += char(c);
+    }
+  }
+  out += '"';
+}
+
+// The links layout's JSON from the rows, in one pass over the rows and one over the links.
+size_t bareGraph(sqlite3_stmt* rows) {
+  std::string nodes = "{\"kind\":\"links\",\"nodes\":[";
+  std::vector<std::pair<std::string, std::string>> links;
+  QSet<QString> ids;
+  std::vector<std::pair<std::string, std::string>> bodies;
+  while (sqlite3_step(rows) == SQLITE_ROW) {
+    const auto* id = sqlite3_column_text(rows, 0);
+    const int idSize = sqlite3_column_bytes(rows, 0);
+    const auto* title = sqlite3_column_text(rows, 1);
+    const int titleSize = sqlite3_column_bytes(rows, 1);
+    if (nodes.back() != '[') nodes += ',';
+    nodes += "{\"id\":";
+    appendJsonString(nodes, id, idSize);
+    nodes += ",\"title\":";
+    appendJsonString(nodes, title, titleSize);
+    nodes += ",\"val\":1.0}";
+    const std::string source(reinterpret_cast<const char*>(id), idSize);
+    ids.insert(QString::fromStdString(source));
+    const char* body = reinterpret_cast<const char*>(sqlite3_column_text(rows, 12));
+    if (!body) continue;
+    const std::string text(body, sqlite3_column_bytes(rows, 12));
+    for (size_t at = text.find("corvel://note/"); at != std::string::npos; at = text.find("corvel://note/", at + 1)) {
+      size_t end = at + 14;
+      while (end < text.size() && std::isalnum(static_cast<unsigned char>(text[end]))) ++end;
+      links.emplace_back(source, text.substr(at + 14, end - at - 14));
+    }
+  }
+  sqlite3_reset(rows);
+  nodes += "],\"links\":[";
+  std::unordered_set<std::string> pairs;
+  bool first = true;
+  for (const auto& [source, target] : links) {
+    if (source == target || !ids.contains(QString::fromStdString(target))) continue;
+    const std::string key = source < target ? source + "|" + target : target + "|" + source;
+    if (!pairs.insert(key).second) continue;
+    if (!first) nodes += ',';
+    first = false;
+    nodes += "{\"source\":\"" + source + "\",\"target\":\"" + target + "\"}";
+  }
+  nodes += "]}";
+  return nodes.size();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  BenchHome home;
+  QCoreApplication app(argc, argv);
+  for (const int count : {2000, 20000}) {
+    const QString file = QStringLiteral("graph-%1.db").arg(count);
+    auto store = LocalStore::open(file);
+    const QList<Note> notes = makeNotes(count);
+    for (qsizetype at = 0; at < notes.size(); at += 500) store->mergeRemoteNotesBatch(notes.mid(at, 500));
+    NoteGraphLoader loader(store->filePath());
+    BareSqlite bare(store->filePath());
+    sqlite3_stmt* rows = bare.prepare(std::string(BareSqlite::kNoteColumns) +
+                                      "WHERE deleted = 0 ORDER BY pinned DESC, updated_at DESC");
+
+    for (const NoteGraphKind kind : {NoteGraphKind::links, NoteGraphKind::tags}) {
+      qsizetype nodes = 0, links = 0, bytes = 0;
+      size_t bareBytes = 0;
+      const auto work = [&] {
+        NoteGraphLoader::Result result = loader.load(kind, {}).result();
+        const QString script = QStringLiteral("window.CorvelGraph && CorvelGraph.setData(") + result.json + u')';
+        nodes = result.graph.nodes.size();
+        links = result.graph.links.size();
+        bytes = script.size();
+      };
+      const auto reference = [&] { bareBytes = bareGraph(rows); };
+      const QString name = QStringLiteral("graph build and send, %1 notes, %2 layout")
+                               .arg(QLocale(QLocale::English).toString(count), noteGraphKindName(kind));
+      const auto [project, ref] = BenchReport::alternate(name, BenchReport::runs(9), work, reference);
+      BenchReport::print({.name = name,
+                          .project = project,
+                          .reference = QStringLiteral("bare sqlite3 rows, links JSON by a plain loop"),
+                          .ref = ref,
+                          .budget = count == 20000 ? BenchReport::Budget::below : BenchReport::Budget::none,
+                          .limit = 300,
+                          .note = QStringLiteral("%1 nodes, %2 links, %3 KB of script, reference %4 KB")
+                                      .arg(nodes)
+                                      .arg(links)
+                                      .arg(bytes / 1024)
+                                      .arg(qulonglong(bareBytes / 1024))});
+    }
+    // Where the time goes: the same build on notes already read, and the JSON text alone.
+    const QList<Note> read = store->listNotes();
+    NoteGraphLoader::Result built;
+    const BenchReport::Samples build = BenchReport::repeat(
+        QStringLiteral("graph build only"), BenchReport::runs(9),
+        [&] { built = NoteGraphLoader::build(NoteGraphKind::links, {}, read); });
+    const BenchReport::Samples readOnly = BenchReport::repeat(QStringLiteral("graph read only"), BenchReport::runs(9),
+                                                              [&] { (void)store->listNotes(); });
+    BenchReport::print({.name = QStringLiteral("graph build from notes already read, %1 notes").arg(count),
+                        .project = build,
+                        .note = QStringLiteral("the store's listNotes alone: min %1 ms").arg(readOnly.min())});
+  }
+  return 0;
+}
