@@ -90,4 +90,6 @@ enum class AppIcon {
   numberSign,
   infoOutlined,
   history,
+  // The share and export menu.
+  pictureAsPdf,
 };

@@ -468,6 +468,14 @@ void paintIcon(QPainter& painter, const QRectF& box, AppIcon icon, const QColor&
       painter.drawPath(polyline({{3, 9}, {4.5, 13}, {8, 10.5}}));
       painter.drawPath(polyline({{12, 7.5}, {12, 12}, {15.5, 14}}));
       break;
+    case AppIcon::pictureAsPdf:
+      painter.drawPath(polyline({{6, 3}, {14, 3}, {19, 8}, {19, 21}, {6, 21}, {6, 3}}));
+      painter.drawPath(polyline({{14, 3}, {14, 8}, {19, 8}}));
+      painter.drawPath(polyline({{9, 17}, {9, 12}, {11.5, 12}, {11.5, 14.5}, {9, 14.5}}));
+      painter.drawLine(QPointF(14, 12), QPointF(14, 17));
+      painter.drawLine(QPointF(14, 12), QPointF(16.5, 12));
+      painter.drawLine(QPointF(14, 14.5), QPointF(16, 14.5));
+      break;
   }
   painter.restore();
 }
