@@ -26,84 +26,13 @@
 #include "platform/memory_secret_store.h"
 #include "platform/stand_ins.h"
 #include "runner/main_window.h"
+#include "support/actions_app.h"
 #include "support/app_harness.h"
 #include "support/configured_app.h"
 #include "support/recording_url_launcher.h"
 #include "support/test_http_server.h"
 
 namespace {
-
-struct ActionsApp : ConfiguredApp {
-  EditorPane* pane() const { return app->editor(); }
-  LocalStore& store() const { return *app->store(); }
-  NoteCommands* commands() const { return pane()->noteCommands(); }
-
-  Note open(const QString& body, const QStringList& tags = {}) {
-    Note note = store().upsertNoteLocal(body, tags);
-    if (!app->openNote(note.id)) qWarning("the note did not open");
-    return note;
-  }
-  // A published note with this slug, as a pull from the server brings it.
-  Note pulledPublished(const QString& body, const QString& slug) const {
-    Note remote;
-    remote.id = Ulid::generate();
-    remote.title = EditorCore::titleText(body);
-    remote.body = body;
-    remote.published = true;
-    remote.slug = slug;
-    remote.createdAtIso = remote.updatedAtIso = nowIso();
-    store().mergeRemoteNotesBatch({remote});
-    return *store().getNote(remote.id);
-  }
-  ModalLayer* layer() const { return ModalLayer::topmost(app->window()); }
-  QToolButton* actionsButton() const {
-    for (QToolButton* b : pane()->findChildren<QToolButton*>())
-      if (b->toolTip() == QLatin1String("Note actions") && b->isVisible()) return b;
-    return nullptr;
-  }
-  // The menu as the user opens it, with the button.
-  ActionsCard* openMenu() const {
-    QToolButton* button = actionsButton();
-    if (!button) return nullptr;
-    QTest::mouseClick(button, Qt::LeftButton);
-    return menu();
-  }
-  ActionsCard* menu() const {
-    if (!QTest::qWaitFor([&] { return layer() && layer()->isSettled(); }, 5000)) return nullptr;
-    return qobject_cast<ActionsCard*>(layer()->content());
-  }
-  bool choose(ActionsCard* card, const QString& label) const {
-    if (!card) return false;
-    for (PopupRow* row : card->rows())
-      if (row->action().label == label) {
-        QTest::mouseClick(row, Qt::LeftButton);
-        return QTest::qWaitFor([&] { return !layer() || layer()->content() != card; }, 5000);
-      }
-    return false;
-  }
-  bool runRow(const QString& label) const { return choose(openMenu(), label); }
-  bool stored(const QString& id) const { return store().getNote(id).has_value(); }
-  bool listed(const QString& id) const {
-    for (const Note& n : store().listNotes())
-      if (n.id == id) return true;
-    return false;
-  }
-};
-
-// Each row as one text: "| " before a divider, the label, "(subtitle)", " !" when it
-// is destructive.
-QStringList rowTexts(ActionsCard* card) {
-  QStringList out;
-  if (!card) return out;
-  for (PopupRow* row : card->rows()) {
-    const PopupAction<int>& a = row->action();
-    QString text = (a.dividerBefore ? QStringLiteral("| ") : QString()) + a.label;
-    if (a.subtitle) text += QStringLiteral(" (%1)").arg(*a.subtitle);
-    if (a.destructive) text += QStringLiteral(" !");
-    out << text;
-  }
-  return out;
-}
 
 std::optional<AppIcon> iconOf(ActionsCard* card, const QString& label) {
   for (PopupRow* row : card->rows())
@@ -118,33 +47,16 @@ class TestNoteActions : public QObject {
 
   TestHttpServer _server;
   // One app without a server and one with: the rows differ by it.
-  std::unique_ptr<ActionsApp> _apps[2];
+  ActionsApps _apps;
 
-  ActionsApp* app(bool configured) {
-    std::unique_ptr<ActionsApp>& slot = _apps[configured ? 1 : 0];
-    if (!slot) {
-      // One app at a time: the other one goes first.
-      _apps[configured ? 0 : 1].reset();
-      slot = std::make_unique<ActionsApp>();
-      if (!slot->startApp(configured ? _server.baseUrl() : QString())) {
-        slot.reset();
-        return nullptr;
-      }
-    }
-    if (ModalLayer* layer = slot->layer()) layer->finish(std::nullopt);
-    if (!QTest::qWaitFor([&] { return !slot->layer(); }, 5000)) return nullptr;
-    return slot.get();
-  }
+  ActionsApp* app(bool configured) { return _apps.get(configured, _server.baseUrl()); }
 
  private slots:
   void initTestCase() {
     QCoreApplication::setApplicationName(QStringLiteral("corvel"));
     _server.listen();
   }
-  void cleanupTestCase() {
-    _apps[0].reset();
-    _apps[1].reset();
-  }
+  void cleanupTestCase() { _apps.reset(); }
 
   // The rows, their order, dividers, subtitles and the destructive row for the states a
   // note can be in.
@@ -156,37 +68,37 @@ class TestNoteActions : public QObject {
     QTest::newRow("plain note with a server")
         << true << "plain"
         << QStringList{"Make a task", "Canopy", "Link to a note…", "Linked from…", "Duplicate",
-                       "Save as template… (Reuse this body for new notes)", "| Publish", "| Read aloud", "Copy note ID",
+                       "Save as template… (Reuse this body for new notes)", "| Publish", "Share / Export…", "| Read aloud", "Copy note ID",
                        "Note info", "Version history", "| Delete !"};
     QTest::newRow("published with a slug")
         << true << "published"
         << QStringList{"Make a task", "Canopy", "Link to a note…", "Linked from…", "Duplicate",
-                       "Save as template… (Reuse this body for new notes)", "| Unpublish", "View on site",
+                       "Save as template… (Reuse this body for new notes)", "| Unpublish", "View on site", "Share / Export…",
                        "| Read aloud", "Copy note ID", "Note info", "Version history", "| Delete !"};
     QTest::newRow("being read aloud")
         << true << "reading"
         << QStringList{"Make a task", "Canopy", "Link to a note…", "Linked from…", "Duplicate",
-                       "Save as template… (Reuse this body for new notes)", "| Publish", "| Stop reading",
+                       "Save as template… (Reuse this body for new notes)", "| Publish", "Share / Export…", "| Stop reading",
                        "Copy note ID", "Note info", "Version history", "| Delete !"};
     QTest::newRow("a new unsaved note")
         << true << "new"
         << QStringList{"Make a task", "Canopy", "Link to a note…",
-                       "Save as template… (Reuse this body for new notes)", "| Publish", "Note info",
+                       "Save as template… (Reuse this body for new notes)", "| Publish", "Share / Export…", "Note info",
                        "Version history", "| Delete !"};
     QTest::newRow("plain note, no server")
         << false << "plain"
         << QStringList{"Make a task", "Canopy", "Link to a note…", "Linked from…", "Duplicate",
-                       "Save as template… (Reuse this body for new notes)", "| Publish", "| Copy note ID", "Note info",
+                       "Save as template… (Reuse this body for new notes)", "| Publish", "Share / Export…", "| Copy note ID", "Note info",
                        "| Delete !"};
     QTest::newRow("published without a slug")
         << false << "published-no-slug"
         << QStringList{"Make a task", "Canopy", "Link to a note…", "Linked from…", "Duplicate",
-                       "Save as template… (Reuse this body for new notes)", "| Unpublish", "| Copy note ID",
+                       "Save as template… (Reuse this body for new notes)", "| Unpublish", "Share / Export…", "| Copy note ID",
                        "Note info", "| Delete !"};
     QTest::newRow("a pinned task")
         << false << "task"
         << QStringList{"Task… (" + doing + ")", "Uncanopy", "Link to a note…", "Linked from…", "Duplicate",
-                       "Save as template… (Reuse this body for new notes)", "| Publish", "| Copy note ID", "Note info",
+                       "Save as template… (Reuse this body for new notes)", "| Publish", "Share / Export…", "| Copy note ID", "Note info",
                        "| Delete !"};
   }
   void rowsFollowTheNoteState() {

@@ -78,6 +78,52 @@ FeedServer::FeedServer(TestHttpServer* http) : _http(http) {
     if (failing(r.path, &out)) return out;
     return restoreVersion(r.path.section(QLatin1Char('/'), 3, 3), r.path.section(QLatin1Char('/'), 5, 5).toLongLong());
   });
+  _http->routePattern("POST", QStringLiteral("/api/notes/[^/]+/share"), [this](const Request& r) {
+    Response out;
+    if (failing(r.path, &out)) return out;
+    return Response::json(QJsonObject{{"token", "tok-" + r.path.section(QLatin1Char('/'), 3, 3)}});
+  });
+  _http->routePattern("GET", QStringLiteral("/api/notes/[^/]+/shares"), [this](const Request& r) {
+    Response out;
+    if (failing(r.path, &out)) return out;
+    QJsonArray items;
+    for (const QJsonObject& link : shares.value(r.path.section(QLatin1Char('/'), 3, 3))) items.append(link);
+    return Response::json(QJsonObject{{"items", items}, {"sharing_enabled", sharingEnabled}});
+  });
+  _http->routePattern("POST", QStringLiteral("/api/notes/[^/]+/shares"), [this](const Request& r) {
+    Response out;
+    if (failing(r.path, &out)) return out;
+    const QString permission = r.json().toObject().value(QStringLiteral("permission")).toString();
+    if (permission == QLatin1String("edit") && !sharingEnabled)
+      return Response::json(QByteArray(R"({"error":"sharing is off"})"), 403);
+    return Response::json(addShare(r.path.section(QLatin1Char('/'), 3, 3), permission), 201);
+  });
+  _http->routePattern("DELETE", QStringLiteral("/api/shares/[^/]+"), [this](const Request& r) {
+    Response out;
+    if (failing(r.path, &out)) return out;
+    const QString id = r.path.section(QLatin1Char('/'), 3, 3);
+    for (QList<QJsonObject>& links : shares) {
+      for (qsizetype i = 0; i < links.size(); ++i)
+        if (links[i].value(QStringLiteral("id")).toString() == id) {
+          links.removeAt(i);
+          return Response::json(QByteArray("{\"ok\":true}"));
+        }
+    }
+    return Response::json(QByteArray(R"({"error":"no such share"})"), 404);
+  });
+  _http->route("PUT", "/api/settings/sharing", [this](const Request& r) {
+    Response out;
+    if (failing(r.path, &out)) return out;
+    sharingEnabled = r.json().toObject().value(QStringLiteral("enabled")).toBool();
+    return Response::json(QJsonObject{{"enabled", sharingEnabled}});
+  });
+}
+
+QJsonObject FeedServer::addShare(const QString& noteId, const QString& permission) {
+  const QString id = QStringLiteral("sh%1").arg(++_shareCount);
+  const QJsonObject link{{"id", id}, {"permission", permission}, {"url", _http->baseUrl() + "/share/" + id}};
+  shares[noteId].append(link);
+  return link;
 }
 
 void FeedServer::addVersion(const QString& id, const QString& body, const QString& source, const QString& createdAt) {

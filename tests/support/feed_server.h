@@ -46,6 +46,13 @@ class FeedServer {
                   const QString& createdAt = {});
   QList<QJsonObject> versionsOf(const QString& id) const { return _versions.value(id); }
 
+  // Share links: the server's sharing switch (edit links are refused while it is off)
+  // and the links of each note, in the order they were made.
+  bool sharingEnabled = false;
+  QHash<QString, QList<QJsonObject>> shares;
+  // Adds a link to the note as the server would make it; answers it.
+  QJsonObject addShare(const QString& noteId, const QString& permission);
+
   QList<QJsonObject> pushes;        // bodies of /api/sync/push
   QList<qint64> sinceAsked;         // "since" of every /sync/changes
   QList<QStringList> noteBatches;   // ids of every /api/notes/batch
@@ -68,5 +75,6 @@ class FeedServer {
   QHash<QString, QByteArray> _tags;
   QHash<QString, QList<QJsonObject>> _versions;  // oldest first
   qint64 _head = 0;
+  int _shareCount = 0;
   mutable QHash<QString, int> _answered;  // per path, for faultsFrom
 };

@@ -128,7 +128,7 @@ void NoteCommands::_afterWrite() {
   if (_workspace) _workspace->bumpRevision();
 }
 
-void NoteCommands::_withSavedNote(std::function<void(const QString& id)> then, std::function<void()> done) {
+void NoteCommands::withSavedNote(std::function<void(const QString& id)> then, std::function<void()> done) {
   if (!_core) return done ? done() : void();
   if (_core->noteId()) {
     then(*_core->noteId());
@@ -144,7 +144,7 @@ void NoteCommands::_withSavedNote(std::function<void(const QString& id)> then, s
 
 void NoteCommands::togglePin(bool pinned, std::function<void()> done) {
   QPointer<NoteCommands> self(this);
-  _withSavedNote(
+  withSavedNote(
       [self, pinned](const QString& id) {
         if (!self) return;
         if (!self->_write([&] { self->_store->setNotePinnedLocal(id, pinned); },
@@ -181,7 +181,7 @@ void NoteCommands::togglePublish(std::function<void()> done) {
 
 void NoteCommands::duplicateNote(std::function<void()> done) {
   QPointer<NoteCommands> self(this);
-  _withSavedNote(
+  withSavedNote(
       [self](const QString&) {
         if (!self || !self->_core) return;
         const QString body = duplicateBody(self->_core->markdown());

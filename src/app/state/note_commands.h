@@ -47,6 +47,9 @@ class NoteCommands : public QObject {
   void togglePin(bool pinned, std::function<void()> done = {});
   void togglePublish(std::function<void()> done = {});
   void duplicateNote(std::function<void()> done = {});
+  // Saves the note on screen first when it is new; `then` runs with its id, or not at
+  // all for a blank new note; `done` runs after it in every case.
+  void withSavedNote(std::function<void(const QString& id)> then, std::function<void()> done);
   // What follows a confirmed delete: the soft delete, then the pane lets the note go.
   void deleteConfirmed();
 
@@ -69,9 +72,6 @@ class NoteCommands : public QObject {
   bool _write(const std::function<void()>& write, const QString& failure);
   void _afterWrite();
   bool _isShown() const { return !_shown || _shown(); }
-  // Saves the note on screen first when it is new; `then` runs with its id, or not at
-  // all for a blank new note.
-  void _withSavedNote(std::function<void(const QString& id)> then, std::function<void()> done);
 
   QPointer<EditorCore> _core;
   std::shared_ptr<LocalStore> _store;

@@ -101,4 +101,6 @@ enum class AppIcon {
   remove,
   // The graph cover.
   blurOff,
+  // The share and export menu.
+  pictureAsPdf,
 };

@@ -62,6 +62,7 @@ class ActionsCard : public GlassCard {
   ActionsCard(const std::optional<QString>& title, const QList<PopupAction<int>>& rows, QWidget* parent = nullptr);
 
   QList<PopupRow*> rows() const { return _rows; }
+  const std::optional<QString>& title() const { return _title; }
   QSize sizeHint() const override;
 
  signals:

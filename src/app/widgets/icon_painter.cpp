@@ -518,6 +518,14 @@ void paintIcon(QPainter& painter, const QRectF& box, AppIcon icon, const QColor&
       painter.drawPath(polyline({{3, 16.5}, {12, 21.5}, {21, 16.5}}));
       break;
     case AppIcon::remove: painter.drawLine(QPointF(5, 12), QPointF(19, 12)); break;
+    case AppIcon::pictureAsPdf:
+      painter.drawPath(polyline({{6, 3}, {14, 3}, {19, 8}, {19, 21}, {6, 21}, {6, 3}}));
+      painter.drawPath(polyline({{14, 3}, {14, 8}, {19, 8}}));
+      painter.drawPath(polyline({{9, 17}, {9, 12}, {11.5, 12}, {11.5, 14.5}, {9, 14.5}}));
+      painter.drawLine(QPointF(14, 12), QPointF(14, 17));
+      painter.drawLine(QPointF(14, 12), QPointF(16.5, 12));
+      painter.drawLine(QPointF(14, 14.5), QPointF(16, 14.5));
+      break;
   }
   painter.restore();
 }

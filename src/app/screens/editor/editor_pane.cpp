@@ -34,11 +34,13 @@
 #include "app/screens/editor/note_actions_menu.h"
 #include "app/screens/editor/note_link_picker.h"
 #include "app/screens/editor/note_versions_screen.h"
+#include "app/screens/editor/share_export_menu.h"
 #include "app/screens/editor/read_aloud_bar.h"
 #include "app/screens/editor/switch_veil.h"
 #include "app/screens/editor/task_menu.h"
 #include "app/screens/editor/task_strip.h"
 #include "app/screens/shell/root_navigator.h"
+#include "app/screens/shell/web_engine_headless_view.h"
 #include "app/screens/tags/tag_editor_dialog.h"
 #include "app/services/action_screen.h"
 #include "app/services/attachment_cache.h"
@@ -51,6 +53,7 @@
 #include "platform/stand_ins.h"
 #include "app/state/app_appearance.h"
 #include "app/state/note_commands.h"
+#include "app/state/share_commands.h"
 #include "app/state/workspace_controller.h"
 #include "app/widgets/actions_popup.h"
 #include "app/widgets/after_paint.h"
@@ -116,6 +119,12 @@ EditorPane::EditorPane(CorvelClient* client, std::shared_ptr<LocalStore> store, 
   _core = new EditorCore(store, workspace, client, &AppAppearance::instance(), std::move(hooks), this);
   _commands = new NoteCommands(_core, std::move(store), client, workspace, kick, [this] { return isVisible(); }, this);
   _actionsMenu = new NoteActionsMenu(this, _core, _commands, client);
+  _share = new ShareCommands(_core, _commands, client, workspace, kick, [this] { return isVisible(); },
+                             WebEngineHeadlessView::factory(), this);
+  _shareMenu = new ShareExportMenu(this, _core, _commands, _share, client, _messages);
+  connect(_share, &ShareCommands::message, this, &EditorPane::snack);
+  // A link just made or copied may be the note's first edit link: the live session starts from it.
+  connect(_share, &ShareCommands::collabJoinAsked, _core, &EditorCore::maybeJoinCollab);
   connect(_commands, &NoteCommands::message, this, &EditorPane::snack);
   connect(_commands, &NoteCommands::deletingChanged, this, &EditorPane::_rebuild);
   _media = new EditorMedia(_core, client, [this] { return isVisible(); }, this);
@@ -691,6 +700,8 @@ QString EditorPane::titleBarText() const { return _stickyTitle->text(); }
 int EditorPane::tagPillCount() const { return _tagPill->count(); }
 
 void EditorPane::showNoteActions(QWidget* anchor) { _actionsMenu->open(anchor); }
+
+void EditorPane::showShareExportMenu(QWidget* anchor) { _shareMenu->open(anchor); }
 
 
 

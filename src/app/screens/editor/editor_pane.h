@@ -26,6 +26,8 @@ class QWebEngineView;
 class ReadAloudBar;
 class BusySpinner;
 class EditorMedia;
+class ShareCommands;
+class ShareExportMenu;
 class SwitchVeil;
 class SyncEngine;
 class TagPillFab;
@@ -85,6 +87,11 @@ class EditorPane : public QWidget {
   void showNoteActions(QWidget* anchor);
   NoteCommands* noteCommands() const { return _commands; }
 
+  // The share and export menu, anchored to `anchor` (the note actions button).
+  void showShareExportMenu(QWidget* anchor);
+  ShareCommands* shareCommands() const { return _share; }
+  ShareExportMenu* shareExportMenu() const { return _shareMenu; }
+
   // The task menu, under `anchor` (the task strip or the note actions button).
   void showTaskMenu(QWidget* anchor);
 
@@ -143,6 +150,8 @@ class EditorPane : public QWidget {
   EditorMedia* _media = nullptr;
   NoteCommands* _commands = nullptr;
   NoteActionsMenu* _actionsMenu = nullptr;
+  ShareCommands* _share = nullptr;
+  ShareExportMenu* _shareMenu = nullptr;
   QList<BusySpinner*> _uploadSpinners;
 
   QWidget* _area = nullptr;

@@ -36,6 +36,7 @@ QList<PopupAction<QString>> NoteActionsMenu::rows(const Facts& f) {
       {true, {"publish", f.published ? "Unpublish" : "Publish", f.published ? AppIcon::publicOff : AppIcon::globe,
               std::nullopt, std::nullopt, false, true}},
       {f.published && !f.slug.isEmpty(), {"site", "View on site", AppIcon::openInNew}},
+      {true, {"sharemenu", "Share / Export…", AppIcon::share, AppIcon::chevronRight}},
       {f.noteOpen && f.configured,
        {"speak", f.readingThisNote ? "Stop reading" : "Read aloud",
         f.readingThisNote ? AppIcon::stopCircleOutlined : AppIcon::headphonesOutlined, std::nullopt, std::nullopt,
@@ -99,6 +100,7 @@ void NoteActionsMenu::run(const QString& value, QWidget* anchor, bool pinned) {
   else if (value == QLatin1String("save_template")) _saveAsTemplate();
   else if (value == QLatin1String("publish")) _commands->togglePublish();
   else if (value == QLatin1String("site")) _viewOnSite();
+  else if (value == QLatin1String("sharemenu")) _pane->showShareExportMenu(anchor);
   else if (value == QLatin1String("speak")) _pane->readAloud();
   else if (value == QLatin1String("copyid")) _copyId();
   else if (value == QLatin1String("info")) _showInfo();
