@@ -110,8 +110,8 @@ class TestLiveCollaboration : public QObject {
  private slots:
   void initTestCase() {
     QVERIFY(_http.listen());
-    _feed = std::make_unique<FeedServer>(&_http);
-    // The share links and the site, as the server answers them.
+    // The share links and the site, as the server answers them: before the feed server's
+    // own share routes, since the first pattern given wins.
     _http.routePattern("GET", QStringLiteral("/api/notes/[^/]+/shares"), [this](const TestHttpServer::Request& r) {
       const QString id = r.path.section(u'/', 3, 3);
       QJsonArray items;
@@ -126,6 +126,7 @@ class TestLiveCollaboration : public QObject {
     _http.route("GET", "/api/site", [this](const TestHttpServer::Request&) {
       return TestHttpServer::Response::json(QJsonObject{{"name", _siteName}});
     });
+    _feed = std::make_unique<FeedServer>(&_http);
     QVERIFY(_collab.start(_http.baseUrl(), kToken));
     QVERIFY(_app.startApp(_collab.baseUrl()));
   }

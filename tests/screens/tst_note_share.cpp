@@ -103,6 +103,11 @@ class TestNoteShare : public QObject {
     b->click();
     return QTest::qWaitFor([&] { return !sheet->busy(); }, 10000);
   }
+  // Every opening of a saved note asks for its share links, from which its live session may
+  // start: waited for, so that the ask is not counted as a command's.
+  bool joinAsked(const QString& id) const {
+    return QTest::qWaitFor([&] { return !_http.requestsTo("/api/notes/" + id + "/shares").isEmpty(); }, 10000);
+  }
   // The share calls since the log was cleared, as "METHOD path".
   QStringList shareCalls() const {
     QStringList out;
@@ -261,6 +266,7 @@ class TestNoteShare : public QObject {
     ActionsApp* env = app(true);
     QVERIFY(env);
     const Note plain = env->open(QStringLiteral("# Private\n\nbody"));
+    QVERIFY(joinAsked(plain.id));
     _http.clearRequests();
     QVERIFY(exportRow(env, QStringLiteral("Copy private link")));
     QTRY_COMPARE(env->pane()->messageText(), QString("Private share link copied"));
@@ -274,6 +280,7 @@ class TestNoteShare : public QObject {
 
     const Note published = env->pulledPublished(QStringLiteral("# Public\n\nbody"), QStringLiteral("public-note"));
     QVERIFY(env->app->openNote(published.id));
+    QVERIFY(joinAsked(published.id));
     _http.clearRequests();
     QVERIFY(exportRow(env, QStringLiteral("Copy public link")));
     QTRY_COMPARE(env->pane()->messageText(), QString("Public link copied"));
@@ -289,16 +296,19 @@ class TestNoteShare : public QObject {
   }
 
   // Copy edit link: with sharing off nothing is made and the user is told; otherwise the
-  // first edit link is copied, or one is made when there is none.
+  // first edit link is copied, or one is made when there is none, and the live session
+  // asks for the links to join.
   void copyEditLink() {
     ActionsApp* env = app(true);
     QVERIFY(env);
     const Note note = env->open(QStringLiteral("# Edit together\n\nbody"));
+    QVERIFY(joinAsked(note.id));
+    const QString api = "/api/notes/" + note.id + "/shares";
     _feed.sharingEnabled = false;
     _http.clearRequests();
     QVERIFY(shareRow(env, QStringLiteral("Copy edit link")));
     QTRY_COMPARE(env->pane()->messageText(), QString("Turn on Sharing in Settings to create edit links."));
-    QCOMPARE(shareCalls(), QStringList{"GET /api/notes/" + note.id + "/shares"});
+    QCOMPARE(shareCalls(), QStringList{"GET " + api});
     QVERIFY(_feed.shares.value(note.id).isEmpty());
 
     _feed.sharingEnabled = true;
@@ -306,7 +316,7 @@ class TestNoteShare : public QObject {
     _http.clearRequests();
     QVERIFY(shareRow(env, QStringLiteral("Copy edit link")));
     QTRY_COMPARE(env->pane()->messageText(), QString("Edit link copied — anyone with it can edit, live"));
-    QCOMPARE(shareCalls(), (QStringList{"GET /api/notes/" + note.id + "/shares", "POST /api/notes/" + note.id + "/shares"}));
+    QTRY_COMPARE(shareCalls(), (QStringList{"GET " + api, "POST " + api, "GET " + api}));
     QCOMPARE(_feed.shares.value(note.id).size(), 1);
     const QString made = _feed.shares.value(note.id)[0].value("url").toString();
     QCOMPARE(clipboardText(), made + "/edit");
@@ -317,16 +327,18 @@ class TestNoteShare : public QObject {
     _http.clearRequests();
     QVERIFY(shareRow(env, QStringLiteral("Copy edit link")));
     QTRY_COMPARE(clipboardText(), made + "/edit");
-    QCOMPARE(shareCalls(), QStringList{"GET /api/notes/" + note.id + "/shares"});
+    QTRY_COMPARE(shareCalls(), (QStringList{"GET " + api, "GET " + api}));
     _feed.sharingEnabled = false;
   }
 
   // The sheet lists the last link of each permission; Create, Copy and Revoke send what
-  // they should and the sheet shows the server's list after each.
+  // they should and the sheet shows the server's list after each. Each change also asks
+  // for the links once more to start the live session from them.
   void shareLinksSheet() {
     ActionsApp* env = app(true);
     QVERIFY(env);
     const Note note = env->open(QStringLiteral("# Sheet\n\nbody"));
+    QVERIFY(joinAsked(note.id));
     _feed.sharingEnabled = false;
     ShareLinksSheet* sheet = openSheet(env);
     QVERIFY(sheet);
@@ -340,7 +352,7 @@ class TestNoteShare : public QObject {
     _http.clearRequests();
     QVERIFY(press(sheet, QStringLiteral("shareCreate_edit")));
     const QString api = "/api/notes/" + note.id + "/shares";
-    QCOMPARE(shareCalls(), (QStringList{"PUT /api/settings/sharing", "POST " + api, "GET " + api}));
+    QTRY_COMPARE(shareCalls(), (QStringList{"PUT /api/settings/sharing", "POST " + api, "GET " + api, "GET " + api}));
     QVERIFY(_feed.sharingEnabled);
     const QString editUrl = _feed.shares.value(note.id).last().value("url").toString() + "/edit";
     QCOMPARE(clipboardText(), editUrl);
@@ -351,7 +363,7 @@ class TestNoteShare : public QObject {
     // A read-only link needs no switch; its address has no "/edit".
     _http.clearRequests();
     QVERIFY(press(sheet, QStringLiteral("shareCreate_view")));
-    QCOMPARE(shareCalls(), (QStringList{"POST " + api, "GET " + api}));
+    QTRY_COMPARE(shareCalls(), (QStringList{"POST " + api, "GET " + api, "GET " + api}));
     const QString viewUrl = _feed.shares.value(note.id).last().value("url").toString();
     QCOMPARE(clipboardText(), viewUrl);
     QTRY_COMPARE(env->pane()->messageText(), QString("Read link copied"));
@@ -366,7 +378,7 @@ class TestNoteShare : public QObject {
     const QString editId = _feed.shares.value(note.id)[0].value("id").toString();
     _http.clearRequests();
     QVERIFY(press(sheet, QStringLiteral("shareRevoke_edit")));
-    QCOMPARE(shareCalls(), (QStringList{"DELETE /api/shares/" + editId, "GET " + api}));
+    QTRY_COMPARE(shareCalls(), (QStringList{"DELETE /api/shares/" + editId, "GET " + api, "GET " + api}));
     QTRY_COMPARE(env->pane()->messageText(), QString("Link revoked"));
     QVERIFY(sheetButton(sheet, QStringLiteral("shareCreate_edit")));
     env->layer()->finish(std::nullopt);
