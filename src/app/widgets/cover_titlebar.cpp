@@ -18,6 +18,10 @@ namespace {
 
 constexpr int kTitleBarIcon = 18;
 
+void setStyleSheetIfChanged(QWidget* widget, const QString& sheet) {
+  if (widget->styleSheet() != sheet) widget->setStyleSheet(sheet);
+}
+
 void runTitleAction(const std::function<void()>& action) {
   if (action) action();
 }
@@ -134,9 +138,10 @@ void CoverTitleBar::_apply() {
   _title->setText(_fields.title);
   _title->setVisible(!_compact);
 
-  _fieldBox->setStyleSheet(QStringLiteral("#coverSearchBox { background: %1; border-radius: 10px; }"
-                                          "#coverSearchField { background: transparent; border: none; }")
-                               .arg(withAlpha(theme.surfaceContainerHighest, 0.9).name(QColor::HexArgb)));
+  // A cover redraws on every keystroke: a style sheet is set again only when it changes.
+  setStyleSheetIfChanged(_fieldBox, QStringLiteral("#coverSearchBox { background: %1; border-radius: 10px; }"
+                                                   "#coverSearchField { background: transparent; border: none; }")
+                                        .arg(withAlpha(theme.surfaceContainerHighest, 0.9).name(QColor::HexArgb)));
   _fieldBox->setMinimumHeight(32);
   _fieldBox->findChild<QLabel*>(QStringLiteral("coverSearchIcon"))
       ->setPixmap(iconPixmap(AppIcon::search, theme.muted(), kTitleBarIcon, devicePixelRatioF()));
@@ -149,7 +154,7 @@ void CoverTitleBar::_apply() {
   _clear->setVisible(bool(_fields.onClear));
 
   _status->setText(_fields.status);
-  _status->setStyleSheet(QStringLiteral("color: %1;").arg(theme.muted().name(QColor::HexArgb)));
+  setStyleSheetIfChanged(_status, QStringLiteral("color: %1;").arg(theme.muted().name(QColor::HexArgb)));
   _status->setVisible(!_compact && !_fields.status.isEmpty());
   update();
 }
