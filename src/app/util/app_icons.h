@@ -90,4 +90,7 @@ enum class AppIcon {
   numberSign,
   infoOutlined,
   history,
+  // The dictation dialog.
+  stopFilled,
+  micOff,
 };

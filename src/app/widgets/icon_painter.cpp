@@ -468,6 +468,19 @@ void paintIcon(QPainter& painter, const QRectF& box, AppIcon icon, const QColor&
       painter.drawPath(polyline({{3, 9}, {4.5, 13}, {8, 10.5}}));
       painter.drawPath(polyline({{12, 7.5}, {12, 12}, {15.5, 14}}));
       break;
+    case AppIcon::stopFilled:
+      fill([] {
+        QPainterPath p;
+        p.addRoundedRect(QRectF(6, 6, 12, 12), 1.5, 1.5);
+        return p;
+      }());
+      break;
+    case AppIcon::micOff:
+      painter.drawRoundedRect(QRectF(9, 3, 6, 11), 3, 3);
+      painter.drawArc(QRectF(5.5, 4.5, 13, 12), 200 * 16, 140 * 16);
+      painter.drawLine(QPointF(12, 16.5), QPointF(12, 20.5));
+      painter.drawLine(QPointF(4, 4), QPointF(20, 20));
+      break;
   }
   painter.restore();
 }
