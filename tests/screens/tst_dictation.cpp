@@ -65,14 +65,16 @@ class TestDictation : public QObject {
       if (!l->text().isEmpty()) out << l->text();
     return out;
   }
+  // A button's text as it reads ("&&" shows as "&").
+  static QString shown(const QPushButton* b) { return QString(b->text()).replace("&&", "&"); }
   static QStringList buttons(QWidget* d) {
     QStringList out;
-    for (QPushButton* b : d->findChildren<QPushButton*>()) out << b->text();
+    for (QPushButton* b : d->findChildren<QPushButton*>()) out << shown(b);
     return out;
   }
   static bool press(QWidget* d, const QString& text) {
     for (QPushButton* b : d->findChildren<QPushButton*>())
-      if (b->text() == text) {
+      if (shown(b) == text) {
         QTest::mouseClick(b, Qt::LeftButton);
         return true;
       }

@@ -229,7 +229,7 @@ void DictationDialog::build() {
       content->addWidget(centredText(
           QStringLiteral("Speak your note. It becomes a clean, filed note when you stop."), 12, theme.muted(), _card));
       cancelButton();
-      QPushButton* stop = _card->addButton(QStringLiteral("Stop & save"), true);
+      QPushButton* stop = _card->addButton(QStringLiteral("Stop && save"), true);  // "&&": a plain "&", not a mnemonic
       stop->setIcon(makeIcon(AppIcon::stopFilled, theme.onPrimary, 18));
       connect(stop, &QPushButton::clicked, this, &DictationDialog::stopAndSend);
       break;
