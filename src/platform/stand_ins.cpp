@@ -6,6 +6,7 @@
 #include "platform/dbus_notifications.h"
 #include "platform/desktop_url_launcher.h"
 #include "platform/media_audio_player.h"
+#include "platform/media_audio_recorder.h"
 #include "platform/pickers.h"
 #include "platform/qt_geolocation.h"
 #include "platform/share_sheet.h"
@@ -31,6 +32,7 @@ Slot<AudioPlayer> audioPlayerSlot;
 Slot<UrlLauncher> urlLauncherSlot;
 ShareSheet* shareSheetSlot = nullptr;  // not a QObject: its installer keeps it alive
 QPointer<Pickers> pickersSlot;
+StandIns::AudioRecorderFactory audioRecorderFactory;
 }  // namespace
 
 LocalNotifications& StandIns::notifications() { return pick<LocalNotifications, DbusNotifications>(notificationsSlot); }
@@ -39,6 +41,9 @@ AudioPlayer& StandIns::audioPlayer() { return pick<AudioPlayer, MediaAudioPlayer
 UrlLauncher& StandIns::urlLauncher() { return pick<UrlLauncher, DesktopUrlLauncher>(urlLauncherSlot); }
 ShareSheet* StandIns::shareSheet() { return shareSheetSlot; }
 Pickers* StandIns::pickers() { return pickersSlot; }
+AudioRecorder* StandIns::makeAudioRecorder(QObject* parent) {
+  return audioRecorderFactory ? audioRecorderFactory(parent) : new MediaAudioRecorder(parent);
+}
 
 void StandIns::setNotifications(LocalNotifications* service) { notificationsSlot.installed = service; }
 void StandIns::setGeolocation(Geolocation* service) { geolocationSlot.installed = service; }
@@ -46,3 +51,4 @@ void StandIns::setAudioPlayer(AudioPlayer* service) { audioPlayerSlot.installed 
 void StandIns::setUrlLauncher(UrlLauncher* service) { urlLauncherSlot.installed = service; }
 void StandIns::setShareSheet(ShareSheet* service) { shareSheetSlot = service; }
 void StandIns::setPickers(Pickers* service) { pickersSlot = service; }
+void StandIns::setAudioRecorderFactory(AudioRecorderFactory factory) { audioRecorderFactory = std::move(factory); }

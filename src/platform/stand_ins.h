@@ -1,8 +1,12 @@
 #pragma once
 
+#include <functional>
+
 #include "platform/platform_export.h"
 
 class AudioPlayer;
+class AudioRecorder;
+class QObject;
 class Geolocation;
 class LocalNotifications;
 class Pickers;
@@ -23,6 +27,8 @@ class CORVEL_PLATFORM_EXPORT StandIns {
   static UrlLauncher& urlLauncher();
   static ShareSheet* shareSheet();
   static Pickers* pickers();
+  // A new recorder for one recording, owned by `parent`.
+  static AudioRecorder* makeAudioRecorder(QObject* parent);
 
   // nullptr restores the default.
   static void setNotifications(LocalNotifications* service);
@@ -31,4 +37,6 @@ class CORVEL_PLATFORM_EXPORT StandIns {
   static void setUrlLauncher(UrlLauncher* service);
   static void setShareSheet(ShareSheet* service);
   static void setPickers(Pickers* service);
+  using AudioRecorderFactory = std::function<AudioRecorder*(QObject* parent)>;
+  static void setAudioRecorderFactory(AudioRecorderFactory factory);
 };

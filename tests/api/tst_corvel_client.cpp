@@ -222,6 +222,11 @@ class TestCorvelClient : public QObject {
     r = env.server.requests().last();
     QVERIFY(r.body.contains("filename=\"dictation.m4a\"\r\nContent-Type: audio/mp4\r\n\r\nAUDIO\r\n"));
     QVERIFY(!r.body.contains("name=\"tag\""));
+    // A recording in another format goes up under its own name and type.
+    auto ogg = env.client.dictate("OPUS", QStringLiteral("dictation.ogg"), "audio/ogg");
+    QVERIFY(finish(ogg));
+    QVERIFY(env.server.requests().last().body.contains(
+        "filename=\"dictation.ogg\"\r\nContent-Type: audio/ogg\r\n\r\nOPUS\r\n"));
 
     // A file name cannot break out of its header; an answer that is not an object is {}.
     auto pack = env.client.importPack("P", "a\"b\r\nX-Evil: 1.zip");

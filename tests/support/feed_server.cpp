@@ -117,6 +117,7 @@ FeedServer::FeedServer(TestHttpServer* http) : _http(http) {
     sharingEnabled = r.json().toObject().value(QStringLiteral("enabled")).toBool();
     return Response::json(QJsonObject{{"enabled", sharingEnabled}});
   });
+  _http->route("POST", "/api/voice/dictate", [this](const Request& r) { return dictate(r); });
 }
 
 QJsonObject FeedServer::addShare(const QString& noteId, const QString& permission) {
@@ -124,6 +125,41 @@ QJsonObject FeedServer::addShare(const QString& noteId, const QString& permissio
   const QJsonObject link{{"id", id}, {"permission", permission}, {"url", _http->baseUrl() + "/share/" + id}};
   shares[noteId].append(link);
   return link;
+}
+
+Response FeedServer::dictate(const Request& r) {
+  Response out;
+  if (failing(r.path, &out)) return out;
+  dictations.append(uploadOf(r));
+  const QString id = QStringLiteral("dictated-%1").arg(dictations.size());
+  const QString now = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+  const QJsonObject note{{"id", id},          {"title", dictatedBody}, {"body", dictatedBody},
+                         {"tags", QJsonArray()}, {"created_at", now},  {"updated_at", now}};
+  putNote(id, QJsonDocument(note).toJson(QJsonDocument::Compact));
+  out = Response::json(note);
+  out.delayMs = dictateDelayMs;
+  return out;
+}
+
+FeedServer::Upload FeedServer::uploadOf(const Request& r) {
+  Upload upload;
+  const QByteArray type = r.header("content-type");
+  const qsizetype at = type.indexOf("boundary=");
+  if (at < 0) return upload;
+  const QByteArray delimiter = "--" + type.mid(at + 9).trimmed();
+  const qsizetype start = r.body.indexOf(delimiter);
+  const qsizetype headEnd = r.body.indexOf("\r\n\r\n", start);
+  const qsizetype end = r.body.indexOf("\r\n" + delimiter, headEnd);
+  if (start < 0 || headEnd < 0 || end < 0) return upload;
+  const QByteArray head = r.body.mid(start + delimiter.size(), headEnd - start - delimiter.size());
+  static const QRegularExpression field(QStringLiteral("name=\"([^\"]*)\"")),
+      fileName(QStringLiteral("filename=\"([^\"]*)\"")), contentType(QStringLiteral("Content-Type: *([^\r\n]*)"));
+  const QString headText = QString::fromUtf8(head);
+  upload.field = field.match(headText).captured(1);
+  upload.fileName = fileName.match(headText).captured(1);
+  upload.contentType = contentType.match(headText).captured(1).toLatin1();
+  upload.bytes = r.body.mid(headEnd + 4, end - headEnd - 4);
+  return upload;
 }
 
 void FeedServer::addVersion(const QString& id, const QString& body, const QString& source, const QString& createdAt) {

@@ -52,6 +52,18 @@ class FeedServer {
   QHash<QString, QList<QJsonObject>> shares;
   // Adds a link to the note as the server would make it; answers it.
   QJsonObject addShare(const QString& noteId, const QString& permission);
+  // One file of a multipart upload, as the server read it.
+  struct Upload {
+    QString field;
+    QString fileName;
+    QByteArray contentType;
+    QByteArray bytes;
+  };
+  // Every upload to /api/voice/dictate. Each one is made into a note "dictated-N" with
+  // this body, stored (a feed change) and answered.
+  QList<Upload> dictations;
+  QString dictatedBody = QStringLiteral("Dictated note");
+  int dictateDelayMs = 0;
 
   QList<QJsonObject> pushes;        // bodies of /api/sync/push
   QList<qint64> sinceAsked;         // "since" of every /sync/changes
@@ -65,6 +77,9 @@ class FeedServer {
   };
   qint64 addChange(const QString& entity, const QString& id, const char* op);
   static QStringList idsOf(const TestHttpServer::Request& r);
+  // The first file part of a multipart body (an empty upload when there is none).
+  static Upload uploadOf(const TestHttpServer::Request& r);
+  TestHttpServer::Response dictate(const TestHttpServer::Request& r);
   TestHttpServer::Response batch(const char* key, const QHash<QString, QByteArray>& store, const QStringList& ids) const;
   bool failing(const QString& path, TestHttpServer::Response* out) const;
   TestHttpServer::Response restoreVersion(const QString& id, qint64 number);

@@ -858,9 +858,9 @@ QFuture<Json> CorvelClient::importPack(const QByteArray& bytes, const QString& f
       .then([](QFuture<QByteArray> f) { return decodeMap(Futures::value(f)); });
 }
 
-QFuture<Note> CorvelClient::dictate(const QByteArray& audio) {
-  return sendMultipart(QStringLiteral("/api/voice/dictate"), std::nullopt, audio, QStringLiteral("dictation.m4a"),
-                       "audio/mp4", std::nullopt, QStringLiteral("Voice request failed"), true)
+QFuture<Note> CorvelClient::dictate(const QByteArray& audio, const QString& fileName, const QByteArray& contentType) {
+  return sendMultipart(QStringLiteral("/api/voice/dictate"), std::nullopt, audio, fileName, headerValue(QString::fromLatin1(contentType)),
+                       std::nullopt, QStringLiteral("Voice request failed"), true)
       .then([](QFuture<QByteArray> f) {
         const Json v = ApiJson::parse(Futures::value(f));
         return Note::fromJson(ApiJson::requireObject(v));

@@ -139,7 +139,9 @@ class CorvelClient : public QObject {
   QFuture<void> testConnection();
   QFuture<Asset> uploadAsset(const QByteArray& bytes, const QString& contentType, const QString& fileName,
                              const QString& noteId = QString());
-  QFuture<Note> dictate(const QByteArray& audio);
+  // The recording goes up as "dictation.m4a" ("audio/mp4") unless recorded in another format.
+  QFuture<Note> dictate(const QByteArray& audio, const QString& fileName = QStringLiteral("dictation.m4a"),
+                        const QByteArray& contentType = "audio/mp4");
   QFuture<QByteArray> noteSpeech(const QString& id, const QString& voice);
 
   // --- Tags and pinned tags ---------------------------------------------------------

@@ -103,4 +103,7 @@ enum class AppIcon {
   blurOff,
   // The share and export menu.
   pictureAsPdf,
+  // The dictation dialog.
+  stopFilled,
+  micOff,
 };

@@ -27,6 +27,10 @@ DialogCard::DialogCard(const QString& title, QWidget* parent) : QFrame(parent) {
   heading->setStyleSheet(QStringLiteral("color: %1;").arg(css(theme.onSurface)));
   outer->addWidget(heading);
   outer->addSpacing(14);
+  if (title.isEmpty()) {
+    delete heading;
+    delete outer->takeAt(0);
+  }
   _content = new QVBoxLayout;
   _content->setSpacing(0);
   outer->addLayout(_content);
@@ -73,13 +77,18 @@ QLabel* DialogCard::addText(const QString& text, int maxWidth) {
   return label;
 }
 
+void DialogCard::setCornerRadius(qreal radius) {
+  _radius = radius;
+  update();
+}
+
 void DialogCard::paintEvent(QPaintEvent*) {
   const ThemeColors& theme = ThemeColors::current();
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   p.setPen(QPen(theme.outline, 1));
   p.setBrush(theme.surface);
-  p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
+  p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), _radius, _radius);
 }
 
 ModalLayer* DialogCard::open(QWidget* context, DialogCard* card, std::function<void(std::optional<int>)> closed) {

@@ -12,7 +12,7 @@ class QHBoxLayout;
 
 // The card of a modal dialog in the theme's look: the surface colour, corner radius 14
 // with an outline border, a bold title, a content column and a row of buttons at the
-// right.
+// right. A card without a title has no heading.
 class DialogCard : public QFrame {
   Q_OBJECT
  public:
@@ -24,6 +24,7 @@ class DialogCard : public QFrame {
   QPushButton* addButton(const QString& text, bool filled, bool destructive = false, QSize minimum = QSize(88, 40));
   // Content text: 13 px in the muted colour, wrapped.
   QLabel* addText(const QString& text, int maxWidth = 320);
+  void setCornerRadius(qreal radius);
 
   // Opens the card centred over the window of `context`, on a dark barrier.
   static ModalLayer* open(QWidget* context, DialogCard* card, std::function<void(std::optional<int>)> closed);
@@ -34,4 +35,5 @@ class DialogCard : public QFrame {
  private:
   QVBoxLayout* _content = nullptr;
   QHBoxLayout* _buttons = nullptr;
+  qreal _radius = 14;
 };

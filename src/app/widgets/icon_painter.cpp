@@ -525,6 +525,18 @@ void paintIcon(QPainter& painter, const QRectF& box, AppIcon icon, const QColor&
       painter.drawLine(QPointF(14, 12), QPointF(14, 17));
       painter.drawLine(QPointF(14, 12), QPointF(16.5, 12));
       painter.drawLine(QPointF(14, 14.5), QPointF(16, 14.5));
+    case AppIcon::stopFilled:
+      fill([] {
+        QPainterPath p;
+        p.addRoundedRect(QRectF(6, 6, 12, 12), 1.5, 1.5);
+        return p;
+      }());
+      break;
+    case AppIcon::micOff:
+      painter.drawRoundedRect(QRectF(9, 3, 6, 11), 3, 3);
+      painter.drawArc(QRectF(5.5, 4.5, 13, 12), 200 * 16, 140 * 16);
+      painter.drawLine(QPointF(12, 16.5), QPointF(12, 20.5));
+      painter.drawLine(QPointF(4, 4), QPointF(20, 20));
       break;
   }
   painter.restore();

@@ -1,32 +1,42 @@
 #include "app/screens/list/dictation_popup.h"
 
 #include <QPointer>
-#include <QPushButton>
-#include <QVBoxLayout>
+#include <QTimer>
 
-#include "app/widgets/dialog_card.h"
+#include "app/screens/list/dictation_dialog.h"
 #include "app/widgets/modal_layer.h"
 
-// The list records nothing itself: the dialog says so and closes with none.
-ModalLayer* showDictationPopup(QWidget* context, CorvelClient*, std::function<void(std::optional<Note>)> done) {
-  auto* card = new DialogCard(QStringLiteral("Dictate a note"));
-  card->addText(QStringLiteral("Dictation is not available yet."));
-  QPushButton* cancel = card->addButton(QStringLiteral("Cancel"), false);
+ModalLayer* showDictationPopup(QWidget* context, CorvelClient* client, std::function<void(std::optional<Note>)> done) {
+  auto* dialog = new DictationDialog(client);
   ModalLayer::Style style;
   style.barrier = QColor(0, 0, 0, 138);
   style.dismissible = false;
-  style.label = card->accessibleName();
+  style.label = QStringLiteral("Dictate a note");
+  style.shadow = QColor(0, 0, 0, 70);
+  style.shadowOffsetY = 6;
+  style.shadowBlurRadius = 24;
+  style.cornerRadius = 16;
   QPointer<QWidget> host(context);
   ModalLayer* layer = ModalLayer::open(
-      context, card, style,
+      context, dialog, style,
       [](const QSize& window, const QSize& content) {
         QRect r(QPoint(0, 0), content.boundedTo(window - QSize(48, 48)));
         r.moveCenter(QRect(QPoint(0, 0), window).center());
         return r;
       },
-      [host, done = std::move(done)](std::optional<int>) {
-        if (host && done) done(std::nullopt);
+      // Escape, Cancel and Close all come here without a value: the dialog ends its recording.
+      [host, dialog = QPointer<DictationDialog>(dialog), done = std::move(done)](std::optional<int> result) {
+        std::optional<Note> note;
+        if (dialog) {
+          if (result) note = dialog->note();
+          dialog->cancel();
+        }
+        if (host && done) done(note);
       });
-  QObject::connect(cancel, &QPushButton::clicked, layer, [layer] { layer->finish(0); });
+  QObject::connect(dialog, &DictationDialog::closeRequested, layer,
+                   [layer](bool withNote) { layer->finish(withNote ? std::optional<int>(1) : std::nullopt); });
+  QObject::connect(dialog, &DictationDialog::rebuilt, layer, &ModalLayer::relayout);
+  // The microphone starts once the dialog shows "Starting microphone…".
+  QTimer::singleShot(0, dialog, &DictationDialog::start);
   return layer;
 }
