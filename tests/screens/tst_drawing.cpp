@@ -22,6 +22,7 @@
 #include "app/state/editor_core.h"
 #include "app/widgets/actions_popup.h"
 #include "app/widgets/modal_layer.h"
+#include "runner/main_window.h"
 #include "support/app_harness.h"
 #include "support/configured_app.h"
 #include "support/editor_page_harness.h"
@@ -54,7 +55,7 @@ QString awaitOn(QWebEnginePage* page, const QString& promise) {
                               " e => { window.__out = 'error: ' + e; }); true")
                    .arg(promise));
   QString out;
-  QTest::qWaitFor(
+  (void)QTest::qWaitFor(
       [&] {
         const QVariant value = evalIn(page, QStringLiteral("window.__out === undefined ? null : window.__out"));
         if (value.isNull() || !value.isValid()) return false;
@@ -184,7 +185,7 @@ class TestDrawing : public QObject {
     QTest::newRow("pixel") << "pixel" << "" << "pixel";
     QTest::newRow("empty kind") << "" << "" << "excalidraw";
     QTest::newRow("another kind") << "Pixel" << "" << "excalidraw";
-    QTest::newRow("quotes and backslashes") << "pixel" << R"(a"b'c\d\\"e</script>)" << "pixel";
+    QTest::newRow("quotes and backslashes") << "pixel" << "a\"b'c\\d\\\\\"e</script>" << "pixel";
   }
   void openDrawAsksForThePainter() {
     QFETCH(QString, kind);
@@ -231,11 +232,11 @@ class TestDrawing : public QObject {
   void saveClosesWithTheFirstText_data() {
     QTest::addColumn<QStringList>("calls");  // JSON arguments of each "drawSave"
     QTest::addColumn<QString>("saved");      // empty: closed with nothing
-    QTest::newRow("one save") << QStringList{R"(["drawing \"one\" \\ two"])"} << R"(drawing "one" \ two)";
-    QTest::newRow("a second save") << QStringList{R"(["first"])", R"(["second"])"} << "first";
-    QTest::newRow("empty") << QStringList{R"([""])"} << "";
+    QTest::newRow("one save") << QStringList{"[\"drawing \\\"one\\\" \\\\ two\"]"} << "drawing \"one\" \\ two";
+    QTest::newRow("a second save") << QStringList{"[\"first\"]", "[\"second\"]"} << "first";
+    QTest::newRow("empty") << QStringList{"[\"\"]"} << "";
     QTest::newRow("without its text") << QStringList{"[]"} << "";
-    QTest::newRow("cancel then save") << QStringList{"cancel", R"(["late"])"} << "";
+    QTest::newRow("cancel then save") << QStringList{"cancel", "[\"late\"]"} << "";
   }
   void saveClosesWithTheFirstText() {
     QFETCH(QStringList, calls);
@@ -312,7 +313,9 @@ class TestDrawing : public QObject {
     // The note holds one drawing block, the page shows its rendering.
     QVERIFY(QTest::qWaitFor([&] { return env->body(note.id).contains(QLatin1String("```drawing\n")); }, 10000));
     const QString body = env->body(note.id);
-    QVERIFY(body.startsWith(QLatin1String("Drawn\n\nBefore the drawing.")));
+    // Below the title, where the cursor stood.
+    QVERIFY2(body.startsWith(QLatin1String("Drawn\n\n```drawing\n{")), qPrintable(body.left(40)));
+    QVERIFY(body.endsWith(QLatin1String("```\n\nBefore the drawing.")) || body.endsWith(QLatin1String("```\n\nBefore the drawing.\n")));
     QCOMPARE(body.count(QLatin1String("```drawing\n")), 1);
     QVERIFY(body.contains(QStringLiteral("\"painter\":\"%1\"").arg(painter)));
     QCOMPARE(env->app->eval(QStringLiteral("document.querySelectorAll('figure.drawing img').length")).toInt(), 1);

@@ -115,6 +115,12 @@ export function applyDrawing(editor, saved) {
       return true;
     }
   }
+  // The first line is the note's title: a new drawing goes below it.
+  const first = state.doc.firstChild;
+  if (first && state.selection.from <= first.nodeSize) {
+    editor.chain().focus().insertContentAt(first.nodeSize, { type: "drawing", attrs: { data } }).run();
+    return true;
+  }
   editor.chain().focus().insertContent({ type: "drawing", attrs: { data } }).run();
   return true;
 }
