@@ -4,6 +4,7 @@
 // reopened in their painter; the drawing screen's bridge (the painter it asks for, the
 // text it hands over, the back action, a late or empty save); and a drawing page that
 // asks for nothing but its own files.
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QMutex>
@@ -22,10 +23,12 @@
 #include "app/state/editor_core.h"
 #include "app/widgets/actions_popup.h"
 #include "app/widgets/modal_layer.h"
+#include "platform/stand_ins.h"
 #include "runner/main_window.h"
 #include "support/app_harness.h"
 #include "support/configured_app.h"
 #include "support/editor_page_harness.h"
+#include "support/recording_share_sheet.h"
 
 namespace {
 
@@ -361,6 +364,33 @@ class TestDrawing : public QObject {
     QVERIFY(env->app->openNote(note.id));
     QVERIFY(QTest::qWaitFor([&] { return env->app->eval(QStringLiteral("document.querySelectorAll('figure.drawing img').length")).toInt() == 1; }, 10000));
     Q_UNUSED(other);
+  }
+
+  // The context menu of a drawing (with a modifier, as for images) shares its rendering as PNG.
+  void aDrawingSharesItsRendering() {
+    DrawingApp* env = app();
+    QVERIFY(env);
+    env->open(QStringLiteral("Shared\n\nText"));
+    QVERIFY(env->attach(QStringLiteral("Pixel Drawing")));
+    DrawScreen* screen = env->waitScreen();
+    QVERIFY(screen);
+    awaitOn(screen->bridge()->page(), QStringLiteral("CorvelDraw.painter().then(p => p.stroke([[0, 0], [1, 1]], 4))"));
+    QVERIFY(env->back(screen));
+    QVERIFY(QTest::qWaitFor([&] { return env->app->eval(QStringLiteral("document.querySelectorAll('figure.drawing').length")).toInt() == 1; }, 10000));
+    RecordingShareSheet sheet;
+    ShareSheet* previous = StandIns::shareSheet();
+    StandIns::setShareSheet(&sheet);
+    env->app->eval(QStringLiteral("document.querySelector('figure.drawing img').dispatchEvent(new MouseEvent('contextmenu',"
+                                  " {bubbles: true, cancelable: true, ctrlKey: true})); true"));
+    const bool shared = QTest::qWaitFor([&] { return !sheet.shared.isEmpty(); }, 10000);
+    StandIns::setShareSheet(previous);
+    QVERIFY(shared);
+    QCOMPARE(sheet.shared.first().kind, RecordingShareSheet::Shared::Kind::file);
+    QCOMPARE(sheet.shared.first().mimeType, QStringLiteral("image/png"));
+    QVERIFY(sheet.shared.first().bytes.startsWith("\x89PNG"));
+    QImage image;
+    QVERIFY(image.loadFromData(sheet.shared.first().bytes, "PNG"));
+    QCOMPARE(image.pixelColor(0, 0), QColor(0xe5, 0x39, 0x35));
   }
 
   // Leaving a new drawing with nothing drawn adds nothing and saves nothing.

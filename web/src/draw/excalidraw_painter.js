@@ -79,9 +79,8 @@ export class ExcalidrawPainter {
       elements: api.getSceneElements(),
       appState: { ...api.getAppState(), exportBackground: true, exportWithDarkMode: false },
       files: api.getFiles(),
-      // The fonts would be fetched from the bundle and inlined: large, and not readable
-      // from a file page; the editor shows text in its own fonts.
-      skipInliningFonts: true,
+      // The rendering carries the glyphs it uses: an image sees no fonts of the page.
+      skipInliningFonts: false,
     });
     return new XMLSerializer().serializeToString(svg);
   }

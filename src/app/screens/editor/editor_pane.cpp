@@ -365,7 +365,8 @@ void EditorPane::openAttachMenu(QWidget* anchor) {
   // A click on the bar leaves the page without its focus: typing goes on in the document.
   // Drawings live in the note itself: they need no upload.
   QList<PopupAction<QString>> rows;
-  if (_media->canAttach()) {
+  const bool canUpload = _client && _client->isConfigured();
+  if (canUpload) {
     Pickers* pickers = StandIns::pickers();
     rows.append({QStringLiteral("image"), QStringLiteral("Photo Library"), AppIcon::photoLibrary});
     // Only a camera that is there is offered.
@@ -376,7 +377,11 @@ void EditorPane::openAttachMenu(QWidget* anchor) {
     rows.append({QStringLiteral("draw:excalidraw"), QStringLiteral("Sketch"), AppIcon::editDocument});
     rows.append({QStringLiteral("draw:pixel"), QStringLiteral("Pixel Drawing"), AppIcon::mosaic});
   }
-  if (rows.isEmpty()) return _core->refocusEditor();
+  // Without a server only drawings are offered; with no note open either, the page says why.
+  if (rows.isEmpty()) {
+    _media->canAttach();
+    return _core->refocusEditor();
+  }
   PopupOptions options;
   options.title = QStringLiteral("Attach");
   if (anchor && window()) options.anchorRect = QRectF(QRect(anchor->mapTo(window(), QPoint(0, 0)), anchor->size()));
