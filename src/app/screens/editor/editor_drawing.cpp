@@ -23,14 +23,16 @@ void EditorDrawing::open(EditorCore* core, QWidget* pane, const QString& kind, c
   const std::optional<QString> noteId = core->noteId();
   auto* screen = new DrawScreen(kind, svgB64, ThemeColors::current().dark,
                                 [guard, paneGuard, noteId](const std::optional<QString>& saved) {
-    // The pane may have gone, or shown another note, while the drawing was open.
-    if (!guard || !paneGuard || guard->noteId() != noteId) return;
+    if (!guard || !paneGuard) return;
     EditorPageBridge* bridge = guard->bridge();
-    if (saved && !saved->isEmpty()) {
+    // A drawing of a note no longer shown is dropped: the page forgets where it would go.
+    if (saved && !saved->isEmpty() && guard->noteId() == noteId) {
       bridge->callPage(QStringLiteral("applyDrawing"), {*saved}, [guard](const QVariant&) {
         if (guard) guard->persistNote([guard] { if (guard) guard->refocusEditor(); });
       });
     } else {
+      if (saved && !saved->isEmpty())
+        emit guard->message(QStringLiteral("The drawing was not added: its note is no longer open."));
       bridge->callPage(QStringLiteral("cancelDrawing"), {}, [guard](const QVariant&) {
         if (guard) guard->refocusEditor();
       });
