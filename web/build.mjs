@@ -1,7 +1,7 @@
 // Bundles every page and script of ../assets from src/. One entry per output: add a
 // page by adding a line to `pages` (its HTML and CSS are copied beside the bundle).
 import * as esbuild from "esbuild";
-import { copyFile, mkdir } from "node:fs/promises";
+import { copyFile, cp, mkdir, readFile } from "node:fs/promises";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 
@@ -18,7 +18,50 @@ const pages = [
     copy: ["src/map/map.html", "src/map/map-page.css", "node_modules/leaflet/dist/leaflet.css"] },
   { name: "graph", dir: "graph", entry: "src/graph/graph.js",
     copy: ["src/graph/graph.html", "src/graph/graph.css"] },
+  // The drawing page carries the sketching component: it alone loads it.
+  { name: "draw", dir: "editor", entry: "src/draw/draw.js", copy: ["src/draw/draw.html"],
+    options: { plugins: [excalidrawOffline()], conditions: ["production"],
+               define: { "process.env.NODE_ENV": '"production"' } },
+    after: copyExcalidrawFonts },
 ];
+
+// Excalidraw stays offline: its fonts come from beside the page (the CSS keeps their
+// relative URLs), the CDN it would fall back to is replaced by the page's own folder, and
+// only the English texts are bundled, without diagrams from Mermaid text.
+function excalidrawOffline() {
+  return {
+    name: "excalidraw-offline",
+    setup(build) {
+      build.onResolve({ filter: /^\.\/fonts\// }, (args) =>
+        args.kind === "url-token" ? { path: args.path, external: true } : undefined);
+      build.onResolve({ filter: /\/locales\/[^/]+\.js$/ }, (args) =>
+        /\/locales\/(en-|percentages)/.test(args.path) ? undefined : { path: args.path, namespace: "no-locale" });
+      // Diagrams from Mermaid text would bring a second, larger library than the painter.
+      build.onResolve({ filter: /^@excalidraw\/mermaid-to-excalidraw$/ }, () => ({ path: "mermaid", namespace: "no-mermaid" }));
+      build.onLoad({ filter: /.*/, namespace: "no-mermaid" }, () => ({
+        contents: 'export async function parseMermaidToExcalidraw() { throw new Error("Diagrams from text are not available."); }',
+        loader: "js",
+      }));
+      build.onLoad({ filter: /.*/, namespace: "no-locale" }, () => ({ contents: "export default {};", loader: "js" }));
+      build.onLoad({ filter: /@excalidraw[\\/]excalidraw[\\/]dist[\\/]prod[\\/].*\.js$/ }, async (args) => {
+        const source = await readFile(args.path, "utf8");
+        const cdn = /"ASSETS_FALLBACK_URL",`https:\/\/esm\.sh\/.*?\/dist\/prod\/`/;
+        if (!cdn.test(source)) return undefined;
+        return { contents: source.replace(cdn, '"ASSETS_FALLBACK_URL",window.EXCALIDRAW_ASSET_PATH'), loader: "js" };
+      });
+    },
+  };
+}
+
+// The fonts the sketching component loads by name; the large CJK face stays out (such
+// text is drawn in the system's fonts).
+async function copyExcalidrawFonts(outdir) {
+  const fonts = path.join(here, "node_modules/@excalidraw/excalidraw/dist/prod/fonts");
+  await cp(fonts, path.join(outdir, "fonts"), {
+    recursive: true,
+    filter: (source) => !source.includes(`${path.sep}Xiaolai`),
+  });
+}
 
 // Plain scripts evaluated by QJSEngine: one global object, no DOM.
 const scripts = [
@@ -38,7 +81,9 @@ for (const page of pages) {
     format: "iife",
     target: "chrome102",
     minify: true,
+    ...(page.options || {}),
   });
+  if (page.after) await page.after(outdir);
   for (const file of page.copy) {
     await copyFile(path.join(here, file), path.join(outdir, path.basename(file)));
   }

@@ -162,11 +162,18 @@ class TestEditorToolbar : public QObject {
     QTRY_VERIFY(!toolbar()->isLit("Markdown source"));
   }
 
-  // Without a server there is nothing to attach to, and the user is told.
+  // Without a server there are no files to attach: the menu offers the drawings alone.
   void attachOpensTheAttachMenu() {
     QVERIFY(open("# Attach"));
     press(toolbar()->button("Attach"));
-    QTRY_COMPARE(app->editor()->messageText(), QString("Connect a daemon to attach files."));
+    QVERIFY(QTest::qWaitFor([&] { return topLayer() && topLayer()->isSettled(); }, 5000));
+    auto* card = qobject_cast<ActionsCard*>(topLayer()->content());
+    QVERIFY(card);
+    QStringList rows;
+    for (PopupRow* row : card->rows()) rows << row->action().label;
+    QCOMPARE(rows, QStringList({"Sketch", "Pixel Drawing"}));
+    topLayer()->finish(std::nullopt);
+    QTRY_VERIFY(!topLayer());
     QCOMPARE(markdown(), QString("# Attach"));
     // The keys typed next still reach the document.
     QTRY_VERIFY(app->workspace().editorFocused());

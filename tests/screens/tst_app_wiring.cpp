@@ -12,6 +12,7 @@
 
 #include "app/data/local_store.h"
 #include "app/state/editor_core.h"
+#include "app/screens/editor/draw_screen.h"
 #include "app/screens/editor/editor_pane.h"
 #include "app/screens/tags/tag_pane.h"
 #include "app/screens/shell/wide_shell.h"
@@ -293,7 +294,10 @@ class TestAppWiring : public QObject {
     // A drawing asked for by the page.
     auto* endpoint = app.core()->bridge()->findChild<EditorChannelEndpoint*>();
     endpoint->call(900, QStringLiteral("openDraw"), {QJsonObject{{"kind", "excalidraw"}, {"svgB64", ""}}});
-    QCOMPARE(pane->messageText(), QStringLiteral("Drawings cannot be opened in this version yet."));
+    DrawScreen* drawing = nullptr;
+    QTRY_VERIFY((drawing = app.window()->findChild<DrawScreen*>()));
+    drawing->requestBack();
+    QTRY_VERIFY(!app.window()->findChild<DrawScreen*>());
 
     // A drawing shared as PNG goes to the share sheet.
     RecordingShareSheet sheet;

@@ -249,9 +249,13 @@ class TestEditorMedia : public QObject {
     env.pageFiles({pageItem("a.png", pngBytes(2, 2))});
     QTRY_COMPARE(env.pane()->messageText(), word);
     env.pane()->snack(QString());
+    // The page's Attach offers the drawings alone: they need no server.
     env.pageFiles({});
-    QCOMPARE(env.pane()->messageText(), word);
-    QVERIFY(!ModalLayer::topmost(env.app->window()));
+    ActionsCard* drawingsOnly = env.attachMenu();
+    QVERIFY(drawingsOnly);
+    QCOMPARE(labels(drawingsOnly), QStringList({"Sketch", "Pixel Drawing"}));
+    ModalLayer::topmost(env.app->window())->finish(std::nullopt);
+    QTRY_VERIFY(!ModalLayer::topmost(env.app->window()));
     MediaApp::settleThreads();
     QCOMPARE(env.markdown(), before);
   }
@@ -285,8 +289,8 @@ class TestEditorMedia : public QObject {
     env.pageFiles({});
     ActionsCard* menu = env.attachMenu();
     QVERIFY(menu);
-    const QStringList expected = camera ? QStringList{"Photo Library", "Camera", "Choose File"}
-                                        : QStringList{"Photo Library", "Choose File"};
+    const QStringList expected = camera ? QStringList{"Photo Library", "Camera", "Choose File", "Sketch", "Pixel Drawing"}
+                                        : QStringList{"Photo Library", "Choose File", "Sketch", "Pixel Drawing"};
     QCOMPARE(labels(menu), expected);
     for (PopupRow* r : menu->rows())
       if (r->action().label == row) QTest::mouseClick(r, Qt::LeftButton);

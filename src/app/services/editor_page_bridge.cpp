@@ -85,7 +85,12 @@ QWebEnginePage* EditorPageBridge::page() {
 
 void EditorPageBridge::setHandler(const QString& name, Handler handler) { _handlers.insert(name, std::move(handler)); }
 
-void EditorPageBridge::load() { page()->load(Assets::url(QStringLiteral("editor/editor.html"))); }
+void EditorPageBridge::load() { loadAsset(QStringLiteral("editor/editor.html"), QStringLiteral("ready")); }
+
+void EditorPageBridge::loadAsset(const QString& relative, const QString& readyName) {
+  _readyName = readyName;
+  page()->load(Assets::url(relative));
+}
 
 QString EditorPageBridge::jsonLiteral(const QJsonValue& value) {
   switch (value.type()) {
@@ -139,7 +144,7 @@ void EditorPageBridge::_dispatch(int id, const QString& name, const QJsonArray& 
   reply._state = std::make_shared<Reply::State>();
   reply._state->bridge = this;
   reply._state->id = id;
-  const bool becameReady = name == QLatin1String("ready");
+  const bool becameReady = name == _readyName;
   if (becameReady) _pageReady = true;
   const auto handler = _handlers.constFind(name);
   if (handler == _handlers.constEnd()) {

@@ -57,6 +57,9 @@ class EditorPageBridge : public QObject, public ScriptPage {
   void setHandler(const QString& name, Handler handler);
   // Loads the editor page from the assets.
   void load();
+  // Loads another page of the assets that speaks the same bridge; `readyName` is the call
+  // by which it says it can take page calls.
+  void loadAsset(const QString& relative, const QString& readyName);
 
   // Evaluates "function(args...)"; `done` gets the value (invalid when the page is gone
   // before it answers). Calls made before the page reported "ready" wait
@@ -90,6 +93,7 @@ class EditorPageBridge : public QObject, public ScriptPage {
   };
   QList<WaitingScript> _waitingScripts;
   bool _pageReady = false;
+  QString _readyName = QStringLiteral("ready");
 };
 
 // The one object the page sees on its channel: nothing but call().

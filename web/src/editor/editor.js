@@ -19,6 +19,7 @@ import { decorationsPlugin, refreshDecorations, overlay, noteIdOf, NOTE_LINK_PRE
 import { suggestPlugin, lists } from "./suggest.js";
 import { createFind, findPlugin } from "./find.js";
 import { createCollab } from "./collab.js";
+import * as drawings from "./drawing.js";
 
 // ---- document state -------------------------------------------------------------------
 // The page answers the Markdown it was given, unchanged, until the user edits: a load and
@@ -117,6 +118,7 @@ const editor = new Editor({
     MediaImage,
     MediaVideo,
     MediaAudio,
+    drawings.DrawingBlock,
     NoteMarkdownRules,
     Markdown.configure({ html: true, tightLists: true, linkify: false, breaks: false }),
     PageSetup,
@@ -129,6 +131,7 @@ const editor = new Editor({
     handleDrop: (_view, event) => handleFiles(event.dataTransfer && event.dataTransfer.files, event),
     handleClick: (view, pos, event) => clickLink(view, pos, event),
     handleDoubleClickOn: (_view, _pos, node) => openMediaNode(node),
+    handleClickOn: (_view, _pos, node, nodePos) => node.type.name === "drawing" && drawings.openDrawingNode(node, nodePos),
   },
 });
 
@@ -385,22 +388,11 @@ function openMediaNode(node) {
   if (!["image", "video", "audio"].includes(node.type.name) || !node.attrs.src) return false;
   const src = node.attrs.src;
   if (node.type.name === "image" && /\.svg($|\?)/i.test(node.attrs.alt || src) && isAttachmentPath(src)) {
-    editDrawing(src);
+    drawings.openSvgImage(src);
     return true;
   }
   tellApp("openAttachment", src, node.attrs.alt || "");
   return true;
-}
-
-let drawingTarget = null; // the image a drawing being edited will replace
-
-function editDrawing(src) {
-  callApp("fetchMediaB64", src)
-    .then((media) => {
-      drawingTarget = src;
-      tellApp("openDraw", { kind: "excalidraw", svgB64: media && typeof media.b64 === "string" ? media.b64 : "" });
-    })
-    .catch(() => {});
 }
 
 function readFile(file) {
@@ -440,6 +432,8 @@ editor.view.dom.addEventListener("contextmenu", (event) => {
     })
     .catch(() => {});
 });
+
+drawings.shareDrawingOnContextMenu(editor.view.dom);
 
 // ---- tag chips ------------------------------------------------------------------------------
 const tagRow = document.getElementById("tags");
@@ -822,28 +816,11 @@ const page = {
     return true;
   },
   applyDrawing(saved) {
-    // The drawing page saves the Markdown of its embed (plain, or as {"markdown": ...}).
-    let markdown = typeof saved === "string" ? saved : "";
-    try {
-      const parsed = JSON.parse(markdown);
-      if (parsed && typeof parsed.markdown === "string") markdown = parsed.markdown;
-    } catch {
-      // plain Markdown
-    }
-    const target = drawingTarget;
-    drawingTarget = null;
-    if (!markdown.trim() || !doc.usable) return false;
-    if (target) {
-      const m = /!\[[^\]]*\]\(([^)\s]+)\)/.exec(markdown);
-      if (m) return page.replaceMediaSrc(target, m[1]);
-    }
-    editor.chain().focus().insertContent(markdown).run();
-    return true;
+    if (!doc.usable) return drawings.cancelDrawing() && false;
+    return drawings.applyDrawing(editor, saved);
   },
-  cancelDrawing() {
-    drawingTarget = null;
-    return true;
-  },
+  cancelDrawing: () => drawings.cancelDrawing(),
+  newDrawing: (kind) => doc.usable && drawings.newDrawing(kind),
   search: (query, matchCase) => find.search(query, matchCase),
   searchNext: () => find.next(),
   searchPrev: () => find.prev(),

@@ -27,6 +27,7 @@
 #include "app/data/local_store.h"
 #include "app/models/note_link.h"
 #include "app/screens/editor/backlinks_screen.h"
+#include "app/screens/editor/editor_drawing.h"
 #include "app/screens/editor/editor_layout.h"
 #include "app/screens/editor/editor_media.h"
 #include "app/screens/editor/editor_toolbar.h"
@@ -332,8 +333,8 @@ void EditorPane::_fillAppHooks(EditorCore::Hooks& hooks) {
   }
   if (!hooks.attach) hooks.attach = [self] { if (self) self->openAttachMenu(); };
   if (!hooks.openDrawing) {
-    hooks.openDrawing = [self](const QString&, const QString&) {
-      if (self) self->snack(QStringLiteral("Drawings cannot be opened in this version yet."));
+    hooks.openDrawing = [self](const QString& kind, const QString& svgB64) {
+      if (self) EditorDrawing::open(self->_core, self, kind, svgB64);
     };
   }
   if (!hooks.sharePng) {
@@ -371,18 +372,36 @@ bool EditorPane::uploadSpinnerShown() const {
 
 void EditorPane::openAttachMenu(QWidget* anchor) {
   // A click on the bar leaves the page without its focus: typing goes on in the document.
-  if (!_media->canAttach()) return _core->refocusEditor();
-  Pickers* pickers = StandIns::pickers();
-  QList<PopupAction<QString>> rows{{QStringLiteral("image"), QStringLiteral("Photo Library"), AppIcon::photoLibrary}};
-  // Only a camera that is there is offered.
-  if (pickers && pickers->hasCamera()) rows.append({QStringLiteral("camera"), QStringLiteral("Camera"), AppIcon::camera});
-  rows.append({QStringLiteral("file"), QStringLiteral("Choose File"), AppIcon::folderOpen});
+  // Drawings live in the note itself: they need no upload.
+  QList<PopupAction<QString>> rows;
+  const bool canUpload = _client && _client->isConfigured();
+  if (canUpload) {
+    Pickers* pickers = StandIns::pickers();
+    rows.append({QStringLiteral("image"), QStringLiteral("Photo Library"), AppIcon::photoLibrary});
+    // Only a camera that is there is offered.
+    if (pickers && pickers->hasCamera()) rows.append({QStringLiteral("camera"), QStringLiteral("Camera"), AppIcon::camera});
+    rows.append({QStringLiteral("file"), QStringLiteral("Choose File"), AppIcon::folderOpen});
+  }
+  if (_core->noteId()) {
+    rows.append({QStringLiteral("draw:excalidraw"), QStringLiteral("Sketch"), AppIcon::editDocument});
+    rows.append({QStringLiteral("draw:pixel"), QStringLiteral("Pixel Drawing"), AppIcon::mosaic});
+  }
+  // Without a server only drawings are offered; with no note open either, the page says why.
+  if (rows.isEmpty()) {
+    _media->canAttach();
+    return _core->refocusEditor();
+  }
   PopupOptions options;
   options.title = QStringLiteral("Attach");
   if (anchor && window()) options.anchorRect = QRectF(QRect(anchor->mapTo(window(), QPoint(0, 0)), anchor->size()));
   QPointer<EditorPane> self(this);
   showActionsPopup<QString>(this, rows, options, [self](std::optional<QString> kind) {
     if (!self) return;
+    if (kind && kind->startsWith(QLatin1String("draw:"))) {
+      // The page opens the drawing; the focus comes back when it closes.
+      self->_core->bridge()->callPage(QStringLiteral("newDrawing"), {kind->mid(5)});
+      return;
+    }
     if (kind) self->_media->pickAndUpload(*kind, StandIns::pickers());
     self->_core->refocusEditor();
   });
