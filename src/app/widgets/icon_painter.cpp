@@ -525,6 +525,7 @@ void paintIcon(QPainter& painter, const QRectF& box, AppIcon icon, const QColor&
       painter.drawLine(QPointF(14, 12), QPointF(14, 17));
       painter.drawLine(QPointF(14, 12), QPointF(16.5, 12));
       painter.drawLine(QPointF(14, 14.5), QPointF(16, 14.5));
+      break;
     case AppIcon::stopFilled:
       fill([] {
         QPainterPath p;

@@ -81,7 +81,9 @@ ModalLayer* ShareLinksSheet::open(QWidget* context, CorvelClient* client, const 
   ModalLayer* layer = ModalLayer::open(context, sheet, style, [sizer](const QSize& window, const QSize& hint) {
     const int width = qMin(kSheetMaxWidth, window.width());
     const int wanted = sizer && sizer->hasHeightForWidth() ? sizer->heightForWidth(width) : hint.height();
-    const int height = qMin(qMax(wanted, hint.height()), window.height() - 24);
+    // The height for the sheet's own width: the plain hint measures wrapped texts at another
+    // width and would leave a gap once the content shrinks.
+    const int height = qMin(wanted, window.height() - 24);
     return QRect((window.width() - width) / 2, window.height() - height, width, height);
   }, [](std::optional<int>) {});
   sheet->_layer = layer;
@@ -243,6 +245,7 @@ void ShareLinksSheet::_render() {
   _layout->addWidget(_body);
   // Shown now, not on the next turn of the event loop: the sheet is on screen already.
   _body->show();
+  _layout->activate();
   emit refreshed();
 }
 
