@@ -166,6 +166,18 @@ class TestWideShell : public QObject {
       const QRect r = env.inBody(pane).intersected(env.shell->body()->rect());
       if (r.isEmpty()) continue;
       seen << QStringLiteral("%1@%2+%3").arg(name).arg(r.x()).arg(r.width());
+      // The tag column is drawn over every pane that reaches under it.
+      if (name == QLatin1String("tags")) {
+        QWidget* body = env.shell->body();
+        auto inBody = [body](QWidget* w) {
+          while (w && w->parentWidget() != body) w = w->parentWidget();
+          return w;
+        };
+        const QObjectList stack = body->children();  // bottom to top
+        for (const auto& [other, otherPane] : panes)
+          if (other != name && env.shows(otherPane) && env.inBody(otherPane).intersects(r))
+            QVERIFY2(stack.indexOf(inBody(otherPane)) < stack.indexOf(inBody(pane)), qPrintable(other));
+      }
     }
     QCOMPARE(seen, places);
   }

@@ -407,10 +407,11 @@ void WideShell::arrange() {
       break;
     }
   }
-  if (_arrangement == Arrangement::cover || _arrangement == Arrangement::noteFocus) {
+  if (_arrangement == Arrangement::noteFocus) {
     order.prepend(_tagDivider);
     order.prepend(_tagColumn);
-  } else if (_arrangement == Arrangement::row) {
+  } else if (_arrangement == Arrangement::row || _arrangement == Arrangement::cover) {
+    // Over the editor that stays alive under a cover across the whole body.
     order << _tagColumn << _tagDivider;
   }
   for (QWidget* widget : std::as_const(order)) widget->raise();
