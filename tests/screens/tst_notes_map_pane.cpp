@@ -346,6 +346,11 @@ class TestNotesMapPane : public QObject {
     QStringList labels;
     for (QPushButton* row : control->findChildren<QPushButton*>(QStringLiteral("mapStyleRow"))) labels << row->accessibleName();
     QCOMPARE(labels, (QStringList{"Topo", "Light", "Dark", "Satellite"}));
+    // The open control is tall enough to show every row.
+    for (QPushButton* row : control->findChildren<QPushButton*>(QStringLiteral("mapStyleRow"))) {
+      QVERIFY(row->isVisible());
+      QVERIFY(control->rect().contains(QRect(row->mapTo(control, QPoint(0, 0)), row->size())));
+    }
 
     _tiles.clearRequests();
     QTest::mouseClick(rowNamed(QStringLiteral("Dark")), Qt::LeftButton);

@@ -86,6 +86,8 @@ void BasemapLayerControl::rebuild() {
                                          QStringLiteral("mapStyleButton"), 20, 34);
     connect(button, &QToolButton::clicked, this, [this] { if (_onToggle) _onToggle(); });
     layout->addWidget(button);
+    // Shown now: a layout shows new children only on the next turn, after the size is taken.
+    button->show();
     setFixedWidth(QWIDGETSIZE_MAX);
     setMinimumWidth(0);
     adjustSize();
@@ -102,6 +104,7 @@ void BasemapLayerControl::rebuild() {
   connect(close, &QToolButton::clicked, this, [this] { if (_onToggle) _onToggle(); });
   headerRow->addWidget(close);
   layout->addWidget(header);
+  header->show();
   for (const MapTileStyles::Style& style : MapTileStyles::all()) {
     const bool chosen = style.style == _style;
     auto* row = new QPushButton(this);
@@ -122,6 +125,7 @@ void BasemapLayerControl::rebuild() {
     const MapBasemapStyle value = style.style;
     connect(row, &QPushButton::clicked, this, [this, value] { if (_onSelect) _onSelect(value); });
     layout->addWidget(row);
+    row->show();
   }
   setFixedWidth(kPanelWidth + contentsMargins().left() + contentsMargins().right());
   adjustSize();

@@ -12,6 +12,7 @@
 #include "app/services/editor_page_bridge.h"
 #include "app/services/map_tile_styles.h"
 #include "app/util/assets.h"
+#include "app/widgets/theme_colors.h"
 
 namespace {
 
@@ -59,7 +60,7 @@ MapPageView::~MapPageView() {
 void MapPageView::start(const Camera& initial) {
   QWebEnginePage* page = _bridge->page();
   page->profile()->setHttpUserAgent(MapTileStyles::userAgent());
-  page->setBackgroundColor(Qt::transparent);
+  page->setBackgroundColor(ThemeColors::current().surface);
   // The page is a local file and its tiles come from the tile services; its policy lets
   // it load images from there and nothing else.
   page->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, true);
