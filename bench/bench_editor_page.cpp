@@ -104,6 +104,33 @@ const char* kFindProbe = R"JS(
 })
 )JS";
 
+// A note opened into the page, timed inside it: from the call the app makes (setDoc) to
+// the end of that call, and to the first task after the frame that shows the note.
+const char* kLoadProbe = R"JS(
+(function (notes, runs) {
+  window.__loadTimes = [];
+  window.__loadScript = [];
+  let i = 0;
+  const next = () => {
+    if (i >= runs) return;
+    const start = performance.now();
+    setDoc(notes[i % notes.length]);
+    window.__loadScript.push(performance.now() - start);
+    requestAnimationFrame(() => {
+      const channel = new MessageChannel();
+      channel.port1.onmessage = () => {
+        window.__loadTimes.push(performance.now() - start);
+        i++;
+        setTimeout(next, 30);
+      };
+      channel.port2.postMessage(0);
+    });
+  };
+  next();
+  return true;
+})
+)JS";
+
 // A page in a shown view, from its creation to its "ready"; null when it never said it.
 struct ReadyPage {
   std::unique_ptr<EditorPageBridge> bridge = std::make_unique<EditorPageBridge>();
@@ -173,6 +200,23 @@ int main(int argc, char** argv) {
   const QString note = BenchData::markdown(7, 50000);
   evalIn(bridge.page(), EditorPageBridge::encodeCall("mount", {note, "", "corvelmedia://m", "light"}), 60000);
   const QString bytes = QString::number(note.toUtf8().size());
+
+  // Two notes taking turns, so that no load finds its note already shown.
+  const QString other = BenchData::markdown(8, 50000);
+  const int loads = std::max(6, BenchReport::runs(12));
+  evalIn(bridge.page(), QString::fromUtf8(kLoadProbe) + "(" +
+                            EditorPageBridge::jsonLiteral(QJsonArray{other, note}) + "," + QString::number(loads) + ")");
+  QTest::qWaitFor([&] { return evalIn(bridge.page(), "window.__loadTimes.length").toInt() >= loads; }, 60000);
+  const QJsonArray loadTimes = QJsonDocument::fromJson(evalIn(bridge.page(), "JSON.stringify(window.__loadTimes)")
+                                                           .toString().toUtf8()).array();
+  const QJsonArray loadScript = QJsonDocument::fromJson(evalIn(bridge.page(), "JSON.stringify(window.__loadScript)")
+                                                            .toString().toUtf8()).array();
+  BenchReport::print({.name = QStringLiteral("editor page: a 50 KB note loaded (setDoc) to its paint"),
+                      .project = samplesOf(loadTimes),
+                      .note = QStringLiteral("%1 bytes; the call itself: min %2 ms")
+                                  .arg(bytes)
+                                  .arg(samplesOf(loadScript).min(), 0, 'f', 1)});
+  evalIn(bridge.page(), EditorPageBridge::encodeCall("setDoc", {note}));
 
   const int runs = std::max(10, BenchReport::runs(30));
   evalIn(bridge.page(), QString::fromUtf8(kKeyProbe));
