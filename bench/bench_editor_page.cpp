@@ -170,10 +170,10 @@ int main(int argc, char** argv) {
       readyAt = double(clock.nsecsElapsed()) / 1e6;
       reply();
     });
-    if (!QTest::qWaitFor([&] { return fresh.ready; }, 60000)) return false;
+    if (!settle([&] { return fresh.ready; }, 60000)) return false;
     into.add(readyAt);
     // performance.now() counts from the navigation's start: less the time since "ready".
-    const double pageNow = evalIn(fresh.bridge->page(), QStringLiteral("performance.now()")).toDouble();
+    const double pageNow = pageValue(fresh.bridge->page(), QStringLiteral("performance.now()")).toDouble();
     inPage.add(pageNow - (double(clock.nsecsElapsed()) / 1e6 - readyAt));
     return true;
   };
@@ -182,7 +182,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   ReadyPage opened;
-  if (!QTest::qWaitFor([&] { return opened.ready; }, 60000)) return 1;
+  if (!settle([&] { return opened.ready; }, 60000)) return 1;
   for (int i = 0; i < BenchReport::runs(5); ++i)
     if (!readyRun(laterReady, laterInPage)) return 1;
   BenchReport::print({.name = QStringLiteral("editor page ready, the process's first page"),
@@ -198,38 +198,38 @@ int main(int argc, char** argv) {
   EditorPageBridge& bridge = *opened.bridge;
   QWebEngineView& view = *opened.view;
   const QString note = BenchData::markdown(7, 50000);
-  evalIn(bridge.page(), EditorPageBridge::encodeCall("mount", {note, "", "corvelmedia://m", "light"}), 60000);
+  pageValue(bridge.page(), EditorPageBridge::encodeCall("mount", {note, "", "corvelmedia://m", "light"}), 60000);
   const QString bytes = QString::number(note.toUtf8().size());
 
   // Two notes taking turns, so that no load finds its note already shown.
   const QString other = BenchData::markdown(8, 50000);
   const int loads = std::max(6, BenchReport::runs(12));
-  evalIn(bridge.page(), QString::fromUtf8(kLoadProbe) + "(" +
+  pageValue(bridge.page(), QString::fromUtf8(kLoadProbe) + "(" +
                             EditorPageBridge::jsonLiteral(QJsonArray{other, note}) + "," + QString::number(loads) + ")");
-  QTest::qWaitFor([&] { return evalIn(bridge.page(), "window.__loadTimes.length").toInt() >= loads; }, 60000);
-  const QJsonArray loadTimes = QJsonDocument::fromJson(evalIn(bridge.page(), "JSON.stringify(window.__loadTimes)")
+  pageWaitFor(bridge.page(), QStringLiteral("window.__loadTimes.length >= %1").arg(loads), 60000);
+  const QJsonArray loadTimes = QJsonDocument::fromJson(pageValue(bridge.page(), "JSON.stringify(window.__loadTimes)")
                                                            .toString().toUtf8()).array();
-  const QJsonArray loadScript = QJsonDocument::fromJson(evalIn(bridge.page(), "JSON.stringify(window.__loadScript)")
+  const QJsonArray loadScript = QJsonDocument::fromJson(pageValue(bridge.page(), "JSON.stringify(window.__loadScript)")
                                                             .toString().toUtf8()).array();
   BenchReport::print({.name = QStringLiteral("editor page: a 50 KB note loaded (setDoc) to its paint"),
                       .project = samplesOf(loadTimes),
                       .note = QStringLiteral("%1 bytes; the call itself: min %2 ms")
                                   .arg(bytes)
                                   .arg(samplesOf(loadScript).min(), 0, 'f', 1)});
-  evalIn(bridge.page(), EditorPageBridge::encodeCall("setDoc", {note}));
+  pageValue(bridge.page(), EditorPageBridge::encodeCall("setDoc", {note}));
 
   const int runs = std::max(10, BenchReport::runs(30));
-  evalIn(bridge.page(), QString::fromUtf8(kKeyProbe));
+  pageValue(bridge.page(), QString::fromUtf8(kKeyProbe));
   view.setFocus();
   BenchReport::Samples typing;
   std::vector<double> sent;
   for (int i = 0; i < runs; ++i) {
     sent.push_back(epochMillis());
     QTest::keyClick(view.focusProxy(), Qt::Key_A);
-    if (!QTest::qWaitFor([&] { return evalIn(bridge.page(), "window.__keyTimes.length").toInt() > i; }, 5000)) break;
-    QTest::qWait(20);
+    if (!pageWaitFor(bridge.page(), QStringLiteral("window.__keyTimes.length > %1").arg(i), 5000)) break;
+    runFor(20);
   }
-  const QJsonArray keys = QJsonDocument::fromJson(evalIn(bridge.page(), "JSON.stringify(window.__keyTimes)")
+  const QJsonArray keys = QJsonDocument::fromJson(pageValue(bridge.page(), "JSON.stringify(window.__keyTimes)")
                                                       .toString().toUtf8()).array();
   BenchReport::print({.name = QStringLiteral("editor page: keystroke to its paint in a 50 KB note"),
                       .project = samplesOf(keys),
@@ -237,7 +237,7 @@ int main(int argc, char** argv) {
                       .limit = 16,
                       .note = bytes + " bytes"});
 
-  const QJsonArray paints = QJsonDocument::fromJson(evalIn(bridge.page(), "JSON.stringify(window.__paintEpochs)")
+  const QJsonArray paints = QJsonDocument::fromJson(pageValue(bridge.page(), "JSON.stringify(window.__paintEpochs)")
                                                         .toString().toUtf8()).array();
   for (qsizetype i = 0; i < paints.size() && i < qsizetype(sent.size()); ++i)
     typing.add(paints.at(i).toDouble() - sent[size_t(i)]);
@@ -247,14 +247,14 @@ int main(int argc, char** argv) {
                       .limit = 16,
                       .note = bytes + " bytes"});
 
-  const QJsonArray work = QJsonDocument::fromJson(evalIn(bridge.page(), "JSON.stringify(window.__workTimes)")
+  const QJsonArray work = QJsonDocument::fromJson(pageValue(bridge.page(), "JSON.stringify(window.__workTimes)")
                                                       .toString().toUtf8()).array();
   BenchReport::print({.name = QStringLiteral("editor page: keystroke to the end of the page's change handling"),
                       .project = samplesOf(work),
                       .note = bytes + " bytes"});
 
   const QJsonObject save = jsonObjectOf(
-      evalIn(bridge.page(), QString::fromUtf8(kSaveProbe) + "(" + QString::number(runs) + ")", 60000));
+      pageValue(bridge.page(), QString::fromUtf8(kSaveProbe) + "(" + QString::number(runs) + ")", 60000));
   BenchReport::print({.name = QStringLiteral("editor page: getDocPair after a one-character edit of a 50 KB note"),
                       .project = samplesOf(save.value("pair").toArray()),
                       .reference = QStringLiteral("the whole note written anew by the serializer"),
@@ -264,7 +264,7 @@ int main(int argc, char** argv) {
                       .note = bytes + " bytes"});
 
   const QJsonObject find = jsonObjectOf(
-      evalIn(bridge.page(), QString::fromUtf8(kFindProbe) + "(" + QString::number(runs) + ")", 60000));
+      pageValue(bridge.page(), QString::fromUtf8(kFindProbe) + "(" + QString::number(runs) + ")", 60000));
   BenchReport::print({.name = QStringLiteral("editor page: find over a 50 KB note"),
                       .project = samplesOf(find.value("search").toArray()),
                       .reference = QStringLiteral("a step to the next match"),

@@ -2,12 +2,14 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
 #include <QList>
 #include <chrono>
 
 #include "support/editor_page_harness.h"
+#include "support/event_wait.h"
 
 // Before the application object exists: a headless web engine, and the media scheme
 // registered as the runner registers it.
@@ -17,6 +19,40 @@ inline void prepareWebEngineBench() {
   if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS")) qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
   registerMediaSchemeForTests();
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+}
+
+// A script's value, the event loop run freely meanwhile. QTest's waits sleep 10 ms between
+// rounds of events, and the web engine's browser side runs on this thread: a page loaded
+// or painted while a bench waits that way takes many times longer than in the app.
+inline QVariant pageValue(QWebEnginePage* page, const QString& script, int timeoutMs = 10000) {
+  bool done = false;
+  QVariant result;
+  page->runJavaScript(script, [&](const QVariant& value) {
+    result = value;
+    done = true;
+  });
+  if (!settle([&] { return done; }, timeoutMs)) qWarning("script did not answer: %s", qPrintable(script.left(80)));
+  return result;
+}
+
+// The event loop run freely for `ms`.
+inline void runFor(int ms) {
+  QTimer timer;
+  timer.setSingleShot(true);
+  timer.start(ms);
+  settle([&] { return !timer.isActive(); }, ms + 1000);
+}
+
+// Waits until the page's `condition` holds, asking every 5 ms (asking without a pause would
+// keep the page's main thread busy with the questions); false after `timeoutMs`.
+inline bool pageWaitFor(QWebEnginePage* page, const QString& condition, int timeoutMs) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!pageValue(page, condition, timeoutMs).toBool()) {
+    if (clock.elapsed() > timeoutMs) return false;
+    runFor(5);
+  }
+  return true;
 }
 
 // Milliseconds since the epoch, to the microsecond: the clock the page's
