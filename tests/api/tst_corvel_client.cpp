@@ -8,6 +8,7 @@
 #include "app/api/unauthorized.h"
 #include "app/models/format_error.h"
 #include "support/api_test_env.h"
+#include "support/test_wait.h"
 
 using Request = TestHttpServer::Request;
 using Response = TestHttpServer::Response;
@@ -455,7 +456,7 @@ class TestCorvelClient : public QObject {
     }
     QVERIFY(failureOf(env.client.updateNote(id, "b", {})));
     QVERIFY(failureOf(env.client.getAISettings(id)));
-    QTest::qWait(20);
+    TestWait::run(20);
     QCOMPARE(env.server.requests().size(), 0);
   }
 
@@ -612,7 +613,7 @@ class TestCorvelClient : public QObject {
     auto info = env.client.hostingInfo();
     QVERIFY(finish(info));
     QCOMPARE(info.result(), Json::object());
-    QTest::qWait(20);
+    TestWait::run(20);
     QCOMPARE(env.server.requests().size(), 0);
   }
 

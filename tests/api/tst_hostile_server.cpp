@@ -8,6 +8,7 @@
 #include "app/api/api_exception.h"
 #include "app/api/http_request.h"
 #include "support/sync_test_env.h"
+#include "support/test_wait.h"
 
 // A server that fails, lies or floods: every answer gives the error its caller documents or
 // is skipped, nothing crashes or waits past its deadline, no unpushed edit is lost, and the
@@ -434,7 +435,7 @@ class TestHostileServer : public QObject {
     QTRY_COMPARE(changes.size(), 1);
     QCOMPARE(changes.at(0).at(0).value<Change>().entityId, QString("n3"));
     QVERIFY(service.connected.value());
-    QTest::qWait(50);
+    TestWait::run(50);
     QCOMPARE(changes.size(), 1);
     service.dispose();
   }

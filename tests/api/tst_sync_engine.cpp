@@ -9,6 +9,7 @@
 #include "support/feed_server.h"
 #include "support/store_fixture.h"
 #include "support/sync_test_env.h"
+#include "support/test_wait.h"
 
 using Request = TestHttpServer::Request;
 using Response = TestHttpServer::Response;
@@ -270,17 +271,17 @@ class TestSyncEngine : public QObject {
     for (int i = 0; i < 3; ++i) {
       env.engine.kickAfterLocalWrite();
       clock.start();
-      QTest::qWait(40);
+      TestWait::run(40);
     }
     QTRY_COMPARE(env.feed.sinceAsked.size(), 1);
     QVERIFY(clock.elapsed() >= 120);
-    QTest::qWait(200);
+    TestWait::run(200);
     QCOMPARE(env.feed.sinceAsked.size(), 1);
 
     // With no server configured nothing starts.
     finish(env.api.client.saveConfig(QString(), QString()));
     env.engine.kickAfterLocalWrite();
-    QTest::qWait(200);
+    TestWait::run(200);
     QCOMPARE(env.feed.sinceAsked.size(), 1);
   }
 
@@ -294,11 +295,11 @@ class TestSyncEngine : public QObject {
     for (int i = 1; i <= 3; ++i) {
       env.api.server.pushStream(change(i, "note", "n", "upsert").prepend("data: ").append('\n'));
       clock.start();
-      QTest::qWait(30);
+      TestWait::run(30);
     }
     QTRY_COMPARE(env.feed.sinceAsked.size(), 1);
     QVERIFY(clock.elapsed() >= 80);
-    QTest::qWait(150);
+    TestWait::run(150);
     QCOMPARE(env.feed.sinceAsked.size(), 1);
   }
 
@@ -399,7 +400,7 @@ class TestSyncEngine : public QObject {
     QSet<QString> edited;
     int next = kNotes - 1;  // from the last page back, so that edits meet pages not merged yet
     QFuture<void> run = env.engine.syncNow();
-    QVERIFY(QTest::qWaitFor(
+    QVERIFY(TestWait::until(
         [&] {
           if (next >= 0) {
             const QString id = QString::number(next--);

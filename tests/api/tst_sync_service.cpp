@@ -4,6 +4,7 @@
 #include "app/api/line_buffer.h"
 #include "app/api/sync_service.h"
 #include "support/api_test_env.h"
+#include "support/test_wait.h"
 
 using Request = TestHttpServer::Request;
 using Response = TestHttpServer::Response;
@@ -17,7 +18,7 @@ Response hang() {
 
 bool connectNow(SyncService& service) {
   service.start();
-  return QTest::qWaitFor([&]() { return service.connected.value(); }, 5000);
+  return TestWait::until([&]() { return service.connected.value(); }, 5000);
 }
 
 // Short waits with the same doubling: 2, 4, 8, 16, 30 s become 10, 20, 40, 80, 150 ms.
@@ -71,7 +72,7 @@ class TestSyncService : public QObject {
 
     // One "data:" line in two TCP writes gives one change once its "\n" arrives.
     env.server.pushStream("data: {\"seq\":7,\"entity\":\"note\",");
-    QTest::qWait(50);
+    TestWait::run(50);
     QCOMPARE(changes.size(), 0);
     env.server.pushStream("\"entity_id\":\"n1\"}\r\n");
     QTRY_COMPARE(changes.size(), 1);
@@ -90,7 +91,7 @@ class TestSyncService : public QObject {
     QCOMPARE(t.entity, QStringLiteral("tag"));
     QCOMPARE(t.entityId, QStringLiteral("3"));
     QCOMPARE(t.op, QStringLiteral("delete"));
-    QTest::qWait(30);
+    TestWait::run(30);
     QCOMPARE(changes.size(), 0);
   }
 
@@ -133,7 +134,7 @@ class TestSyncService : public QObject {
     service.start();  // still running: nothing happens
     service.pause();
     service.resume();
-    QTest::qWait(60);
+    TestWait::run(60);
     QCOMPARE(env.server.requestsTo("/sync/stream").size(), 1);
 
     refuse = false;
@@ -168,7 +169,7 @@ class TestSyncService : public QObject {
     service.pause();
     QVERIFY(!service.connected.value());
     QTRY_COMPARE(env.server.openStreams(), 0);
-    QTest::qWait(40);
+    TestWait::run(40);
     QCOMPARE(env.server.requestsTo("/sync/stream").size(), 1);
     QSignalSpy planned(&service, &SyncService::reconnectScheduled);
     service.resume();
@@ -190,7 +191,7 @@ class TestSyncService : public QObject {
     QTRY_COMPARE(env.server.requestsTo("/sync/stream").size(), 1);
     service.stop();
     env.server.closeStreams();
-    QTest::qWait(60);
+    TestWait::run(60);
     QCOMPARE(planned.size(), 1);  // only the first, immediate one
     QCOMPARE(env.server.requestsTo("/sync/stream").size(), 1);
     QVERIFY(!service.connected.value());
@@ -200,7 +201,7 @@ class TestSyncService : public QObject {
     hangs = false;
     service.restart();
     QTRY_VERIFY(service.connected.value());
-    QTest::qWait(60);
+    TestWait::run(60);
     QCOMPARE(env.server.requestsTo("/sync/stream").size(), 3);
     QVERIFY(service.connected.value());
     QCOMPARE(service.backoffMs(), kFast.initialBackoffMs);
@@ -216,7 +217,7 @@ class TestSyncService : public QObject {
     QVERIFY(!service.connected.value());
     env.server.pushStream("data: {\"seq\":1,\"entity\":\"note\",\"entity_id\":\"a\"}\n");
     service.start();
-    QTest::qWait(50);
+    TestWait::run(50);
     QCOMPARE(changes.size(), 0);
     QCOMPARE(env.server.requestsTo("/sync/stream").size(), 1);
   }

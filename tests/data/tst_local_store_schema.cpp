@@ -5,6 +5,7 @@
 #include "app/data/store_error.h"
 #include "support/library_dir.h"
 #include "support/sqlite_fixture.h"
+#include "support/test_wait.h"
 
 // The version-1 notes table: the later versions add their columns to it.
 static const char* kVersion1 =

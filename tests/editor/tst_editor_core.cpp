@@ -10,6 +10,7 @@
 #include "app/state/workspace_controller.h"
 #include "support/editor_page_harness.h"
 #include "support/store_fixture.h"
+#include "support/test_wait.h"
 
 class TestEditorCore : public QObject {
   Q_OBJECT
@@ -106,7 +107,7 @@ class TestEditorCore : public QObject {
     QSignalSpy handled(core->bridge(), &EditorPageBridge::handled);
     core->bridge()->page()->triggerAction(QWebEnginePage::Reload);
     QTRY_VERIFY_WITH_TIMEOUT(handled.count() > 0 && handled.last().at(0).toString() == "ready", 20000);
-    QTest::qWait(300);
+    TestWait::run(300);
     // Never mounted: no document, no appearance.
     QCOMPARE(eval("document.querySelector('.doc').getAttribute('contenteditable')").toString(), QString("false"));
     QCOMPARE(eval("document.documentElement.style.getPropertyValue('--primary')").toString(), QString());
@@ -377,7 +378,7 @@ class TestEditorCore : public QObject {
     typeAtEnd("x");
     QTRY_COMPARE(core->markdown(), QString("# Ax"));
     // While live, the note's saves write nothing.
-    QVERIFY(QTest::qWaitFor([&] { return !core->saving(); }));
+    QVERIFY(TestWait::until([&] { return !core->saving(); }));
     core->persistNote();
     QCOMPARE(fx->store->getNote(a.id)->body, std::optional<QString>("# A"));
     // Leaving the note ends its session: what was typed live is stored, and the next

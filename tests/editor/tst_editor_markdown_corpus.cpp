@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 
 #include "support/editor_page_harness.h"
+#include "support/test_wait.h"
 
 namespace {
 

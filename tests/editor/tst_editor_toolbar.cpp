@@ -19,6 +19,7 @@
 #include "app/widgets/tag_pill_fab.h"
 #include "runner/main_window.h"
 #include "support/app_harness.h"
+#include "support/test_wait.h"
 
 class TestEditorToolbar : public QObject {
   Q_OBJECT
@@ -65,7 +66,7 @@ class TestEditorToolbar : public QObject {
     QTest::mouseClick(button, Qt::LeftButton);
   }
   bool chooseInMenu(const QString& label) {
-    if (!QTest::qWaitFor([&] { return topLayer() && topLayer()->isSettled(); }, 5000)) return false;
+    if (!TestWait::until([&] { return topLayer() && topLayer()->isSettled(); }, 5000)) return false;
     auto* card = qobject_cast<ActionsCard*>(topLayer()->content());
     if (!card) return false;
     for (PopupRow* row : card->rows())
@@ -166,7 +167,7 @@ class TestEditorToolbar : public QObject {
   void attachOpensTheAttachMenu() {
     QVERIFY(open("# Attach"));
     press(toolbar()->button("Attach"));
-    QVERIFY(QTest::qWaitFor([&] { return topLayer() && topLayer()->isSettled(); }, 5000));
+    QVERIFY(TestWait::until([&] { return topLayer() && topLayer()->isSettled(); }, 5000));
     auto* card = qobject_cast<ActionsCard*>(topLayer()->content());
     QVERIFY(card);
     QStringList rows;

@@ -6,6 +6,7 @@
 #include <QtTest>
 
 #include "support/test_http_server.h"
+#include "support/test_wait.h"
 
 // The test server must behave like a real one: later suites trust its log and faults.
 class TestTestHttpServer : public QObject {
@@ -80,7 +81,7 @@ class TestTestHttpServer : public QObject {
     QTRY_VERIFY(chunks->isFinished());
     QCOMPARE(chunks->readAll(), QByteArray("{\"a\":1}"));
     QNetworkReply* hang = send("GET", server.baseUrl() + "/hang");
-    QTest::qWait(200);
+    TestWait::run(200);
     QVERIFY(!hang->isFinished());
     hang->abort();
     for (auto* r : {cut, chunks, hang}) r->deleteLater();

@@ -6,6 +6,7 @@
 #include "platform/messenger.h"
 #include "platform/method_channel.h"
 #include "platform/standard_method_codec.h"
+#include "support/test_wait.h"
 
 class TestChannels : public QObject {
   Q_OBJECT
@@ -74,7 +75,7 @@ class TestChannels : public QObject {
                         [&](const MethodResult& r) { answers << r.result().toInteger(); });
     QCOMPARE(handled, 0);  // nothing runs inline
     QTRY_COMPARE(answers, QList<qint64>{42});
-    QTest::qWait(20);
+    TestWait::run(20);
     QCOMPARE(answers.size(), 1);
   }
 

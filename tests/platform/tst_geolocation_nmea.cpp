@@ -3,6 +3,7 @@
 #include <QtTest>
 
 #include "platform/qt_geolocation.h"
+#include "support/test_wait.h"
 
 namespace {
 QNmeaPositionInfoSource* sourceFrom(const QString& path) {

@@ -3,6 +3,7 @@
 #include <QtTest>
 
 #include "platform/keychain_secret_store.h"
+#include "support/test_wait.h"
 
 // Runs inside a private D-Bus session with an unlocked test keyring.
 class TestKeychainSecretStore : public QObject {

@@ -4,6 +4,7 @@
 #include <QtTest>
 
 #include "platform/media_audio_player.h"
+#include "support/test_wait.h"
 
 namespace {
 // A short mono 16-bit WAV of silence.

@@ -13,6 +13,7 @@
 #include "platform/audio_level_meter.h"
 #include "platform/media_audio_recorder.h"
 #include "platform/recording_format.h"
+#include "support/test_wait.h"
 
 using Codec = QMediaFormat::AudioCodec;
 using Offer = QMap<int, QList<Codec>>;
@@ -52,7 +53,7 @@ class TestMediaAudioRecorder : public QObject {
     pulse.setProcessChannelMode(QProcess::MergedChannels);
     pulse.start(program, {"-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no", "--disable-shm=yes",
                           "-F", script.fileName()});
-    if (!pulse.waitForStarted(5000) || !QTest::qWaitFor([&] { return QFileInfo::exists(socket); }, 10000)) {
+    if (!pulse.waitForStarted(5000) || !TestWait::until([&] { return QFileInfo::exists(socket); }, 10000)) {
       noInput = QStringLiteral("the PulseAudio server did not start: ") + QString::fromLocal8Bit(pulse.readAll());
       return;
     }
@@ -154,7 +155,7 @@ class TestMediaAudioRecorder : public QObject {
     QVERIFY2(loudest > -45, qPrintable(QString::number(loudest)));
     // No levels once it stopped.
     const qsizetype after = levels.size();
-    QTest::qWait(400);
+    TestWait::run(400);
     QCOMPARE(levels.size(), after);
   }
 

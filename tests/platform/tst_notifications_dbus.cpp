@@ -10,6 +10,7 @@
 #include <QtTest>
 
 #include "platform/dbus_notifications.h"
+#include "support/test_wait.h"
 
 // A notification server on the test's own session bus that records what it is asked.
 class FakeNotificationServer : public QObject {
@@ -104,7 +105,7 @@ class TestNotificationsDbus : public QObject {
 
     service.schedule(request(2, "never", QDateTime::currentDateTimeUtc().addMSecs(200), "C"));
     service.cancelAll();
-    QTest::qWait(500);
+    TestWait::run(500);
     QCOMPARE(server->notified.size(), 2);
   }
 
@@ -115,7 +116,7 @@ class TestNotificationsDbus : public QObject {
     service.schedule(request(0, "Call Ana", QDateTime::currentDateTimeUtc(), "01NOTE"));
     QTRY_COMPARE(server->notified.size(), 1);
     const uint shownId = 101;
-    QTest::qWait(100);  // the reply with the server's id arrives
+    TestWait::run(100);  // the reply with the server's id arrives
     server->invoke(shownId + 50, "default");  // someone else's notification
     server->invoke(shownId, "open");
     QTRY_COMPARE(tapped.size(), 1);

@@ -2,6 +2,7 @@
 #include <QtTest>
 
 #include "platform/keychain_secret_store.h"
+#include "support/test_wait.h"
 
 // No Secret Service: a write fails fast and the secret stays in memory for this run.
 class TestSecretStoreWithoutService : public QObject {
@@ -19,7 +20,7 @@ class TestSecretStoreWithoutService : public QObject {
     QVERIFY(!persisted);
     QCOMPARE(warned.count(), 1);
     store.write(QStringLiteral("k2"), QStringLiteral("v2"));
-    QTest::qWait(50);
+    TestWait::run(50);
     QCOMPARE(warned.count(), 1);
     std::optional<QString> value;
     store.read(QStringLiteral("k"), [&](std::optional<QString> v, QString) { value = v; });

@@ -12,6 +12,7 @@
 
 #include "support/feed_server.h"
 #include "support/sqlite_fixture.h"
+#include "support/test_wait.h"
 
 // A library process that merges pages and writes local edits is killed at a random point,
 // again and again. After every kill the file is sound, every edit it reported committed is
@@ -187,7 +188,7 @@ class TestCrashSafety : public QObject {
         if (lib->process->state() != QProcess::NotRunning) return true;
       return false;
     };
-    while (running() && t.elapsed() < ms) QTest::qWait(1);
+    while (running() && t.elapsed() < ms) TestWait::run(1);
     for (const auto& lib : libs) lib->out += lib->process->readAllStandardOutput();
     return !running();
   }
@@ -221,7 +222,7 @@ class TestCrashSafety : public QObject {
         if (!lib->out.startsWith("READY\n")) return false;
       return true;
     };
-    while (!allReady() && ready.elapsed() < 20000) QTest::qWait(1);
+    while (!allReady() && ready.elapsed() < 20000) TestWait::run(1);
     QVERIFY(allReady());
     // Each one is killed at its own moment, while the server answers from this event loop.
     for (const auto& lib : libs)

@@ -6,6 +6,7 @@
 #include "platform/memory_secret_store.h"
 #include "runner/main_window.h"
 #include "support/recording_messenger.h"
+#include "support/test_wait.h"
 
 class TestFocusHandOff : public QObject {
   Q_OBJECT

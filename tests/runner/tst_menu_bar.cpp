@@ -6,6 +6,7 @@
 #include "runner/main_window.h"
 #include "runner/menu_bar.h"
 #include "support/recording_messenger.h"
+#include "support/test_wait.h"
 
 class TestMenuBar : public QObject {
   Q_OBJECT
@@ -42,7 +43,7 @@ class TestMenuBar : public QObject {
     window.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&window));
     QTest::keySequence(&window, keys);
-    QTest::qWait(30);
+    TestWait::run(30);
     const auto sent = messenger.callsOn(QStringLiteral("corvel/menu"));
     if (method.isEmpty()) {
       QVERIFY(sent.isEmpty());

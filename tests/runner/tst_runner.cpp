@@ -16,13 +16,14 @@
 #include "runner/main_window.h"
 #include "runner/single_instance.h"
 #include "support/recording_messenger.h"
+#include "support/test_wait.h"
 
 namespace {
 MethodResult call(Messenger& m, const QString& channel, const QString& method,
                   const QCborValue& args = QCborValue()) {
   std::optional<MethodResult> out;
   MethodChannel(&m, channel).invokeMethod(method, args, [&](const MethodResult& r) { out = r; });
-  if (!QTest::qWaitFor([&]() { return out.has_value(); }, 5000)) return MethodResult::error("timeout");
+  if (!TestWait::until([&]() { return out.has_value(); }, 5000)) return MethodResult::error("timeout");
   return *out;
 }
 }  // namespace

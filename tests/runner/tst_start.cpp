@@ -13,6 +13,7 @@
 #include "runner/app_loader.h"
 #include "runner/main_window.h"
 #include "support/recording_messenger.h"
+#include "support/test_wait.h"
 
 // Starts the runner with the real libApp.so, inside a throwaway home and test keyring.
 class TestStart : public QObject {
@@ -28,7 +29,7 @@ class TestStart : public QObject {
       value = v;
       done = true;
     });
-    if (!QTest::qWaitFor([&]() { return done; }, 10000)) return std::nullopt;
+    if (!TestWait::until([&]() { return done; }, 10000)) return std::nullopt;
     return value;
   }
 
@@ -36,7 +37,7 @@ class TestStart : public QObject {
     KeychainSecretStore store(service);
     bool done = false;
     store.write(key, value, [&](bool, bool) { done = true; });
-    QVERIFY(QTest::qWaitFor([&]() { return done; }, 10000));
+    QVERIFY(TestWait::until([&]() { return done; }, 10000));
   }
 
  private slots:

@@ -26,6 +26,7 @@
 #include "support/feed_server.h"
 #include "support/app_harness.h"
 #include "support/recording_messenger.h"
+#include "support/test_wait.h"
 
 // The whole application in one test process: the runner's window and channels with App
 // started in them, against test servers.
@@ -59,7 +60,7 @@ inline std::optional<QString> keyringValue(const QString& service, const QString
     value = v;
     done = true;
   });
-  if (!QTest::qWaitFor([&] { return done; }, 10000)) return QStringLiteral("<no answer>");
+  if (!TestWait::until([&] { return done; }, 10000)) return QStringLiteral("<no answer>");
   return value;
 }
 
@@ -109,13 +110,13 @@ struct AppEnv {
   // The menu bar's item that sends `method`.
   void menu(const QString& method) {
     MethodChannel(&runnerSide, QStringLiteral("corvel/menu")).invokeMethod(method);
-    QTest::qWait(20);
+    TestWait::run(20);
   }
   void deliver(const QString& link) { window->links()->deliver(link); }
   ModalLayer* dialog() const { return ModalLayer::topmost(window); }
   bool answer(bool confirm) {
     ModalLayer* layer = nullptr;
-    if (!QTest::qWaitFor([&] { return (layer = dialog()) && layer->isSettled(); }, 5000)) return false;
+    if (!TestWait::until([&] { return (layer = dialog()) && layer->isSettled(); }, 5000)) return false;
     if (confirm) QTest::keyClick(layer, Qt::Key_Return);
     else layer->content()->findChild<QPushButton*>(QStringLiteral("cancelButton"))->click();
     return true;

@@ -19,6 +19,7 @@
 #include "support/app_harness.h"
 #include "support/feed_server.h"
 #include "support/test_http_server.h"
+#include "support/test_wait.h"
 
 constexpr int kSyncedNotes = 6000;
 
@@ -53,7 +54,7 @@ int main(int argc, char** argv) {
   app.core()->setDelays(600000, 600000);
   app.type(text);
   // The page holds the text (the app may not have been told yet) when the end comes.
-  const bool shown = QTest::qWaitFor(
+  const bool shown = TestWait::until(
       [&] { return app.eval(QStringLiteral("document.querySelector('.ProseMirror').textContent")).toString().contains(text); },
       20000);
   if (!shown) return 6;
@@ -64,10 +65,10 @@ int main(int argc, char** argv) {
     auto* client = qApp->findChild<CorvelClient*>();
     if (!client) return 7;
     QFuture<void> saved = client->saveConfig(server.baseUrl(), QStringLiteral("device-token"));
-    if (!QTest::qWaitFor([&] { return saved.isFinished(); }, 10000)) return 7;
+    if (!TestWait::until([&] { return saved.isFinished(); }, 10000)) return 7;
     app.home()->onConfigChanged();
     // The first page stored, the rest on its way.
-    const bool merging = QTest::qWaitFor([&] { return app.store()->getCursor(server.baseUrl()) > 0; }, 30000);
+    const bool merging = TestWait::until([&] { return app.store()->getCursor(server.baseUrl()) > 0; }, 30000);
     if (!merging || !app.home()->engine()->syncing.value()) return 8;
     QTimer::singleShot(0, [&app] { QTest::keyClick(app.editor()->webView()->focusProxy(), Qt::Key_Q, Qt::ControlModifier); });
   } else if (how == QLatin1String("ctrl+q")) {

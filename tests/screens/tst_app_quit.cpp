@@ -7,6 +7,7 @@
 #include <csignal>
 
 #include "app/data/sqlite_database.h"
+#include "support/test_wait.h"
 
 namespace {
 // The application's environment with its home and data in `home`.
@@ -45,7 +46,7 @@ class TestAppQuit : public QObject {
     QVERIFY(app.waitForStarted());
     if (signal) {
       QByteArray out;
-      QVERIFY(QTest::qWaitFor([&] {
+      QVERIFY(TestWait::until([&] {
         out += app.readAllStandardOutput();
         return out.contains("typed") || app.state() == QProcess::NotRunning;
       }, 90000));

@@ -14,6 +14,7 @@
 #include "app/state/workspace_controller.h"
 #include "app/widgets/note_list_frame.h"
 #include "support/app_harness.h"
+#include "support/test_wait.h"
 
 namespace {
 
@@ -54,7 +55,7 @@ class TestAppSearch : public QObject {
     LocalStore& store = *app.store();
     // Written a few milliseconds apart: each its own time, so the list's order is plain.
     const auto write = [&](const char* body) {
-      QTest::qWait(3);
+      TestWait::run(3);
       return store.upsertNoteLocal(QString::fromUtf8(body), {}).id;
     };
     const QString inTitle = write("# Meeting notes\nagenda");

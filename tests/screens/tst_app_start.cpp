@@ -18,6 +18,7 @@
 #include "app/widgets/tag_tree.h"
 #include "platform/key_value_store.h"
 #include "support/app_harness.h"
+#include "support/test_wait.h"
 
 namespace {
 

@@ -17,6 +17,7 @@
 #include "support/app_harness.h"
 #include "support/feed_server.h"
 #include "support/test_http_server.h"
+#include "support/test_wait.h"
 
 class TestAppSync : public QObject {
   Q_OBJECT

@@ -36,6 +36,7 @@
 #include "support/recording_share_sheet.h"
 #include "support/test_files.h"
 #include "app/widgets/dialog_card.h"
+#include "support/test_wait.h"
 
 namespace {
 
@@ -73,7 +74,7 @@ class TestAppWiring : public QObject {
 
     QVERIFY(app.composeNew());
     app.type(QStringLiteral("Through the assembled app"));
-    QVERIFY(QTest::qWaitFor([&] { return app.noteContaining("Through the assembled app").has_value(); }, 10000));
+    QVERIFY(TestWait::until([&] { return app.noteContaining("Through the assembled app").has_value(); }, 10000));
     QCOMPARE(log.find(QStringLiteral("is not defined")), QString());
   }
 
@@ -86,7 +87,7 @@ class TestAppWiring : public QObject {
     app.type(QStringLiteral("Typed links"));
     app.key(Qt::Key_Return);
     app.type(QStringLiteral("See [the docs](https://example.com/docs) and snake_case, 3 * 4."));
-    QVERIFY(QTest::qWaitFor([&] { return app.noteContaining("snake_case, 3 * 4.").has_value(); }, 10000));
+    QVERIFY(TestWait::until([&] { return app.noteContaining("snake_case, 3 * 4.").has_value(); }, 10000));
     QVERIFY(app.waitSaved());
     const QString body = app.noteContaining("Typed links")->body.value_or(QString());
     QVERIFY2(body.contains(QStringLiteral("[the docs](https://example.com/docs)")), qPrintable(body));
@@ -206,7 +207,7 @@ class TestAppWiring : public QObject {
 
     QVERIFY(app.composeNew());
     app.type(QStringLiteral("Written here ") + mode);
-    QVERIFY(QTest::qWaitFor([&] { return app.noteContaining("Written here " + mode).has_value(); }, 15000));
+    QVERIFY(TestWait::until([&] { return app.noteContaining("Written here " + mode).has_value(); }, 15000));
     QVERIFY(app.waitSaved(15000));
     const Note created = *app.noteContaining("Written here " + mode);
     QCOMPARE(created.lat.has_value(), onCreate);
@@ -220,7 +221,7 @@ class TestAppWiring : public QObject {
     app.key(Qt::Key_End, Qt::ControlModifier);
     app.type(QStringLiteral(" edited"));
     const QString edited = QStringLiteral("Existing ") + mode + QStringLiteral(" edited");
-    QVERIFY(QTest::qWaitFor([&] { return app.noteContaining(edited).has_value(); }, 15000));
+    QVERIFY(TestWait::until([&] { return app.noteContaining(edited).has_value(); }, 15000));
     QVERIFY(app.waitSaved(15000));
     QCOMPARE(app.noteContaining(edited)->lat.has_value(), onEdit);
     StandIns::setGeolocation(nullptr);

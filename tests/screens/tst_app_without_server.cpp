@@ -25,6 +25,7 @@
 #include "runner/app_group_bridge.h"
 #include "support/fake_pickers.h"
 #include "support/recording_secret_store.h"
+#include "support/test_wait.h"
 
 // The assembled app as a new user meets it, on a device with no server (or one that
 // does not answer).
@@ -114,7 +115,7 @@ class TestAppWithoutServer : public QObject {
     // The start's mirror of the (empty) connection has reached the runner's bridge.
     QTRY_VERIFY(!env.appSide.callsOn(QStringLiteral("corvel/appgroup")).isEmpty());
     QTRY_VERIFY(QFile::exists(env.window->appGroup()->configFilePath()));
-    QTest::qWait(200);
+    TestWait::run(200);
     QCOMPARE(_secrets.calls, QStringList());
     QCOMPARE(_groupSecrets.calls, QStringList());
   }

@@ -13,6 +13,7 @@
 #include "app/models/builtin_appearances.h"
 #include "app/util/appearance_fonts.h"
 #include "app/util/theme_data.h"
+#include "support/test_wait.h"
 
 // A sample window in two appearances, saved under <build>/artifacts/ for people to look
 // at; the pictures are not compared.

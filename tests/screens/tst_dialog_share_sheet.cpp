@@ -5,6 +5,7 @@
 #include <QtTest>
 
 #include "app/screens/shell/dialog_share_sheet.h"
+#include "support/test_wait.h"
 
 namespace {
 

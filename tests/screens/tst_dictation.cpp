@@ -22,6 +22,7 @@
 #include "support/fake_audio_recorders.h"
 #include "support/feed_server.h"
 #include "support/test_http_server.h"
+#include "support/test_wait.h"
 
 using Phase = DictationDialog::Phase;
 using Request = TestHttpServer::Request;
@@ -54,7 +55,7 @@ class TestDictation : public QObject {
     if (!button) return nullptr;
     QTest::mouseClick(button, Qt::LeftButton);
     DictationDialog* d = nullptr;
-    if (!QTest::qWaitFor([&] { return (d = dialog()) && layer()->isSettled() && d->phase() != Phase::requesting; },
+    if (!TestWait::until([&] { return (d = dialog()) && layer()->isSettled() && d->phase() != Phase::requesting; },
                          5000))
       return nullptr;
     return d;
@@ -80,9 +81,9 @@ class TestDictation : public QObject {
       }
     return false;
   }
-  bool waitClosed() const { return QTest::qWaitFor([&] { return !dialog(); }, 5000); }
+  bool waitClosed() const { return TestWait::until([&] { return !dialog(); }, 5000); }
   bool waitPhase(DictationDialog* d, Phase phase) const {
-    return QTest::qWaitFor([&] { return dialog() == d && d->phase() == phase; }, 10000);
+    return TestWait::until([&] { return dialog() == d && d->phase() == phase; }, 10000);
   }
   void escape() const { QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : layer(), Qt::Key_Escape); }
 
@@ -278,7 +279,7 @@ class TestDictation : public QObject {
     if (steps.contains("send-slow")) QTRY_COMPARE(feed.dictations.size(), uploads + 1);
     if (steps.contains("again")) {
       QVERIFY(press(d, "Try again"));
-      QVERIFY(QTest::qWaitFor([&] { return d->phase() == Phase::error && !buttons(d).contains("Try again"); }, 10000));
+      QVERIFY(TestWait::until([&] { return d->phase() == Phase::error && !buttons(d).contains("Try again"); }, 10000));
     }
     if (!error.isEmpty()) {
       QCOMPARE(d->phase(), Phase::error);
@@ -295,7 +296,7 @@ class TestDictation : public QObject {
     QCOMPARE(recordings(), QStringList());
     if (steps.contains("send-slow")) {
       // The upload goes on, and its answer is dropped.
-      QTest::qWait(feed.dictateDelayMs + 500);
+      TestWait::run(feed.dictateDelayMs + 500);
     }
     QCOMPARE(app->workspace().selectedNoteId(), selected);
   }

@@ -29,6 +29,7 @@
 #include "support/configured_app.h"
 #include "support/editor_page_harness.h"
 #include "support/recording_share_sheet.h"
+#include "support/test_wait.h"
 
 namespace {
 
@@ -58,7 +59,7 @@ QString awaitOn(QWebEnginePage* page, const QString& promise) {
                               " e => { window.__out = 'error: ' + e; }); true")
                    .arg(promise));
   QString out;
-  (void)QTest::qWaitFor(
+  (void)TestWait::until(
       [&] {
         const QVariant value = evalIn(page, QStringLiteral("window.__out === undefined ? null : window.__out"));
         if (value.isNull() || !value.isValid()) return false;
@@ -89,8 +90,8 @@ struct LoneScreen {
     });
     window.show();
   }
-  bool waitView() const { return QTest::qWaitFor([&] { return screen->bridge() != nullptr; }, 10000); }
-  bool waitReady() const { return waitView() && QTest::qWaitFor([&] { return screen->bridge()->pageReady(); }, 30000); }
+  bool waitView() const { return TestWait::until([&] { return screen->bridge() != nullptr; }, 10000); }
+  bool waitReady() const { return waitView() && TestWait::until([&] { return screen->bridge()->pageReady(); }, 30000); }
   QWebEnginePage* page() const { return screen->bridge()->page(); }
   // The painter has opened what openDraw gave it.
   QJsonObject opened() const {
@@ -116,7 +117,7 @@ struct DrawingApp : ConfiguredApp {
   // Chooses a row of the editor's Attach menu as the user does.
   bool attach(const QString& label) const {
     pane()->openAttachMenu();
-    if (!QTest::qWaitFor([&] { return layer() && layer()->isSettled(); }, 5000)) return false;
+    if (!TestWait::until([&] { return layer() && layer()->isSettled(); }, 5000)) return false;
     auto* card = qobject_cast<ActionsCard*>(layer()->content());
     if (!card) return false;
     for (PopupRow* row : card->rows())
@@ -134,7 +135,7 @@ struct DrawingApp : ConfiguredApp {
   // The drawing screen on top, its page ready and its painter open.
   DrawScreen* waitScreen() const {
     DrawScreen* found = nullptr;
-    if (!QTest::qWaitFor([&] { return (found = screen()) && found->bridge() && found->bridge()->pageReady(); }, 30000))
+    if (!TestWait::until([&] { return (found = screen()) && found->bridge() && found->bridge()->pageReady(); }, 30000))
       return nullptr;
     if (awaitOn(found->bridge()->page(), QStringLiteral("CorvelDraw.painter().then(p => !!p)")) != QLatin1String("true"))
       return nullptr;
@@ -144,7 +145,7 @@ struct DrawingApp : ConfiguredApp {
     auto* button = s->findChild<QPushButton*>(QStringLiteral("drawBack"));
     if (!button) return false;
     QTest::mouseClick(button, Qt::LeftButton);
-    return QTest::qWaitFor([&] { return !screen(); }, 20000);
+    return TestWait::until([&] { return !screen(); }, 20000);
   }
   QString body(const QString& id) const { return store().getNote(id)->body.value_or(QString()); }
   // Clicks the drawing block of the editor page as a mouse does.
@@ -222,11 +223,11 @@ class TestDrawing : public QObject {
       if (when == "loading") QVERIFY(lone.waitView());
       else QVERIFY(lone.waitReady());
       lone.screen->requestBack();
-      QVERIFY(QTest::qWaitFor([&] { return lone.closings == 1; }, 30000));
+      QVERIFY(TestWait::until([&] { return lone.closings == 1; }, 30000));
     }
     QVERIFY(!lone.saved);
     lone.screen->requestBack();
-    QTest::qWait(100);
+    TestWait::run(100);
     QCOMPARE(lone.closings, 1);
   }
 
@@ -250,8 +251,8 @@ class TestDrawing : public QObject {
       if (call == "cancel") lone.tell(QStringLiteral("drawCancel"), QStringLiteral("[]"));
       else lone.tell(QStringLiteral("drawSave"), call);
     }
-    QVERIFY(QTest::qWaitFor([&] { return lone.closings >= 1; }, 10000));
-    QTest::qWait(200);
+    QVERIFY(TestWait::until([&] { return lone.closings >= 1; }, 10000));
+    TestWait::run(200);
     QCOMPARE(lone.closings, 1);
     QCOMPARE(lone.saved.value_or(QString()), saved);
     QCOMPARE(lone.saved.has_value(), !saved.isEmpty());
@@ -267,7 +268,7 @@ class TestDrawing : public QObject {
                                     " {type: 'rectangle', x: 10, y: 80, width: 120, height: 60}]).length)")),
              QStringLiteral("2"));
     lone.screen->requestBack();
-    QVERIFY(QTest::qWaitFor([&] { return lone.closings == 1; }, 30000));
+    QVERIFY(TestWait::until([&] { return lone.closings == 1; }, 30000));
     QVERIFY(lone.saved);
     const QList<QUrl> urls = lone.recorder.urls();
     QVERIFY(!urls.isEmpty());
@@ -314,7 +315,7 @@ class TestDrawing : public QObject {
     QVERIFY(env->back(screen));
 
     // The note holds one drawing block, the page shows its rendering.
-    QVERIFY(QTest::qWaitFor([&] { return env->body(note.id).contains(QLatin1String("```drawing\n")); }, 10000));
+    QVERIFY(TestWait::until([&] { return env->body(note.id).contains(QLatin1String("```drawing\n")); }, 10000));
     const QString body = env->body(note.id);
     // Below the title, where the cursor stood.
     QVERIFY2(body.startsWith(QLatin1String("Drawn\n\n```drawing\n{")), qPrintable(body.left(40)));
@@ -325,7 +326,7 @@ class TestDrawing : public QObject {
     QVERIFY(env->app->eval(QStringLiteral("document.querySelector('figure.drawing img').src"))
                 .toString()
                 .startsWith(QLatin1String("data:image/svg+xml;base64,")));
-    QVERIFY(QTest::qWaitFor([&] { return env->app->eval(QStringLiteral("document.querySelector('figure.drawing img').naturalWidth")).toInt() > 0; }, 5000));
+    QVERIFY(TestWait::until([&] { return env->app->eval(QStringLiteral("document.querySelector('figure.drawing img').naturalWidth")).toInt() > 0; }, 5000));
 
     // A click reopens it in its painter with the same content; leaving untouched keeps the note.
     QVERIFY(env->clickDrawing(0));
@@ -350,19 +351,19 @@ class TestDrawing : public QObject {
     QVERIFY(screen);
     awaitOn(screen->bridge()->page(), QStringLiteral("CorvelDraw.painter().then(p => p.stroke([[0, 0]], 1))"));
     QVERIFY(env->back(screen));
-    QVERIFY(QTest::qWaitFor([&] { return env->body(note.id).contains(QLatin1String("```drawing\n")); }, 10000));
+    QVERIFY(TestWait::until([&] { return env->body(note.id).contains(QLatin1String("```drawing\n")); }, 10000));
     QVERIFY(env->clickDrawing(0));
     screen = env->waitScreen();
     QVERIFY(screen);
     awaitOn(screen->bridge()->page(), QStringLiteral("CorvelDraw.painter().then(p => p.stroke([[1, 0]], 2))"));
     QVERIFY(env->back(screen));
-    QVERIFY(QTest::qWaitFor([&] { return env->body(note.id).contains(QLatin1String("\"12")); }, 10000));
+    QVERIFY(TestWait::until([&] { return env->body(note.id).contains(QLatin1String("\"12")); }, 10000));
     QCOMPARE(env->body(note.id).count(QLatin1String("```drawing\n")), 1);
 
     // Another note and back: the stored block opens as a drawing again.
     const Note other = env->open(QStringLiteral("Other"));
     QVERIFY(env->app->openNote(note.id));
-    QVERIFY(QTest::qWaitFor([&] { return env->app->eval(QStringLiteral("document.querySelectorAll('figure.drawing img').length")).toInt() == 1; }, 10000));
+    QVERIFY(TestWait::until([&] { return env->app->eval(QStringLiteral("document.querySelectorAll('figure.drawing img').length")).toInt() == 1; }, 10000));
     Q_UNUSED(other);
   }
 
@@ -376,13 +377,13 @@ class TestDrawing : public QObject {
     QVERIFY(screen);
     awaitOn(screen->bridge()->page(), QStringLiteral("CorvelDraw.painter().then(p => p.stroke([[0, 0], [1, 1]], 4))"));
     QVERIFY(env->back(screen));
-    QVERIFY(QTest::qWaitFor([&] { return env->app->eval(QStringLiteral("document.querySelectorAll('figure.drawing').length")).toInt() == 1; }, 10000));
+    QVERIFY(TestWait::until([&] { return env->app->eval(QStringLiteral("document.querySelectorAll('figure.drawing').length")).toInt() == 1; }, 10000));
     RecordingShareSheet sheet;
     ShareSheet* previous = StandIns::shareSheet();
     StandIns::setShareSheet(&sheet);
     env->app->eval(QStringLiteral("document.querySelector('figure.drawing img').dispatchEvent(new MouseEvent('contextmenu',"
                                   " {bubbles: true, cancelable: true, ctrlKey: true})); true"));
-    const bool shared = QTest::qWaitFor([&] { return !sheet.shared.isEmpty(); }, 10000);
+    const bool shared = TestWait::until([&] { return !sheet.shared.isEmpty(); }, 10000);
     StandIns::setShareSheet(previous);
     QVERIFY(shared);
     QCOMPARE(sheet.shared.first().kind, RecordingShareSheet::Shared::Kind::file);
@@ -404,7 +405,7 @@ class TestDrawing : public QObject {
     DrawScreen* screen = env->waitScreen();
     QVERIFY(screen);
     QVERIFY(env->back(screen));
-    QTest::qWait(300);
+    TestWait::run(300);
     QVERIFY(env->app->waitSaved());
     QCOMPARE(env->body(note.id), before);
     QCOMPARE(env->app->eval(QStringLiteral("document.querySelectorAll('figure.drawing').length")).toInt(), 0);

@@ -28,6 +28,7 @@
 #include "support/test_files.h"
 #include "support/test_http_server.h"
 #include "support/test_images.h"
+#include "support/test_wait.h"
 
 namespace {
 
@@ -109,7 +110,7 @@ struct MediaApp : ConfiguredApp {
   }
   ActionsCard* attachMenu() const {
     ModalLayer* layer = nullptr;
-    if (!QTest::qWaitFor([&] { return (layer = ModalLayer::topmost(app->window())) && layer->isSettled(); }, 5000))
+    if (!TestWait::until([&] { return (layer = ModalLayer::topmost(app->window())) && layer->isSettled(); }, 5000))
       return nullptr;
     return qobject_cast<ActionsCard*>(layer->content());
   }

@@ -9,6 +9,7 @@
 #include "support/editor_page_harness.h"
 #include "support/recording_messenger.h"
 #include "support/store_fixture.h"
+#include "support/test_wait.h"
 
 class TestEditorPane : public QObject {
   Q_OBJECT

@@ -21,6 +21,7 @@
 #include "support/app_harness.h"
 #include "support/fake_audio_player.h"
 #include "support/test_http_server.h"
+#include "support/test_wait.h"
 
 namespace {
 
@@ -58,7 +59,7 @@ struct ReadAloudApp {
   bool start(SpeechServer& server) {
     CorvelClient client(&prefs, &secrets);
     QFuture<void> saved = client.saveConfig(server.http.baseUrl(), QStringLiteral("device-token"));
-    if (!QTest::qWaitFor([&] { return saved.isFinished(); }, 10000)) return false;
+    if (!TestWait::until([&] { return saved.isFinished(); }, 10000)) return false;
     AppHarness::Options options;
     options.prefs = &prefs;
     options.secrets = &secrets;

@@ -14,6 +14,7 @@
 #include "support/editor_page_harness.h"
 #include "support/feed_server.h"
 #include "support/store_fixture.h"
+#include "support/test_wait.h"
 
 class TestEditorSync : public QObject {
   Q_OBJECT

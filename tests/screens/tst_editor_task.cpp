@@ -21,6 +21,7 @@
 #include "support/fixed_zone.h"
 #include "support/recording_notifications.h"
 #include "support/sqlite_fixture.h"
+#include "support/test_wait.h"
 
 namespace {
 using Text = std::optional<QString>;
@@ -43,7 +44,7 @@ class TestEditorTask : public QObject {
   EditorPane* pane() const { return app->editor(); }
   ModalLayer* topLayer() const { return ModalLayer::topmost(app->window()); }
   bool settled() const {
-    return QTest::qWaitFor([&] { return topLayer() && topLayer()->isSettled(); }, 5000);
+    return TestWait::until([&] { return topLayer() && topLayer()->isSettled(); }, 5000);
   }
   ActionsCard* menu() const { return settled() ? qobject_cast<ActionsCard*>(topLayer()->content()) : nullptr; }
   // The menu's rows, a checked one marked with " ✓".
@@ -65,7 +66,7 @@ class TestEditorTask : public QObject {
   }
   template <typename W>
   W* picker() const {
-    if (!QTest::qWaitFor([&] { return settled() && topLayer()->content()->findChild<W*>(); }, 5000)) return nullptr;
+    if (!TestWait::until([&] { return settled() && topLayer()->content()->findChild<W*>(); }, 5000)) return nullptr;
     return topLayer()->content()->findChild<W*>();
   }
   bool press(const QString& text) const {
@@ -77,7 +78,7 @@ class TestEditorTask : public QObject {
     return false;
   }
   bool closed() const {
-    return QTest::qWaitFor([&] { return !topLayer(); }, 5000);
+    return TestWait::until([&] { return !topLayer(); }, 5000);
   }
 
   // A stored note with these task fields, open in the editor.

@@ -4,6 +4,7 @@
 #include <QtTest>
 
 #include "app/screens/shell/file_dialog_pickers.h"
+#include "support/test_wait.h"
 
 class TestFileDialogPickers : public QObject {
   Q_OBJECT

@@ -50,6 +50,7 @@
 #include "support/file_mode.h"
 #include "support/recording_messenger.h"
 #include "support/recording_notifications.h"
+#include "support/test_wait.h"
 
 using Response = TestHttpServer::Response;
 
@@ -151,7 +152,7 @@ class TestHome : public QObject {
     QCOMPARE(env.home()->showingWelcome(), welcome);
     QCOMPARE(env.home()->welcome() != nullptr, welcome);
     QCOMPARE(env.home()->shell() != nullptr, !welcome);
-    QTest::qWait(100);
+    TestWait::run(100);
     if (!configured) {
       // No server: no stream, no sync run.
       QVERIFY(server.http.requests().isEmpty());
@@ -209,7 +210,8 @@ class TestHome : public QObject {
     NoticeArea* area = NoticeArea::of(env.home());
     QTRY_COMPARE(area->current().text, QStringLiteral("A note from the server could not be read and was skipped."));
     QTRY_COMPARE(env.home()->shell()->listPane()->model()->rowCount(), 1);
-    QCOMPARE(env.home()->store()->getCursor(server.http.baseUrl()), server.feed.head());
+    // The run stores the cursor once its pages are merged, after the list may already show them.
+    QTRY_COMPARE(env.home()->store()->getCursor(server.http.baseUrl()), server.feed.head());
     // The next run that meets it again says nothing more.
     area->hideCurrent();
     server.feed.putNote("b1", R"({"id":null,"body":"still no id"})");
@@ -387,7 +389,7 @@ class TestHome : public QObject {
     const int heads = server.hits(QStringLiteral("/sync/head"));
     QVERIFY(finish(env.home()->reloadAfterConfig()));
     QVERIFY(!env.home()->syncService()->isRunning());
-    QTest::qWait(100);
+    TestWait::run(100);
     QCOMPARE(server.hits(QStringLiteral("/sync/head")), heads);
   }
 
@@ -790,7 +792,7 @@ class TestHome : public QObject {
     links.setChannel(std::make_unique<MethodChannel>(&env.runnerSide, QStringLiteral("corvel/links")));
     links.deliver(QStringLiteral("corvel://note/01LATE"));
     QTRY_COMPARE(env.ws().selectedNoteId(), std::optional<QString>(QStringLiteral("01LATE")));
-    QTest::qWait(2 * Home::kReadyRetryMs);
+    TestWait::run(2 * Home::kReadyRetryMs);
     const auto calls = env.appSide.callsOn(QStringLiteral("corvel/links"));
     QVERIFY(calls.size() <= Home::kReadyAttempts);
   }
@@ -799,7 +801,7 @@ class TestHome : public QObject {
     AppEnv env(_keychain.get());
     env.runnerSide.setHandler(QStringLiteral("corvel/links"), {});
     env.start();
-    QTest::qWait(Home::kReadyAttempts * Home::kReadyRetryMs + 500);
+    TestWait::run(Home::kReadyAttempts * Home::kReadyRetryMs + 500);
     QCOMPARE(env.appSide.callsOn(QStringLiteral("corvel/links")).size(), Home::kReadyAttempts);
   }
 
@@ -863,7 +865,7 @@ class TestHome : public QObject {
     QVERIFY(finish(AppAppearance::instance().set(*builtinById(QStringLiteral("charcoal")))));
     QTRY_VERIFY(!env.app->themeTransition());
     env.home()->workspace()->selectNote(QStringLiteral("01HZX"));
-    QTest::qWait(50);
+    TestWait::run(50);
     QVERIFY(env.window->grab().save(dir + QStringLiteral("/app-window.png")));
   }
 };

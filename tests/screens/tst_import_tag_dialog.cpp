@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "app/screens/shell/import_tag_dialog.h"
+#include "support/test_wait.h"
 
 using Act = std::function<void(ImportTagDialog*)>;
 Q_DECLARE_METATYPE(Act)

@@ -23,6 +23,7 @@
 #include "support/feed_server.h"
 #include "support/log_capture.h"
 #include "support/test_http_server.h"
+#include "support/test_wait.h"
 
 namespace {
 
@@ -54,17 +55,17 @@ struct SecondEditor {
 
   bool start(const QString& baseUrl, const QString& token, std::shared_ptr<LocalStore> store) {
     QFuture<void> saved = client.saveConfig(baseUrl, token);
-    if (!QTest::qWaitFor([&] { return saved.isFinished(); }, 10000)) return false;
+    if (!TestWait::until([&] { return saved.isFinished(); }, 10000)) return false;
     core = std::make_unique<EditorCore>(std::move(store), &workspace, &client, &look, EditorCore::Hooks{});
     view.setPage(core->bridge()->page());
     view.resize(800, 600);
     view.show();
     core->start();
-    return QTest::qWaitFor([&] { return core->loadedKey().has_value() && !core->loadingSelection(); }, 30000);
+    return TestWait::until([&] { return core->loadedKey().has_value() && !core->loadingSelection(); }, 30000);
   }
   bool open(const QString& id) {
     workspace.selectNote(id);
-    return QTest::qWaitFor(
+    return TestWait::until(
         [&] { return core->loadedKey() && *core->loadedKey() == core->selectionKey() && !core->loadingSelection(); },
         15000);
   }
@@ -104,7 +105,7 @@ class TestLiveCollaboration : public QObject {
   }
   // The room has this many joins let in.
   bool joined(int count) const {
-    return QTest::qWaitFor([&] { return _collab.accepted().size() >= count; }, 15000);
+    return TestWait::until([&] { return _collab.accepted().size() >= count; }, 15000);
   }
 
  private slots:
@@ -245,7 +246,7 @@ class TestLiveCollaboration : public QObject {
     const QString asked = "/api/notes/" + slow.id + "/shares";
     QTRY_VERIFY_WITH_TIMEOUT(_collab.answered().contains(asked), 10000);
     // The answer is in: the join would go on from here at once.
-    QTest::qWait(1000);
+    TestWait::run(1000);
     QVERIFY(!core()->collabActive());
     QVERIFY(!_collab.accepted().contains(slow.id));
   }

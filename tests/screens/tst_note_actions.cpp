@@ -31,6 +31,7 @@
 #include "support/configured_app.h"
 #include "support/recording_url_launcher.h"
 #include "support/test_http_server.h"
+#include "support/test_wait.h"
 
 namespace {
 
@@ -250,7 +251,7 @@ class TestNoteActions : public QObject {
     // Soft: still in the store, off the lists, and nothing new made from its text.
     QVERIFY(env->stored(note.id));
     QVERIFY(!env->listed(note.id));
-    QTest::qWait(EditorCore::kSaveDelayMs + 300);
+    TestWait::run(EditorCore::kSaveDelayMs + 300);
     QVERIFY(env->app->waitSaved());
     QCOMPARE(env->store().listNotes().size(), before);
     QVERIFY(!env->app->noteContaining(QStringLiteral("unsaved")));
@@ -304,7 +305,7 @@ class TestNoteActions : public QObject {
     QVERIFY(button);
     QVERIFY(!button->isEnabled());
     env->pane()->showNoteActions(button);
-    QTest::qWait(200);
+    TestWait::run(200);
     QVERIFY(!env->layer());
     env->commands()->setDeleting(false);
     QVERIFY(button->isEnabled());

@@ -13,6 +13,7 @@
 #include "app/widgets/modal_layer.h"
 #include "platform/key_value_store.h"
 #include "support/shell_screenshots.h"
+#include "support/test_wait.h"
 
 class TestNoteDialogs : public QObject {
   Q_OBJECT

@@ -17,6 +17,7 @@
 #include "support/fake_geolocation.h"
 #include "support/fixed_zone.h"
 #include "support/test_images.h"
+#include "support/test_wait.h"
 
 namespace {
 const QString kId = QStringLiteral("01HZX3K9QJ8V2M4T6W7Y9ABCDE");

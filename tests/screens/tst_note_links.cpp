@@ -23,6 +23,7 @@
 #include "app/state/workspace_controller.h"
 #include "app/widgets/notice_area.h"
 #include "support/app_harness.h"
+#include "support/test_wait.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ struct LinksApp {
   // Each note a millisecond newer than the last: the picker lists by update time, and
   // notes written within one millisecond would tie.
   Note add(const QString& body) {
-    QTest::qWait(2);
+    TestWait::run(2);
     return app.store()->upsertNoteLocal(body, {});
   }
   QString markdown() const {
@@ -54,7 +55,7 @@ struct LinksApp {
   template <typename Page>
   Page* waitTop() const {
     Page* page = nullptr;
-    if (!QTest::qWaitFor([&] { return (page = top<Page>()) && page->isVisible() && !page->loading(); }, 10000))
+    if (!TestWait::until([&] { return (page = top<Page>()) && page->isVisible() && !page->loading(); }, 10000))
       return nullptr;
     return page;
   }
@@ -68,7 +69,7 @@ struct LinksApp {
   }
   // The page's answer after a query: the debounce and the read have run.
   static bool waitTitles(NoteLinkPicker* picker, const QStringList& titles) {
-    return QTest::qWaitFor([&] { return titlesOf(picker->list()->notes()) == titles; }, 10000);
+    return TestWait::until([&] { return titlesOf(picker->list()->notes()) == titles; }, 10000);
   }
   static void clickRow(NoteTitleList* list, int row) {
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(row, 0)).center());
@@ -108,7 +109,7 @@ class TestNoteLinks : public QObject {
     QCOMPARE(picker->highlighted(), -1);
 
     LinksApp::typeQuery(picker, QStringLiteral("   "));
-    QTest::qWait(NoteLinkPicker::kDebounceMs + 100);
+    TestWait::run(NoteLinkPicker::kDebounceMs + 100);
     QVERIFY(LinksApp::waitTitles(picker, {"Trip plan", "Groceries"}));
     LinksApp::typeQuery(picker, QStringLiteral("zzz"));
     QTRY_VERIFY_WITH_TIMEOUT(picker->emptyShown(), 10000);
@@ -155,7 +156,7 @@ class TestNoteLinks : public QObject {
     QCOMPARE(picker->highlighted(), 2);
     QTest::keyClick(picker->field(), Qt::Key_Escape);
     QTRY_VERIFY(!env.top<NoteLinkPicker>());
-    QTest::qWait(200);
+    TestWait::run(200);
     QVERIFY(!env.markdown().contains(QStringLiteral("corvel://note/")));
 
     picker = env.openPicker();

@@ -31,6 +31,7 @@
 #include "support/shell_screenshots.h"
 #include "support/sqlite_fixture.h"
 #include "support/test_images.h"
+#include "support/test_wait.h"
 
 using Response = TestHttpServer::Response;
 
@@ -603,7 +604,7 @@ class TestNoteListPane : public QObject {
     };
 
     drop({write(".hidden.md", "# Hidden"), write(".DS_Store", "x")});
-    QTest::qWait(200);
+    TestWait::run(200);
     QVERIFY(created.isEmpty());
     QCOMPARE(env.notice(), QString());
 
@@ -658,7 +659,7 @@ class TestNoteListPane : public QObject {
     QVERIFY(fab);
     const QPoint centre = fab->rect().center();
     sendMouse(fab, QEvent::MouseButtonPress, centre, Qt::LeftButton, Qt::LeftButton);
-    QTest::qWait(650);
+    TestWait::run(650);
     sendMouse(fab, QEvent::MouseButtonRelease, centre, Qt::LeftButton, Qt::NoButton);
     QVERIFY(!env.ws.composingNew());
     QCOMPARE(ModalLayer::topmost(&env.window)->accessibleName(), QStringLiteral("New from template"));

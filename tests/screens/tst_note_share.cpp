@@ -25,6 +25,7 @@
 #include "support/feed_server.h"
 #include "support/recording_share_sheet.h"
 #include "support/test_http_server.h"
+#include "support/test_wait.h"
 
 namespace {
 
@@ -81,7 +82,7 @@ class TestNoteShare : public QObject {
   ShareLinksSheet* openSheet(ActionsApp* env) {
     if (!shareRow(env, QStringLiteral("Manage share links…"))) return nullptr;
     ShareLinksSheet* sheet = nullptr;
-    if (!QTest::qWaitFor([&] {
+    if (!TestWait::until([&] {
           return env->layer() && env->layer()->isSettled() &&
                  (sheet = qobject_cast<ShareLinksSheet*>(env->layer()->content())) && !sheet->busy();
         }, 10000))
@@ -101,12 +102,12 @@ class TestNoteShare : public QObject {
     QPushButton* b = sheetButton(sheet, name);
     if (!b || !b->isEnabled()) return false;
     b->click();
-    return QTest::qWaitFor([&] { return !sheet->busy(); }, 10000);
+    return TestWait::until([&] { return !sheet->busy(); }, 10000);
   }
   // Every opening of a saved note asks for its share links, from which its live session may
   // start: waited for, so that the ask is not counted as a command's.
   bool joinAsked(const QString& id) const {
-    return QTest::qWaitFor([&] { return !_http.requestsTo("/api/notes/" + id + "/shares").isEmpty(); }, 10000);
+    return TestWait::until([&] { return !_http.requestsTo("/api/notes/" + id + "/shares").isEmpty(); }, 10000);
   }
   // The share calls since the log was cleared, as "METHOD path".
   QStringList shareCalls() const {

@@ -27,6 +27,7 @@
 #include "support/api_test_env.h"
 #include "support/app_harness.h"
 #include "support/feed_server.h"
+#include "support/test_wait.h"
 
 namespace {
 
@@ -92,12 +93,12 @@ class TestNoteVersions : public QObject {
   NoteVersionsScreen* openScreen() {
     pane()->openVersions();
     NoteVersionsScreen* s = nullptr;
-    if (!QTest::qWaitFor([&] { return (s = screen()) && !s->isLoading(); }, 10000)) return nullptr;
+    if (!TestWait::until([&] { return (s = screen()) && !s->isLoading(); }, 10000)) return nullptr;
     return s;
   }
   ModalLayer* settledDialog() const {
     ModalLayer* layer = nullptr;
-    if (!QTest::qWaitFor([&] { return (layer = ModalLayer::topmost(app->window())) && layer->isSettled(); }, 5000))
+    if (!TestWait::until([&] { return (layer = ModalLayer::topmost(app->window())) && layer->isSettled(); }, 5000))
       return nullptr;
     return layer;
   }
@@ -130,7 +131,7 @@ class TestNoteVersions : public QObject {
     prefs = std::make_unique<KeyValueStore>(dir.filePath(QStringLiteral("corvel.conf")));
     CorvelClient client(prefs.get(), &secrets);
     QFuture<void> saved = client.saveConfig(http.baseUrl(), QStringLiteral("device-token"));
-    QVERIFY(QTest::qWaitFor([&] { return saved.isFinished(); }, 10000));
+    QVERIFY(TestWait::until([&] { return saved.isFinished(); }, 10000));
     AppHarness::Options options;
     options.prefs = prefs.get();
     options.secrets = &secrets;
@@ -257,7 +258,7 @@ class TestNoteVersions : public QObject {
 
     // Back: nothing comes back and the editor writes nothing.
     leave(s);
-    QTest::qWait(1000);
+    TestWait::run(1000);
     QCOMPARE(app->store()->getNote(note.id)->updatedAtIso.value_or(QString()), updatedAt);
     QCOMPARE(pageMarkdown(), QString("# Keep\n\nas it is"));
     QCOMPARE(pushWith(note.id, QStringLiteral("# Keep\n\nas it is"), before), -1);

@@ -26,6 +26,7 @@
 #include "runner/main_window.h"
 #include "support/app_harness.h"
 #include "support/configured_app.h"
+#include "support/test_wait.h"
 
 namespace {
 
@@ -81,7 +82,7 @@ class TestNotesGraph : public QObject {
       result = value;
       done = true;
     });
-    if (!QTest::qWaitFor([&] { return done; }, 10000)) qWarning("graph page did not answer: %s", qPrintable(script));
+    if (!TestWait::until([&] { return done; }, 10000)) qWarning("graph page did not answer: %s", qPrintable(script));
     return result;
   }
   // A handler call made by script on the page's own channel, as the page makes its calls.
@@ -92,12 +93,12 @@ class TestNotesGraph : public QObject {
                              "new QWebChannel(qt.webChannelTransport, (c) => done(window.__testCall = c.objects.corvel)))"
                              ").then((host) => host.call(%1, %2)); true")
                   .arg(jsStringLiteral(name), argsJson));
-    return QTest::qWaitFor([&] { return _log.events.count(QStringLiteral("page:") + name) > before; }, 10000);
+    return TestWait::until([&] { return _log.events.count(QStringLiteral("page:") + name) > before; }, 10000);
   }
   // Where the page draws the node, once the layout has placed it.
   std::optional<QPoint> nodePoint(const QString& id) {
     std::optional<QPoint> point;
-    const bool placed = QTest::qWaitFor(
+    const bool placed = TestWait::until(
         [&] {
           const QString text =
               evalGraph(QStringLiteral("JSON.stringify(CorvelGraph.screenPoint(%1))").arg(jsStringLiteral(id))).toString();
@@ -115,7 +116,7 @@ class TestNotesGraph : public QObject {
       if (b->text() == label) b->click();
   }
   bool peekUnlocked() const {
-    return QTest::qWaitFor([&] { return pane()->peekCard() && !pane()->peekCard()->locked(); }, 5000);
+    return TestWait::until([&] { return pane()->peekCard() && !pane()->peekCard()->locked(); }, 5000);
   }
   bool clickNode(const QString& id) { return pageCall(QStringLiteral("nodeClick"), QStringLiteral("[%1]").arg(jsStringLiteral(id))); }
   // A click of the pointer on the page at a point of the view.
@@ -125,7 +126,7 @@ class TestNotesGraph : public QObject {
     QWidget* target = pane()->webView()->focusProxy();
     QTest::mouseMove(target, at + QPoint(1, 0));
     QTest::mouseMove(target, at);
-    QTest::qWait(1000);
+    TestWait::run(1000);
     QTest::mousePress(target, Qt::LeftButton, {}, at);
     QTest::mouseRelease(target, Qt::LeftButton, {}, at, 30);
   }
@@ -137,9 +138,9 @@ class TestNotesGraph : public QObject {
     const qsizetype end = calls.indexOf(QStringLiteral("setLabels"), at);
     return calls.mid(at, end < 0 ? -1 : end - at + 1);
   }
-  bool waitReady() const { return QTest::qWaitFor([&] { return pane()->isReady(); }, 30000); }
+  bool waitReady() const { return TestWait::until([&] { return pane()->isReady(); }, 30000); }
   bool waitCall(const QString& function, qsizetype count = 1) const {
-    return QTest::qWaitFor([&] { return _log.calls().count(function) >= count; }, 10000);
+    return TestWait::until([&] { return _log.calls().count(function) >= count; }, 10000);
   }
 
  private slots:
@@ -173,7 +174,7 @@ class TestNotesGraph : public QObject {
     QVERIFY(_log.last("setData").contains(QStringLiteral("\"kind\":\"links\"")));
     QCOMPARE(pane()->graph().nodes.size(), 36);
     QCOMPARE(pane()->statusText(), QStringLiteral("36 notes · 64 links"));
-    QVERIFY(QTest::qWaitFor([&] { return _log.events.contains(QStringLiteral("page:graphData")); }, 10000));
+    QVERIFY(TestWait::until([&] { return _log.events.contains(QStringLiteral("page:graphData")); }, 10000));
   }
 
   void aClickOnANoteOpensItsPeek() {
@@ -181,10 +182,10 @@ class TestNotesGraph : public QObject {
     // Once the layout has cooled and the graph is fitted, the node stays where the pointer finds it.
     const QRect view = pane()->webView()->rect().adjusted(10, 10, -10, -10);
     std::optional<QPoint> at;
-    QVERIFY(QTest::qWaitFor(
+    QVERIFY(TestWait::until(
         [&] {
           const std::optional<QPoint> before = nodePoint(id);
-          QTest::qWait(300);
+          TestWait::run(300);
           at = nodePoint(id);
           if (!before || !at || (*before - *at).manhattanLength() > 1) return false;
           if (view.contains(*at)) return true;
@@ -194,7 +195,7 @@ class TestNotesGraph : public QObject {
         40000));
     _log.clear();
     clickPage(*at);
-    QVERIFY2(QTest::qWaitFor([&] { return pane()->peekedId() == std::optional<QString>(id); }, 10000),
+    QVERIFY2(TestWait::until([&] { return pane()->peekedId() == std::optional<QString>(id); }, 10000),
              qPrintable(_log.events.join(' ') + QStringLiteral(" at %1,%2").arg(at->x()).arg(at->y())));
     QVERIFY(waitCall(QStringLiteral("focusNode")));
     QVERIFY(_log.last("focusNode").endsWith(QStringLiteral(", 450)")));
@@ -248,11 +249,11 @@ class TestNotesGraph : public QObject {
     QTest::keyClick(pane()->searchField(), Qt::Key_Backspace);
     QTest::keyClick(pane()->searchField(), Qt::Key_Backspace);
     QVERIFY(waitCall(QStringLiteral("setHighlight")));
-    QTest::qWait(NotesGraphPane::kSearchDebounceMs + 200);
+    TestWait::run(NotesGraphPane::kSearchDebounceMs + 200);
     QCOMPARE(_log.calls(), QStringList{"setHighlight"});
     QVERIFY(_log.last("setHighlight").contains(QStringLiteral("{\"hits\":{},\"query\":\"\"}")));
     QTest::keyClicks(pane()->searchField(), QStringLiteral("words about"));
-    QVERIFY(QTest::qWaitFor([&] { return pane()->orderedHitIds().size() == 36; }, 10000));
+    QVERIFY(TestWait::until([&] { return pane()->orderedHitIds().size() == 36; }, 10000));
     QCOMPARE(pane()->statusText(), QStringLiteral("36 hits"));
     QCOMPARE(pane()->hitIndex(), 0);
     struct Step {
@@ -274,7 +275,7 @@ class TestNotesGraph : public QObject {
     QVERIFY(pane()->peekedId());
     QVERIFY(peekUnlocked());
     pane()->searchField()->setFocus();
-    QVERIFY(QTest::qWaitFor([&] { return pane()->searchField()->hasFocus(); }, 5000));
+    QVERIFY(TestWait::until([&] { return pane()->searchField()->hasFocus(); }, 5000));
     QVERIFY(!pane()->searchField()->text().isEmpty());
     QTest::keyClick(pane()->searchField(), Qt::Key_Escape);
     QCOMPARE(pane()->peekedId(), std::nullopt);
@@ -295,6 +296,8 @@ class TestNotesGraph : public QObject {
   }
 
   void theCameraComesBackAndAViewChangeClearsIt() {
+    // The camera moves of the earlier cases (focusing a node takes up to 450 ms) end first.
+    TestWait::run(1000);
     // The app's own restoring is not reported; the user's wheel on the page is.
     QVERIFY(evalGraph("CorvelGraph.setCamera({x: 12, y: -30, z: 400, lx: 12, ly: -30, lz: 0}); true").toBool());
     QWidget* target = pane()->webView()->focusProxy();
@@ -302,7 +305,7 @@ class TestNotesGraph : public QObject {
     QWheelEvent wheel(centre, target->mapToGlobal(centre), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
                       Qt::NoScrollPhase, false);
     QApplication::sendEvent(target, &wheel);
-    QVERIFY(QTest::qWaitFor([&] { return ws().hasGraphCamera() && *ws().graphCameraZ() < 399; }, 10000));
+    QVERIFY(TestWait::until([&] { return ws().hasGraphCamera() && *ws().graphCameraZ() < 399; }, 10000));
     const double x = *ws().graphCameraX(), y = *ws().graphCameraY(), z = *ws().graphCameraZ();
     QVERIFY2(qAbs(x - 12) < 2 && qAbs(y + 30) < 2, qPrintable(QStringLiteral("%1 %2").arg(x).arg(y)));
     // Ignored: a camera without a number x; kept: one without a look-at point.
@@ -340,8 +343,8 @@ class TestNotesGraph : public QObject {
   void aTagHubClickOpensTheTagPeek() {
     chooseLayout(QStringLiteral("Tags"));
     QCOMPARE(pane()->kind(), NoteGraphKind::tags);
-    QVERIFY(QTest::qWaitFor([&] { return pane()->graph().kind == NoteGraphKind::tags; }, 10000));
-    QVERIFY(QTest::qWaitFor([&] { return _log.last("setData").contains("\"kind\":\"tags\""); }, 10000));
+    QVERIFY(TestWait::until([&] { return pane()->graph().kind == NoteGraphKind::tags; }, 10000));
+    QVERIFY(TestWait::until([&] { return _log.last("setData").contains("\"kind\":\"tags\""); }, 10000));
     QVERIFY(pageCall(QStringLiteral("nodeClick"), QStringLiteral("[\"tag:work/ideas\"]")));
     QCOMPARE(pane()->peekedId(), std::optional<QString>("tag:work/ideas"));
     QVERIFY(pane()->peekCard());
@@ -358,11 +361,11 @@ class TestNotesGraph : public QObject {
 
   void aPictureOfTheCover() {
     chooseLayout(QStringLiteral("Tags"));
-    QVERIFY(QTest::qWaitFor([&] { return _log.last("setData").contains("\"kind\":\"tags\""); }, 10000));
+    QVERIFY(TestWait::until([&] { return _log.last("setData").contains("\"kind\":\"tags\""); }, 10000));
     evalGraph("CorvelGraph.zoomToFit(); true");
-    QTest::qWait(3000);
+    TestWait::run(3000);
     evalGraph("CorvelGraph.zoomToFit(); true");
-    QTest::qWait(800);
+    TestWait::run(800);
     const QString dir = qEnvironmentVariable("CORVEL_BIN_DIR") + QStringLiteral("/../artefacts/graph");
     QDir().mkpath(dir);
     QVERIFY(_app.app->window()->grab().save(dir + QStringLiteral("/graph-cover.png")));

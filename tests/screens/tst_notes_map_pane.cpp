@@ -38,6 +38,7 @@
 #include "support/fake_geolocation.h"
 #include "support/shell_screenshots.h"
 #include "support/test_http_server.h"
+#include "support/test_wait.h"
 
 namespace {
 
@@ -73,14 +74,14 @@ struct MapApp : ConfiguredApp {
   // The cover shown, its page ready and its first placement made (or not possible).
   bool openMap() {
     workspace().setMapView(true);
-    return QTest::qWaitFor([&] { return pane()->isVisible() && map()->isReady(); }, 30000) && settle();
+    return TestWait::until([&] { return pane()->isVisible() && map()->isReady(); }, 30000) && settle();
   }
   void leaveMap() { workspace().setMapView(false); }
   // Every call made to the page so far has been answered.
   bool settle() const {
     bool done = false;
     map()->bridge()->callPage(QStringLiteral("mapCamera"), {}, [&](const QVariant&) { done = true; });
-    return QTest::qWaitFor([&] { return done; }, 30000);
+    return TestWait::until([&] { return done; }, 30000);
   }
   QVariant eval(const QString& script) const {
     QVariant out;
@@ -89,7 +90,7 @@ struct MapApp : ConfiguredApp {
       out = value;
       done = true;
     });
-    if (!QTest::qWaitFor([&] { return done; }, 10000)) return {};
+    if (!TestWait::until([&] { return done; }, 10000)) return {};
     return out;
   }
   QVariantMap camera() const { return eval(QStringLiteral("mapCamera()")).toMap(); }
@@ -103,7 +104,7 @@ struct MapApp : ConfiguredApp {
     field->setFocus();
     field->selectAll();
     QTest::keyClicks(field, text);
-    return QTest::qWaitFor([&] { return pane()->hits().size() == hits; }, 5000) && settle();
+    return TestWait::until([&] { return pane()->hits().size() == hits; }, 5000) && settle();
   }
   QToolButton* button(const QString& name) const { return pane()->findChild<QToolButton*>(name); }
   QString peekedId() const {
@@ -185,7 +186,7 @@ class TestNotesMapPane : public QObject {
 
     const Note one = a->note(QStringLiteral("Cafe by the river"), 48.8566, 2.3522);
     a->workspace().bumpRevision();
-    QVERIFY(QTest::qWaitFor([&] { return a->workspace().mapCameraZoom().has_value(); }, 10000));
+    QVERIFY(TestWait::until([&] { return a->workspace().mapCameraZoom().has_value(); }, 10000));
     QVERIFY(!empty->isVisible());
     camera = a->camera();
     QVERIFY(near(camera.value("lat").toDouble(), 48.8566, 5e-4));
@@ -235,10 +236,10 @@ class TestNotesMapPane : public QObject {
     QVERIFY(locate && locate->isVisible());
     QCOMPARE(locate->toolTip(), QStringLiteral("My location"));
     QTest::mouseClick(locate, Qt::LeftButton);
-    QVERIFY(QTest::qWaitFor([&] { return !_geolocation.waiting.isEmpty(); }, 5000));
+    QVERIFY(TestWait::until([&] { return !_geolocation.waiting.isEmpty(); }, 5000));
     QVERIFY(!locate->isVisible());
     while (!_geolocation.waiting.isEmpty()) _geolocation.answer(QGeoCoordinate(43.6, 1.44));
-    QVERIFY(QTest::qWaitFor([&] { return locate->isVisible(); }, 5000));
+    QVERIFY(TestWait::until([&] { return locate->isVisible(); }, 5000));
     QVERIFY(a->settle());
     QVERIFY(near(a->camera().value("lat").toDouble(), 43.6, 1e-3));
     QCOMPARE(a->camera().value("zoom").toDouble(), 14.0);
@@ -352,6 +353,14 @@ class TestNotesMapPane : public QObject {
       QVERIFY(control->rect().contains(QRect(row->mapTo(control, QPoint(0, 0)), row->size())));
     }
 
+    // The first style's tiles are all in before the requests are counted afresh.
+    QVERIFY(TestWait::until(
+        [&] {
+          const qsizetype before = _tiles.requests().size();
+          TestWait::run(400);
+          return before > 0 && _tiles.requests().size() == before;
+        },
+        10000));
     _tiles.clearRequests();
     QTest::mouseClick(rowNamed(QStringLiteral("Dark")), Qt::LeftButton);
     QVERIFY(!control->expanded());
@@ -360,7 +369,7 @@ class TestNotesMapPane : public QObject {
     QCOMPARE(a->state().value("attribution").toString(), QStringLiteral("© OpenStreetMap · © CARTO"));
     QCOMPARE(AppPrefs::mapBasemapStyle().value(), MapBasemapStyle::dark);
     QCOMPARE(a->prefs.getString(QStringLiteral("mapBasemapStyle")), std::optional<QString>(QStringLiteral("dark")));
-    QVERIFY(QTest::qWaitFor(
+    QVERIFY(TestWait::until(
         [&] {
           for (const auto& r : _tiles.requests())
             if (r.path.contains(QLatin1String("/dark/"))) return true;
@@ -397,12 +406,12 @@ class TestNotesMapPane : public QObject {
     QCOMPARE(a->pane()->notes().size(), 1);
     QCOMPARE(a->pane()->notes().front().id, good.id);
     QCOMPARE(a->state().value("markers").toInt(), 1);
-    QVERIFY(QTest::qWaitFor([&] { return !_brokenTiles.requests().isEmpty(); }, 10000));
+    QVERIFY(TestWait::until([&] { return !_brokenTiles.requests().isEmpty(); }, 10000));
     QVERIFY(a->settle());
     QVERIFY(!ModalLayer::topmost(a->app->window()));
     // The markers still answer taps.
     a->tapMarker(good.id);
-    QVERIFY(QTest::qWaitFor([&] { return a->peekedId() == good.id; }, 5000));
+    QVERIFY(TestWait::until([&] { return a->peekedId() == good.id; }, 5000));
     QCOMPARE(a->state().value("attribution").toString(), QStringLiteral("© Esri · © OpenStreetMap"));
   }
 
@@ -419,7 +428,7 @@ class TestNotesMapPane : public QObject {
     QVERIFY(a->openMap());
 
     a->tapMarker(first.id);
-    QVERIFY(QTest::qWaitFor([&] { return a->peekedId() == first.id; }, 5000));
+    QVERIFY(TestWait::until([&] { return a->peekedId() == first.id; }, 5000));
     CoverPeekCard* card = a->pane()->peekCard();
     QVERIFY(card);
     QVERIFY(card->locked());
@@ -431,9 +440,9 @@ class TestNotesMapPane : public QObject {
     QVERIFY(!a->pane()->peek());
 
     a->tapMarker(first.id);
-    QVERIFY(QTest::qWaitFor([&] { return a->pane()->peekCard() && !a->pane()->peekCard()->locked(); }, 5000));
+    QVERIFY(TestWait::until([&] { return a->pane()->peekCard() && !a->pane()->peekCard()->locked(); }, 5000));
     QTest::mouseClick(a->pane()->peekCard()->actionButton(), Qt::LeftButton);
-    QVERIFY(QTest::qWaitFor([&] { return a->workspace().selectedNoteId() == first.id; }, 5000));
+    QVERIFY(TestWait::until([&] { return a->workspace().selectedNoteId() == first.id; }, 5000));
     QCOMPARE(a->workspace().returnToCover(), std::optional<CoverKind>(CoverKind::map));
     QVERIFY(a->openMap());
 
@@ -444,15 +453,17 @@ class TestNotesMapPane : public QObject {
     QVERIFY(a->settle());
     a->map()->moveTo(45.76, 4.83, 6);
     QVERIFY(a->settle());
-    QVERIFY(QTest::qWaitFor([&] { return a->eval("document.querySelectorAll('.cluster-badge').length").toInt() > 0; }, 5000));
-    a->eval(QStringLiteral("document.querySelector('.cluster-badge').click()"));
-    QVERIFY(QTest::qWaitFor(
+    // Once the zoom has ended all three are one cluster (during it the badges are the last zoom's).
+    const QString threes = QStringLiteral("[...document.querySelectorAll('.cluster-badge')].filter((b) => b.textContent === '3')");
+    QVERIFY(TestWait::until([&] { return a->eval(threes + QStringLiteral(".length")).toInt() > 0; }, 5000));
+    a->eval(threes + QStringLiteral("[0].click()"));
+    QVERIFY(TestWait::until(
         [&] { return a->pane()->peek() && std::holds_alternative<CoverClusterPeek>(*a->pane()->peek()); }, 5000));
     QCOMPARE(std::get<CoverClusterPeek>(*a->pane()->peek()).notes.size(), 3);
 
     // Escape: the peek, then the search, then the field's focus, then the cover.
     QVERIFY(a->search(QStringLiteral("market"), 1));
-    QVERIFY(QTest::qWaitFor(
+    QVERIFY(TestWait::until(
         [&] { return a->pane()->peek() && std::holds_alternative<CoverClusterPeek>(*a->pane()->peek()); }, 5000));
     QCOMPARE(a->pane()->titleBar()->statusLabel()->text(), QStringLiteral("1 hit"));
     QVERIFY(a->pane()->hitStrip()->isVisible());
@@ -460,7 +471,7 @@ class TestNotesMapPane : public QObject {
     a->app->window()->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(a->app->window()));
     field->setFocus();
-    QVERIFY(QTest::qWaitFor([&] { return field->hasFocus(); }, 5000));
+    QVERIFY(TestWait::until([&] { return field->hasFocus(); }, 5000));
     QTest::keyClick(field, Qt::Key_Escape);
     QVERIFY(!a->pane()->peek());
     QCOMPARE(field->text(), QStringLiteral("market"));
@@ -585,7 +596,7 @@ class TestNotesMapPane : public QObject {
     const Note task = a->note(QStringLiteral("Buy flowers"), 48.8650, 2.3212);
     a->store().setNoteTaskLocal(task.id, QStringLiteral("todo"));
     QVERIFY(a->openMap());
-    QVERIFY(QTest::qWaitFor(
+    QVERIFY(TestWait::until(
         [&] {
           return a->eval(QStringLiteral("document.querySelectorAll('.leaflet-tile-loaded').length > 0 && "
                                         "document.querySelectorAll('.leaflet-tile:not(.leaflet-tile-loaded)').length == 0"))

@@ -15,6 +15,7 @@
 #include "app/api/sync_service.h"
 #include "app_env.h"
 #include "runner/app_group_bridge.h"
+#include "support/test_wait.h"
 
 // The whole app is paired with a server, syncs, and switches to a second library, with
 // every logging category at debug level. Afterwards no file it left anywhere in its home

@@ -5,6 +5,7 @@
 
 #include "app/screens/tags/tag_editor_dialog.h"
 #include "app/widgets/modal_layer.h"
+#include "support/test_wait.h"
 
 class TestTagEditorDialog : public QObject {
   Q_OBJECT

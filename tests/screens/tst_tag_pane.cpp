@@ -20,6 +20,7 @@
 #include "support/api_test_env.h"
 #include "support/fake_pickers.h"
 #include "support/store_fixture.h"
+#include "support/test_wait.h"
 
 // A shell's drawer, as the pane finds it.
 class Drawer : public QWidget {
@@ -190,6 +191,8 @@ class TestTagPane : public QObject {
   // Two changes in a row: the read of the first, when it ends after the second was asked
   // for, is not shown over the second's.
   void onlyTheNewestReadShows() {
+    // What the earlier cases left queued is delivered before the reads are counted.
+    TestWait::run(100);
     QTRY_VERIFY(!_pane->readingTags());
     QSignalSpy loaded(_pane, &TagPane::tagsLoaded);
     _fx->store->upsertNoteLocal(QStringLiteral("n"), {"first"});
@@ -308,7 +311,7 @@ class TestTagPane : public QObject {
     QTRY_VERIFY(topLayer()->isSettled());
     _pane->hide();
     choose("Import Markdown folder…");
-    QTest::qWait(20);
+    TestWait::run(20);
     QCOMPARE(_pickers.titles.size(), 1);
     _pane->show();
     QTRY_VERIFY(!topLayer());

@@ -9,6 +9,7 @@
 #include "app/widgets/live_dot.h"
 #include "support/recording_messenger.h"
 #include "support/shell_screenshots.h"
+#include "support/test_wait.h"
 
 class TestTitleBar : public QObject {
   Q_OBJECT

@@ -25,6 +25,7 @@
 #include "platform/memory_secret_store.h"
 #include "support/recording_messenger.h"
 #include "support/store_fixture.h"
+#include "support/test_wait.h"
 
 using Arrangement = WideShell::Arrangement;
 Q_DECLARE_METATYPE(Arrangement)

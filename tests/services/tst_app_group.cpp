@@ -5,6 +5,7 @@
 #include "app/services/app_group.h"
 #include "support/api_test_env.h"
 #include "support/recording_messenger.h"
+#include "support/test_wait.h"
 
 class TestAppGroup : public QObject {
   Q_OBJECT

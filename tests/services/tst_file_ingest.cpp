@@ -13,6 +13,7 @@
 #include "support/recording_screen.h"
 #include "support/test_files.h"
 #include "support/test_images.h"
+#include "support/test_wait.h"
 
 using Request = TestHttpServer::Request;
 using Response = TestHttpServer::Response;

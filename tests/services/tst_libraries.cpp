@@ -5,6 +5,7 @@
 #include "app/util/json_text.h"
 #include "platform/keychain_secret_store.h"
 #include "support/api_test_env.h"
+#include "support/test_wait.h"
 
 // Runs inside a private D-Bus session with an unlocked test keyring, so the tokens go
 // through the real Secret Service.
@@ -20,7 +21,7 @@ std::optional<QString> keyringToken(const QString& id) {
     value = v;
     done = true;
   });
-  if (!QTest::qWaitFor([&] { return done; }, 5000)) return QStringLiteral("<no answer>");
+  if (!TestWait::until([&] { return done; }, 5000)) return QStringLiteral("<no answer>");
   return value;
 }
 

@@ -6,6 +6,7 @@
 #include "app/services/link_router.h"
 #include "platform/key_value_store.h"
 #include "platform/memory_secret_store.h"
+#include "support/test_wait.h"
 
 namespace {
 // A window that records what the links asked of it; a note id "THROW" fails inside it.

@@ -7,6 +7,7 @@
 #include "app/screens/shell/web_engine_headless_view.h"
 #include "app/services/note_sharing.h"
 #include "support/recording_share_sheet.h"
+#include "support/test_wait.h"
 
 using Kind = RecordingShareSheet::Shared::Kind;
 

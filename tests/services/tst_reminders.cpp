@@ -6,6 +6,7 @@
 #include "support/fixed_zone.h"
 #include "support/library_dir.h"
 #include "support/recording_notifications.h"
+#include "support/test_wait.h"
 
 namespace {
 const QDateTime kNow(QDate(2025, 6, 1), QTime(12, 0), Qt::UTC);
@@ -171,7 +172,7 @@ class TestReminders : public QObject {
     reminders.onOpenNote = [&](const QString& id) { opened << id; };  // set after init's step
     QVERIFY(opened.isEmpty());
     QTRY_COMPARE(opened, QStringList({"01LAUNCH"}));
-    QTest::qWait(20);
+    TestWait::run(20);
     QCOMPARE(opened.size(), 1);
   }
 

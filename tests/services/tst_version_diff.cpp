@@ -8,6 +8,7 @@
 #include <QtTest>
 
 #include "app/services/version_diff.h"
+#include "support/test_wait.h"
 
 namespace {
 

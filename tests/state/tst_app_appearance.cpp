@@ -6,6 +6,7 @@
 #include "app/util/json_text.h"
 #include "state/delayed_route.h"
 #include "support/api_test_env.h"
+#include "support/test_wait.h"
 
 namespace {
 
@@ -158,7 +159,7 @@ class TestAppAppearance : public QObject {
   void pullOlderThanALocalChoiceIsDropped() {
     serverHas("{\"id\":\"dune\"}", 200, 300);
     QFuture<void> pull = appearance.pullFromDaemon(_env->client);
-    QTest::qWait(50);
+    TestWait::run(50);
     QVERIFY(finish(appearance.set(builtin("quill"))));
     QVERIFY(finish(pull));
     QCOMPARE(appearance.value().id(), QStringLiteral("quill"));

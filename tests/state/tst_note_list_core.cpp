@@ -8,6 +8,7 @@
 #include "app/state/note_list_core.h"
 #include "support/note_list_test_env.h"
 #include "support/private_config_dir.h"
+#include "support/test_wait.h"
 
 using Response = TestHttpServer::Response;
 
@@ -163,13 +164,13 @@ class TestNoteListCore : public QObject {
     env.start();
     env.ws.selectTag("work");
     env.core->onSearchChanged("   ");
-    QTest::qWait(120);
+    TestWait::run(120);
     QCOMPARE(env.ws.activeTag(), std::optional<QString>("work"));
     QVERIFY(env.api.server.requestsTo("/api/notes/search").isEmpty());
 
     for (const char* text : {"p", "pl", "pla", "plan"}) {
       env.core->onSearchChanged(text);
-      QTest::qWait(10);
+      TestWait::run(10);
     }
     QVERIFY(env.api.server.requestsTo("/api/notes/search").isEmpty());
     QTRY_COMPARE(idsOf(env.core->loadedNotes()), QStringList{"S1"});
@@ -251,7 +252,7 @@ class TestNoteListCore : public QObject {
     QTRY_COMPARE(env.api.server.requestsTo("/api/notes/search").size(), 1);
     env.core->onSearchChanged("fast");
     QTRY_COMPARE(idsOf(env.core->loadedNotes()), QStringList{"S-fast"});
-    QTest::qWait(500);
+    TestWait::run(500);
     QCOMPARE(idsOf(env.core->loadedNotes()), QStringList{"S-fast"});
     QCOMPARE(env.core->query(), QStringLiteral("fast"));
   }
@@ -283,10 +284,10 @@ class TestNoteListCore : public QObject {
     });
     for (const char* query : {"alpha", "beta", "alpha", "beta"}) {
       env.core->onSearchChanged(QString::fromLatin1(query));
-      QTest::qWait(70);
+      TestWait::run(70);
     }
     QTRY_COMPARE(env.core->loadedNotes().size(), qsizetype(each));
-    QTest::qWait(100);
+    TestWait::run(100);
     QCOMPARE(mixed, QStringList());
     QCOMPARE(env.core->query(), QStringLiteral("beta"));
     QStringList expected;

@@ -3,6 +3,7 @@
 #include "app/state/pinned_tags_store.h"
 #include "state/delayed_route.h"
 #include "support/api_test_env.h"
+#include "support/test_wait.h"
 
 namespace {
 
@@ -114,7 +115,7 @@ class TestPinnedTagsStore : public QObject {
   void answerOlderThanAToggleIsDropped() {
     serverAnswers("{\"tags\":[\"server-only\"]}", 200, 300);
     QFuture<void> pull = pinned.syncFromServer(_env->client);
-    QTest::qWait(50);
+    TestWait::run(50);
     QVERIFY(finish(pinned.toggle("mine", _env->client)));
     QVERIFY(finish(pull));
     QCOMPARE(pinned.value(), QStringList({"projects", "inbox", "mine"}));

@@ -10,6 +10,7 @@
 #include "support/api_test_env.h"
 #include "support/fixed_zone.h"
 #include "support/store_fixture.h"
+#include "support/test_wait.h"
 
 using Json = nlohmann::ordered_json;
 
@@ -321,7 +322,7 @@ class TestTagOperations : public QObject {
     ops().rewriteTag(QStringLiteral("work/old"), QStringLiteral("work/new"), QStringLiteral("Renamed"));
     QTRY_COMPARE(_notices, QStringList{notice});
     ops().rewriteTag(QStringLiteral("home"), std::nullopt, QStringLiteral("Renamed"));
-    QTest::qWait(20);
+    TestWait::run(20);
     QCOMPARE(_notices.size(), 1);
   }
 

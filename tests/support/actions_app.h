@@ -14,6 +14,7 @@
 #include "app/widgets/modal_layer.h"
 #include "runner/main_window.h"
 #include "support/configured_app.h"
+#include "support/test_wait.h"
 
 // The app with a note open and the note actions menu driven as the user drives it: the
 // button, the rows, the menus they open.
@@ -53,7 +54,7 @@ struct ActionsApp : ConfiguredApp {
     return menu();
   }
   ActionsCard* menu() const {
-    if (!QTest::qWaitFor([&] { return layer() && layer()->isSettled(); }, 5000)) return nullptr;
+    if (!TestWait::until([&] { return layer() && layer()->isSettled(); }, 5000)) return nullptr;
     return qobject_cast<ActionsCard*>(layer()->content());
   }
   bool choose(ActionsCard* card, const QString& label) const {
@@ -61,7 +62,7 @@ struct ActionsApp : ConfiguredApp {
     for (PopupRow* row : card->rows())
       if (row->action().label == label) {
         QTest::mouseClick(row, Qt::LeftButton);
-        return QTest::qWaitFor([&] { return !layer() || layer()->content() != card; }, 5000);
+        return TestWait::until([&] { return !layer() || layer()->content() != card; }, 5000);
       }
     return false;
   }
@@ -105,7 +106,7 @@ class ActionsApps {
       }
     }
     if (ModalLayer* layer = slot->layer()) layer->finish(std::nullopt);
-    if (!QTest::qWaitFor([&] { return !slot->layer(); }, 5000)) return nullptr;
+    if (!TestWait::until([&] { return !slot->layer(); }, 5000)) return nullptr;
     return slot.get();
   }
   void reset() {

@@ -10,13 +10,14 @@
 #include "platform/key_value_store.h"
 #include "platform/memory_secret_store.h"
 #include "support/test_http_server.h"
+#include "support/test_wait.h"
 
 // Spins the event loop until the future is done; false when it is not within `ms`.
 template <typename T>
 bool finish(const QFuture<T>& f, int ms = 5000) {
   QElapsedTimer t;
   t.start();
-  while (!f.isFinished() && t.elapsed() < ms) QTest::qWait(2);
+  while (!f.isFinished() && t.elapsed() < ms) TestWait::run(2);
   return f.isFinished();
 }
 

@@ -20,6 +20,7 @@
 #include "platform/messenger.h"
 #include "runner/main_window.h"
 #include "runner/runner_session.h"
+#include "support/test_wait.h"
 
 // The entry of libApp.so, linked into the test.
 extern "C" void corvel_app_start(Messenger* messenger, QWidget* host);
@@ -73,7 +74,7 @@ bool AppHarness::start(int timeoutMs) {
     env.trace = _p->options.trace;
     AppStartup::run(env);
   }
-  if (!QTest::qWaitFor([this] { return app() && home(); }, timeoutMs)) {
+  if (!TestWait::until([this] { return app() && home(); }, timeoutMs)) {
     qWarning("app harness: App did not come up");
     return false;
   }
@@ -83,7 +84,7 @@ bool AppHarness::start(int timeoutMs) {
 bool AppHarness::startToEditor(int timeoutMs) {
   if (!start(timeoutMs)) return false;
   passWelcome();
-  if (!QTest::qWaitFor([this] { return editor() && core()->editorReady(); }, timeoutMs)) {
+  if (!TestWait::until([this] { return editor() && core()->editorReady(); }, timeoutMs)) {
     qWarning("app harness: the editor page did not become ready");
     return false;
   }
@@ -103,11 +104,11 @@ std::shared_ptr<LocalStore> AppHarness::store() const { return home() ? home()->
 void AppHarness::passWelcome() {
   if (!home() || !home()->showingWelcome()) return;
   if (auto* button = window()->findChild<QPushButton*>(QStringLiteral("welcomeContinue"))) button->click();
-  (void)QTest::qWaitFor([this] { return shell() != nullptr; }, 10000);
+  (void)TestWait::until([this] { return shell() != nullptr; }, 10000);
 }
 
 bool AppHarness::waitEditorLoaded(int timeoutMs) const {
-  return QTest::qWaitFor(
+  return TestWait::until(
       [this] {
         EditorCore* c = core();
         return c && c->editorReady() && c->loadedKey() && *c->loadedKey() == c->selectionKey() &&
@@ -119,7 +120,7 @@ bool AppHarness::waitEditorLoaded(int timeoutMs) const {
 bool AppHarness::composeNew() {
   const int serial = workspace().composeSerial();
   QTest::keyClick(window(), Qt::Key_N, Qt::ControlModifier);
-  if (!QTest::qWaitFor([&] { return workspace().composeSerial() != serial; }, 5000)) {
+  if (!TestWait::until([&] { return workspace().composeSerial() != serial; }, 5000)) {
     qWarning("app harness: Ctrl+N composed nothing");
     return false;
   }
@@ -128,7 +129,7 @@ bool AppHarness::composeNew() {
     qWarning("app harness: the composed note's page did not load");
     return false;
   }
-  if (!QTest::qWaitFor([this] { return workspace().editorFocused(); }, 10000)) {
+  if (!TestWait::until([this] { return workspace().editorFocused(); }, 10000)) {
     qWarning("app harness: the composed note's page never took the focus");
     return false;
   }
@@ -153,12 +154,12 @@ QVariant AppHarness::eval(const QString& script) const {
     result = value;
     done = true;
   });
-  if (!QTest::qWaitFor([&] { return done; }, 10000)) qWarning("app harness: script did not answer: %s", qPrintable(script.left(80)));
+  if (!TestWait::until([&] { return done; }, 10000)) qWarning("app harness: script did not answer: %s", qPrintable(script.left(80)));
   return result;
 }
 
 bool AppHarness::waitSaved(int timeoutMs) const {
-  return QTest::qWaitFor([this] { return !core()->hasUnsavedEdit() && !core()->saving(); }, timeoutMs);
+  return TestWait::until([this] { return !core()->hasUnsavedEdit() && !core()->saving(); }, timeoutMs);
 }
 
 std::optional<Note> AppHarness::noteContaining(const QString& text) const {

@@ -4,6 +4,7 @@
 #include <QProcessEnvironment>
 #include <QStandardPaths>
 #include <QTest>
+#include "support/test_wait.h"
 
 bool CollabServer::start(const QString& backendBaseUrl, const QString& acceptedToken, int timeoutMs) {
   const QString source = qEnvironmentVariable("CORVEL_SOURCE_DIR");
@@ -20,7 +21,7 @@ bool CollabServer::start(const QString& backendBaseUrl, const QString& acceptedT
   QObject::connect(&_node, &QProcess::readyReadStandardOutput, [this] { readOutput(); });
   _node.start(node, {QDir(source).filePath(QStringLiteral("tests/support/collab_server.mjs")),
                      QDir(source).filePath(QStringLiteral("web")), backendBaseUrl});
-  if (!QTest::qWaitFor([this] { return _port != 0 || _node.state() == QProcess::NotRunning; }, timeoutMs) || !_port) {
+  if (!TestWait::until([this] { return _port != 0 || _node.state() == QProcess::NotRunning; }, timeoutMs) || !_port) {
     qWarning("collab server: did not start");
     stop();
     return false;

@@ -8,6 +8,7 @@
 #include "platform/key_value_store.h"
 #include "platform/memory_secret_store.h"
 #include "support/app_harness.h"
+#include "support/test_wait.h"
 
 // The app on preferences of its own, started to the editor, with a server configured
 // when a base URL is given.
@@ -21,7 +22,7 @@ struct ConfiguredApp {
     if (!baseUrl.isEmpty()) {
       CorvelClient client(&prefs, &secrets);
       QFuture<void> saved = client.saveConfig(baseUrl, QStringLiteral("device-token"));
-      if (!QTest::qWaitFor([&] { return saved.isFinished(); }, 10000)) return false;
+      if (!TestWait::until([&] { return saved.isFinished(); }, 10000)) return false;
     }
     AppHarness::Options options;
     options.prefs = &prefs;

@@ -7,6 +7,7 @@
 #include "app/widgets/ui_font.h"
 #include "app/widgets/widgets_layout.h"
 #include "support/shell_screenshots.h"
+#include "support/test_wait.h"
 
 using Result = std::optional<QString>;
 

@@ -9,6 +9,7 @@
 #include "app/widgets/cover_hit_strip.h"
 #include "app/widgets/cover_titlebar.h"
 #include "support/shell_screenshots.h"
+#include "support/test_wait.h"
 
 namespace {
 

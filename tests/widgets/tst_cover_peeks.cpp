@@ -10,6 +10,7 @@
 #include "app/widgets/cover_peek_layer.h"
 #include "app/widgets/cover_peek_lock.h"
 #include "support/shell_screenshots.h"
+#include "support/test_wait.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include "app/widgets/fab_stack.h"
 #include "app/widgets/new_note_fab.h"
 #include "app/widgets/tag_pill_fab.h"
+#include "support/test_wait.h"
 
 class TestFabs : public QObject {
   Q_OBJECT

@@ -5,6 +5,7 @@
 
 #include "app/widgets/key_bindings.h"
 #include "app/widgets/modal_layer.h"
+#include "support/test_wait.h"
 
 class TestKeyBindings : public QObject {
   Q_OBJECT

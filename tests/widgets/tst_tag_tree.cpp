@@ -9,6 +9,7 @@
 #include "app/widgets/tag_tree_delegate.h"
 #include "platform/key_value_store.h"
 #include "support/tag_list_text.h"
+#include "support/test_wait.h"
 
 class TestTagTree : public QObject {
   Q_OBJECT

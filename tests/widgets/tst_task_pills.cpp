@@ -5,6 +5,7 @@
 #include "app/widgets/tag_chip.h"
 #include "app/widgets/task_status_pill.h"
 #include "support/shell_screenshots.h"
+#include "support/test_wait.h"
 
 class TestTaskPills : public QObject {
   Q_OBJECT
