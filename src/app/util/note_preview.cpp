@@ -28,16 +28,24 @@ std::pair<char32_t, qsizetype> codePointAt(QStringView text, qsizetype at) {
   return {c.unicode(), 1};
 }
 
+// Where a short needle starts, found by its first character: a search for one character
+// is many times as fast as one for a text.
+qsizetype find(QStringView text, QStringView needle, qsizetype from = 0) {
+  for (qsizetype at = text.indexOf(needle.front(), from); at >= 0; at = text.indexOf(needle.front(), at + 1))
+    if (text.mid(at).startsWith(needle)) return at;
+  return -1;
+}
+
 // Every code block, from a "```" to the next, replaced by a blank; an unclosed one stays.
 QString withoutFences(const QString& text) {
-  static const QLatin1StringView fence("```");
-  qsizetype open = text.indexOf(fence);
+  static constexpr QStringView fence(u"```");
+  qsizetype open = find(text, fence);
   if (open < 0) return text;
   QString out;
   out.reserve(text.size());
   qsizetype from = 0;
-  for (; open >= 0; open = text.indexOf(fence, from)) {
-    const qsizetype close = text.indexOf(fence, open + 3);
+  for (; open >= 0; open = find(text, fence, from)) {
+    const qsizetype close = find(text, fence, open + 3);
     if (close < 0) break;
     out += QStringView(text).mid(from, open - from);
     out += QLatin1Char(' ');
@@ -54,7 +62,7 @@ QString withoutLinks(const QString& text, bool image) {
   const QStringView opening = image ? QStringView(u"![") : QStringView(u"[");
   QString out;
   qsizetype from = 0;
-  for (qsizetype at = text.indexOf(opening); at >= 0; at = text.indexOf(opening, at + 1)) {
+  for (qsizetype at = find(text, opening); at >= 0; at = find(text, opening, at + 1)) {
     const qsizetype label = at + opening.size();
     const qsizetype close = text.indexOf(QLatin1Char(']'), label);
     // Without a "]" (or a ")" after it) no later opening can be closed either.
