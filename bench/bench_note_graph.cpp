@@ -281,11 +281,13 @@ int main(int argc, char** argv) {
     const QList<Note> read = store->listNotes();
     NoteGraphLoader::Result built;
     QList<Note> input;
-    // The loader builds on the list it read, its own: each run gets a copy made beforehand.
+    // The loader builds on the list it read, its own: each run gets a copy made beforehand,
+    // and the last run's result is freed beforehand too.
     const BenchReport::Samples build = BenchReport::repeat(
         QStringLiteral("graph build only"), BenchReport::runs(9),
         [&] { built = NoteGraphLoader::build(NoteGraphKind::links, {}, std::move(input)); },
         [&] {
+          built = {};
           input = read;
           input.detach();
         });
