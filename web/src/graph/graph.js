@@ -235,6 +235,21 @@ function gatherNode(node, ctx, scale) {
   else frameNodes.plain.set(key, [node]);
 }
 
+// A node's area on the canvas that finds what lies under the pointer, in the colour that
+// names it; as wide as force-graph's own, which pads it by a pixel.
+function drawHitArea(node, colour, ctx, scale) {
+  const r = nodeRadius(node) + 1 / scale;
+  ctx.fillStyle = colour;
+  // A square for a node under two pixels across: one fill each of tens of thousands.
+  if ((r - 1 / scale) * scale < 1) {
+    ctx.fillRect(node.x - r, node.y - r, 2 * r, 2 * r);
+    return;
+  }
+  ctx.beginPath();
+  ctx.arc(node.x, node.y, r, 0, 2 * Math.PI);
+  ctx.fill();
+}
+
 function drawFrameNodes(ctx, scale) {
   ctx.globalAlpha = highlighting() ? DIMMED_ALPHA : 1;
   for (const [colour, batch] of frameNodes.plain) {
@@ -301,6 +316,7 @@ function create(element) {
     // Links take no clicks: the canvas that finds what lies under the pointer gets none
     // of them, which spares it tens of thousands of strokes.
     .linkPointerAreaPaint(() => {})
+    .nodePointerAreaPaint(drawHitArea)
     .onNodeClick((node) => tellApp("nodeClick", String(node.id)))
     .onBackgroundClick(() => tellApp("emptyClick"))
     .onZoomEnd(() => {
@@ -330,9 +346,10 @@ const api = {
   setData(graph) {
     const fg = state.fg;
     const previous = state.nodesById;
-    const nodes = (graph && Array.isArray(graph.nodes) ? graph.nodes : []).map((n) => {
-      const node = { ...n };
-      const old = previous.get(n.id);
+    // The graph is the call's own, parsed from its script: its objects become the nodes and
+    // links themselves, uncopied.
+    const nodes = (graph && Array.isArray(graph.nodes) ? graph.nodes : []).map((node) => {
+      const old = previous.get(node.id);
       // Nodes that stay keep their place, so a rebuild does not shake the whole layout.
       if (old && old.x !== undefined) {
         node.x = old.x;
@@ -343,9 +360,9 @@ const api = {
       return node;
     });
     state.nodesById = new Map(nodes.map((n) => [n.id, n]));
-    const links = (graph && Array.isArray(graph.links) ? graph.links : [])
-      .filter((l) => state.nodesById.has(l.source) && state.nodesById.has(l.target))
-      .map((l) => ({ ...l }));
+    const links = (graph && Array.isArray(graph.links) ? graph.links : []).filter(
+      (l) => state.nodesById.has(l.source) && state.nodesById.has(l.target),
+    );
     const large = nodes.length > LARGE_GRAPH && startLayout(nodes, links);
     if (!large) stopLayout();
     // While the worker lays a large graph out, the page's own layout makes no tick.
