@@ -295,7 +295,7 @@ int main(int argc, char** argv) {
                                                               [&] { (void)store->listNotesWithoutDocuments(); });
     BenchReport::print({.name = QStringLiteral("graph build from notes already read, %1 notes").arg(count),
                         .project = build,
-                        .note = QStringLiteral("the store's listNotes alone: min %1 ms").arg(readOnly.min())});
+                        .note = QStringLiteral("the store's read alone (listNotesWithoutDocuments): min %1 ms").arg(readOnly.min())});
     measurePage(page, count, built.json);
   }
   return 0;
