@@ -1,24 +1,34 @@
+// bench-options: LIBS Qt6::WebEngineWidgets
 // The graph cover's build of the graph it sends to its page, at 2,000 and 20,000 notes with
 // two note links each (about 4,000 and 40,000 links): the graph pane's loader reading the
 // view's notes through its own connection, building the links layout (and the tags
 // layout) and writing the JSON, to the script text handed to the page (budget 300 ms at
 // 20,000 notes); beside the same notes read by bare SQLite and the JSON of the links
-// layout written by a plain loop.
+// layout written by a plain loop. Then the real graph page in a web view: the links
+// layout handed over, to the page's "graphData" (beside the same JSON parsed and counted
+// there), and the longest gap between two animation frames while the layout settles, to
+// its cooldown (beside the same page idle).
 //   bench_note_graph
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QElapsedTimer>
 #include <QHash>
+#include <QLocale>
 #include <QSet>
+#include <QTest>
+#include <QWebEnginePage>
+#include <QWebEngineView>
 #include <cstdio>
 #include <string>
 #include <unordered_set>
-#include <QLocale>
 
 #include "app/data/local_store.h"
+#include "app/services/graph_page_bridge.h"
 #include "app/state/note_graph_loader.h"
 #include "support/bare_sqlite.h"
 #include "support/bench_home.h"
 #include "support/bench_report.h"
+#include "support/web_engine_bench.h"
 
 namespace {
 
@@ -112,11 +122,125 @@ size_t bareGraph(sqlite3_stmt* rows) {
   return nodes.size();
 }
 
+QVariant evaluate(QWebEnginePage* page, const QString& script) {
+  bool done = false;
+  QVariant value;
+  page->runJavaScript(script, [&](const QVariant& v) {
+    value = v;
+    done = true;
+  });
+  if (!QTest::qWaitFor([&] { return done; }, 120000)) std::fprintf(stderr, "the graph page did not answer\n");
+  return value;
+}
+
+// The page notes the gaps between its animation frames itself: a gap is what a pan or a
+// zoom would have waited for.
+const QString kWatchFrames = QStringLiteral(
+    "window.__frames = { last: performance.now(), longest: 0, count: 0, over50: 0 };"
+    "if (!window.__watching) { window.__watching = true; const tick = () => { const w = window.__frames;"
+    "  const now = performance.now(); const gap = now - w.last; w.longest = Math.max(w.longest, gap);"
+    "  if (gap > 50) ++w.over50; w.last = now; ++w.count; requestAnimationFrame(tick); };"
+    "  requestAnimationFrame(tick); } true");
+
+struct Frames {
+  double longest = 0;
+  int count = 0;
+  int over50 = 0;
+};
+
+Frames framesSoFar(QWebEnginePage* page) {
+  const QVariantMap w = evaluate(page, QStringLiteral("window.__frames")).toMap();
+  return {w.value("longest").toDouble(), w.value("count").toInt(), w.value("over50").toInt()};
+}
+
+// The graph page in a shown web view, as the pane holds it.
+class GraphPage {
+ public:
+  GraphPage() {
+    _bridge.setHandler(QStringLiteral("graphReady"), [this](const QJsonArray&) { _ready = true; });
+    _bridge.setHandler(QStringLiteral("graphData"), [this](const QJsonArray&) { ++_data; });
+    _view.resize(1200, 800);
+    _view.setPage(_bridge.page());
+    _view.show();
+    _bridge.load();
+  }
+  bool waitReady() {
+    return QTest::qWaitFor([&] { return _ready; }, 60000);
+  }
+  QWebEnginePage* page() { return _bridge.page(); }
+  // Milliseconds from the script sent to the page's "graphData".
+  double setData(const QString& json) {
+    const int before = _data;
+    QElapsedTimer clock;
+    clock.start();
+    _bridge.run(QStringLiteral("window.CorvelGraph && CorvelGraph.setData(") + json + u')');
+    if (!QTest::qWaitFor([&] { return _data > before; }, 120000)) std::fprintf(stderr, "no graphData\n");
+    return double(clock.nsecsElapsed()) / 1e6;
+  }
+
+ private:
+  GraphPageBridge _bridge;
+  QWebEngineView _view;
+  bool _ready = false;
+  int _data = 0;
+};
+
+// The page's share: the links layout handed over and settled, the frame gaps meanwhile.
+void measurePage(GraphPage& page, int count, const QString& json) {
+  // The page cools a layout down after 15 s, or 6 s above 4,000 nodes; a second more
+  // shows that it stopped.
+  const int settleMs = (count > 4000 ? 6000 : 15000) + 1000;
+  const QString empty = QStringLiteral("{\"kind\":\"links\",\"nodes\":[],\"links\":[]}");
+  const QString counted = QStringLiteral("((g) => g.nodes.length + g.links.length)(") + json + u')';
+  BenchReport::Samples handOver, parsed, longest, idle;
+  int frames = 0, over50 = 0;
+  for (int run = 0; run < BenchReport::runs(3); ++run) {
+    // A fresh layout each run: nodes the page already placed would keep their places.
+    page.setData(empty);
+    QTest::qWait(500);
+    evaluate(page.page(), kWatchFrames);
+    QTest::qWait(1000);
+    idle.add(framesSoFar(page.page()).longest);
+    QElapsedTimer clock;
+    clock.start();
+    evaluate(page.page(), counted);
+    parsed.add(double(clock.nsecsElapsed()) / 1e6);
+
+    evaluate(page.page(), kWatchFrames);
+    handOver.add(page.setData(json));
+    QTest::qWait(settleMs);
+    const Frames f = framesSoFar(page.page());
+    longest.add(f.longest);
+    frames = f.count;
+    over50 = f.over50;
+  }
+  const QString size = QLocale(QLocale::English).toString(count);
+  BenchReport::print(
+      {.name = QStringLiteral("graph page: %1 notes' links layout handed over, to its graphData").arg(size),
+       .project = handOver,
+       .reference = QStringLiteral("the same JSON parsed and counted by the page"),
+       .ref = parsed});
+  BenchReport::print({.name = QStringLiteral("graph page: longest frame gap while %1 notes settle").arg(size),
+                      .project = longest,
+                      .reference = QStringLiteral("the same page idle, for 1 s"),
+                      .ref = idle,
+                      .note = QStringLiteral("last run: %1 frames in %2 s, %3 of them after a gap over 50 ms")
+                                  .arg(frames)
+                                  .arg(settleMs / 1000)
+                                  .arg(over50)});
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  prepareWebEngineBench();
   BenchHome home;
-  QCoreApplication app(argc, argv);
+  QApplication app(argc, argv);
+  GraphPage page;
+  if (!page.waitReady()) {
+    std::fprintf(stderr, "the graph page never became ready\n");
+    return 1;
+  }
   for (const int count : {2000, 20000}) {
     const QString file = QStringLiteral("graph-%1.db").arg(count);
     auto store = LocalStore::open(file);
@@ -156,14 +280,23 @@ int main(int argc, char** argv) {
     // Where the time goes: the same build on notes already read, and the JSON text alone.
     const QList<Note> read = store->listNotes();
     NoteGraphLoader::Result built;
+    QList<Note> input;
+    // The loader builds on the list it read, its own: each run gets a copy made beforehand,
+    // and the last run's result is freed beforehand too.
     const BenchReport::Samples build = BenchReport::repeat(
         QStringLiteral("graph build only"), BenchReport::runs(9),
-        [&] { built = NoteGraphLoader::build(NoteGraphKind::links, {}, read); });
+        [&] { built = NoteGraphLoader::build(NoteGraphKind::links, {}, std::move(input)); },
+        [&] {
+          built = {};
+          input = read;
+          input.detach();
+        });
     const BenchReport::Samples readOnly = BenchReport::repeat(QStringLiteral("graph read only"), BenchReport::runs(9),
-                                                              [&] { (void)store->listNotes(); });
+                                                              [&] { (void)store->listNotesWithoutDocuments(); });
     BenchReport::print({.name = QStringLiteral("graph build from notes already read, %1 notes").arg(count),
                         .project = build,
-                        .note = QStringLiteral("the store's listNotes alone: min %1 ms").arg(readOnly.min())});
+                        .note = QStringLiteral("the store's read alone (listNotesWithoutDocuments): min %1 ms").arg(readOnly.min())});
+    measurePage(page, count, built.json);
   }
   return 0;
 }

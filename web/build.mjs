@@ -17,13 +17,33 @@ const pages = [
   { name: "map", dir: "map", entry: "src/map/map.js",
     copy: ["src/map/map.html", "src/map/map-page.css", "node_modules/leaflet/dist/leaflet.css"] },
   { name: "graph", dir: "graph", entry: "src/graph/graph.js",
-    copy: ["src/graph/graph.html", "src/graph/graph.css"] },
+    copy: ["src/graph/graph.html", "src/graph/graph.css"], options: { plugins: [workerSource()] } },
   // The drawing page carries the sketching component: it alone loads it.
   { name: "draw", dir: "editor", entry: "src/draw/draw.js", copy: ["src/draw/draw.html"],
     options: { plugins: [excalidrawOffline()], conditions: ["production"],
                define: { "process.env.NODE_ENV": '"production"' } },
     after: copyExcalidrawFonts },
 ];
+
+// An import of "script.js?worker" is the bundled text of that script, for a worker the
+// page starts from it: a page opened from a file may start no worker from another file.
+function workerSource() {
+  return {
+    name: "worker-source",
+    setup(build) {
+      build.onResolve({ filter: /\?worker$/ }, (args) => ({
+        path: path.resolve(args.resolveDir, args.path.slice(0, -"?worker".length)),
+        namespace: "worker-source",
+      }));
+      build.onLoad({ filter: /.*/, namespace: "worker-source" }, async (args) => {
+        const worker = await esbuild.build({
+          ...common, entryPoints: [args.path], write: false, format: "iife", target: "chrome102", minify: true,
+        });
+        return { contents: worker.outputFiles[0].text, loader: "text" };
+      });
+    },
+  };
+}
 
 // Excalidraw stays offline: its fonts come from beside the page (the CSS keeps their
 // relative URLs), the CDN it would fall back to is replaced by the page's own folder, and

@@ -180,6 +180,20 @@ class TestLocalStoreQueries : public QObject {
     QCOMPARE(_store->recentTags(), (QStringList{"t", "u"}));
   }
 
+  // The graph's read: every note of the list, field for field, less its document alone.
+  void listWithoutDocuments() {
+    add(QStringLiteral("plain"), {"t"});
+    const QString pinned =
+        _store->upsertNoteLocal(QStringLiteral("# Doc\nbody"), {"u"}, {.bodyJson = QStringLiteral("{\"doc\":1}")}).id;
+    _store->setNotePinnedLocal(pinned, true);
+    _store->deleteNoteLocal(add(QStringLiteral("gone")));
+    QList<Note> expected = _store->listNotes();
+    QVERIFY(expected.first().bodyJson);
+    for (Note& note : expected) note.bodyJson.reset();
+    QCOMPARE(_store->listNotesWithoutDocuments(), expected);
+    QCOMPARE(_store->listNotesWithoutDocuments().first().body, QStringLiteral("# Doc\nbody"));
+  }
+
   void search_data() {
     QTest::addColumn<QString>("query");
     QTest::addColumn<QStringList>("bodies");  // the bodies found, in list order

@@ -371,6 +371,33 @@ class TestNotesGraph : public QObject {
     QVERIFY(_app.app->window()->grab().save(dir + QStringLiteral("/graph-cover.png")));
   }
 
+  // Above 4,000 nodes the page's worker lays the graph out: the nodes move while it
+  // settles, stand still while the page is paused, and move on once it resumes.
+  void aLargeGraphIsLaidOutByTheWorker() {
+    ws().setGraphView(true);
+    QVERIFY(waitReady());
+    QVERIFY(nodePoint(_ids.first()));  // the pane's own graph came first
+    evalGraph(QStringLiteral(
+        "CorvelGraph.setData({kind: 'links', nodes: Array.from({length: 4500}, (_, i) => ({id: 'w' + i, title: 'w',"
+        " group: 'g', snippet: '', val: 1, pinned: false, task: false, kind: 'note', depth: 0})),"
+        " links: Array.from({length: 4499}, (_, i) => ({source: 'w' + i, target: 'w' + (i + 1)}))}); true"));
+    const auto place = [&] { return evalGraph(QStringLiteral("JSON.stringify(CorvelGraph.screenPoint('w7'))")).toString(); };
+    QVERIFY(QTest::qWaitFor([&] { return place() != QStringLiteral("null"); }, 10000));
+    const auto moves = [&] {
+      const QString before = place();
+      return QTest::qWaitFor([&] { return place() != before; }, 5000);
+    };
+    QVERIFY(moves());
+    evalGraph(QStringLiteral("CorvelGraph.pause(); true"));
+    QTest::qWait(300);
+    QVERIFY(!moves());
+    evalGraph(QStringLiteral("CorvelGraph.resume(); true"));
+    QVERIFY(moves());
+    // The pane's own graph again, for what follows.
+    ws().bumpRevision();
+    QVERIFY(QTest::qWaitFor([&] { return place() == QStringLiteral("null"); }, 10000));
+  }
+
   void aPageErrorShowsTheCard() {
     auto* card = pane()->findChild<GraphMessageCard*>(QStringLiteral("graphMessageCard"));
     QVERIFY(card);

@@ -243,6 +243,12 @@ class TestNoteGraph : public QObject {
     for (const NoteGraph& g : {graph, buildTagGraph({odd, note("z")}), buildNoteGraph({odd, note("z")})}) {
       QCOMPARE(nlohmann::ordered_json::parse(g.toJsonText().toStdString()), g.toJson());
     }
+    // A pair of surrogates is one character; a lone one is written as "?", as UTF-8 has it.
+    const QString broken = QStringLiteral("a\U0001F600b") + QChar(0xD800) + "c" + QChar(0xDC00);
+    const NoteGraph surrogates = buildNoteGraph({note("s", {}, "# " + broken + "\n" + broken)});
+    QCOMPARE(nlohmann::ordered_json::parse(surrogates.toJsonText().toStdString()), surrogates.toJson());
+    QVERIFY(surrogates.toJsonString().contains(QStringLiteral("\"snippet\":\"a\U0001F600b?c?\"")));
+    QCOMPARE(surrogates.toJsonString().toUtf8(), surrogates.toJsonText());
     QCOMPARE(QString::fromUtf8(graph.toJsonText()), text);
   }
 

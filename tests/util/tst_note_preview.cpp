@@ -1,3 +1,4 @@
+#include <QRegularExpression>
 #include <QtTest>
 
 #include "app/util/note_preview.h"
@@ -13,6 +14,53 @@ char* toString(const Runs& runs) {
   return qstrdup(parts.join(QLatin1Char(' ')).toUtf8().constData());
 }
 }  // namespace QTest
+
+namespace {
+
+QRegularExpression unicode(const QString& pattern) {
+  return QRegularExpression(pattern, QRegularExpression::UseUnicodePropertiesOption);
+}
+
+// The snippet's rules as regular expressions, the form they were first written in: the
+// scanner must give the same text for every input.
+QString regexSnippet(const QString& markdown, int maxLen) {
+  static const QRegularExpression fence = unicode(QStringLiteral("```[\\s\\S]*?```"));
+  static const QRegularExpression image = unicode(QStringLiteral("!\\[[^\\]]*\\]\\([^)]*\\)"));
+  static const QRegularExpression link = unicode(QStringLiteral("\\[([^\\]]*)\\]\\([^)]*\\)"));
+  static const QRegularExpression heading = unicode(QStringLiteral("^#{1,6}\\s+"));
+  static const QRegularExpression quote = unicode(QStringLiteral("^>\\s+"));
+  static const QRegularExpression bullet = unicode(QStringLiteral("^[-*+]\\s+"));
+  static const QRegularExpression number = unicode(QStringLiteral("^\\d+\\.\\s+"));
+  static const QRegularExpression marks = unicode(QStringLiteral("[*_`~]"));
+  static const QRegularExpression spaces = unicode(QStringLiteral("\\s+"));
+  QString text = markdown;
+  text.replace(fence, QStringLiteral(" "));
+  text.replace(image, QStringLiteral(" "));
+  text.replace(link, QStringLiteral("\\1"));
+  QStringList kept;
+  for (const QString& raw : text.split(QLatin1Char('\n'))) {
+    QString line = raw.trimmed();
+    if (line.isEmpty()) continue;
+    for (const QRegularExpression* marker : {&heading, &quote, &bullet, &number}) {
+      const auto m = marker->match(line);
+      if (m.hasMatch()) line.remove(0, m.capturedLength());
+    }
+    kept << line;
+  }
+  QString out = kept.join(QLatin1Char(' '));
+  out.remove(marks);
+  out.replace(spaces, QStringLiteral(" "));
+  out = out.trimmed();
+  if (out.size() <= maxLen) return out;
+  QString cut = out.left(qMax(0, maxLen));
+  if (!cut.isEmpty() && cut.back().isHighSurrogate()) cut.chop(1);
+  while (!cut.isEmpty() && cut.back().isSpace()) cut.chop(1);
+  return cut + QChar(0x2026);
+}
+
+QString fromCodePoint(char32_t c) { return QString::fromUcs4(&c, 1); }
+
+}  // namespace
 
 class TestNotePreview : public QObject {
   Q_OBJECT
@@ -61,6 +109,65 @@ class TestNotePreview : public QObject {
     QFETCH(int, maxLen);
     QFETCH(QString, snippet);
     QCOMPARE(markdownSnippet(markdown, maxLen), snippet);
+  }
+
+  void snippetAsTheRegularExpressions_data() {
+    QTest::addColumn<QString>("markdown");
+    QTest::addColumn<int>("maxLen");
+    const auto row = [](const char* name, const QString& markdown, int maxLen = 140) {
+      QTest::newRow(name) << markdown << maxLen;
+    };
+    row("unclosed fence", "a ```one\n```two``` b ``` c");
+    row("four backticks", "x ````y```` z");
+    row("fence across links", "[a](```b)``` c](d)");
+    row("image inside a link", "[a![b](c)](d) e");
+    row("image without target", "![a] (b) ![c](d");
+    row("label spans lines", "[one\ntwo](x)\n[three](y\nz) end");
+    row("bracket in label", "[a [b](x) and ]( c)");
+    row("no closing bracket", "[a [b (x)");
+    row("no closing paren after a match", "[a](b) [c](d");
+    row("empty parts", "[](x)![]()[a]() b");
+    row("seven hashes", "####### seven\n###### six\n#no");
+    row("markers in order", "# > - 1. text\n- # text\n1) x\n12.\tdone");
+    row("markers need a blank", "#x\n>y\n-z\n3.w");
+    row("only markers", "#\n> \n- \n1.");
+    row("marks everywhere", "*_`~\n** a __ b ~~\n`` `c`");
+    row("blanks of all kinds", QStringLiteral("a\u00a0\u2003b\u3000\u2028c\u0085d\u180ee\tf\vg\fh\ri"));
+    row("blank markers", QStringLiteral("#\u00a0x\n>\u3000y\n-\u180ez\n1.\u2029w"));
+    row("other digits", QStringLiteral("\u0663\u0664. arabic\n\uff11. wide\n\U0001D7CE. maths\n\u00b2. sup"));
+    row("line ends", "a\r\nb\r\n\r\n  c  ");
+    row("cut inside blanks", "aaaa      bbbb", 5);
+    row("cut on a pair", QStringLiteral("ab\U0001F600\U0001F600"), 4);
+    row("long and cut", QString("word ").repeated(40), 90);
+    row("empty", "");
+  }
+  void snippetAsTheRegularExpressions() {
+    QFETCH(QString, markdown);
+    QFETCH(int, maxLen);
+    QCOMPARE(markdownSnippet(markdown, maxLen), regexSnippet(markdown, maxLen));
+  }
+
+  // Every character that the patterns' blank or digit class takes, or the scanner's, is
+  // tried where each class decides: the two must agree on all of them.
+  void snippetClassesAsTheRegularExpressions() {
+    QString all;
+    QList<char32_t> points;
+    for (char32_t c = 1; c <= 0x10FFFF; ++c) {
+      if (c >= 0xD800 && c <= 0xDFFF) continue;
+      if (QChar::isSpace(c) || QChar::isDigit(c) || c == 0x180E) points << c;
+      all += fromCodePoint(c);
+    }
+    for (const auto& pattern : {QStringLiteral("\\s"), QStringLiteral("\\d")}) {
+      QRegularExpressionMatchIterator it = unicode(pattern).globalMatch(all);
+      while (it.hasNext()) points << it.next().captured().toUcs4().first();
+    }
+    QVERIFY(points.size() > 600);
+    for (const char32_t c : std::as_const(points)) {
+      const QString ch = fromCodePoint(c);
+      for (const QString& markdown :
+           {"#" + ch + "x", "1" + ch + ". x", ch + ch + ". x", "-" + ch + "y", "a" + ch + ch + "b"})
+        QCOMPARE(markdownSnippet(markdown, 140), regexSnippet(markdown, 140));
+    }
   }
 
   void highlight_data() {

@@ -74,6 +74,8 @@ class LocalStore {
 
   // Queries. Soft-deleted notes are hidden from all but getNote().
   QList<Note> listNotes();
+  // The same rows without their document JSON (none): for readers of the Markdown alone.
+  QList<Note> listNotesWithoutDocuments();
   QList<Note> searchNotes(const QString& query);
   // The same rows without their body and document JSON (both none): for long lists that
   // read only the few bodies they show, with getNote(). At most `limit` rows when it is
@@ -212,10 +214,13 @@ class LocalStore {
   qint64 _searchIndexUpto();
   void _deferSearchIndexIfEmpty();
 
+  // Which of a note's two large columns a read leaves unread (none): the document JSON, or
+  // both it and the body.
+  enum class NoteRead { whole, withoutDocument, summary };
   // Notes of kNoteColumns + where; countSql, when given, counts them first to size the list.
-  // Without bodies, body and document JSON are left unread (none).
   QList<Note> _selectNotes(const std::string& where, const QString& bind1 = QString(),
-                           const QString& bind2 = QString(), const char* countSql = nullptr, bool withBodies = true);
+                           const QString& bind2 = QString(), const char* countSql = nullptr,
+                           NoteRead read = NoteRead::whole);
   void _updateNote(const char* assignments, const QString& id, const std::optional<QString>& text = std::nullopt);
   int _rewriteLiveNoteTags(const std::function<QStringList(const QStringList&)>& rewrite);
   void _rewriteAllNoteTagsQuietly(const std::function<QStringList(const QStringList&)>& rewrite);

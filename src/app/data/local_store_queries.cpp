@@ -78,23 +78,24 @@ QString LocalStore::_deriveTitle(const QString& body) {
 // ---- Queries -----------------------------------------------------------------------------
 
 QList<Note> LocalStore::_selectNotes(const std::string& where, const QString& bind1, const QString& bind2,
-                                     const char* countSql, bool withBodies) {
+                                     const char* countSql, NoteRead read) {
   QList<Note> notes;
   if (countSql) {
     Statement count = _database().prepare(countSql);
     if (count.step()) notes.reserve(static_cast<qsizetype>(count.int64(0)));
   }
-  Statement stmt = _database().prepare((withBodies ? kNoteColumns : kNoteSummaryColumns) + where);
+  const char* columns = read == NoteRead::whole             ? kNoteColumns
+                        : read == NoteRead::withoutDocument ? kNoteColumnsWithoutDocument
+                                                            : kNoteSummaryColumns;
+  Statement stmt = _database().prepare(columns + where);
   if (!bind1.isNull()) stmt.bind(1, bind1);
   if (!bind2.isNull()) stmt.bind(2, bind2);
   LocalTimeConverter times;
   while (stmt.step()) {
     Note& note = notes.emplaceBack();
     readNoteRow(stmt, times, note);
-    if (!withBodies) {
-      note.body.reset();
-      note.bodyJson.reset();
-    }
+    if (read != NoteRead::whole) note.bodyJson.reset();
+    if (read == NoteRead::summary) note.body.reset();
   }
   return notes;
 }
@@ -209,6 +210,10 @@ void handOver(QList<Note>&& notes, qsizetype first, qsizetype chunk, const std::
 
 QList<Note> LocalStore::listNotes() { return _selectNotes(kListed, QString(), QString(), kListedCount); }
 
+QList<Note> LocalStore::listNotesWithoutDocuments() {
+  return _selectNotes(kListed, QString(), QString(), kListedCount, NoteRead::withoutDocument);
+}
+
 QList<Note> LocalStore::listDeletedNotes() {
   return _selectNotes("WHERE deleted = 1 ORDER BY updated_at DESC", QString(), QString());
 }
@@ -216,14 +221,15 @@ QList<Note> LocalStore::listDeletedNotes() {
 QList<Note> LocalStore::searchNotes(const QString& query) {
   const QString trimmed = query.trimmed();
   if (trimmed.isEmpty()) return listNotes();
-  QList<Note> notes = _selectNotes(kSearched, trimmed, QString(), nullptr, true);
+  QList<Note> notes = _selectNotes(kSearched, trimmed, QString(), nullptr);
   sortListed(notes);
   return notes;
 }
 
 QList<Note> LocalStore::listNoteSummaries(int limit) {
-  if (limit < 0) return _selectNotes(kListed, QString(), QString(), kListedCount, false);
-  return _selectNotes(std::string(kListed) + " LIMIT " + std::to_string(limit), QString(), QString(), nullptr, false);
+  if (limit < 0) return _selectNotes(kListed, QString(), QString(), kListedCount, NoteRead::summary);
+  return _selectNotes(std::string(kListed) + " LIMIT " + std::to_string(limit), QString(), QString(), nullptr,
+                      NoteRead::summary);
 }
 
 void LocalStore::forEachNoteSummaryChunk(qsizetype chunk, const std::function<void(QList<Note>&&)>& onChunk) {
@@ -268,7 +274,7 @@ void LocalStore::forEachSearchHitChunk(const QString& query, qsizetype first, qs
   const ReadSnapshot snapshot(db);
   const std::optional<QString> trigrams = searchIndexReady() ? trigramQuery(trimmed) : std::nullopt;
   if (!trigrams) {
-    QList<Note> notes = _selectNotes(kSearched, trimmed, QString(), nullptr, false);
+    QList<Note> notes = _selectNotes(kSearched, trimmed, QString(), nullptr, NoteRead::summary);
     sortListed(notes);
     handOver(std::move(notes), first, chunk, onChunk);
     return;

@@ -25,6 +25,10 @@ using Statement = SqliteDatabase::Statement;
 constexpr const char* kNoteColumns =
     "SELECT id, title, slug, tags, published, pinned, status, due_at, reminder_at, priority, created_at, "
     "updated_at, body, body_json, published_at, lat, lon, location_at, created_lat, created_lon FROM notes ";
+// The same positions with the document JSON left unread.
+constexpr const char* kNoteColumnsWithoutDocument =
+    "SELECT id, title, slug, tags, published, pinned, status, due_at, reminder_at, priority, created_at, "
+    "updated_at, body, NULL, published_at, lat, lon, location_at, created_lat, created_lon FROM notes ";
 // The same positions with the two large columns left unread.
 constexpr const char* kNoteSummaryColumns =
     "SELECT id, title, slug, tags, published, pinned, status, due_at, reminder_at, priority, created_at, "

@@ -15,24 +15,22 @@ NoteGraphLoader::~NoteGraphLoader() {
   _pool.waitForDone();
 }
 
-NoteGraphLoader::Result NoteGraphLoader::build(NoteGraphKind kind, const View& view, const QList<Note>& notes) {
+NoteGraphLoader::Result NoteGraphLoader::build(NoteGraphKind kind, const View& view, QList<Note> notes) {
   const QDateTime now = QDateTime::currentDateTime();
-  QList<Note> kept;
-  kept.reserve(notes.size());
-  for (const Note& note : notes) {
-    if (!view.scope.includes(note)) continue;
+  notes.removeIf([&](const Note& note) {
+    if (!view.scope.includes(note)) return true;
     if (view.activeTag &&
         std::none_of(note.tags.begin(), note.tags.end(), [&](const QString& t) { return tagUnder(t, *view.activeTag); }))
-      continue;
-    if (view.filter && !view.filter->matches(note, now)) continue;
-    kept.append(note);
-  }
+      return true;
+    return view.filter && !view.filter->matches(note, now);
+  });
   Result result;
-  result.graph = buildGraph(kind, kept);
-  result.notes.reserve(kept.size());
-  for (const Note& note : std::as_const(kept))
-    if (!note.id.isEmpty()) result.notes.insert(note.id, note);
-  result.json = QString::fromUtf8(result.graph.toJsonText());
+  result.graph = buildGraph(kind, notes);
+  result.json = result.graph.toJsonString();
+  // The graph holds copies of what it needs: the notes move into the index.
+  result.notes.reserve(notes.size());
+  for (Note& note : notes)
+    if (!note.id.isEmpty()) result.notes.insert(note.id, std::move(note));
   return result;
 }
 
@@ -45,7 +43,7 @@ QFuture<NoteGraphLoader::Result> NoteGraphLoader::load(NoteGraphKind kind, View 
     try {
       if (_stopping || mine != _latest) throw StoreError("A newer graph replaced this one");
       if (!_store) _store = LocalStore::openConnection(_path, LocalStore::Access::read);
-      promise->addResult(build(kind, view, _store->listNotes()));
+      promise->addResult(build(kind, view, _store->listNotesWithoutDocuments()));
     } catch (...) {
       promise->setException(std::current_exception());
     }

@@ -42,7 +42,7 @@ class NoteGraphLoader {
   QFuture<Result> load(NoteGraphKind kind, View view);
 
   // The same as one function on the calling thread, on the given notes (the store's order).
-  static Result build(NoteGraphKind kind, const View& view, const QList<Note>& notes);
+  static Result build(NoteGraphKind kind, const View& view, QList<Note> notes);
 
  private:
   QString _path;

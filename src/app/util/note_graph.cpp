@@ -114,39 +114,51 @@ QString hubLabel(const QString& path, int sameLeafCount) {
   return QLatin1Char('#') + leaf;
 }
 
-void appendJsonText(QByteArray& out, const QString& text) {
-  out += '"';
-  for (const char c : text.toUtf8()) {
+// JSON text written straight into UTF-16, the form the page's script is sent in. A lone
+// surrogate becomes "?", as the UTF-8 form of the text had it.
+void appendJsonText(QString& out, QStringView text) {
+  out += u'"';
+  qsizetype from = 0;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const char16_t c = text[i].unicode();
+    if (c >= 0x20 && c != u'"' && c != u'\\' && !QChar::isSurrogate(c)) continue;
+    if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+      ++i;
+      continue;
+    }
+    out += text.mid(from, i - from);
+    from = i + 1;
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
+      case u'"': out += u"\\\""; break;
+      case u'\\': out += u"\\\\"; break;
+      case u'\n': out += u"\\n"; break;
+      case u'\r': out += u"\\r"; break;
+      case u'\t': out += u"\\t"; break;
       default:
-        if (static_cast<unsigned char>(c) < 0x20) {
-          char escaped[8];
-          std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned char>(c));
-          out += escaped;
+        if (QChar::isSurrogate(c)) {
+          out += u'?';
         } else {
-          out += c;
+          char escaped[8];
+          std::snprintf(escaped, sizeof escaped, "\\u%04x", unsigned(c));
+          out += QLatin1StringView(escaped);
         }
     }
   }
-  out += '"';
+  out += text.mid(from);
+  out += u'"';
 }
 
-void appendJsonNumber(QByteArray& out, double value) {
+void appendJsonNumber(QString& out, double value) {
   char digits[32];
   const auto [end, error] = std::to_chars(digits, digits + sizeof digits, value);
   if (error != std::errc()) {
-    out += "0.0";
+    out += u"0.0";
     return;
   }
   const std::string_view text(digits, size_t(end - digits));
-  out.append(text.data(), qsizetype(text.size()));
+  out += QLatin1StringView(text.data(), qsizetype(text.size()));
   // A whole number keeps its fraction, as the page's JSON has always had it.
-  if (text.find_first_of(".eE") == std::string_view::npos && text != "inf" && text != "nan") out += ".0";
+  if (text.find_first_of(".eE") == std::string_view::npos && text != "inf" && text != "nan") out += u".0";
 }
 
 }  // namespace
@@ -189,51 +201,54 @@ nlohmann::ordered_json NoteGraph::toJson() const {
   return json;
 }
 
-QByteArray NoteGraph::toJsonText() const {
-  QByteArray out;
+QByteArray NoteGraph::toJsonText() const { return toJsonString().toUtf8(); }
+
+QString NoteGraph::toJsonString() const {
+  QString out;
   out.reserve(qsizetype(nodes.size()) * 200 + qsizetype(links.size()) * 60 + 64);
-  out += "{\"kind\":";
+  out += u"{\"kind\":";
   appendJsonText(out, noteGraphKindName(kind));
-  out += ",\"nodes\":[";
+  out += u",\"nodes\":[";
   for (qsizetype i = 0; i < nodes.size(); ++i) {
     const NoteGraphNode& n = nodes[i];
-    if (i) out += ',';
-    out += "{\"id\":";
+    if (i) out += u',';
+    out += u"{\"id\":";
     appendJsonText(out, n.id);
-    out += ",\"title\":";
+    out += u",\"title\":";
     appendJsonText(out, n.title);
-    out += ",\"group\":";
+    out += u",\"group\":";
     appendJsonText(out, n.group);
-    out += ",\"snippet\":";
+    out += u",\"snippet\":";
     appendJsonText(out, n.snippet);
-    out += ",\"val\":";
+    out += u",\"val\":";
     appendJsonNumber(out, n.val);
-    out += n.pinned ? ",\"pinned\":true" : ",\"pinned\":false";
-    out += n.task ? ",\"task\":true" : ",\"task\":false";
-    out += ",\"kind\":";
+    out += n.pinned ? u",\"pinned\":true" : u",\"pinned\":false";
+    out += n.task ? u",\"task\":true" : u",\"task\":false";
+    out += u",\"kind\":";
     appendJsonText(out, n.kind);
-    out += ",\"depth\":" + QByteArray::number(n.depth);
+    out += u",\"depth\":";
+    out += QString::number(n.depth);
     if (n.tag) {
-      out += ",\"tag\":";
+      out += u",\"tag\":";
       appendJsonText(out, *n.tag);
     }
     if (n.label) {
-      out += ",\"label\":";
+      out += u",\"label\":";
       appendJsonText(out, *n.label);
     }
-    out += '}';
+    out += u'}';
   }
-  out += "],\"links\":[";
+  out += u"],\"links\":[";
   for (qsizetype i = 0; i < links.size(); ++i) {
-    if (i) out += ',';
-    out += "{\"source\":";
+    if (i) out += u',';
+    out += u"{\"source\":";
     appendJsonText(out, links[i].source);
-    out += ",\"target\":";
+    out += u",\"target\":";
     appendJsonText(out, links[i].target);
-    if (links[i].taxonomy) out += ",\"taxonomy\":true";
-    out += '}';
+    if (links[i].taxonomy) out += u",\"taxonomy\":true";
+    out += u'}';
   }
-  out += "]}";
+  out += u"]}";
   return out;
 }
 

@@ -57,7 +57,9 @@ struct NoteGraph {
   static const NoteGraph& empty();
   nlohmann::ordered_json toJson() const;
   // The same JSON as compact text, written directly: tens of thousands of nodes take a
-  // fraction of the time a JSON tree of them would.
+  // fraction of the time a JSON tree of them would. The string is the form a script is
+  // sent to the page in.
+  QString toJsonString() const;
   QByteArray toJsonText() const;
 };
 

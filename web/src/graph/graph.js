@@ -13,6 +13,8 @@
 // the zoom as 1000 / z; a z that is not positive leaves the zoom as it is.
 import ForceGraph from "force-graph";
 
+import layoutWorkerSource from "./layout_worker.js?worker";
+
 const BACKGROUND = "#05060d";
 const GROUP_COLOURS = [
   "#6ea8fe", "#f78fb3", "#7bd88f", "#f5b971", "#b39dfa", "#5fd7d7",
@@ -24,6 +26,8 @@ const HIT_COLOURS = { keyword: "#ffcc4d", semantic: "#b388ff", both: "#4dd9ff", 
 const DIMMED_ALPHA = 0.16;
 // Big graphs cool down sooner, so a settling layout never holds the page for long.
 const COOLDOWN_MS = { small: 15000, large: 6000 };
+// Above this many nodes a tick of the layout takes longer than a frame: the layout runs
+// in a worker and the page only draws what it sends.
 const LARGE_GRAPH = 4000;
 
 let host = null;
@@ -66,6 +70,63 @@ function groupColour(group) {
 function withAlpha(hex, alpha) {
   const n = parseInt(hex.slice(1), 16);
   return `rgba(${(n >> 16) & 255}, ${(n >> 8) & 255}, ${n & 255}, ${alpha})`;
+}
+
+// The worker's layout: the nodes it places, in the order it was given them; a newer
+// generation's positions replace an older one's.
+const layout = { worker: undefined, generation: 0, nodes: [] };
+
+function layoutWorker() {
+  if (layout.worker !== undefined) return layout.worker;
+  try {
+    const url = URL.createObjectURL(new Blob([layoutWorkerSource], { type: "text/javascript" }));
+    layout.worker = new Worker(url);
+    layout.worker.onmessage = ({ data }) => {
+      if (data.generation !== layout.generation) return;
+      const { xy } = data;
+      layout.nodes.forEach((node, i) => {
+        // A node the user holds stays where the pointer has it.
+        if (node.fx != null) return;
+        node.x = xy[2 * i];
+        node.y = xy[2 * i + 1];
+      });
+      redraw();
+    };
+  } catch (_) {
+    // Without a worker the page lays the graph out itself.
+    layout.worker = null;
+  }
+  return layout.worker;
+}
+
+// Hands the graph to the worker; false when there is none.
+function startLayout(nodes, links) {
+  const worker = layoutWorker();
+  if (!worker) return false;
+  const at = new Map(nodes.map((n, i) => [n.id, i]));
+  const xy = new Float64Array(nodes.length * 2);
+  nodes.forEach((n, i) => {
+    // A node without a place gets the layout's first placement.
+    xy[2 * i] = n.x === undefined ? NaN : n.x;
+    xy[2 * i + 1] = n.y === undefined ? NaN : n.y;
+  });
+  const ends = new Int32Array(links.length * 2);
+  links.forEach((l, i) => {
+    ends[2 * i] = at.get(l.source);
+    ends[2 * i + 1] = at.get(l.target);
+  });
+  layout.nodes = nodes;
+  worker.postMessage({ type: "start", generation: ++layout.generation, xy, links: ends, cooldownMs: COOLDOWN_MS.large },
+    [xy.buffer, ends.buffer]);
+  if (state.paused) worker.postMessage({ type: "pause" });
+  return true;
+}
+
+function stopLayout() {
+  if (!layout.worker) return;
+  ++layout.generation;
+  layout.nodes = [];
+  layout.worker.postMessage({ type: "stop" });
 }
 
 const state = {
@@ -153,6 +214,65 @@ function drawNode(node, ctx, scale) {
   ctx.globalAlpha = 1;
 }
 
+// A frame's nodes, gathered as force-graph hands them over and drawn after its links:
+// the plain notes (no ring, no label) in one path a colour, then the others one by one on
+// top. Tens of thousands of nodes drawn a path each hold a frame for long.
+const frameNodes = { plain: new Map(), others: [] };
+
+function isPlainNote(node, scale) {
+  if (node.kind === "tag" || node.pinned || state.hits.has(node.id) || node.id === state.selectedId) return false;
+  return !(state.labels.notes && scale >= 1.4);
+}
+
+function gatherNode(node, ctx, scale) {
+  if (!isPlainNote(node, scale)) {
+    frameNodes.others.push(node);
+    return;
+  }
+  const key = groupColour(node.group);
+  const batch = frameNodes.plain.get(key);
+  if (batch) batch.push(node);
+  else frameNodes.plain.set(key, [node]);
+}
+
+// A node's area on the canvas that finds what lies under the pointer, in the colour that
+// names it; as wide as force-graph's own, which pads it by a pixel.
+function drawHitArea(node, colour, ctx, scale) {
+  const r = nodeRadius(node) + 1 / scale;
+  ctx.fillStyle = colour;
+  // A square for a node under two pixels across: one fill each of tens of thousands.
+  if ((r - 1 / scale) * scale < 1) {
+    ctx.fillRect(node.x - r, node.y - r, 2 * r, 2 * r);
+    return;
+  }
+  ctx.beginPath();
+  ctx.arc(node.x, node.y, r, 0, 2 * Math.PI);
+  ctx.fill();
+}
+
+function drawFrameNodes(ctx, scale) {
+  ctx.globalAlpha = highlighting() ? DIMMED_ALPHA : 1;
+  for (const [colour, batch] of frameNodes.plain) {
+    ctx.beginPath();
+    for (const node of batch) {
+      const r = nodeRadius(node);
+      // A dot under two pixels across looks the same as a square, which costs less.
+      if (r * scale < 1) {
+        ctx.rect(node.x - r, node.y - r, 2 * r, 2 * r);
+      } else {
+        ctx.moveTo(node.x + r, node.y);
+        ctx.arc(node.x, node.y, r, 0, 2 * Math.PI);
+      }
+    }
+    ctx.fillStyle = colour;
+    ctx.fill();
+  }
+  ctx.globalAlpha = 1;
+  frameNodes.plain.clear();
+  for (const node of frameNodes.others) drawNode(node, ctx, scale);
+  frameNodes.others.length = 0;
+}
+
 function linkEnds(link) {
   const s = typeof link.source === "object" ? link.source.id : link.source;
   const t = typeof link.target === "object" ? link.target.id : link.target;
@@ -185,13 +305,18 @@ function create(element) {
     .nodeVal("val")
     .nodeRelSize(4)
     .nodeLabel((node) => (node.snippet ? `${escapeHtml(node.title)}<br>${escapeHtml(node.snippet)}` : escapeHtml(node.title)))
-    .nodeCanvasObject(drawNode)
+    .nodeCanvasObject(gatherNode)
+    .onRenderFramePost(drawFrameNodes)
     .linkColor(linkColour)
     .linkWidth((link) => (link.taxonomy ? 1.2 : 1))
     .linkLineDash((link) => (link.taxonomy ? [4, 3] : null))
     .cooldownTime(COOLDOWN_MS.small)
     .minZoom(0.02)
     .maxZoom(24)
+    // Links take no clicks: the canvas that finds what lies under the pointer gets none
+    // of them, which spares it tens of thousands of strokes.
+    .linkPointerAreaPaint(() => {})
+    .nodePointerAreaPaint(drawHitArea)
     .onNodeClick((node) => tellApp("nodeClick", String(node.id)))
     .onBackgroundClick(() => tellApp("emptyClick"))
     .onZoomEnd(() => {
@@ -221,9 +346,10 @@ const api = {
   setData(graph) {
     const fg = state.fg;
     const previous = state.nodesById;
-    const nodes = (graph && Array.isArray(graph.nodes) ? graph.nodes : []).map((n) => {
-      const node = { ...n };
-      const old = previous.get(n.id);
+    // The graph is the call's own, parsed from its script: its objects become the nodes and
+    // links themselves, uncopied.
+    const nodes = (graph && Array.isArray(graph.nodes) ? graph.nodes : []).map((node) => {
+      const old = previous.get(node.id);
       // Nodes that stay keep their place, so a rebuild does not shake the whole layout.
       if (old && old.x !== undefined) {
         node.x = old.x;
@@ -234,9 +360,13 @@ const api = {
       return node;
     });
     state.nodesById = new Map(nodes.map((n) => [n.id, n]));
-    const links = (graph && Array.isArray(graph.links) ? graph.links : [])
-      .filter((l) => state.nodesById.has(l.source) && state.nodesById.has(l.target))
-      .map((l) => ({ ...l }));
+    const links = (graph && Array.isArray(graph.links) ? graph.links : []).filter(
+      (l) => state.nodesById.has(l.source) && state.nodesById.has(l.target),
+    );
+    const large = nodes.length > LARGE_GRAPH && startLayout(nodes, links);
+    if (!large) stopLayout();
+    // While the worker lays a large graph out, the page's own layout makes no tick.
+    fg.cooldownTicks(large ? 0 : Infinity);
     fg.cooldownTime(nodes.length > LARGE_GRAPH ? COOLDOWN_MS.large : COOLDOWN_MS.small);
     fg.graphData({ nodes, links });
     if (state.paused) fg.pauseAnimation();
@@ -282,11 +412,13 @@ const api = {
   pause() {
     state.paused = true;
     state.fg.pauseAnimation();
+    if (layout.worker) layout.worker.postMessage({ type: "pause" });
   },
 
   resume() {
     state.paused = false;
     state.fg.resumeAnimation();
+    if (layout.worker) layout.worker.postMessage({ type: "resume" });
   },
 
   zoomToFit() {

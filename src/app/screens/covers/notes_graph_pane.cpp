@@ -186,7 +186,7 @@ void NotesGraphPane::_call(const QString& function, const QString& args) {
 
 void NotesGraphPane::_pushData() {
   if (!_ready) return;
-  _call(QStringLiteral("setData"), _graphJson.isEmpty() ? QString::fromUtf8(_graph.toJsonText()) : _graphJson);
+  _call(QStringLiteral("setData"), _graphJson.isEmpty() ? _graph.toJsonString() : _graphJson);
   _sendCamera();
   _sendSelected();
   _sendLabels();
