@@ -1,8 +1,9 @@
 // bench-options: LIBS corvel_screens Qt6::WebEngineWidgets
 // The notes map page in a real web view: 1,000 and 10,000 positioned notes loaded into
-// the map with clustering on, from building their markers to the page's answer and the
-// frame after it (budget 500 ms at 10,000), and a pan of the clustered map to its next
-// frame; beside the same markers handed to the page and only counted there.
+// the map with clustering on, from building their markers and the script that carries
+// them to the page's answer and the frame after it (budget 500 ms at 10,000), and a pan
+// of the clustered map to its next frame; beside the same script with the same markers,
+// whose page only counts them.
 //   bench_map
 #include <QApplication>
 #include <QElapsedTimer>
@@ -45,15 +46,16 @@ QList<Note> positionedNotes(int count) {
   return notes;
 }
 
-QJsonArray markersOf(const QList<Note>& notes) {
+// The markers as the pane builds them, in the payload it sends.
+QJsonObject payloadOf(const QList<Note>& notes) {
   const ThemeColors& theme = ThemeColors::current();
-  QJsonArray markers;
+  NoteMapMarkers markers(theme);
   for (const Note& note : notes) {
     NoteMapMarker marker;
     marker.note = note;
-    markers.append(marker.pageJson(theme, *note.lat, *note.lon));
+    markers.add(marker, *note.lat, *note.lon);
   }
-  return markers;
+  return MapPageView::markersPayload(markers.pageJson(), true, theme.primary, theme.onPrimary);
 }
 
 // Runs the script and waits for the frame after it (seen by polling, to about a
@@ -100,20 +102,19 @@ int main(int argc, char** argv) {
     const int runs = BenchReport::runs(5);
     BenchReport::Samples load, bare, built;
     for (int i = 0; i < runs; ++i) {
-      // The pane's part (the markers' look) and the page's, to the frame after it.
+      // The pane's part (the markers and the script's text) and the page's, to the frame
+      // after it.
       QElapsedTimer clock;
       clock.start();
-      const QJsonArray markers = markersOf(notes);
-      const QJsonObject payload{{QStringLiteral("markers"), markers}, {QStringLiteral("clustered"), true}};
+      const QString script = EditorPageBridge::encodeCall(QStringLiteral("mapSetMarkers"), {payloadOf(notes)});
       const double build = double(clock.nsecsElapsed()) / 1e6;
       built.add(build);
-      load.add(build + toNextFrame(bridge, EditorPageBridge::encodeCall(QStringLiteral("mapSetMarkers"), {payload})));
+      load.add(build + toNextFrame(bridge, script));
       clock.restart();
-      const QJsonArray again = markersOf(notes);
-      const QJsonObject counted{{QStringLiteral("markers"), again}, {QStringLiteral("clustered"), true}};
+      const QString counted =
+          QStringLiteral("((p) => p.markers.length)(%1)").arg(EditorPageBridge::jsonLiteral(payloadOf(notes)));
       const double buildAgain = double(clock.nsecsElapsed()) / 1e6;
-      bare.add(buildAgain + toNextFrame(bridge, QStringLiteral("((p) => p.markers.length)(%1)")
-                                                    .arg(EditorPageBridge::jsonLiteral(counted))));
+      bare.add(buildAgain + toNextFrame(bridge, counted));
     }
     BenchReport::print({.name = QStringLiteral("map: %1 positioned notes loaded, clustered, to the next frame").arg(count),
                         .project = load,
@@ -125,7 +126,7 @@ int main(int argc, char** argv) {
 
     BenchReport::print({.name = QStringLiteral("map: the markers of %1 notes built by the pane").arg(count),
                         .project = built,
-                        .note = QStringLiteral("part of the load above")});
+                        .note = QStringLiteral("with the script's text; part of the load above")});
 
     BenchReport::Samples pan, still;
     // At zoom 7 a pixel is 360 / (256 * 2^7) degrees of longitude.
