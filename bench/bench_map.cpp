@@ -58,15 +58,19 @@ QJsonObject payloadOf(const QList<Note>& notes) {
   return MapPageView::markersPayload(markers.pageJson(), true, theme.primary, theme.onPrimary);
 }
 
-// Runs the script and waits for the frame after it (seen by polling, to about a
-// millisecond).
-double toNextFrame(EditorPageBridge& bridge, const QString& script) {
+// Runs the script and waits for the frame after it, or after `done` holds in the page
+// (seen by polling, to about a millisecond); the page notes the longest time between its
+// frames from the script's start on in window.__longestGap.
+double toNextFrame(EditorPageBridge& bridge, const QString& script, const QString& done = QStringLiteral("true")) {
   QElapsedTimer clock;
   clock.start();
-  bridge.runScript(QStringLiteral("window.__framed = false; %1; requestAnimationFrame(() => { "
+  bridge.runScript(QStringLiteral("window.__framed = false; window.__since = performance.now(); window.__longestGap = 0; "
+                                  "%1; (() => { let last = window.__since; const frame = () => requestAnimationFrame(() => { "
+                                  "const now = performance.now(); window.__longestGap = Math.max(window.__longestGap, now - last); "
+                                  "last = now; if (!(%2)) { frame(); return; } "
                                   "const c = new MessageChannel(); c.port1.onmessage = () => { window.__framed = true; }; "
-                                  "c.port2.postMessage(0); }); true")
-                       .arg(script));
+                                  "c.port2.postMessage(0); }); frame(); })(); true")
+                       .arg(script, done));
   bool framed = false;
   while (!framed && clock.elapsed() < 60000) {
     bool answered = false;
@@ -100,7 +104,7 @@ int main(int argc, char** argv) {
   for (const int count : {1000, 10000}) {
     const QList<Note> notes = positionedNotes(count);
     const int runs = BenchReport::runs(5);
-    BenchReport::Samples load, bare, built;
+    BenchReport::Samples load, bare, built, gaps;
     for (int i = 0; i < runs; ++i) {
       // The pane's part (the markers and the script's text) and the page's, to the frame
       // after it.
@@ -109,7 +113,14 @@ int main(int argc, char** argv) {
       const QString script = EditorPageBridge::encodeCall(QStringLiteral("mapSetMarkers"), {payloadOf(notes)});
       const double build = double(clock.nsecsElapsed()) / 1e6;
       built.add(build);
-      load.add(build + toNextFrame(bridge, script));
+      // Clustered markers are added in chunks: the load ends with the frame after the last.
+      load.add(build + toNextFrame(bridge, script, QStringLiteral("!mapState().loading")));
+      bool answered = false;
+      bridge.runScript(QStringLiteral("window.__longestGap"), [&](const QVariant& v) {
+        gaps.add(v.toDouble());
+        answered = true;
+      });
+      while (!answered) QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
       clock.restart();
       const QString counted =
           QStringLiteral("((p) => p.markers.length)(%1)").arg(EditorPageBridge::jsonLiteral(payloadOf(notes)));
@@ -123,6 +134,10 @@ int main(int argc, char** argv) {
                         .budget = count == 10000 ? BenchReport::Budget::below : BenchReport::Budget::none,
                         .limit = 500,
                         .note = QStringLiteral("%1 markers").arg(count)});
+
+    BenchReport::print({.name = QStringLiteral("map: the page's longest time between two frames while %1 notes load").arg(count),
+                        .project = gaps,
+                        .note = QStringLiteral("from the script's start")});
 
     BenchReport::print({.name = QStringLiteral("map: the markers of %1 notes built by the pane").arg(count),
                         .project = built,

@@ -504,6 +504,26 @@ class TestNotesMapPane : public QObject {
     QCOMPARE(a->hoverHint(hit.id), QStringLiteral("Bakery stop\nfresh bread\nKeyword"));
   }
 
+  // Thousands of clustered markers are added in chunks between frames; once the page says
+  // it is done, every one of them is in a badge's count or drawn by itself.
+  void manyMarkersLoadInChunks() {
+    MapApp* a = freshApp();
+    QVERIFY(a);
+    QVERIFY(a->openMap());
+    const QString load = QStringLiteral(
+        "(() => { const markers = []; for (let i = 0; i < 6000; i++)"
+        " markers.push(['m' + i, 40 + (i % 97) * 0.15, -4 + (i % 89) * 0.2, 0, 'M']);"
+        " return mapSetMarkers({looks: [{size: 34, inner: 30, fill: '#fff', border: '#000', borderWidth: 1.2,"
+        " content: '#000', shadow: 'none', task: false, opacity: 1, z: 0}], markers, clustered: true}); })()");
+    QCOMPARE(a->eval(load).toInt(), 6000);
+    QVERIFY(QTest::qWaitFor([&] { return !a->state().value("loading").toBool(); }, 20000));
+    const int shown = a->eval(QStringLiteral(
+                               "[...document.querySelectorAll('.cluster-badge .dot')].reduce((n, d) => n + Number(d.textContent), 0)"
+                               " + document.querySelectorAll('.note-marker').length"))
+                          .toInt();
+    QCOMPARE(shown, 6000);
+  }
+
   // The table of marker looks by hit kind and state.
   void markerLook_data() {
     QTest::addColumn<QString>("kind");

@@ -12,7 +12,8 @@
 //   mapMoveTo(lat, lng, zoom) -> camera                      no animation
 //   mapFitBounds(south, west, north, east, margin) -> camera  no animation
 //   mapCamera() -> camera
-//   mapState() -> {layers: [key], markers, clustered, attribution, clusters}
+//   mapState() -> {layers: [key], markers, clustered, attribution, clusters, loading}
+//       loading: clustered markers are still being added (in chunks, between frames)
 //   mapPoint(lat, lng) -> {x, y}                              container pixels
 //
 // Page -> app (channel calls):
@@ -33,6 +34,9 @@ const CLUSTER_MAX_ZOOM = 17;
 const HINT_DELAY_MS = 350;
 const HINT_SHOWN_MS = 6000;
 const BADGE_HINT_DELAY_MS = 400;
+// Clustering thousands of markers is done in chunks of about this long, so that the page
+// keeps drawing and taking input meanwhile.
+const CLUSTER_CHUNK_MS = 40;
 // A move that ends this long after the drag let go was carried on by inertia.
 const FLING_AFTER_MS = 40;
 
@@ -44,6 +48,7 @@ let attributionText = "";
 let markerLayer = null;
 let clustered = true;
 let plotted = 0;
+let loading = false;
 let badge = { fill: "#7aa2f7", text: "#101218" };
 // Moves made by the app are not reported back.
 let quiet = 0;
@@ -211,6 +216,12 @@ function makeClusterGroup() {
     removeOutsideVisibleBounds: true,
     animate: true,
     iconCreateFunction: clusterIcon,
+    chunkedLoading: true,
+    chunkInterval: CLUSTER_CHUNK_MS,
+    chunkDelay: 0,
+    chunkProgress: (done, total) => {
+      if (group === markerLayer && done === total) loading = false;
+    },
   });
   group.on("clusterclick", (e) => {
     const ids = e.layer.getAllChildMarkers().map((m) => m.noteId);
@@ -319,6 +330,7 @@ window.mapSetMarkers = function mapSetMarkers(payload) {
   }
   if (clustered) markerLayer.addLayers(layers);
   else for (const layer of layers) markerLayer.addLayer(layer);
+  loading = clustered;
   markerLayer.addTo(map);
   plotted = layers.length;
   return plotted;
@@ -356,7 +368,7 @@ window.mapState = function mapState() {
       if (layer instanceof L.Marker && typeof layer.getChildCount === "function") clusters++;
     });
   }
-  return { layers: basemapKeys.slice(), markers: plotted, clustered, attribution: attributionText, clusters };
+  return { layers: basemapKeys.slice(), markers: plotted, clustered, attribution: attributionText, clusters, loading };
 };
 
 // The page is driven from the app only; without the channel there is nothing to show.
