@@ -1,8 +1,9 @@
 // bench-options: LIBS corvel_screens Qt6::WebEngineWidgets
 // The notes map page in a real web view: 1,000 and 10,000 positioned notes loaded into
-// the map with clustering on, from building their markers to the page's answer and the
-// frame after it (budget 500 ms at 10,000), and a pan of the clustered map to its next
-// frame; beside the same markers handed to the page and only counted there.
+// the map with clustering on, from building their markers and the script that carries
+// them to the page's answer and the frame after it (budget 500 ms at 10,000), and a pan
+// of the clustered map to its next frame; beside the same script with the same markers,
+// whose page only counts them.
 //   bench_map
 #include <QApplication>
 #include <QElapsedTimer>
@@ -45,26 +46,31 @@ QList<Note> positionedNotes(int count) {
   return notes;
 }
 
-QJsonArray markersOf(const QList<Note>& notes) {
+// The markers as the pane builds them, in the payload it sends.
+QJsonObject payloadOf(const QList<Note>& notes) {
   const ThemeColors& theme = ThemeColors::current();
-  QJsonArray markers;
+  NoteMapMarkers markers(theme);
   for (const Note& note : notes) {
     NoteMapMarker marker;
     marker.note = note;
-    markers.append(marker.pageJson(theme, *note.lat, *note.lon));
+    markers.add(marker, *note.lat, *note.lon);
   }
-  return markers;
+  return MapPageView::markersPayload(markers.pageJson(), true, theme.primary, theme.onPrimary);
 }
 
-// Runs the script and waits for the frame after it (seen by polling, to about a
-// millisecond).
-double toNextFrame(EditorPageBridge& bridge, const QString& script) {
+// Runs the script and waits for the frame after it, or after `done` holds in the page
+// (seen by polling, to about a millisecond); the page notes the longest time between its
+// frames from the script's start on in window.__longestGap.
+double toNextFrame(EditorPageBridge& bridge, const QString& script, const QString& done = QStringLiteral("true")) {
   QElapsedTimer clock;
   clock.start();
-  bridge.runScript(QStringLiteral("window.__framed = false; %1; requestAnimationFrame(() => { "
+  bridge.runScript(QStringLiteral("window.__framed = false; window.__since = performance.now(); window.__longestGap = 0; "
+                                  "%1; (() => { let last = window.__since; const frame = () => requestAnimationFrame(() => { "
+                                  "const now = performance.now(); window.__longestGap = Math.max(window.__longestGap, now - last); "
+                                  "last = now; if (!(%2)) { frame(); return; } "
                                   "const c = new MessageChannel(); c.port1.onmessage = () => { window.__framed = true; }; "
-                                  "c.port2.postMessage(0); }); true")
-                       .arg(script));
+                                  "c.port2.postMessage(0); }); frame(); })(); true")
+                       .arg(script, done));
   bool framed = false;
   while (!framed && clock.elapsed() < 60000) {
     bool answered = false;
@@ -98,22 +104,28 @@ int main(int argc, char** argv) {
   for (const int count : {1000, 10000}) {
     const QList<Note> notes = positionedNotes(count);
     const int runs = BenchReport::runs(5);
-    BenchReport::Samples load, bare, built;
+    BenchReport::Samples load, bare, built, gaps;
     for (int i = 0; i < runs; ++i) {
-      // The pane's part (the markers' look) and the page's, to the frame after it.
+      // The pane's part (the markers and the script's text) and the page's, to the frame
+      // after it.
       QElapsedTimer clock;
       clock.start();
-      const QJsonArray markers = markersOf(notes);
-      const QJsonObject payload{{QStringLiteral("markers"), markers}, {QStringLiteral("clustered"), true}};
+      const QString script = EditorPageBridge::encodeCall(QStringLiteral("mapSetMarkers"), {payloadOf(notes)});
       const double build = double(clock.nsecsElapsed()) / 1e6;
       built.add(build);
-      load.add(build + toNextFrame(bridge, EditorPageBridge::encodeCall(QStringLiteral("mapSetMarkers"), {payload})));
+      // Clustered markers are added in chunks: the load ends with the frame after the last.
+      load.add(build + toNextFrame(bridge, script, QStringLiteral("!mapState().loading")));
+      bool answered = false;
+      bridge.runScript(QStringLiteral("window.__longestGap"), [&](const QVariant& v) {
+        gaps.add(v.toDouble());
+        answered = true;
+      });
+      while (!answered) QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
       clock.restart();
-      const QJsonArray again = markersOf(notes);
-      const QJsonObject counted{{QStringLiteral("markers"), again}, {QStringLiteral("clustered"), true}};
+      const QString counted =
+          QStringLiteral("((p) => p.markers.length)(%1)").arg(EditorPageBridge::jsonLiteral(payloadOf(notes)));
       const double buildAgain = double(clock.nsecsElapsed()) / 1e6;
-      bare.add(buildAgain + toNextFrame(bridge, QStringLiteral("((p) => p.markers.length)(%1)")
-                                                    .arg(EditorPageBridge::jsonLiteral(counted))));
+      bare.add(buildAgain + toNextFrame(bridge, counted));
     }
     BenchReport::print({.name = QStringLiteral("map: %1 positioned notes loaded, clustered, to the next frame").arg(count),
                         .project = load,
@@ -123,9 +135,13 @@ int main(int argc, char** argv) {
                         .limit = 500,
                         .note = QStringLiteral("%1 markers").arg(count)});
 
+    BenchReport::print({.name = QStringLiteral("map: the page's longest time between two frames while %1 notes load").arg(count),
+                        .project = gaps,
+                        .note = QStringLiteral("from the script's start")});
+
     BenchReport::print({.name = QStringLiteral("map: the markers of %1 notes built by the pane").arg(count),
                         .project = built,
-                        .note = QStringLiteral("part of the load above")});
+                        .note = QStringLiteral("with the script's text; part of the load above")});
 
     BenchReport::Samples pan, still;
     // At zoom 7 a pixel is 360 / (256 * 2^7) degrees of longitude.

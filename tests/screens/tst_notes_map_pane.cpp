@@ -115,6 +115,23 @@ struct MapApp : ConfiguredApp {
   void tapMarker(const QString& id) const {
     eval(QStringLiteral("document.querySelector('.box[data-id=\"%1\"]').click()").arg(id));
   }
+  // Hovers the marker; its hint's text once shown, or "shown at once" when it did not wait.
+  QString hoverHint(const QString& id) const {
+    const QString hover = QStringLiteral(
+        "(() => { document.querySelector('.box[data-id=\"%1\"]').dispatchEvent(new MouseEvent('mouseover', {bubbles: true}));"
+        " return document.querySelector('.leaflet-tooltip.note-hint') !== null; })()");
+    if (eval(hover.arg(id)).toBool()) return QStringLiteral("shown at once");
+    QString text;
+    const bool shown = QTest::qWaitFor(
+        [&] {
+          text = eval(QStringLiteral("document.querySelector('.leaflet-tooltip.note-hint')?.textContent ?? ''")).toString();
+          return !text.isEmpty();
+        },
+        5000);
+    eval(QStringLiteral("document.querySelector('.box[data-id=\"%1\"]').dispatchEvent(new MouseEvent('mouseout', {bubbles: true}))")
+             .arg(id));
+    return shown ? text : QStringLiteral("never shown");
+  }
 };
 
 bool near(double a, double b, double tolerance = 1e-6) { return std::abs(a - b) <= tolerance; }
@@ -482,6 +499,40 @@ class TestNotesMapPane : public QObject {
     QTest::keyClick(field, Qt::Key_Escape);
     QVERIFY(!field->hasFocus());
     QVERIFY(a->workspace().mapView());
+  }
+
+  // A marker's hint comes from the pane when the marker is first hovered and shows after
+  // the hover's delay, as text; while searching it says how the note was found.
+  void markerHints() {
+    MapApp* a = freshApp();
+    QVERIFY(a);
+    const Note plain = a->note(QStringLiteral("Walk & <b>talk</b>\nAlong the **river**"), 45.0, 5.0);
+    const Note hit = a->note(QStringLiteral("Bakery stop\nfresh bread"), 46.0, 6.0);
+    QVERIFY(a->openMap());
+    QCOMPARE(a->hoverHint(plain.id), QStringLiteral("Walk & <b>talk</b>\nAlong the river"));
+    QCOMPARE(a->hoverHint(hit.id), QStringLiteral("Bakery stop\nfresh bread"));
+    QVERIFY(a->search(QStringLiteral("bakery"), 1));
+    QCOMPARE(a->hoverHint(hit.id), QStringLiteral("Bakery stop\nfresh bread\nKeyword"));
+  }
+
+  // Thousands of clustered markers are added in chunks between frames; once the page says
+  // it is done, every one of them is in a badge's count or drawn by itself.
+  void manyMarkersLoadInChunks() {
+    MapApp* a = freshApp();
+    QVERIFY(a);
+    QVERIFY(a->openMap());
+    const QString load = QStringLiteral(
+        "(() => { const markers = []; for (let i = 0; i < 6000; i++)"
+        " markers.push(['m' + i, 40 + (i % 97) * 0.15, -4 + (i % 89) * 0.2, 0, 'M']);"
+        " return mapSetMarkers({looks: [{size: 34, inner: 30, fill: '#fff', border: '#000', borderWidth: 1.2,"
+        " content: '#000', shadow: 'none', task: false, opacity: 1, z: 0}], markers, clustered: true}); })()");
+    QCOMPARE(a->eval(load).toInt(), 6000);
+    QVERIFY(QTest::qWaitFor([&] { return !a->state().value("loading").toBool(); }, 20000));
+    const int shown = a->eval(QStringLiteral(
+                               "[...document.querySelectorAll('.cluster-badge .dot')].reduce((n, d) => n + Number(d.textContent), 0)"
+                               " + document.querySelectorAll('.note-marker').length"))
+                          .toInt();
+    QCOMPARE(shown, 6000);
   }
 
   // The table of marker looks by hit kind and state.

@@ -5,13 +5,15 @@
 //   mapInit({lat, lng, zoom, minZoom, maxZoom}) -> camera   creates the map
 //   mapSetBasemap({key, url, subdomains, maxZoom, attribution,
 //                  overlay: {key, url, maxZoom} | null}) -> true
-//   mapSetMarkers({markers: [marker], clustered, badge: {fill, text}}) -> count plotted
-//       marker: {id, lat, lng, size, inner, fill, border, borderWidth, content,
-//                shadow, task, mono, hint, opacity, z}
+//   mapSetMarkers({looks: [look], markers: [marker], clustered, badge: {fill, text}})
+//       -> count plotted
+//       look: {size, inner, fill, border, borderWidth, content, shadow, task, opacity, z}
+//       marker: [id, lat, lng, index into looks, mono]
 //   mapMoveTo(lat, lng, zoom) -> camera                      no animation
 //   mapFitBounds(south, west, north, east, margin) -> camera  no animation
 //   mapCamera() -> camera
-//   mapState() -> {layers: [key], markers, clustered, attribution, clusters}
+//   mapState() -> {layers: [key], markers, clustered, attribution, clusters, loading}
+//       loading: clustered markers are still being added (in chunks, between frames)
 //   mapPoint(lat, lng) -> {x, y}                              container pixels
 //
 // Page -> app (channel calls):
@@ -20,10 +22,11 @@
 //                                    "flingEnd", "wheelZoom" or "doubleTapZoom"
 //   mapTap()                         a tap on the map itself
 //   markerTap(id)                    a tap on a note marker
+//   markerHint(id) -> text           a marker's hint, asked when it is first hovered
 //   clusterTap([id])                 a tap on a cluster; the map then zooms to it
 import * as L from "leaflet";
 import { MarkerClusterGroup } from "leaflet.markercluster";
-import { connectToApp, tellApp } from "../editor/bridge.js";
+import { callApp, connectToApp, tellApp } from "../editor/bridge.js";
 
 const CLUSTER_RADIUS = 48;
 const CLUSTER_SIZE = 40;
@@ -31,6 +34,9 @@ const CLUSTER_MAX_ZOOM = 17;
 const HINT_DELAY_MS = 350;
 const HINT_SHOWN_MS = 6000;
 const BADGE_HINT_DELAY_MS = 400;
+// Clustering thousands of markers is done in chunks of about this long, so that the page
+// keeps drawing and taking input meanwhile.
+const CLUSTER_CHUNK_MS = 40;
 // A move that ends this long after the drag let go was carried on by inertia.
 const FLING_AFTER_MS = 40;
 
@@ -42,6 +48,7 @@ let attributionText = "";
 let markerLayer = null;
 let clustered = true;
 let plotted = 0;
+let loading = false;
 let badge = { fill: "#7aa2f7", text: "#101218" };
 // Moves made by the app are not reported back.
 let quiet = 0;
@@ -64,19 +71,29 @@ function quietly(action) {
   return camera();
 }
 
-// A hint shown after hovering a while and hidden again after a few seconds.
+// A hint shown after hovering a while and hidden again after a few seconds. `text` may
+// be a promise (a marker's is asked of the app); a hint that never comes is not shown.
 function delayedHint(layer, text, delayMs) {
   let showTimer = 0;
   let hideTimer = 0;
-  layer.bindTooltip(text, { className: "note-hint", direction: "top", offset: [0, -18], permanent: false });
-  // The tooltip opens on our own timer, not at once on hover.
-  layer.off("mouseover", layer._openTooltip, layer);
+  const bound = Promise.resolve(text).then((value) => {
+    // As text: a string would be taken as HTML, and a note's title is the user's.
+    const content = document.createElement("div");
+    content.textContent = String(value);
+    layer.bindTooltip(content, { className: "note-hint", direction: "top", offset: [0, -18], permanent: false });
+    // The tooltip opens on our own timer, not at once on hover.
+    layer.off("mouseover", layer._openTooltip, layer);
+  });
+  bound.catch(() => {});
   layer.on("mouseover", () => {
     clearTimeout(showTimer);
     showTimer = setTimeout(() => {
-      layer.openTooltip();
-      clearTimeout(hideTimer);
-      hideTimer = setTimeout(() => layer.closeTooltip(), HINT_SHOWN_MS);
+      bound.then(() => {
+        if (!layer._map) return;
+        layer.openTooltip();
+        clearTimeout(hideTimer);
+        hideTimer = setTimeout(() => layer.closeTooltip(), HINT_SHOWN_MS);
+      }, () => {});
     }, delayMs);
   });
   layer.on("mouseout", () => {
@@ -107,51 +124,70 @@ function checkIcon(color) {
   return svg;
 }
 
-function markerElement(m) {
+function markerElement(look, id, mono) {
   const box = document.createElement("div");
   box.className = "box";
-  box.dataset.id = m.id;
+  box.dataset.id = id;
   const s = box.style;
-  s.width = `${m.inner}px`;
-  s.height = `${m.inner}px`;
-  s.backgroundColor = m.fill;
-  s.borderColor = m.border;
-  s.borderWidth = `${m.borderWidth}px`;
-  s.color = m.content;
-  s.boxShadow = m.shadow;
-  s.opacity = String(m.opacity);
-  if (m.task) box.appendChild(checkIcon(m.content));
-  else box.textContent = m.mono;
+  s.width = `${look.inner}px`;
+  s.height = `${look.inner}px`;
+  s.backgroundColor = look.fill;
+  s.borderColor = look.border;
+  s.borderWidth = `${look.borderWidth}px`;
+  s.color = look.content;
+  s.boxShadow = look.shadow;
+  s.opacity = String(look.opacity);
+  if (look.task) box.appendChild(checkIcon(look.content));
+  else box.textContent = mono;
   return box;
 }
 
 // The icon's element is made only when the marker is drawn: most markers of a large map
-// sit inside clusters and never are.
+// sit inside clusters and never are. Markers of one look share its options; each marker's
+// icon adds only its note.
 const NoteIcon = L.DivIcon.extend({
   createIcon(oldIcon) {
     const div = L.DivIcon.prototype.createIcon.call(this, oldIcon);
-    div.replaceChildren(markerElement(this.options.spec));
+    div.replaceChildren(markerElement(this.options.look, this.noteId, this.mono));
     return div;
   },
 });
 
-function noteMarker(m) {
+function lookOf(look) {
   const icon = new NoteIcon({
     className: "note-marker",
     html: false,
-    spec: m,
-    iconSize: [m.size, m.size],
-    iconAnchor: [m.size / 2, m.size / 2],
+    look,
+    iconSize: [look.size, look.size],
+    iconAnchor: [look.size / 2, look.size / 2],
   });
-  const marker = L.marker([m.lat, m.lng], { icon, zIndexOffset: m.z || 0, keyboard: false });
-  marker.noteId = m.id;
-  // The hint is bound on the first hover, not for every marker up front.
-  marker.once("mouseover", () => {
-    delayedHint(marker, m.hint, HINT_DELAY_MS);
+  return { icon, z: look.z || 0 };
+}
+
+function noteMarker(look, id, lat, lng, mono) {
+  const icon = Object.create(look.icon);
+  icon.noteId = id;
+  icon.mono = mono;
+  const marker = L.marker([lat, lng], { icon, zIndexOffset: look.z, keyboard: false });
+  marker.noteId = id;
+  return marker;
+}
+
+// Taps and hovers of the markers reach the layer that holds them, rather than each
+// marker getting handlers of its own.
+function listenToMarkers(layer) {
+  layer.on("click", (e) => {
+    const marker = e.layer;
+    if (marker && marker.noteId !== undefined) tellApp("markerTap", marker.noteId);
+  });
+  layer.on("mouseover", (e) => {
+    const marker = e.layer;
+    if (!marker || marker.noteId === undefined || marker._corvelHint) return;
+    // The hint is asked for and bound on the first hover, not for every marker up front.
+    marker._corvelHint = true;
+    delayedHint(marker, callApp("markerHint", marker.noteId), HINT_DELAY_MS);
     marker.fire("mouseover");
   });
-  marker.on("click", () => tellApp("markerTap", m.id));
-  return marker;
 }
 
 function clusterIcon(cluster) {
@@ -180,6 +216,12 @@ function makeClusterGroup() {
     removeOutsideVisibleBounds: true,
     animate: true,
     iconCreateFunction: clusterIcon,
+    chunkedLoading: true,
+    chunkInterval: CLUSTER_CHUNK_MS,
+    chunkDelay: 0,
+    chunkProgress: (done, total) => {
+      if (group === markerLayer && done === total) loading = false;
+    },
   });
   group.on("clusterclick", (e) => {
     const ids = e.layer.getAllChildMarkers().map((m) => m.noteId);
@@ -277,14 +319,18 @@ window.mapSetMarkers = function mapSetMarkers(payload) {
   if (payload.badge) badge = payload.badge;
   if (markerLayer) map.removeLayer(markerLayer);
   clustered = Boolean(payload.clustered);
-  markerLayer = clustered ? makeClusterGroup() : L.layerGroup();
+  markerLayer = clustered ? makeClusterGroup() : L.featureGroup();
+  listenToMarkers(markerLayer);
+  const looks = payload.looks.map(lookOf);
   const layers = [];
-  for (const m of payload.markers) {
-    if (!Number.isFinite(m.lat) || !Number.isFinite(m.lng) || Math.abs(m.lat) > 90 || Math.abs(m.lng) > 180) continue;
-    layers.push(noteMarker(m));
+  for (const [id, lat, lng, lookIndex, mono] of payload.markers) {
+    const look = looks[lookIndex];
+    if (!look || !Number.isFinite(lat) || !Number.isFinite(lng) || Math.abs(lat) > 90 || Math.abs(lng) > 180) continue;
+    layers.push(noteMarker(look, id, lat, lng, mono));
   }
   if (clustered) markerLayer.addLayers(layers);
   else for (const layer of layers) markerLayer.addLayer(layer);
+  loading = clustered;
   markerLayer.addTo(map);
   plotted = layers.length;
   return plotted;
@@ -322,7 +368,7 @@ window.mapState = function mapState() {
       if (layer instanceof L.Marker && typeof layer.getChildCount === "function") clusters++;
     });
   }
-  return { layers: basemapKeys.slice(), markers: plotted, clustered, attribution: attributionText, clusters };
+  return { layers: basemapKeys.slice(), markers: plotted, clustered, attribution: attributionText, clusters, loading };
 };
 
 // The page is driven from the app only; without the channel there is nothing to show.

@@ -44,6 +44,9 @@ MapPageView::MapPageView(QWidget* parent) : QWidget(parent) {
     reply();
     emit markerTapped(args.at(0).toString());
   });
+  _bridge->setHandler(QStringLiteral("markerHint"), [this](const QJsonArray& args, const EditorPageBridge::Reply& reply) {
+    reply(_hintSource ? _hintSource(args.at(0).toString()) : QString());
+  });
   _bridge->setHandler(QStringLiteral("clusterTap"), [this](const QJsonArray& args, const EditorPageBridge::Reply& reply) {
     reply();
     QStringList ids;
@@ -86,13 +89,18 @@ void MapPageView::setBasemap(MapBasemapStyle style) {
   _bridge->callPage(QStringLiteral("mapSetBasemap"), {MapTileStyles::pageJson(style)});
 }
 
-void MapPageView::setMarkers(const QJsonArray& markers, bool clustered, const QColor& badgeFill,
+QJsonObject MapPageView::markersPayload(const QJsonObject& markers, bool clustered, const QColor& badgeFill,
+                                        const QColor& badgeText) {
+  QJsonObject payload = markers;
+  payload.insert(QStringLiteral("clustered"), clustered);
+  payload.insert(QStringLiteral("badge"), QJsonObject{{QStringLiteral("fill"), cssColor(badgeFill)},
+                                                      {QStringLiteral("text"), cssColor(badgeText)}});
+  return payload;
+}
+
+void MapPageView::setMarkers(const QJsonObject& markers, bool clustered, const QColor& badgeFill,
                              const QColor& badgeText) {
-  const QJsonObject payload{
-      {QStringLiteral("markers"), markers},
-      {QStringLiteral("clustered"), clustered},
-      {QStringLiteral("badge"), QJsonObject{{QStringLiteral("fill"), cssColor(badgeFill)},
-                                            {QStringLiteral("text"), cssColor(badgeText)}}}};
+  const QJsonObject payload = markersPayload(markers, clustered, badgeFill, badgeText);
   // Rebuilding every marker costs the page far more than comparing the text here.
   const QString script = EditorPageBridge::encodeCall(QStringLiteral("mapSetMarkers"), {payload});
   if (script == _markersSent) return;

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QJsonArray>
+#include <QJsonObject>
 #include <QStringList>
 #include <QWidget>
 #include <functional>
@@ -38,7 +39,12 @@ class MapPageView : public QWidget {
   const Camera& camera() const { return _camera; }
 
   void setBasemap(MapBasemapStyle style);
-  void setMarkers(const QJsonArray& markers, bool clustered, const QColor& badgeFill, const QColor& badgeText);
+  // `markers` as NoteMapMarkers::pageJson gives them.
+  static QJsonObject markersPayload(const QJsonObject& markers, bool clustered, const QColor& badgeFill,
+                                    const QColor& badgeText);
+  void setMarkers(const QJsonObject& markers, bool clustered, const QColor& badgeFill, const QColor& badgeText);
+  // The hint of the marker with the given id, asked for when the marker is first hovered.
+  void setHintSource(std::function<QString(const QString& id)> source) { _hintSource = std::move(source); }
   // Both without animation; `done` gets the camera the page ended at.
   void moveTo(double lat, double lng, double zoom, CameraDone done = {});
   void fitBounds(double south, double west, double north, double east, double margin, CameraDone done = {});
@@ -64,4 +70,5 @@ class MapPageView : public QWidget {
   bool _ready = false;
   std::optional<MapBasemapStyle> _basemap;
   QString _markersSent;
+  std::function<QString(const QString&)> _hintSource;
 };

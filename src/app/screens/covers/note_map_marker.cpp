@@ -30,7 +30,10 @@ QColor NoteMapMarker::hitColor(const std::optional<QString>& kind) {
 QString NoteMapMarker::mono(const QString& title) {
   const QString trimmed = title.trimmed();
   if (trimmed.isEmpty()) return QStringLiteral("·");
-  const char32_t first = trimmed.toUcs4().front();
+  const QChar lead = trimmed.front();
+  const char32_t first = lead.isHighSurrogate() && trimmed.size() > 1 && trimmed.at(1).isLowSurrogate()
+                             ? QChar::surrogateToUcs4(lead, trimmed.at(1))
+                             : char32_t(lead.unicode());
   return QString::fromUcs4(&first, 1).toUpper();
 }
 
@@ -48,7 +51,7 @@ QString NoteMapMarker::hint(const Note& note, const std::optional<QString>& kind
   return lines.join(QLatin1Char('\n'));
 }
 
-NoteMapMarker::Look NoteMapMarker::look(const ThemeColors& colors) const {
+NoteMapMarker::Look NoteMapMarker::style(const ThemeColors& colors) const {
   Look look;
   const bool hit = hitKind.has_value() && hitColor(hitKind).alpha() > 0;
   const QColor hitTone = hitColor(hitKind);
@@ -66,30 +69,52 @@ NoteMapMarker::Look NoteMapMarker::look(const ThemeColors& colors) const {
   look.shadowColor = hit ? hitTone : QColor(Qt::black);
   look.task = note.status.has_value() && !note.status->isEmpty();
   if (look.task && !hit) look.content = selected ? colors.onPrimary : colors.primary;
-  look.mono = mono(note.title);
-  look.hint = hint(note, hit ? hitKind : std::nullopt);
   look.opacity = dimmed ? 0.32 : 1.0;
   return look;
 }
 
-QJsonObject NoteMapMarker::pageJson(const ThemeColors& colors, double lat, double lng) const {
-  const Look l = look(colors);
-  const QString shadow = QStringLiteral("0 2px %1px %2").arg(l.shadowBlur).arg(css(withAlpha(l.shadowColor, l.shadowOpacity)));
-  // Emphasised markers are drawn over the others.
-  const int z = current ? 3000 : selected ? 2000 : hitKind ? 1000 : 0;
-  return {{QStringLiteral("id"), note.id},
-          {QStringLiteral("lat"), lat},
-          {QStringLiteral("lng"), lng},
-          {QStringLiteral("size"), l.size},
-          {QStringLiteral("inner"), l.inner},
-          {QStringLiteral("fill"), css(l.fill)},
-          {QStringLiteral("border"), css(l.border)},
-          {QStringLiteral("borderWidth"), l.borderWidth},
-          {QStringLiteral("content"), css(l.content)},
-          {QStringLiteral("shadow"), shadow},
-          {QStringLiteral("task"), l.task},
-          {QStringLiteral("mono"), l.mono},
-          {QStringLiteral("hint"), l.hint},
-          {QStringLiteral("opacity"), l.opacity},
-          {QStringLiteral("z"), z}};
+NoteMapMarker::Look NoteMapMarker::look(const ThemeColors& colors) const {
+  Look look = style(colors);
+  look.mono = mono(note.title);
+  look.hint = hint(note, hitColor(hitKind).alpha() > 0 ? hitKind : std::nullopt);
+  return look;
+}
+
+int NoteMapMarker::styleKey() const {
+  int kind = 0;
+  if (hitKind) {
+    if (*hitKind == QLatin1String("keyword")) kind = 1;
+    else if (*hitKind == QLatin1String("semantic")) kind = 2;
+    else if (*hitKind == QLatin1String("both")) kind = 3;
+    else kind = 4;
+  }
+  const bool task = note.status.has_value() && !note.status->isEmpty();
+  return (((int(selected) * 2 + int(current)) * 5 + kind) * 2 + int(dimmed)) * 2 + int(task);
+}
+
+void NoteMapMarkers::add(const NoteMapMarker& marker, double lat, double lng) {
+  int& index = _lookIndex[marker.styleKey()];
+  if (index < 0) {
+    const NoteMapMarker::Look l = marker.style(_colors);
+    const QString shadow =
+        QStringLiteral("0 2px %1px %2").arg(l.shadowBlur).arg(css(withAlpha(l.shadowColor, l.shadowOpacity)));
+    // Emphasised markers are drawn over the others.
+    const int z = marker.current ? 3000 : marker.selected ? 2000 : marker.hitKind ? 1000 : 0;
+    index = int(_looks.size());
+    _looks.append(QJsonObject{{QStringLiteral("size"), l.size},
+                              {QStringLiteral("inner"), l.inner},
+                              {QStringLiteral("fill"), css(l.fill)},
+                              {QStringLiteral("border"), css(l.border)},
+                              {QStringLiteral("borderWidth"), l.borderWidth},
+                              {QStringLiteral("content"), css(l.content)},
+                              {QStringLiteral("shadow"), shadow},
+                              {QStringLiteral("task"), l.task},
+                              {QStringLiteral("opacity"), l.opacity},
+                              {QStringLiteral("z"), z}});
+  }
+  _markers.append(QJsonArray{marker.note.id, lat, lng, index, NoteMapMarker::mono(marker.note.title)});
+}
+
+QJsonObject NoteMapMarkers::pageJson() const {
+  return {{QStringLiteral("looks"), _looks}, {QStringLiteral("markers"), _markers}};
 }

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QColor>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
+#include <array>
 #include <optional>
 
 #include "app/models/note.h"
@@ -38,6 +40,32 @@ struct NoteMapMarker {
   static QString hint(const Note& note, const std::optional<QString>& kind);
 
   Look look(const ThemeColors& colors) const;
-  // The marker as the map page takes it, at the given position.
-  QJsonObject pageJson(const ThemeColors& colors, double lat, double lng) const;
+
+ private:
+  friend class NoteMapMarkers;
+  // The look without the letter and the hint, which are the note's own.
+  Look style(const ThemeColors& colors) const;
+  // What the style depends on, as a number below kStyleKeys: selected, current, the hit
+  // kind (none, the three, another text), dimmed, task.
+  static constexpr int kStyleKeys = 2 * 2 * 5 * 2 * 2;
+  int styleKey() const;
+};
+
+// The markers of one map as its page takes them: each look once, each marker as
+// [id, lat, lng, look index, letter]. A large map has thousands of markers and a handful
+// of looks; the hints are asked for when a marker is first hovered.
+class NoteMapMarkers {
+ public:
+  explicit NoteMapMarkers(const ThemeColors& colors) : _colors(colors) { _lookIndex.fill(-1); }
+  void add(const NoteMapMarker& marker, double lat, double lng);
+  qsizetype size() const { return _markers.size(); }
+  // {looks: [{size, inner, fill, border, borderWidth, content, shadow, task, opacity, z}],
+  //  markers: [[id, lat, lng, look, mono]]}
+  QJsonObject pageJson() const;
+
+ private:
+  const ThemeColors& _colors;
+  std::array<int, NoteMapMarker::kStyleKeys> _lookIndex;
+  QJsonArray _looks;
+  QJsonArray _markers;
 };

@@ -108,6 +108,12 @@ NotesMapPane::NotesMapPane(std::shared_ptr<LocalStore> store, CorvelClient* clie
   connect(_map, &MapPageView::mapTapped, this, &NotesMapPane::onMapTap);
   connect(_map, &MapPageView::markerTapped, this, &NotesMapPane::peekNoteById);
   connect(_map, &MapPageView::clusterTapped, this, &NotesMapPane::peekCluster);
+  // Asked at the hover, the hint follows the search of that moment.
+  _map->setHintSource([this](const QString& id) {
+    const std::optional<Note> note = plottedNote(id);
+    if (!note) return QString();
+    return NoteMapMarker::hint(*note, _hits.contains(id) ? std::optional<QString>(_hits.kind(id)) : std::nullopt);
+  });
 
   connect(workspace, &WorkspaceController::changed, this, &NotesMapPane::onWorkspace);
   _prefConnections << connect(&AppPrefs::mapBasemapStyle(), &ObservableBase::changed, this, [this] {
@@ -263,7 +269,7 @@ void NotesMapPane::rebuild() {
   const std::optional<QString> current = currentHit();
   const std::optional<QString> selected = _workspace ? _workspace->selectedNoteId() : std::nullopt;
   const CoverNotePeek* notePeek = _peek ? std::get_if<CoverNotePeek>(&*_peek) : nullptr;
-  QJsonArray markers;
+  NoteMapMarkers markers(theme);
   for (const Note& note : _notes) {
     const std::optional<LatLng> at = positionOf(note, _field);
     if (!at) continue;
@@ -274,9 +280,9 @@ void NotesMapPane::rebuild() {
     if (hit) marker.hitKind = _hits.kind(note.id);
     marker.current = current && *current == note.id;
     marker.dimmed = isSearching && !hit;
-    markers.append(marker.pageJson(theme, at->lat, at->lng));
+    markers.add(marker, at->lat, at->lng);
   }
-  _map->setMarkers(markers, !isSearching, theme.primary, theme.onPrimary);
+  _map->setMarkers(markers.pageJson(), !isSearching, theme.primary, theme.onPrimary);
 }
 
 void NotesMapPane::placeOverlays() {
