@@ -69,6 +69,7 @@ int main(int argc, char** argv) {
   BareSqlite bare(home.libraryPath());
   sqlite3_stmt* listed = bare.prepare(std::string(kSummaryColumns) + kListed);
   sqlite3_stmt* listedWithBodies = bare.prepare(std::string(BareSqlite::kNoteColumns) + kListed);
+  sqlite3_stmt* counted = bare.prepare("SELECT COUNT(*) FROM notes WHERE deleted = 0");
   sqlite3_stmt* searched = bare.prepare(std::string(kSummaryColumns) + kSearched);
   registerLiteralSearch(bare.handle());
   sqlite3_stmt* searchedLiterally = bare.prepare(std::string(kSummaryColumns) + kSearchedLiterally);
@@ -265,24 +266,30 @@ int main(int argc, char** argv) {
 
   // The store's reads on their own (after the memory figure: the list with bodies alone
   // takes some 200 MB).
+  // The reference reads the same rows and columns into plain records, as the store reads
+  // them into notes: both make and fill 100,000 records and their texts.
   {
     QList<Note> notes;
-    const auto drop = [&] { notes = {}; };
+    std::vector<BareSqlite::NoteRecord> records;
+    const auto drop = [&] { notes = {}, records = {}; };
+    const auto readBare = [&](sqlite3_stmt* rows) {
+      records = BareSqlite::readNotes(rows, size_t(BareSqlite::scalar(counted)));
+    };
     auto [project, ref] = BenchReport::alternate(
         QStringLiteral("listNoteSummaries"), BenchReport::runs(5), [&] { notes = store->listNoteSummaries(); },
-        [&] { BareSqlite::drain(listed); }, drop);
+        [&] { readBare(listed); }, drop);
     BenchReport::print({.name = QStringLiteral("LocalStore::listNoteSummaries, 100,000 rows"),
                         .project = project,
-                        .reference = QStringLiteral("bare sqlite3"),
+                        .reference = QStringLiteral("bare sqlite3 into plain records"),
                         .ref = ref,
                         .budget = Budget::ratioBelow,
                         .limit = 1.5});
     std::tie(project, ref) = BenchReport::alternate(
         QStringLiteral("listNotes"), BenchReport::runs(5), [&] { notes = store->listNotes(); },
-        [&] { BareSqlite::drain(listedWithBodies); }, drop);
+        [&] { readBare(listedWithBodies); }, drop);
     BenchReport::print({.name = QStringLiteral("LocalStore::listNotes with bodies, 100,000 rows"),
                         .project = project,
-                        .reference = QStringLiteral("bare sqlite3"),
+                        .reference = QStringLiteral("bare sqlite3 into plain records"),
                         .ref = ref});
   }
 
