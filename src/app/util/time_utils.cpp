@@ -153,8 +153,7 @@ std::optional<QDateTime> parseLocalInstant(const std::optional<QString>& text) {
 }
 
 std::optional<QDateTime> parseLocalInstant(const std::optional<QString>& text, LocalTimeConverter& converter) {
-  if (text)
-    if (const auto ms = storedInstantMs(*text)) return converter.toLocal(*ms);
+  if (const auto ms = text ? storedInstantMs(*text) : std::nullopt) return converter.toLocal(*ms);
   const auto instant = parseInstant(text);
   if (instant) return converter.toLocal(*instant);
   return std::nullopt;
