@@ -69,6 +69,7 @@ int main(int argc, char** argv) {
   BareSqlite bare(home.libraryPath());
   sqlite3_stmt* listed = bare.prepare(std::string(kSummaryColumns) + kListed);
   sqlite3_stmt* listedWithBodies = bare.prepare(std::string(BareSqlite::kNoteColumns) + kListed);
+  sqlite3_stmt* counted = bare.prepare("SELECT COUNT(*) FROM notes WHERE deleted = 0");
   sqlite3_stmt* searched = bare.prepare(std::string(kSummaryColumns) + kSearched);
   registerLiteralSearch(bare.handle());
   sqlite3_stmt* searchedLiterally = bare.prepare(std::string(kSummaryColumns) + kSearchedLiterally);
@@ -202,7 +203,11 @@ int main(int argc, char** argv) {
           const int before = listChanges;
           core->clearSearch();
           settle([&] { return core->query().isEmpty() && listChanges > before; });
-          QCoreApplication::processEvents();
+          // The whole list at rest before the next search, as when a user types after a
+          // clear: its paint and the batched layout of its rows are not the search's work.
+          QElapsedTimer resting;
+          resting.start();
+          while (resting.elapsed() < 50) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
         });
     const QString kind = QString::fromLatin1(common ? "common" : "rare");
     BenchReport::print({.name = QStringLiteral("local search, %1 word \"%2\", to the first hits painted").arg(kind, query),
@@ -265,24 +270,34 @@ int main(int argc, char** argv) {
 
   // The store's reads on their own (after the memory figure: the list with bodies alone
   // takes some 200 MB).
+  // The reference reads the same rows and columns into plain records, as the store reads
+  // them into notes: both make and fill 100,000 records and their texts. Each side lets go
+  // of its own last result before its run: the first large allocation after many small
+  // frees pays for merging them (glibc's malloc_consolidate), which goes to the side that
+  // freed them.
   {
     QList<Note> notes;
+    std::vector<BareSqlite::NoteRecord> records;
     const auto drop = [&] { notes = {}; };
+    const auto dropRecords = [&] { records = {}; };
+    const auto readBare = [&](sqlite3_stmt* rows) {
+      records = BareSqlite::readNotes(rows, size_t(BareSqlite::scalar(counted)));
+    };
     auto [project, ref] = BenchReport::alternate(
         QStringLiteral("listNoteSummaries"), BenchReport::runs(5), [&] { notes = store->listNoteSummaries(); },
-        [&] { BareSqlite::drain(listed); }, drop);
+        [&] { readBare(listed); }, drop, dropRecords);
     BenchReport::print({.name = QStringLiteral("LocalStore::listNoteSummaries, 100,000 rows"),
                         .project = project,
-                        .reference = QStringLiteral("bare sqlite3"),
+                        .reference = QStringLiteral("bare sqlite3 into plain records"),
                         .ref = ref,
                         .budget = Budget::ratioBelow,
                         .limit = 1.5});
     std::tie(project, ref) = BenchReport::alternate(
         QStringLiteral("listNotes"), BenchReport::runs(5), [&] { notes = store->listNotes(); },
-        [&] { BareSqlite::drain(listedWithBodies); }, drop);
+        [&] { readBare(listedWithBodies); }, drop, dropRecords);
     BenchReport::print({.name = QStringLiteral("LocalStore::listNotes with bodies, 100,000 rows"),
                         .project = project,
-                        .reference = QStringLiteral("bare sqlite3"),
+                        .reference = QStringLiteral("bare sqlite3 into plain records"),
                         .ref = ref});
   }
 

@@ -85,12 +85,14 @@ BenchReport::Samples BenchReport::repeat(const QString& label, int count, const 
 std::pair<BenchReport::Samples, BenchReport::Samples> BenchReport::alternate(const QString& label, int count,
                                                                              const std::function<void()>& work,
                                                                              const std::function<void()>& reference,
-                                                                             const std::function<void()>& setup) {
+                                                                             const std::function<void()>& setup,
+                                                                             const std::function<void()>& referenceSetup) {
   Samples project, ref;
   for (int i = 0; i < count; ++i) {
     if (setup) setup();
     const auto [wall, cpu] = timed(label + QStringLiteral("/project"), work);
     project.add(wall, cpu);
+    if (referenceSetup) referenceSetup();
     const auto [refWall, refCpu] = timed(label + QStringLiteral("/reference"), reference);
     ref.add(refWall, refCpu);
   }

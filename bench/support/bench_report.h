@@ -61,10 +61,12 @@ class BenchReport {
   static Samples repeat(const QString& label, int runs, const std::function<void()>& work,
                         const std::function<void()>& setup = {});
   // The project's and the reference's work taking turns, so that both meet the same load
-  // of the machine and the same state of the disk.
+  // of the machine and the same state of the disk. `setup` runs before each project's run,
+  // `referenceSetup` before each reference's run (untimed).
   static std::pair<Samples, Samples> alternate(const QString& label, int runs, const std::function<void()>& work,
                                                const std::function<void()>& reference,
-                                               const std::function<void()>& setup = {});
+                                               const std::function<void()>& setup = {},
+                                               const std::function<void()>& referenceSetup = {});
 
   // Peak resident memory of this process so far, in MB.
   static double peakResidentMb();

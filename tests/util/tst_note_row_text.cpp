@@ -122,6 +122,19 @@ class TestNoteRowText : public QObject {
     QCOMPARE(noteRowPreview(note, query), expected);
   }
 
+  // The collapse of white space agrees with the expression it stands for on every
+  // character of the basic plane, runs of it and single ones.
+  void previewCollapsesWhiteSpaceAsTheExpression() {
+    for (char32_t c = 1; c <= 0xFFFF; ++c) {
+      if (QChar::isSurrogate(c)) continue;
+      const QString ch = QString(QChar(char16_t(c)));
+      const Note note = noteWith("T", "# T\nword" + ch + ch + "needle" + ch + "end");
+      const QString preview = noteRowPreview(note, "needle");
+      if (preview != wholeBodyPreview(note, "needle"))
+        QFAIL(qPrintable(QStringLiteral("U+%1: %2").arg(quint32(c), 4, 16, QLatin1Char('0')).arg(preview)));
+    }
+  }
+
   void publishedWithoutText() {
     Note n = noteWith("T", std::nullopt);
     n.published = true;

@@ -80,6 +80,20 @@ class TestTimeUtils : public QObject {
     QTest::newRow("dangling fraction") << "2025-01-02T03:04:05.Z" << "";
     QTest::newRow("trailing junk") << "2025-01-02T03:04:05Zx" << "";
     QTest::newRow("bad offset") << "2025-01-02T03:04:05+2" << "";
+    // The stored form, which bulk reads take a shorter way.
+    QTest::newRow("stored leap day") << "2024-02-29T23:59:59.999Z" << "2024-02-29T23:59:59.999Z";
+    QTest::newRow("stored leap century") << "2000-02-29T00:00:00.000Z" << "2000-02-29T00:00:00.000Z";
+    QTest::newRow("stored before the epoch") << "1969-12-31T23:59:59.999Z" << "1969-12-31T23:59:59.999Z";
+    QTest::newRow("stored first year") << "0001-01-01T00:00:00.000Z" << "0001-01-01T00:00:00.000Z";
+    QTest::newRow("stored last day") << "9999-12-31T23:59:59.999Z" << "9999-12-31T23:59:59.999Z";
+    QTest::newRow("stored March 1st") << "2023-03-01T12:00:00.000Z" << "2023-03-01T12:00:00.000Z";
+    QTest::newRow("stored no leap day") << "2023-02-29T00:00:00.000Z" << "";
+    QTest::newRow("stored no leap century") << "2100-02-29T00:00:00.000Z" << "";
+    QTest::newRow("stored year zero") << "0000-06-01T00:00:00.000Z" << "";
+    QTest::newRow("stored month zero") << "2025-00-10T00:00:00.000Z" << "";
+    QTest::newRow("stored day 31 of a short month") << "2025-04-31T00:00:00.000Z" << "";
+    QTest::newRow("stored minute 60") << "2025-01-02T03:60:05.006Z" << "";
+    QTest::newRow("stored sign in a field") << "2025-01-02T03:-4:05.006Z" << "";
   }
   void parseInstant() {
     QFETCH(QString, text);
@@ -91,6 +105,15 @@ class TestTimeUtils : public QObject {
       QVERIFY(parsed);
       QCOMPARE(parsed->timeSpec(), Qt::UTC);
       QCOMPARE(isoFromInstant(*parsed), utc);
+    }
+    // A bulk read's converter gives what the system gives.
+    LocalTimeConverter converter;
+    const auto local = parseLocalInstant(text, converter);
+    const auto exact = parseLocalInstant(text);
+    QCOMPARE(local.has_value(), exact.has_value());
+    if (local) {
+      QCOMPARE(*local, *exact);
+      QCOMPARE(local->offsetFromUtc(), exact->offsetFromUtc());
     }
   }
 

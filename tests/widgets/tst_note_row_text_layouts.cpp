@@ -103,6 +103,14 @@ class TestNoteRowTextLayouts : public QObject {
         << QStringList{"On the ", "budget", longText, "budget", longText} << 2 << 300.0;
     QTest::newRow("a match first") << QStringList{"", "Budget", " review of the year"} << 1 << 300.0;
     QTest::newRow("nothing") << QStringList{} << 2 << 300.0;
+    // Previews of two lines that fit on one, or nearly, or end in white space.
+    QTest::newRow("plain, fits on the first of two lines") << QStringList{"Quarterly plan"} << 2 << 300.0;
+    QTest::newRow("a match, fits on the first of two lines") << QStringList{"The ", "budget", " review"} << 2 << 300.0;
+    QTest::newRow("plain, just over one line") << QStringList{"Quarterly plan for the team"} << 2 << 120.0;
+    QTest::newRow("white space at the end") << QStringList{"Quarterly plan            "} << 2 << 100.0;
+    QTest::newRow("one word wider than the line") << QStringList{"Supercalifragilisticexpialidocious"} << 2 << 60.0;
+    QTest::newRow("a line break inside") << QStringList{"Quarterly\nplan"} << 2 << 300.0;
+    QTest::newRow("a line separator inside, a match") << QStringList{"Quarterly\u2028plan ", "budget", ""} << 2 << 300.0;
   }
   void drawsAsLaidOutAfresh() {
     QFETCH(QStringList, texts);

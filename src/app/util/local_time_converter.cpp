@@ -15,8 +15,7 @@ QDateTime LocalTimeConverter::toLocalExact(const QDateTime& instant) {
   return QDateTime::fromMSecsSinceEpoch(ms, Qt::OffsetFromUTC, offsetAt(ms));
 }
 
-QDateTime LocalTimeConverter::toLocal(const QDateTime& instant) {
-  const qint64 ms = instant.toMSecsSinceEpoch();
+QDateTime LocalTimeConverter::toLocal(qint64 ms) {
   const qint64 day = floorDiv(ms, kDayMs);
   auto it = _dayOffsets.constFind(day);
   if (it == _dayOffsets.cend()) {

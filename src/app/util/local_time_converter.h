@@ -11,7 +11,8 @@
 // is seen by the next one.
 class LocalTimeConverter {
  public:
-  QDateTime toLocal(const QDateTime& instant);
+  QDateTime toLocal(const QDateTime& instant) { return toLocal(instant.toMSecsSinceEpoch()); }
+  QDateTime toLocal(qint64 msecsSinceEpoch);
 
   // One instant, asking the system.
   static QDateTime toLocalExact(const QDateTime& instant);

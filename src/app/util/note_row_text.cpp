@@ -1,6 +1,5 @@
 #include "app/util/note_row_text.h"
 
-#include <QRegularExpression>
 #include <QStringList>
 #include <algorithm>
 
@@ -42,6 +41,33 @@ qsizetype afterTitleStart(const QString& body) {
   return body.size();
 }
 
+// What "\s" matches with Unicode properties (PCRE2's \p{Zs}, \h and \v): none of them
+// lies beyond the basic plane.
+bool collapsesToBlank(char16_t c) {
+  if (c <= 0x20) return c == 0x20 || (c >= 0x09 && c <= 0x0D);
+  if (c < 0x85) return false;
+  return c == 0x85 || c == 0xA0 || c == 0x1680 || c == 0x180E || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 ||
+         c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+}
+
+// Each run of white space made one blank, as replacing "\s+" with Unicode properties does,
+// in one pass: a card's text of 1 KB holds a few hundred runs, and the expression's
+// replacement costs about as much as the rest of the card's preview for each.
+QString collapseWhiteSpace(QStringView text) {
+  QString out(text.size(), Qt::Uninitialized);
+  char16_t* to = reinterpret_cast<char16_t*>(out.data());
+  char16_t* const start = to;
+  bool inRun = false;
+  for (const QChar c : text) {
+    const bool blank = collapsesToBlank(c.unicode());
+    if (!blank) *to++ = c.unicode();
+    else if (!inRun) *to++ = u' ';
+    inRun = blank;
+  }
+  out.truncate(to - start);
+  return out;
+}
+
 // An end for a prefix of `text` no shorter than `length` whose last character is a letter or
 // a digit (never white space, never half of a pair): the prefix then collapses into a prefix of
 // the whole text collapsed. The text's end when there is none.
@@ -57,8 +83,6 @@ qsizetype prefixEnd(QStringView text, qsizetype length) {
 QString noteRowPreview(const Note& note, const QString& query) {
   const QString q = query.trimmed();
   if (!q.isEmpty() && note.body) {
-    static const QRegularExpression spaces(QStringLiteral("\\s+"),
-                                           QRegularExpression::UseUnicodePropertiesOption);
     const QString& body = *note.body;
     const QStringView after = QStringView(body).sliced(afterTitleStart(body));
     const QString needle = q.toLower();
@@ -76,8 +100,7 @@ QString noteRowPreview(const Note& note, const QString& query) {
     for (qsizetype length = first;; length *= 2) {
       const qsizetype end = prefixEnd(after, length);
       const bool whole = end == after.size();
-      QString text = after.first(end).toString();
-      text.replace(spaces, QStringLiteral(" "));
+      QString text = collapseWhiteSpace(after.first(end));
       if (whole) {
         text = text.trimmed();
       } else {

@@ -27,6 +27,36 @@ bool isDigitAt(const QString& text, qsizetype pos) {
   return pos < text.size() && text.at(pos) >= u'0' && text.at(pos) <= u'9';
 }
 
+// The stored form "YYYY-MM-DDTHH:MM:SS.sssZ" (isoFromInstant's) as milliseconds since the
+// epoch, worked out without building dates and times: a bulk read parses two a row. None for
+// any other text, which takes the general way.
+std::optional<qint64> storedInstantMs(const QString& text) {
+  if (text.size() != 24 || text.at(4) != u'-' || text.at(7) != u'-' || text.at(10) != u'T' || text.at(13) != u':' ||
+      text.at(16) != u':' || text.at(19) != u'.' || text.at(23) != u'Z')
+    return std::nullopt;
+  const int year = readDigits(text, 0, 4);
+  const int month = readDigits(text, 5, 2);
+  const int day = readDigits(text, 8, 2);
+  const int hour = readDigits(text, 11, 2);
+  const int minute = readDigits(text, 14, 2);
+  const int second = readDigits(text, 17, 2);
+  const int msec = readDigits(text, 20, 3);
+  if (year < 1 || month < 1 || month > 12 || day < 1 || hour < 0 || hour > 23 || minute < 0 || minute > 59 ||
+      second < 0 || second > 59 || msec < 0)
+    return std::nullopt;
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  static constexpr int kMonthDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (day > kMonthDays[month - 1] + (month == 2 && leap ? 1 : 0)) return std::nullopt;
+  // Days since 1970-01-01 of the proleptic Gregorian date (years counted from March).
+  const qint64 y = year - (month <= 2 ? 1 : 0);
+  const qint64 era = y / 400;
+  const qint64 yearOfEra = y - era * 400;
+  const qint64 dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+  const qint64 dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+  const qint64 days = era * 146097 + dayOfEra - 719468;
+  return days * 86400000 + ((hour * 60 + minute) * 60 + second) * qint64(1000) + msec;
+}
+
 const QLocale& englishUs() {
   static const QLocale locale(QLocale::English, QLocale::UnitedStates);
   return locale;
@@ -55,6 +85,7 @@ QString isoFromInstant(const QDateTime& instant) {
 std::optional<QDateTime> parseInstant(const std::optional<QString>& maybeText) {
   if (!maybeText || maybeText->isEmpty()) return std::nullopt;
   const QString& text = *maybeText;
+  if (const auto ms = storedInstantMs(text)) return QDateTime::fromMSecsSinceEpoch(*ms, Qt::UTC);
   // Date: YYYY-MM-DD.
   const int year = readDigits(text, 0, 4);
   if (year < 0 || text.size() < 10 || text.at(4) != u'-' || text.at(7) != u'-') return std::nullopt;
@@ -122,6 +153,7 @@ std::optional<QDateTime> parseLocalInstant(const std::optional<QString>& text) {
 }
 
 std::optional<QDateTime> parseLocalInstant(const std::optional<QString>& text, LocalTimeConverter& converter) {
+  if (const auto ms = text ? storedInstantMs(*text) : std::nullopt) return converter.toLocal(*ms);
   const auto instant = parseInstant(text);
   if (instant) return converter.toLocal(*instant);
   return std::nullopt;

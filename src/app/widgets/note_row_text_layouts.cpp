@@ -2,6 +2,7 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
+#include <algorithm>
 
 namespace {
 // Enough for the cards of a few screens; more texts start the cache afresh.
@@ -35,12 +36,21 @@ QList<NoteRowTextLayouts::Line> NoteRowTextLayouts::layOut(const QString& text, 
   };
 
   // Measured once: each measure shapes the whole text.
-  const double advance = fm.horizontalAdvance(text);
-  if (key.maxLines == 1 || advance <= key.width) {
+  const auto oneLine = [&](double advance) {
     const QString piece = advance <= key.width ? text : fm.elidedText(text, Qt::ElideRight, key.width);
-    return {lineOf(piece, 0)};
+    return QList<Line>{lineOf(piece, 0)};
+  };
+  // A line break inside the text would end the wrap's first line early: such a text is
+  // measured first, as is a title.
+  const bool breaksInside = std::any_of(text.cbegin(), text.cend(), [](QChar c) {
+    return c == u'\n' || c == u'\r' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
+  });
+  if (key.maxLines == 1 || breaksInside) {
+    const double advance = fm.horizontalAdvance(text);
+    if (key.maxLines == 1 || advance <= key.width) return oneLine(advance);
   }
-  // Wrap to find where the lines break; the last one takes the rest, cut.
+  // Wrap to find where the lines break; the last one takes the rest, cut. The wrap also
+  // tells a text that fits on one line, without measuring it on its own first.
   QTextLayout wrapped(text, key.font);
   QTextOption option;
   option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
@@ -54,6 +64,13 @@ QList<NoteRowTextLayouts::Line> NoteRowTextLayouts::layOut(const QString& text, 
     breaks.append({line.textStart(), line.textLength()});
   }
   wrapped.endLayout();
+  if (breaks.size() <= 1) {
+    // One line holding the whole text, nothing hanging past its end: it fits. Anything else
+    // (a line of one piece too wide to break, white space at its end) is measured.
+    const bool fits = breaks.size() == 1 && breaks[0].second == text.size() &&
+                      (text.isEmpty() || !text.back().isSpace()) && wrapped.lineAt(0).naturalTextWidth() <= key.width;
+    return fits ? QList<Line>{lineOf(text, 0)} : oneLine(fm.horizontalAdvance(text));
+  }
   QList<Line> lines;
   for (int i = 0; i < breaks.size(); ++i) {
     const int start = breaks[i].first;
