@@ -382,20 +382,20 @@ class TestNotesGraph : public QObject {
         " group: 'g', snippet: '', val: 1, pinned: false, task: false, kind: 'note', depth: 0})),"
         " links: Array.from({length: 4499}, (_, i) => ({source: 'w' + i, target: 'w' + (i + 1)}))}); true"));
     const auto place = [&] { return evalGraph(QStringLiteral("JSON.stringify(CorvelGraph.screenPoint('w7'))")).toString(); };
-    QVERIFY(QTest::qWaitFor([&] { return place() != QStringLiteral("null"); }, 10000));
+    QVERIFY(TestWait::until([&] { return place() != QStringLiteral("null"); }, 10000));
     const auto moves = [&] {
       const QString before = place();
-      return QTest::qWaitFor([&] { return place() != before; }, 5000);
+      return TestWait::until([&] { return place() != before; }, 5000);
     };
     QVERIFY(moves());
     evalGraph(QStringLiteral("CorvelGraph.pause(); true"));
-    QTest::qWait(300);
+    TestWait::run(300);
     QVERIFY(!moves());
     evalGraph(QStringLiteral("CorvelGraph.resume(); true"));
     QVERIFY(moves());
     // The pane's own graph again, for what follows.
     ws().bumpRevision();
-    QVERIFY(QTest::qWaitFor([&] { return place() == QStringLiteral("null"); }, 10000));
+    QVERIFY(TestWait::until([&] { return place() == QStringLiteral("null"); }, 10000));
   }
 
   void aPageErrorShowsTheCard() {

@@ -122,7 +122,7 @@ struct MapApp : ConfiguredApp {
         " return document.querySelector('.leaflet-tooltip.note-hint') !== null; })()");
     if (eval(hover.arg(id)).toBool()) return QStringLiteral("shown at once");
     QString text;
-    const bool shown = QTest::qWaitFor(
+    const bool shown = TestWait::until(
         [&] {
           text = eval(QStringLiteral("document.querySelector('.leaflet-tooltip.note-hint')?.textContent ?? ''")).toString();
           return !text.isEmpty();
@@ -527,7 +527,7 @@ class TestNotesMapPane : public QObject {
         " return mapSetMarkers({looks: [{size: 34, inner: 30, fill: '#fff', border: '#000', borderWidth: 1.2,"
         " content: '#000', shadow: 'none', task: false, opacity: 1, z: 0}], markers, clustered: true}); })()");
     QCOMPARE(a->eval(load).toInt(), 6000);
-    QVERIFY(QTest::qWaitFor([&] { return !a->state().value("loading").toBool(); }, 20000));
+    QVERIFY(TestWait::until([&] { return !a->state().value("loading").toBool(); }, 20000));
     const int shown = a->eval(QStringLiteral(
                                "[...document.querySelectorAll('.cluster-badge .dot')].reduce((n, d) => n + Number(d.textContent), 0)"
                                " + document.querySelectorAll('.note-marker').length"))
