@@ -309,8 +309,10 @@ class TestEditorPage : public QObject {
     callPage("focusTitle");
     calls.clear();
     QTest::keyClicks(view->focusProxy(), "abc");
-    const QJsonObject pair = jsonObjectOf(callPage("getDocPair", {true}));
-    QCOMPARE(pair.value("md").toString(), QString("# Titleabc\n\nBody *text*\n"));
+    // The keys travel to the page apart from the call: the read is asked again until they are in.
+    QJsonObject pair;
+    QTRY_COMPARE((pair = jsonObjectOf(callPage("getDocPair", {true}))).value("md").toString(),
+                 QString("# Titleabc\n\nBody *text*\n"));
     QVERIFY(pair.value("json").isString());
     QTRY_COMPARE(callsNamed("onChange").isEmpty() ? QString() : callsNamed("onChange").last().args.at(0).toString(),
                  QString("# Titleabc\n\nBody *text*\n"));
