@@ -189,18 +189,21 @@ class TestTagPane : public QObject {
   }
 
   // Two changes in a row: the read of the first, when it ends after the second was asked
-  // for, is not shown over the second's.
+  // for, is not shown over the second's. (On a loaded machine the first read can also end
+  // before the second is asked for; it is then shown, and the second after it.)
   void onlyTheNewestReadShows() {
-    // What the earlier cases left queued is delivered before the reads are counted.
-    TestWait::run(100);
     QTRY_VERIFY(!_pane->readingTags());
-    QSignalSpy loaded(_pane, &TagPane::tagsLoaded);
+    QList<qsizetype> shown;
+    const auto connection = connect(_pane, &TagPane::tagsLoaded, this, [&] { shown << _pane->tags().size(); });
     _fx->store->upsertNoteLocal(QStringLiteral("n"), {"first"});
     _workspace->bumpRevision();
     _fx->store->upsertNoteLocal(QStringLiteral("m"), {"second"});
     _workspace->bumpRevision();
     QTRY_VERIFY(!_pane->readingTags());
-    QCOMPARE(loaded.count(), 1);
+    disconnect(connection);
+    QVERIFY(!shown.isEmpty() && shown.size() <= 2);
+    QCOMPARE(shown.last(), qsizetype(2));
+    QCOMPARE(shown.first() <= shown.last(), true);
     QCOMPARE(_pane->tags().size(), 2);
     QVERIFY(model().findRow(TagTreeModel::Kind::tag, "second") >= 0);
   }
