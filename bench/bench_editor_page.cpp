@@ -170,7 +170,7 @@ int main(int argc, char** argv) {
       readyAt = double(clock.nsecsElapsed()) / 1e6;
       reply();
     });
-    if (!settle([&] { return fresh.ready; }, 60000)) return false;
+    if (!TestWait::until([&] { return fresh.ready; }, 60000)) return false;
     into.add(readyAt);
     // performance.now() counts from the navigation's start: less the time since "ready".
     const double pageNow = pageValue(fresh.bridge->page(), QStringLiteral("performance.now()")).toDouble();
@@ -182,7 +182,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   ReadyPage opened;
-  if (!settle([&] { return opened.ready; }, 60000)) return 1;
+  if (!TestWait::until([&] { return opened.ready; }, 60000)) return 1;
   for (int i = 0; i < BenchReport::runs(5); ++i)
     if (!readyRun(laterReady, laterInPage)) return 1;
   BenchReport::print({.name = QStringLiteral("editor page ready, the process's first page"),
@@ -227,7 +227,7 @@ int main(int argc, char** argv) {
     sent.push_back(epochMillis());
     QTest::keyClick(view.focusProxy(), Qt::Key_A);
     if (!pageWaitFor(bridge.page(), QStringLiteral("window.__keyTimes.length > %1").arg(i), 5000)) break;
-    runFor(20);
+    TestWait::run(20);
   }
   const QJsonArray keys = QJsonDocument::fromJson(pageValue(bridge.page(), "JSON.stringify(window.__keyTimes)")
                                                       .toString().toUtf8()).array();

@@ -95,7 +95,7 @@ int main(int argc, char** argv) {
   view.resize(1200, 800);
   view.show();
   view.start({48.86, 2.35, 5});
-  if (!QTest::qWaitFor([&] { return view.isReady(); }, 60000)) {
+  if (!TestWait::until([&] { return view.isReady(); }, 60000)) {
     std::fprintf(stderr, "the map page never became ready\n");
     return 1;
   }

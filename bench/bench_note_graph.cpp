@@ -122,17 +122,6 @@ size_t bareGraph(sqlite3_stmt* rows) {
   return nodes.size();
 }
 
-QVariant evaluate(QWebEnginePage* page, const QString& script) {
-  bool done = false;
-  QVariant value;
-  page->runJavaScript(script, [&](const QVariant& v) {
-    value = v;
-    done = true;
-  });
-  if (!QTest::qWaitFor([&] { return done; }, 120000)) std::fprintf(stderr, "the graph page did not answer\n");
-  return value;
-}
-
 // The page notes the gaps between its animation frames itself: a gap is what a pan or a
 // zoom would have waited for.
 const QString kWatchFrames = QStringLiteral(
@@ -149,7 +138,7 @@ struct Frames {
 };
 
 Frames framesSoFar(QWebEnginePage* page) {
-  const QVariantMap w = evaluate(page, QStringLiteral("window.__frames")).toMap();
+  const QVariantMap w = pageValue(page, QStringLiteral("window.__frames")).toMap();
   return {w.value("longest").toDouble(), w.value("count").toInt(), w.value("over50").toInt()};
 }
 
@@ -165,7 +154,7 @@ class GraphPage {
     _bridge.load();
   }
   bool waitReady() {
-    return QTest::qWaitFor([&] { return _ready; }, 60000);
+    return TestWait::until([&] { return _ready; }, 60000);
   }
   QWebEnginePage* page() { return _bridge.page(); }
   // Milliseconds from the script sent to the page's "graphData".
@@ -174,7 +163,7 @@ class GraphPage {
     QElapsedTimer clock;
     clock.start();
     _bridge.run(QStringLiteral("window.CorvelGraph && CorvelGraph.setData(") + json + u')');
-    if (!QTest::qWaitFor([&] { return _data > before; }, 120000)) std::fprintf(stderr, "no graphData\n");
+    if (!TestWait::until([&] { return _data > before; }, 120000)) std::fprintf(stderr, "no graphData\n");
     return double(clock.nsecsElapsed()) / 1e6;
   }
 
@@ -197,18 +186,18 @@ void measurePage(GraphPage& page, int count, const QString& json) {
   for (int run = 0; run < BenchReport::runs(3); ++run) {
     // A fresh layout each run: nodes the page already placed would keep their places.
     page.setData(empty);
-    QTest::qWait(500);
-    evaluate(page.page(), kWatchFrames);
-    QTest::qWait(1000);
+    TestWait::run(500);
+    pageValue(page.page(), kWatchFrames);
+    TestWait::run(1000);
     idle.add(framesSoFar(page.page()).longest);
     QElapsedTimer clock;
     clock.start();
-    evaluate(page.page(), counted);
+    pageValue(page.page(), counted, 120000);
     parsed.add(double(clock.nsecsElapsed()) / 1e6);
 
-    evaluate(page.page(), kWatchFrames);
+    pageValue(page.page(), kWatchFrames);
     handOver.add(page.setData(json));
-    QTest::qWait(settleMs);
+    TestWait::run(settleMs);
     const Frames f = framesSoFar(page.page());
     longest.add(f.longest);
     frames = f.count;

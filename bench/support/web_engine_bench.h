@@ -9,7 +9,7 @@
 #include <chrono>
 
 #include "support/editor_page_harness.h"
-#include "support/event_wait.h"
+#include "support/test_wait.h"
 
 // Before the application object exists: a headless web engine, and the media scheme
 // registered as the runner registers it.
@@ -31,16 +31,8 @@ inline QVariant pageValue(QWebEnginePage* page, const QString& script, int timeo
     result = value;
     done = true;
   });
-  if (!settle([&] { return done; }, timeoutMs)) qWarning("script did not answer: %s", qPrintable(script.left(80)));
+  if (!TestWait::until([&] { return done; }, timeoutMs)) qWarning("script did not answer: %s", qPrintable(script.left(80)));
   return result;
-}
-
-// The event loop run freely for `ms`.
-inline void runFor(int ms) {
-  QTimer timer;
-  timer.setSingleShot(true);
-  timer.start(ms);
-  settle([&] { return !timer.isActive(); }, ms + 1000);
 }
 
 // Waits until the page's `condition` holds, asking every 5 ms (asking without a pause would
@@ -50,7 +42,7 @@ inline bool pageWaitFor(QWebEnginePage* page, const QString& condition, int time
   clock.start();
   while (!pageValue(page, condition, timeoutMs).toBool()) {
     if (clock.elapsed() > timeoutMs) return false;
-    runFor(5);
+    TestWait::run(5);
   }
   return true;
 }
