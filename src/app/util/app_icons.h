@@ -106,4 +106,19 @@ enum class AppIcon {
   // The dictation dialog.
   stopFilled,
   micOff,
+  // The settings screen.
+  cloudOutlined,
+  archiveOutlined,
+  inventoryOutlined,
+  devices,
+  bolt,
+  autoAwesome,
+  contentCopy,
+  backup,
+  cloudUpload,
+  dns,
+  renew,
+  key,
+  palette,
+  qrCode,
 };

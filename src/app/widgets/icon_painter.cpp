@@ -539,6 +539,81 @@ void paintIcon(QPainter& painter, const QRectF& box, AppIcon icon, const QColor&
       painter.drawLine(QPointF(12, 16.5), QPointF(12, 20.5));
       painter.drawLine(QPointF(4, 4), QPointF(20, 20));
       break;
+    case AppIcon::cloudOutlined: painter.drawPath(cloud()); break;
+    case AppIcon::archiveOutlined:
+      painter.drawRoundedRect(QRectF(3.5, 4, 17, 4.5), 1, 1);
+      painter.drawPath(polyline({{5, 8.5}, {5, 20}, {19, 20}, {19, 8.5}}));
+      painter.drawLine(QPointF(10, 12.5), QPointF(14, 12.5));
+      break;
+    case AppIcon::inventoryOutlined:
+      painter.drawPath(polyline({{12, 3}, {20, 7.5}, {20, 16.5}, {12, 21}, {4, 16.5}, {4, 7.5}, {12, 3}}));
+      painter.drawPath(polyline({{4, 7.5}, {12, 12}, {20, 7.5}}));
+      painter.drawLine(QPointF(12, 12), QPointF(12, 21));
+      break;
+    case AppIcon::devices:
+      painter.drawPath(polyline({{3.5, 16}, {3.5, 5}, {17, 5}}));
+      painter.drawLine(QPointF(2, 19), QPointF(12, 19));
+      painter.drawRoundedRect(QRectF(14.5, 9, 6, 11), 1, 1);
+      break;
+    case AppIcon::bolt:
+      painter.drawPath(polyline({{13.5, 2.5}, {5.5, 13.5}, {11.5, 13.5}, {10.5, 21.5}, {18.5, 10.5}, {12.5, 10.5},
+                                 {13.5, 2.5}}));
+      break;
+    case AppIcon::autoAwesome: {
+      auto star = [&](QPointF m, double r) {
+        painter.drawPath(polyline({{m.x(), m.y() - r}, {m.x() + r * 0.25, m.y() - r * 0.25}, {m.x() + r, m.y()},
+                                   {m.x() + r * 0.25, m.y() + r * 0.25}, {m.x(), m.y() + r},
+                                   {m.x() - r * 0.25, m.y() + r * 0.25}, {m.x() - r, m.y()},
+                                   {m.x() - r * 0.25, m.y() - r * 0.25}, {m.x(), m.y() - r}}));
+      };
+      star(QPointF(10, 13), 7);
+      star(QPointF(18.5, 5.5), 3);
+      break;
+    }
+    case AppIcon::contentCopy:
+      painter.drawRoundedRect(QRectF(8.5, 7.5, 11, 13), 1.5, 1.5);
+      painter.drawPath(polyline({{5, 16.5}, {5, 3.5}, {15, 3.5}}));
+      break;
+    case AppIcon::backup:
+      painter.drawPath(cloud());
+      painter.drawLine(QPointF(12, 17), QPointF(12, 10.5));
+      painter.drawPath(polyline({{9.5, 13}, {12, 10.5}, {14.5, 13}}));
+      break;
+    case AppIcon::cloudUpload:
+      painter.drawPath(cloud());
+      painter.drawLine(QPointF(12, 21), QPointF(12, 11));
+      painter.drawPath(polyline({{9, 14}, {12, 11}, {15, 14}}));
+      break;
+    case AppIcon::dns:
+      painter.drawRoundedRect(QRectF(3.5, 4, 17, 6.5), 1.5, 1.5);
+      painter.drawRoundedRect(QRectF(3.5, 13.5, 17, 6.5), 1.5, 1.5);
+      painter.drawPoint(QPointF(7, 7.25));
+      painter.drawPoint(QPointF(7, 16.75));
+      break;
+    case AppIcon::renew:
+      painter.drawArc(QRectF(4.5, 4.5, 15, 15), 30 * 16, 240 * 16);
+      painter.drawPath(polyline({{18.5, 3.5}, {18.5, 8}, {14, 8}}));
+      break;
+    case AppIcon::key:
+      painter.drawEllipse(QPointF(7.5, 12), 4, 4);
+      painter.drawPath(polyline({{11.5, 12}, {21, 12}, {21, 15.5}}));
+      painter.drawLine(QPointF(17, 12), QPointF(17, 15));
+      break;
+    case AppIcon::palette:
+      painter.drawPath(polyline({{12, 3.5}, {16.5, 4.5}, {20, 8.5}, {20.5, 12.5}, {18, 15}, {15, 14.5}, {13.5, 16},
+                                 {14, 19}, {12, 20.5}, {7, 19}, {3.5, 14}, {4, 8}, {7.5, 4.5}, {12, 3.5}}));
+      painter.drawPoint(QPointF(8, 10));
+      painter.drawPoint(QPointF(12, 7.5));
+      painter.drawPoint(QPointF(16, 9.5));
+      break;
+    case AppIcon::qrCode:
+      for (const QPointF& corner : {QPointF(3.5, 3.5), QPointF(14.5, 3.5), QPointF(3.5, 14.5)})
+        painter.drawRect(QRectF(corner, QSizeF(6, 6)));
+      painter.drawPoint(QPointF(15.5, 15.5));
+      painter.drawPoint(QPointF(19.5, 15.5));
+      painter.drawPoint(QPointF(15.5, 19.5));
+      painter.drawPoint(QPointF(19.5, 19.5));
+      break;
   }
   painter.restore();
 }

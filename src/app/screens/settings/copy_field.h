@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+class QLabel;
+class QToolButton;
+
+// A read-only value with a copy button: the label small and bold above, the value as
+// selectable text (at most two lines) beside the button. Copying puts the value on the
+// clipboard and says "<label> copied".
+class CopyField : public QWidget {
+  Q_OBJECT
+ public:
+  CopyField(const QString& label, const QString& value, bool monospace, QWidget* parent = nullptr);
+
+  QString label() const { return _label; }
+  QString value() const { return _value; }
+  void setValue(const QString& value);
+  QToolButton* copyButton() const { return _copy; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  void copy();
+
+  QString _label;
+  QString _value;
+  QLabel* _valueLabel = nullptr;
+  QToolButton* _copy = nullptr;
+};

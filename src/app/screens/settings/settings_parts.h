@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+#include "app/util/app_icons.h"
+
+class QWidget;
+
+// The small building blocks every settings section draws with, so that captions, hints
+// and tiles look the same in all of them. Colours are the app's current ones.
+namespace SettingsParts {
+
+// A small upper-case caption ("CONNECTION"): 11 px, bold, letter spacing 1.5, muted.
+QWidget* sectionLabel(const QString& text, QWidget* parent = nullptr);
+// A sub-heading ("Back up"): 13.5 px, bold, on-surface.
+QWidget* subLabel(const QString& text, QWidget* parent = nullptr);
+// A quiet line for an empty list: 13 px, muted.
+QWidget* emptyHint(const QString& text, QWidget* parent = nullptr);
+// A paragraph in the small body style, muted, wrapping.
+QWidget* bodyText(const QString& text, QWidget* parent = nullptr);
+// A navigation tile: a bordered box (radius 8) with the icon, the title, the subtitle
+// under it and a chevron; a click (or Enter/Space on it) runs `action`.
+QWidget* dataTile(AppIcon icon, const QString& title, const QString& subtitle, std::function<void()> action,
+                  QWidget* parent = nullptr);
+// A fixed vertical gap.
+QWidget* gap(int height, QWidget* parent = nullptr);
+
+}  // namespace SettingsParts
+
+namespace SettingsParts {
+// Runs `apply` now and again whenever the app's appearance changes, while `widget`
+// lives: for colours that a widget bakes into a style sheet.
+void followTheme(QWidget* widget, std::function<void()> apply);
+}  // namespace SettingsParts
