@@ -24,6 +24,10 @@ class TestAppLinks : public QObject {
     QTest::newRow("file host") << "corvel://pair?host=file:///etc/passwd&token=t" << false << "" << "";
     QTest::newRow("host with a line break") << "corvel://pair?host=https://a.example%0D%0A.b&token=t" << false << "" << "";
     QTest::newRow("no host value") << "corvel://pair?token=t" << false << "" << "";
+    QTest::newRow("no token key") << "corvel://pair?host=https://h" << false << "" << "";
+    QTest::newRow("empty host value") << "corvel://pair?host=&token=t" << false << "" << "";
+    QTest::newRow("other keys ignored") << "corvel://pair?x=1&host=https://h&token=t&y" << true << "https://h" << "t";
+    QTest::newRow("a claim link") << "corvel://claim?email=a@b.c&code=1&host=https://h&token=t" << false << "" << "";
     QTest::newRow("other host") << "corvel://claim?host=h&token=t" << false << "" << "";
     QTest::newRow("other scheme") << "https://pair?host=h&token=t" << false << "" << "";
     QTest::newRow("garbage") << "::::" << false << "" << "";
@@ -52,6 +56,9 @@ class TestAppLinks : public QObject {
     QTest::newRow("no account") << "Corvel://Claim?email=a@b.c&code=9" << true << "a@b.c" << "9" << "";
     QTest::newRow("blank code") << "corvel://claim?email=a@b.c&code=+" << false << "" << "" << "";
     QTest::newRow("pair host") << "corvel://pair?email=a@b.c&code=9" << false << "" << "" << "";
+    QTest::newRow("blank account") << "corvel://claim?email=a@b.c&code=9&account=%20+" << true << "a@b.c" << "9" << "";
+    QTest::newRow("no e-mail") << "corvel://claim?code=9&account=x" << false << "" << "" << "";
+    QTest::newRow("trimmed values") << "  corvel://claim?email=+a@b.c+&code=%209%20 " << true << "a@b.c" << "9" << "";
   }
   void claimLinks() {
     QFETCH(QString, text);
@@ -62,6 +69,25 @@ class TestAppLinks : public QObject {
     const auto r = parseClaimLink(text);
     QCOMPARE(r.has_value(), matches);
     if (r) QCOMPARE(*r, (ClaimLink{email, code, account}));
+  }
+
+  // What buildPairLink writes, parsePairLink reads back unchanged.
+  void pairLinksRoundTrip_data() {
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<QString>("token");
+    QTest::newRow("plain") << "https://notes.example" << "abc123";
+    QTest::newRow("plus and ampersand") << "https://notes.example:8443/base" << "a+b&c=d%e";
+    QTest::newRow("blank inside") << "http://127.0.0.1:9" << "two words";
+    QTest::newRow("query in the host") << "https://h.example/x?y=1&z=2" << "t#frag";
+    QTest::newRow("unicode") << "https://bücher.example" << "tök€n";
+  }
+  void pairLinksRoundTrip() {
+    QFETCH(QString, host);
+    QFETCH(QString, token);
+    const QString link = buildPairLink(host, token);
+    QVERIFY(link.startsWith(QLatin1String("corvel://pair?host=")));
+    QVERIFY(!link.contains(QLatin1Char(' ')));
+    QCOMPARE(parsePairLink(link), std::optional<PairResult>(PairResult{host, token}));
   }
 };
 

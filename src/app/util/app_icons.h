@@ -121,4 +121,8 @@ enum class AppIcon {
   key,
   palette,
   qrCode,
+  // Onboarding.
+  mailUnreadOutlined,
+  editOutlined,
+  markEmailRead,
 };

@@ -32,7 +32,16 @@ std::optional<ParsedLink> parse(const QString& text) {
   }
   return out;
 }
+QString formEncode(const QString& value) {
+  QString out = QString::fromLatin1(QUrl::toPercentEncoding(value, QByteArrayLiteral(" ")));
+  out.replace(QLatin1Char(' '), QLatin1Char('+'));
+  return out;
+}
 }  // namespace
+
+QString buildPairLink(const QString& host, const QString& token) {
+  return QStringLiteral("corvel://pair?host=") + formEncode(host) + QStringLiteral("&token=") + formEncode(token);
+}
 
 bool isPairLink(const QString& text) {
   const auto link = parse(text);

@@ -25,3 +25,6 @@ std::optional<PairResult> parsePairLink(const QString& text);
 bool isPairLink(const QString& text);
 // "corvel://claim?email=…&code=…[&account=…]"; none unless e-mail and code are non-blank.
 std::optional<ClaimLink> parseClaimLink(const QString& text);
+// "corvel://pair?host=…&token=…" with both values form-encoded (a blank as "+", reserved
+// characters percent-escaped), so that parsePairLink gives them back.
+QString buildPairLink(const QString& host, const QString& token);

@@ -82,4 +82,14 @@ bool sendsInTheClear(const QString& address) {
   return !isLocalHost(url.host());
 }
 
+bool unencryptedOffThisMachine(const QString& address) {
+  const QUrl url = parsed(address);
+  if (url.scheme().toLower() != QLatin1String("http")) return false;
+  QString host = url.host().toLower();
+  if (host.endsWith(QLatin1Char('.'))) host.chop(1);
+  if (host == QLatin1String("localhost") || host.endsWith(QLatin1String(".localhost"))) return false;
+  QHostAddress ip;
+  return !(ip.setAddress(host) && ip.isLoopback());
+}
+
 }  // namespace ServerAddress

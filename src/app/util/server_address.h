@@ -22,4 +22,7 @@ bool isLocalHost(const QString& host);
 // The address is not https and its host is neither this machine nor on the local
 // network: what is sent, the token included, can be read on the way.
 bool sendsInTheClear(const QString& address);
+// The address is plain http to a host other than this machine: the token travels
+// unencrypted over some network.
+bool unencryptedOffThisMachine(const QString& address);
 }  // namespace ServerAddress

@@ -614,6 +614,21 @@ void paintIcon(QPainter& painter, const QRectF& box, AppIcon icon, const QColor&
       painter.drawPoint(QPointF(15.5, 19.5));
       painter.drawPoint(QPointF(19.5, 19.5));
       break;
+    // Onboarding.
+    case AppIcon::mailUnreadOutlined:
+      painter.drawPath(polyline({{14, 5}, {3, 5}, {3, 19}, {21, 19}, {21, 11}}));
+      painter.drawPath(polyline({{3, 6.5}, {11, 12}, {14.5, 9.5}}));
+      painter.drawEllipse(QPointF(19, 5.5), 2.5, 2.5);
+      break;
+    case AppIcon::editOutlined:
+      painter.drawPath(polyline({{4, 20}, {4, 16}, {15.5, 4.5}, {19.5, 8.5}, {8, 20}, {4, 20}}));
+      painter.drawLine(QPointF(13, 7), QPointF(17, 11));
+      break;
+    case AppIcon::markEmailRead:
+      painter.drawPath(polyline({{12, 19}, {3, 19}, {3, 5}, {21, 5}, {21, 12}}));
+      painter.drawPath(polyline({{3, 6.5}, {12, 12.5}, {21, 6.5}}));
+      painter.drawPath(polyline({{14.5, 17.5}, {16.5, 19.5}, {21, 15}}));
+      break;
   }
   painter.restore();
 }

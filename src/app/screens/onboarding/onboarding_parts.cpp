@@ -1,0 +1,258 @@
+#include "app/screens/onboarding/onboarding_parts.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QPromise>
+#include <memory>
+#include <optional>
+
+#include "app/api/corvel_client.h"
+#include "app/services/libraries.h"
+#include "app/util/futures.h"
+
+#include "app/screens/settings/settings_page.h"
+#include "app/screens/settings/settings_parts.h"
+#include "app/widgets/busy_spinner.h"
+#include "app/widgets/icon_painter.h"
+#include "app/widgets/notice_area.h"
+#include "app/widgets/theme_colors.h"
+#include "app/widgets/ui_font.h"
+
+namespace OnboardingParts {
+namespace {
+
+QColor toneColor(Tone tone) {
+  const ThemeColors& t = ThemeColors::current();
+  switch (tone) {
+    case Tone::muted: return t.muted();
+    case Tone::primary: return t.primary;
+    case Tone::error: return t.error;
+    case Tone::success: return QColor(0x66, 0xbb, 0x6a);  // green 400
+    case Tone::normal: break;
+  }
+  return t.onSurface;
+}
+
+class IconBox : public QWidget {
+ public:
+  IconBox(AppIcon icon, int size, Tone tone, QWidget* parent) : QWidget(parent), _icon(icon), _tone(tone) {
+    setFixedSize(size, size);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    paintIcon(p, QRectF(rect()), _icon, toneColor(_tone));
+  }
+
+ private:
+  AppIcon _icon;
+  Tone _tone;
+};
+
+}  // namespace
+
+SettingsPage* pageChrome(QWidget* screen, const QString& title) {
+  screen->setAttribute(Qt::WA_DeleteOnClose);
+  auto* column = new QVBoxLayout(screen);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  auto* page = new SettingsPage(title, screen);
+  // The chrome lives and goes with the screen.
+  page->setAttribute(Qt::WA_DeleteOnClose, false);
+  column->addWidget(page, 1);
+  QObject::connect(page, &SettingsPage::backRequested, screen, [screen] { screen->close(); });
+  return page;
+}
+
+QLabel* text(const QString& value, double size, int weight, Tone tone, QWidget* parent) {
+  auto* l = new QLabel(value, parent);
+  l->setTextFormat(Qt::PlainText);
+  l->setWordWrap(true);
+  l->setFont(uiFont(size, weight));
+  SettingsParts::followTheme(l, [l, tone] {
+    l->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(toneColor(tone).name(QColor::HexArgb)));
+  });
+  return l;
+}
+
+QWidget* icon(AppIcon which, int size, Tone tone, QWidget* parent) { return new IconBox(which, size, tone, parent); }
+
+QPushButton* filledButton(const QString& label, int height, QWidget* parent) {
+  auto* b = new QPushButton(label, parent);
+  b->setCursor(Qt::PointingHandCursor);
+  b->setFont(uiFont(14, 600));
+  if (height > 0) b->setFixedHeight(height);
+  b->setMinimumWidth(96);
+  SettingsParts::followTheme(b, [b] {
+    const ThemeColors& t = ThemeColors::current();
+    b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: %3px;"
+                                    " padding: 8px 18px; }"
+                                    "QPushButton:disabled { background: %4; color: %5; }"
+                                    "QPushButton:focus { border: 2px solid %6; }")
+                         .arg(t.primary.name(), t.onPrimary.name())
+                         .arg(int(t.radius))
+                         .arg(withAlpha(t.onSurface, 0.12).name(QColor::HexArgb),
+                              withAlpha(t.onSurface, 0.38).name(QColor::HexArgb), withAlpha(t.onPrimary, 0.6).name(QColor::HexArgb)));
+  });
+  return b;
+}
+
+QPushButton* textButton(const QString& label, QWidget* parent, std::optional<AppIcon> withIcon) {
+  auto* b = new QPushButton(label, parent);
+  b->setCursor(Qt::PointingHandCursor);
+  b->setFont(uiFont(13.5, 600));
+  SettingsParts::followTheme(b, [b, withIcon] {
+    const ThemeColors& t = ThemeColors::current();
+    if (withIcon) b->setIcon(makeIcon(*withIcon, t.primary, 16));
+    b->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: none; padding: 6px 8px; }"
+                                    "QPushButton:disabled { color: %2; }"
+                                    "QPushButton:focus { text-decoration: underline; }")
+                         .arg(t.primary.name(), withAlpha(t.onSurface, 0.38).name(QColor::HexArgb)));
+  });
+  return b;
+}
+
+void setBusy(QPushButton* button, bool busy) {
+  auto* spinner = button->findChild<BusySpinner*>(QStringLiteral("buttonSpinner"));
+  if (!spinner && busy) {
+    spinner = new BusySpinner(20, 2, button);
+    spinner->setObjectName(QStringLiteral("buttonSpinner"));
+    spinner->setAttribute(Qt::WA_TransparentForMouseEvents);
+  }
+  if (busy) {
+    if (!button->property("idleText").isValid()) button->setProperty("idleText", button->text());
+    button->setText(QString());
+    spinner->setColor(ThemeColors::current().muted());
+    spinner->move((button->width() - spinner->width()) / 2, (button->height() - spinner->height()) / 2);
+    spinner->show();
+  } else {
+    if (spinner) spinner->hide();
+    const QVariant idle = button->property("idleText");
+    if (idle.isValid()) button->setText(idle.toString());
+    button->setProperty("idleText", QVariant());
+  }
+  button->setEnabled(!busy);
+}
+
+QLineEdit* field(const QString& hint, QWidget* parent) {
+  auto* f = new QLineEdit(parent);
+  f->setPlaceholderText(hint);
+  f->setFont(uiFont(14));
+  f->setMinimumHeight(40);
+  SettingsParts::followTheme(f, [f] {
+    const ThemeColors& t = ThemeColors::current();
+    f->setStyleSheet(QStringLiteral("QLineEdit { color: %1; background: transparent; border: 1px solid %2;"
+                                    " border-radius: 6px; padding: 6px 10px; }"
+                                    "QLineEdit:focus { border: 2px solid %3; }"
+                                    "QLineEdit:disabled { color: %4; }")
+                         .arg(t.onSurface.name(), t.outline.name(), t.primary.name(),
+                              withAlpha(t.onSurface, 0.38).name(QColor::HexArgb)));
+  });
+  return f;
+}
+
+QLabel* errorBox(QWidget* parent) {
+  auto* box = new QLabel(parent);
+  box->setObjectName(QStringLiteral("errorBox"));
+  box->setTextFormat(Qt::PlainText);
+  box->setWordWrap(true);
+  box->setFont(uiFont(13.5));
+  box->hide();
+  SettingsParts::followTheme(box, [box] {
+    const ThemeColors& t = ThemeColors::current();
+    const QColor fill = t.errorContainer.isValid() ? t.errorContainer : t.error;
+    const QColor ink = t.onErrorContainer.isValid() ? t.onErrorContainer : t.onError;
+    box->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: 8px; padding: 12px; }")
+                           .arg(ink.name(), fill.name()));
+  });
+  return box;
+}
+
+void setError(QLabel* box, const QString& message) {
+  box->setText(message);
+  box->setVisible(!message.isEmpty());
+}
+
+QWidget* commandBox(const QString& command, QWidget* parent) {
+  auto* box = new QWidget(parent);
+  box->setObjectName(QStringLiteral("commandBox"));
+  box->setAttribute(Qt::WA_StyledBackground);
+  auto* row = new QHBoxLayout(box);
+  row->setContentsMargins(12, 12, 8, 12);
+  auto* value = new QLabel(command, box);
+  value->setObjectName(QStringLiteral("command"));
+  value->setTextFormat(Qt::PlainText);
+  value->setWordWrap(true);
+  value->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+  QFont mono = uiFont(12.5);
+  mono.setFamily(QStringLiteral("monospace"));
+  mono.setStyleHint(QFont::Monospace);
+  value->setFont(mono);
+  row->addWidget(value, 1);
+  auto* copy = new QToolButton(box);
+  copy->setObjectName(QStringLiteral("copyCommand"));
+  copy->setToolTip(QStringLiteral("Copy"));
+  copy->setAccessibleName(QStringLiteral("Copy"));
+  copy->setCursor(Qt::PointingHandCursor);
+  copy->setAutoRaise(true);
+  copy->setIconSize(QSize(18, 18));
+  row->addWidget(copy, 0, Qt::AlignTop);
+  QObject::connect(copy, &QToolButton::clicked, box, [box, command] {
+    QGuiApplication::clipboard()->setText(command);
+    snack(box, QStringLiteral("Copied"));
+  });
+  SettingsParts::followTheme(box, [box, value, copy] {
+    const ThemeColors& t = ThemeColors::current();
+    const QColor fill = t.surfaceContainerHighest.isValid() ? t.surfaceContainerHighest : t.surface;
+    box->setStyleSheet(QStringLiteral("#commandBox { background: %1; border-radius: 8px; }").arg(fill.name()));
+    value->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(t.onSurface.name()));
+    copy->setIcon(makeIcon(AppIcon::contentCopy, t.muted(), 18));
+  });
+  return box;
+}
+
+QFuture<void> connectLibrary(CorvelClient* client, const QString& baseUrl, const QString& token,
+                             const QString& label, std::function<void()> onConfigChanged) {
+  auto promise = std::make_shared<QPromise<void>>();
+  promise->start();
+  QFuture<void> result = promise->future();
+  auto fail = [promise] {
+    promise->setException(std::current_exception());
+    promise->finish();
+  };
+  client->saveConfig(baseUrl, token).then(client, [=](QFuture<void> saved) {
+    try {
+      Futures::value(saved);
+    } catch (...) {
+      fail();
+      return;
+    }
+    const std::optional<QString> name = label.trimmed().isEmpty() ? std::nullopt : std::optional(label.trimmed());
+    Libraries::upsert(baseUrl, token, name).then(client, [=](QFuture<void> recorded) {
+      // The connection is saved either way: the home reloads onto it.
+      if (onConfigChanged) onConfigChanged();
+      try {
+        Futures::value(recorded);
+      } catch (...) {
+        fail();
+        return;
+      }
+      promise->finish();
+    });
+  });
+  return result;
+}
+
+void snack(QWidget* context, const QString& message) {
+  if (NoticeArea* area = NoticeArea::of(context)) area->showNotice(Notice::plain(message));
+}
+
+}  // namespace OnboardingParts

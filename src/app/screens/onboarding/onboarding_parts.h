@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QFuture>
+#include <QString>
+#include <functional>
+#include <optional>
+
+#include "app/util/app_icons.h"
+
+class CorvelClient;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QWidget;
+class SettingsPage;
+
+// The controls the onboarding pages share, in the app's current colours (they follow an
+// appearance change).
+namespace OnboardingParts {
+
+enum class Tone { normal, muted, primary, error, success };
+
+// Makes `screen` a page that deletes itself on close, filled by a settings page chrome
+// titled `title` whose Back closes the screen.
+SettingsPage* pageChrome(QWidget* screen, const QString& title);
+// A wrapping plain-text label.
+QLabel* text(const QString& text, double size, int weight, Tone tone, QWidget* parent);
+// An icon in a tone, `size` square.
+QWidget* icon(AppIcon icon, int size, Tone tone, QWidget* parent);
+// A full-width filled button of `height` (0: its natural height).
+QPushButton* filledButton(const QString& text, int height, QWidget* parent);
+// A text button in the primary colour, optionally with an icon.
+QPushButton* textButton(const QString& text, QWidget* parent, std::optional<AppIcon> withIcon = std::nullopt);
+// While busy, the button is disabled and shows a spinner in place of its label.
+void setBusy(QPushButton* button, bool busy);
+// An outlined single-line field.
+QLineEdit* field(const QString& hint, QWidget* parent);
+// The error box: the message on the error-container colour; hidden while empty.
+QLabel* errorBox(QWidget* parent);
+void setError(QLabel* box, const QString& message);
+// A command in a box of the highest surface colour, selectable, with a copy button that
+// puts it on the clipboard and says "Copied".
+QWidget* commandBox(const QString& command, QWidget* parent);
+// Saves the connection, records the library in the registry (current from then on) and
+// tells `onConfigChanged` once the connection is saved. Runs to its end even when the page
+// that asked has gone; fails with the first failure.
+QFuture<void> connectLibrary(CorvelClient* client, const QString& baseUrl, const QString& token,
+                             const QString& label, std::function<void()> onConfigChanged);
+// A short message at the bottom of the window of `context` (4 s).
+void snack(QWidget* context, const QString& message);
+
+}  // namespace OnboardingParts
