@@ -77,7 +77,7 @@ class TestAppWithoutServer : public QObject {
                             .arg(subtitle->height())
                             .arg(textWidth)));
 
-    welcome->findChild<QPushButton*>(QStringLiteral("welcomeContinue"))->click();
+    welcome->findChild<QAbstractButton*>(QStringLiteral("welcomeStartWriting"))->click();
     QTRY_VERIFY(env.home()->shell());
     QCOMPARE(env.prefs.getBool(QStringLiteral("welcomeSeen")), std::optional<bool>(true));
 

@@ -160,10 +160,14 @@ class TestHome : public QObject {
     }
     if (welcome) {
       const int revision = env.ws().dataRevision();
-      env.home()->welcome()->findChild<QPushButton*>(QStringLiteral("welcomeContinue"))->click();
+      env.home()->welcome()->findChild<QAbstractButton*>(QStringLiteral("welcomeStartWriting"))->click();
       QTRY_VERIFY(!env.home()->showingWelcome());
       QVERIFY(env.home()->shell());
       QCOMPARE(env.ws().dataRevision(), revision + 1);
+      // "Just start writing" seeded the starter notes; they leave with this run's library.
+      QCOMPARE(env.home()->store()->allNoteIds().size(), 3);
+      delete env.app.data();
+      LocalStore::deleteDatabaseFile(QStringLiteral("corvel.db"));
     }
   }
 

@@ -103,7 +103,7 @@ std::shared_ptr<LocalStore> AppHarness::store() const { return home() ? home()->
 
 void AppHarness::passWelcome() {
   if (!home() || !home()->showingWelcome()) return;
-  if (auto* button = window()->findChild<QPushButton*>(QStringLiteral("welcomeContinue"))) button->click();
+  if (auto* button = window()->findChild<QAbstractButton*>(QStringLiteral("welcomeStartWriting"))) button->click();
   (void)TestWait::until([this] { return shell() != nullptr; }, 10000);
 }
 

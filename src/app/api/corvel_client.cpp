@@ -955,3 +955,44 @@ QFuture<Json> CorvelClient::claimCloud(const QString& account, const QString& co
   return sendCloud(QStringLiteral("/_corvel/handoff/claim"), b, QStringLiteral("That claim did not work. Check the code."),
                    false);
 }
+
+QFuture<Json> CorvelClient::signupCheck(const QString& handle) {
+  HttpRequest::Spec spec;
+  spec.method = "GET";
+  spec.url = QUrl(cloud().baseUrl() + QStringLiteral("/signup/check?handle=") +
+                  QString::fromLatin1(UrlEncoding::formValue(handle)));
+  spec.headers = {{"Accept", "application/json"}};
+  spec.timeoutMs = _timeouts.boundedMs;
+  spec.maxBodyBytes = kSmallAnswerBytes;
+  return HttpRequest::send(std::move(spec)).then([](QFuture<Response> f) {
+    const Response r = Futures::value(f);
+    return ApiJson::requireObject(ApiJson::parse(bodyAsUtf8(r)));
+  });
+}
+
+QFuture<Json> CorvelClient::registerSelfHost() {
+  HttpRequest::Spec spec;
+  spec.method = "POST";
+  spec.url = QUrl(cloud().baseUrl() + QStringLiteral("/register"));
+  spec.headers = {{"Accept", "application/json"}};
+  spec.timeoutMs = _timeouts.boundedMs;
+  spec.maxBodyBytes = kSmallAnswerBytes;
+  return HttpRequest::send(std::move(spec)).then([](QFuture<Response> f) {
+    const Response r = Futures::value(f);
+    if (r.status != 200) throw ApiException(QStringLiteral("Could not reserve a host."), r.status);
+    return ApiJson::requireObject(ApiJson::parse(bodyAsUtf8(r)));
+  });
+}
+
+QFuture<QByteArray> CorvelClient::cloudInstallScript() {
+  HttpRequest::Spec spec;
+  spec.method = "GET";
+  spec.url = QUrl(cloud().baseUrl() + QStringLiteral("/install.sh"));
+  spec.timeoutMs = _timeouts.boundedMs;
+  spec.maxBodyBytes = kSmallAnswerBytes;
+  return HttpRequest::send(std::move(spec)).then([](QFuture<Response> f) {
+    const Response r = Futures::value(f);
+    if (r.status != 200) throw ApiException(QStringLiteral("Could not read the install script."), r.status);
+    return r.body;
+  });
+}

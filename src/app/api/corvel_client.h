@@ -224,6 +224,16 @@ class CorvelClient : public QObject {
   QFuture<Json> claimCloud(const QString& account, const QString& code, const QString& email);
   // Trimmed, lower-cased, the cloud domain's suffix ("." + domain) cut off.
   QString normalizeCloudAccount(const QString& account) const;
+  // GET "/signup/check?handle=…": the verdict on an address, whatever the status. An
+  // answer that is no JSON object is a FormatError.
+  QFuture<Json> signupCheck(const QString& handle);
+  // POST "/register" without a body: reserves a permanent host for a self-hosted server.
+  // A 200 answer's object ("account", "host", "token"); another status is an ApiException
+  // with that status; an answer that is no JSON object a FormatError.
+  QFuture<Json> registerSelfHost();
+  // GET "/install.sh": the install script the self-host instructions download, to show its
+  // checksum. Another status than 200 is an ApiException.
+  QFuture<QByteArray> cloudInstallScript();
 
  signals:
   // A new base URL and token are stored.

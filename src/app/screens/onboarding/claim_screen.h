@@ -4,6 +4,9 @@
 #include <functional>
 
 class CorvelClient;
+class QLabel;
+class QLineEdit;
+class QPushButton;
 
 // A page that claims a library the cloud service prepared (e-mail, code, address): saved, recorded in the library registry, the callback told; tells `claimed` before it closes.
 // Closing the page deletes it; an opener that waits for it watches destroyed().
@@ -15,6 +18,16 @@ class ClaimScreen : public QWidget {
   void claimed();
 
  private:
+  void submit();
+  void setBusy(bool busy);
+  void setError(const QString& message);
+
   CorvelClient* _client;
   std::function<void()> _onConfigChanged;
+  QLineEdit* _email = nullptr;
+  QLineEdit* _code = nullptr;
+  QLineEdit* _address = nullptr;
+  QLabel* _error = nullptr;
+  QPushButton* _claim = nullptr;
+  bool _busy = false;
 };

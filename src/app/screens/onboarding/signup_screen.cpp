@@ -1,3 +1,411 @@
 #include "app/screens/onboarding/signup_screen.h"
 
-SignupScreen::SignupScreen(CorvelClient* client, std::function<void()> onConfigChanged, QWidget* parent) : QWidget(parent), _client(client), _onConfigChanged(std::move(onConfigChanged)) { setAttribute(Qt::WA_DeleteOnClose); }
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include "app/api/api_exception.h"
+#include "app/api/corvel_client.h"
+#include "app/api/unauthorized.h"
+#include "app/screens/onboarding/onboarding_parts.h"
+#include "app/screens/settings/settings_page.h"
+#include "app/util/futures.h"
+#include "app/widgets/busy_spinner.h"
+#include "app/widgets/icon_painter.h"
+#include "app/widgets/theme_colors.h"
+
+using namespace OnboardingParts;
+
+namespace {
+const QString kNetworkError = QStringLiteral("Network error, please try again.");
+
+// Only ASCII letters, digits and "-", at most 32: anything else typed or pasted is dropped.
+QString handleCharacters(const QString& text) {
+  QString out;
+  for (const QChar c : text)
+    if ((c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
+        (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('-'))
+      out.append(c);
+  return out.left(32);
+}
+
+QWidget* column(QWidget* parent, QVBoxLayout** layout) {
+  auto* w = new QWidget(parent);
+  *layout = new QVBoxLayout(w);
+  (*layout)->setContentsMargins(0, 0, 0, 0);
+  (*layout)->setSpacing(0);
+  return w;
+}
+
+QLabel* fieldLabel(const QString& label, QWidget* parent) { return text(label, 12.5, 600, Tone::muted, parent); }
+}  // namespace
+
+SignupScreen::SignupScreen(CorvelClient* client, std::function<void()> onConfigChanged, QWidget* parent)
+    : QWidget(parent), _client(client), _onConfigChanged(std::move(onConfigChanged)) {
+  setObjectName(QStringLiteral("signupScreen"));
+  _cloudDomain = client ? client->cloud().domain() : QString();
+  SettingsPage* page = pageChrome(this, QStringLiteral("Corvel Cloud"));
+  _steps = new QStackedWidget;
+  _steps->addWidget(formBody());
+  _steps->addWidget(verifyBody());
+  _steps->addWidget(successBody());
+  page->setBody(_steps);
+  _checkTimer.setSingleShot(true);
+  _checkTimer.setInterval(kCheckDelayMs);
+  connect(&_checkTimer, &QTimer::timeout, this, [this] { checkHandle(handle()); });
+  refreshHandleStatus();
+}
+
+QString SignupScreen::handle() const { return _address->text().trimmed().toLower(); }
+
+QWidget* SignupScreen::formBody() {
+  QVBoxLayout* l = nullptr;
+  QWidget* body = column(nullptr, &l);
+  l->addWidget(text(QStringLiteral("Pick your address and enter your referral code — we'll host Corvel for you, backed "
+                                   "up automatically. Your notes stay yours."),
+                    14, 400, Tone::muted, body));
+  l->addSpacing(20);
+  l->addWidget(fieldLabel(QStringLiteral("Choose your address"), body));
+  l->addSpacing(4);
+  auto* row = new QHBoxLayout;
+  row->setSpacing(6);
+  _address = field(QStringLiteral("yourname"), body);
+  _address->setObjectName(QStringLiteral("signupAddress"));
+  row->addWidget(_address, 1);
+  row->addWidget(text(QLatin1Char('.') + _cloudDomain, 14, 400, Tone::muted, body));
+  auto* spinner = new BusySpinner(18, 2, body);
+  spinner->setColor(ThemeColors::current().primary);
+  _statusSpinner = spinner;
+  row->addWidget(spinner);
+  _statusIcon = new QLabel(body);
+  _statusIcon->setObjectName(QStringLiteral("signupHandleStatus"));
+  _statusIcon->setFixedSize(20, 20);
+  row->addWidget(_statusIcon);
+  l->addLayout(row);
+  l->addSpacing(4);
+  l->addWidget(text(QStringLiteral("You can rename this later — your notes and backups stay put."), 12, 400,
+                    Tone::muted, body));
+  _addressError = text(QString(), 12, 400, Tone::error, body);
+  _addressError->setObjectName(QStringLiteral("signupAddressError"));
+  l->addWidget(_addressError);
+  _availableLine = text(QString(), 12.5, 400, Tone::success, body);
+  _availableLine->setObjectName(QStringLiteral("signupAvailable"));
+  _availableLine->setContentsMargins(4, 6, 0, 0);
+  l->addWidget(_availableLine);
+  l->addSpacing(14);
+  l->addWidget(fieldLabel(QStringLiteral("Referral code"), body));
+  l->addSpacing(4);
+  _code = field(QStringLiteral("CORVL-XXXX-XXXX"), body);
+  _code->setObjectName(QStringLiteral("signupCode"));
+  l->addWidget(_code);
+  l->addSpacing(14);
+  l->addWidget(fieldLabel(QStringLiteral("Email"), body));
+  l->addSpacing(4);
+  _email = field(QStringLiteral("you@example.com"), body);
+  _email->setObjectName(QStringLiteral("signupEmail"));
+  l->addWidget(_email);
+  l->addSpacing(4);
+  l->addWidget(text(QStringLiteral("We'll send a verification code to confirm it's you."), 12, 400, Tone::muted, body));
+  l->addSpacing(16);
+  _formError = errorBox(body);
+  l->addWidget(_formError);
+  l->addSpacing(22);
+  _send = filledButton(QStringLiteral("Send verification code"), 48, body);
+  _send->setObjectName(QStringLiteral("signupSend"));
+  l->addWidget(_send);
+  l->addSpacing(12);
+  l->addWidget(text(QStringLiteral("Your notes stay yours: export anytime, or move to self-hosting whenever you like."),
+                    12.5, 400, Tone::muted, body));
+
+  connect(_address, &QLineEdit::textEdited, this, [this](const QString& typed) {
+    const QString kept = handleCharacters(typed);
+    if (kept == typed) return;
+    const int cursor = _address->cursorPosition() - int(typed.left(_address->cursorPosition()).size() -
+                                                         handleCharacters(typed.left(_address->cursorPosition())).size());
+    _address->setText(kept);
+    _address->setCursorPosition(qBound(0, cursor, int(kept.size())));
+  });
+  connect(_address, &QLineEdit::textChanged, this, &SignupScreen::onHandleChanged);
+  connect(_address, &QLineEdit::cursorPositionChanged, this, &SignupScreen::onHandleChanged);
+  connect(_send, &QPushButton::clicked, this, &SignupScreen::submit);
+  return body;
+}
+
+QWidget* SignupScreen::verifyBody() {
+  QVBoxLayout* l = nullptr;
+  QWidget* body = column(nullptr, &l);
+  l->addWidget(icon(AppIcon::markEmailRead, 44, Tone::primary, body));
+  l->addSpacing(14);
+  l->addWidget(text(QStringLiteral("Check your email"), 22, 500, Tone::normal, body));
+  l->addSpacing(8);
+  _verifyIntro = text(QString(), 14, 400, Tone::muted, body);
+  _verifyIntro->setObjectName(QStringLiteral("signupVerifyIntro"));
+  l->addWidget(_verifyIntro);
+  l->addSpacing(20);
+  l->addWidget(fieldLabel(QStringLiteral("Verification code"), body));
+  l->addSpacing(4);
+  _verification = field(QString(), body);
+  _verification->setObjectName(QStringLiteral("signupVerificationCode"));
+  _verification->setAlignment(Qt::AlignHCenter);
+  QFont big = _verification->font();
+  big.setPixelSize(22);
+  big.setWeight(QFont::Bold);
+  big.setLetterSpacing(QFont::AbsoluteSpacing, 6);
+  _verification->setFont(big);
+  _verification->setMinimumHeight(52);
+  _verification->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,8}")), _verification));
+  l->addWidget(_verification);
+  l->addSpacing(16);
+  _verifyError = errorBox(body);
+  l->addWidget(_verifyError);
+  l->addSpacing(22);
+  _verifyButton = filledButton(QStringLiteral("Verify & create my Corvel"), 48, body);
+  _verifyButton->setObjectName(QStringLiteral("signupVerify"));
+  l->addWidget(_verifyButton);
+  l->addSpacing(8);
+  auto* row = new QHBoxLayout;
+  row->addStretch(1);
+  _resendButton = textButton(QStringLiteral("Resend code"), body);
+  _resendButton->setObjectName(QStringLiteral("signupResend"));
+  row->addWidget(_resendButton);
+  row->addWidget(text(QStringLiteral("·"), 14, 400, Tone::muted, body));
+  _changeEmail = textButton(QStringLiteral("Change email"), body);
+  _changeEmail->setObjectName(QStringLiteral("signupChangeEmail"));
+  row->addWidget(_changeEmail);
+  row->addStretch(1);
+  l->addLayout(row);
+
+  connect(_verifyButton, &QPushButton::clicked, this, &SignupScreen::verify);
+  connect(_verification, &QLineEdit::returnPressed, this, [this] {
+    if (!_busy) verify();
+  });
+  connect(_resendButton, &QPushButton::clicked, this, &SignupScreen::resend);
+  connect(_changeEmail, &QPushButton::clicked, this, [this] {
+    if (_busy) return;
+    setError(QString());
+    setStep(Step::form);
+  });
+  return body;
+}
+
+QWidget* SignupScreen::successBody() {
+  QVBoxLayout* l = nullptr;
+  QWidget* body = column(nullptr, &l);
+  l->addSpacing(24);
+  l->addWidget(icon(AppIcon::cloudDoneOutlined, 56, Tone::primary, body), 0, Qt::AlignHCenter);
+  l->addSpacing(16);
+  QLabel* title = text(QStringLiteral("Your Corvel is ready"), 24, 500, Tone::normal, body);
+  title->setAlignment(Qt::AlignHCenter);
+  l->addWidget(title);
+  l->addSpacing(10);
+  _successText = text(QString(), 14, 400, Tone::muted, body);
+  _successText->setObjectName(QStringLiteral("signupSuccessText"));
+  _successText->setAlignment(Qt::AlignHCenter);
+  l->addWidget(_successText);
+  l->addSpacing(28);
+  QPushButton* start = filledButton(QStringLiteral("Start using Corvel"), 48, body);
+  start->setObjectName(QStringLiteral("signupStart"));
+  l->addWidget(start);
+  connect(start, &QPushButton::clicked, this, [this] { close(); });
+  return body;
+}
+
+void SignupScreen::closeEvent(QCloseEvent* event) {
+  if (_step == Step::done && !std::exchange(_toldDone, true)) emit done();
+  QWidget::closeEvent(event);
+}
+
+void SignupScreen::onHandleChanged() {
+  _checkTimer.stop();
+  _available.reset();
+  _reason.clear();
+  if (!handle().isEmpty()) _checkTimer.start();
+  refreshHandleStatus();
+}
+
+void SignupScreen::checkHandle(const QString& looked) {
+  if (!_client) return;
+  _checking = true;
+  refreshHandleStatus();
+  _client->signupCheck(looked)
+      .then(this,
+            [this, looked](const Json& answer) {
+              if (handle() == looked) {
+                _available = answer.contains("available") && answer["available"].is_boolean() &&
+                             answer["available"].get<bool>();
+                _reason = answer.contains("reason") && answer["reason"].is_string()
+                              ? QString::fromStdString(answer["reason"].get<std::string>())
+                              : QString();
+              }
+              _checking = false;
+              refreshHandleStatus();
+            })
+      .onFailed(this, [this, looked](const std::exception&) {
+        if (handle() == looked) {
+          _available.reset();
+          _reason.clear();
+        }
+        _checking = false;
+        refreshHandleStatus();
+      });
+}
+
+void SignupScreen::refreshHandleStatus() {
+  _statusSpinner->setVisible(_checking);
+  const ThemeColors& t = ThemeColors::current();
+  if (!_checking && _available) {
+    _statusIcon->setPixmap(*_available ? iconPixmap(AppIcon::checkCircleOutlined, QColor(0x66, 0xbb, 0x6a), 20)
+                                       : iconPixmap(AppIcon::cancelOutlined, t.error, 20));
+    _statusIcon->setAccessibleName(*_available ? QStringLiteral("Available") : QStringLiteral("Taken"));
+    _statusIcon->show();
+  } else {
+    _statusIcon->clear();
+    _statusIcon->hide();
+  }
+  const bool taken = _available.has_value() && !*_available && !_reason.isEmpty();
+  _addressError->setText(taken ? _reason : QString());
+  _addressError->setVisible(taken);
+  const bool available = _available.value_or(false);
+  _availableLine->setText(available ? QStringLiteral("✓ ") + handle() + QLatin1Char('.') + _cloudDomain +
+                                          QStringLiteral(" is available")
+                                    : QString());
+  _availableLine->setVisible(available);
+  if (!_busy) _send->setEnabled(available);
+}
+
+void SignupScreen::setStep(Step step) {
+  _step = step;
+  _steps->setCurrentIndex(int(step));
+  if (step == Step::verify) {
+    _verifyIntro->setText(QStringLiteral("We sent a verification code to ") + _email->text().trimmed() +
+                          QStringLiteral(". Enter it below to finish creating ") + handle() + QLatin1Char('.') +
+                          _cloudDomain + QLatin1Char('.'));
+    _verification->setFocus(Qt::OtherFocusReason);
+  } else if (step == Step::done) {
+    _successText->setText(QStringLiteral("You’re connected. Your address is ") + _shownAddress +
+                          QStringLiteral(". Your notes will sync here, with backups handled automatically."));
+  }
+}
+
+void SignupScreen::setBusy(bool busy) {
+  _busy = busy;
+  OnboardingParts::setBusy(_send, busy);
+  OnboardingParts::setBusy(_verifyButton, busy);
+  _resendButton->setEnabled(!busy);
+  _changeEmail->setEnabled(!busy);
+  if (!busy) refreshHandleStatus();
+}
+
+void SignupScreen::setError(const QString& message) {
+  OnboardingParts::setError(_formError, message);
+  OnboardingParts::setError(_verifyError, message);
+}
+
+void SignupScreen::failed() {
+  try {
+    throw;
+  } catch (const ApiException& e) {
+    setError(e.message());
+  } catch (...) {
+    setError(kNetworkError);
+  }
+  setBusy(false);
+}
+
+void SignupScreen::submit() {
+  if (_busy) return;
+  const QString code = _code->text().trimmed();
+  const QString email = _email->text().trimmed();
+  const QString h = handle();
+  if (h.isEmpty() || code.isEmpty()) {
+    setError(QStringLiteral("Choose an address and enter your referral code."));
+    return;
+  }
+  if (email.isEmpty()) {
+    setError(QStringLiteral("Enter your email so we can send a verification code."));
+    return;
+  }
+  if (QWidget* focused = focusWidget()) focused->clearFocus();
+  setBusy(true);
+  setError(QString());
+  start(code, email, h, [this] {
+    _verification->clear();
+    setStep(Step::verify);
+  });
+}
+
+void SignupScreen::resend() {
+  if (_busy) return;
+  setBusy(true);
+  setError(QString());
+  start(_code->text().trimmed(), _email->text().trimmed(), handle(),
+        [this] { snack(this, QStringLiteral("A new code is on its way.")); });
+}
+
+void SignupScreen::start(const QString& code, const QString& email, const QString& h, std::function<void()> sent) {
+  _client->signupStart(code, email, h)
+      .then(this,
+            [this, code, email, h, sent](const Json& answer) {
+              // The cloud cannot verify e-mail now: sign up in one step.
+              if (answer.contains("unavailable") && answer["unavailable"] == true) {
+                oneShot(code, email, h);
+                return;
+              }
+              setBusy(false);
+              sent();
+            })
+      .onFailed(this, [this](const std::exception&) { failed(); });
+}
+
+void SignupScreen::oneShot(const QString& code, const QString& email, const QString& h) {
+  _client->signupOneShot(code, email, h)
+      .then(this, [this](const Json& answer) { connectWith(answer); })
+      .onFailed(this, [this](const std::exception&) { failed(); });
+}
+
+void SignupScreen::verify() {
+  if (_busy) return;
+  const QString code = _verification->text().trimmed();
+  const QString email = _email->text().trimmed();
+  if (code.isEmpty()) {
+    setError(QStringLiteral("Enter the code we emailed you."));
+    return;
+  }
+  if (QWidget* focused = focusWidget()) focused->clearFocus();
+  setBusy(true);
+  setError(QString());
+  _client->signupVerify(email, code)
+      .then(this, [this](const Json& answer) { connectWith(answer); })
+      .onFailed(this, [this](const std::exception&) { failed(); });
+}
+
+void SignupScreen::connectWith(const Json& answer) {
+  const std::optional<QString> host = answer.is_object() ? json_fields::optText(answer, "host") : std::nullopt;
+  const QString token = answer.is_object() ? json_fields::optText(answer, "token").value_or(QString()) : QString();
+  const QString address = answer.is_object() ? json_fields::optText(answer, "address").value_or(QString()) : QString();
+  if (!host || host->trimmed().isEmpty() || token.trimmed().isEmpty()) {
+    setError(QStringLiteral("Your space is starting up but no connection came back. Try pairing in a moment."));
+    setBusy(false);
+    return;
+  }
+  const QString baseUrl = host->startsWith(QLatin1String("http")) ? *host : QStringLiteral("https://") + *host;
+  QString shown = address;
+  if (shown.isEmpty()) {
+    shown = *host;
+    if (const qsizetype at = shown.indexOf(QLatin1String("https://")); at >= 0) shown.remove(at, 8);
+  }
+  connectLibrary(_client, baseUrl, token, address, _onConfigChanged)
+      .then(this,
+            [this, shown] {
+              _shownAddress = shown;
+              setBusy(false);
+              setStep(Step::done);
+            })
+      .onFailed(this, [this](const std::exception&) { failed(); });
+}

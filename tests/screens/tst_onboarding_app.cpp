@@ -1,0 +1,131 @@
+// test-options: KEYRING WEBENGINE TIMEOUT 300 LIBS corvel_runner corvel_app_harness
+// The first start as `corvel` assembles it: on a new home the welcome screen shows, and
+// its ways in end in the main window — writing locally with the starter notes, or
+// paired with a server by a pasted link.
+#include <QAbstractButton>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest>
+
+#include "app_env.h"
+#include "app/api/sync_service.h"
+#include "app/api/cloud_settings.h"
+#include "app/screens/onboarding/pair_scan_screen.h"
+#include "app/screens/onboarding/signup_screen.h"
+#include "app/screens/onboarding/welcome_screen.h"
+#include "app/services/app_prefs.h"
+#include "app/util/app_links.h"
+#include "support/shell_screenshots.h"
+#include "support/test_wait.h"
+
+class TestOnboardingApp : public QObject {
+  Q_OBJECT
+  std::unique_ptr<KeychainSecretStore> _keychain;
+
+ private slots:
+  void initTestCase() {
+    QCoreApplication::setApplicationName(QStringLiteral("corvel"));
+    _keychain = std::make_unique<KeychainSecretStore>(QStringLiteral("corvel-test-onboarding"));
+  }
+  // Every test starts on a new home's empty library.
+  void cleanup() { LocalStore::deleteDatabaseFile(QStringLiteral("corvel.db")); }
+
+  void aNewHomeShowsTheWelcome() {
+    AppEnv env(_keychain.get());
+    env.start();
+    WelcomeScreen* welcome = env.home()->welcome();
+    QVERIFY(welcome);
+    QTRY_VERIFY(welcome->isVisible());
+    for (const char* name : {"welcomeCloud", "welcomeClaim", "welcomePair", "welcomeStartWriting", "welcomeSelfHost"}) {
+      auto* choice = welcome->findChild<QAbstractButton*>(QString::fromLatin1(name));
+      QVERIFY2(choice && choice->isVisible() && choice->isEnabled(), name);
+    }
+    env.window->resize(1100, 820);
+    TestWait::run(100);
+    const QString path = saveScreenshot(env.window, QStringLiteral("welcome"));
+    QVERIFY2(QImage(path).size().isValid(), qPrintable(path));
+  }
+
+  // Two quick clicks seed the three starter notes once, and the notes open.
+  void justStartWritingSeedsTheStarterNotesOnce() {
+    AppEnv env(_keychain.get());
+    env.start();
+    auto* start = env.home()->welcome()->findChild<QAbstractButton*>(QStringLiteral("welcomeStartWriting"));
+    QTRY_VERIFY(start->isVisible());
+    start->click();
+    start->click();
+    QTRY_VERIFY(env.home()->shell());
+    QCOMPARE(env.home()->store()->allNoteIds().size(), 3);
+    QVERIFY(AppPrefs::welcomeSeen());
+  }
+
+  void aStoreWithNotesGetsNoStarterNotes() {
+    AppEnv env(_keychain.get());
+    env.start();
+    env.home()->store()->upsertNoteLocal(QStringLiteral("# Mine"), {});
+    env.home()->welcome()->findChild<QAbstractButton*>(QStringLiteral("welcomeStartWriting"))->click();
+    QTRY_VERIFY(env.home()->shell());
+    QCOMPARE(env.home()->store()->allNoteIds().size(), 1);
+  }
+
+  // Pairing by pasting a link: saved, recorded as the current library, synced, no
+  // starter notes.
+  void pairingByAPastedLinkConnects() {
+    Server server;
+    AppEnv env(_keychain.get());
+    env.start();
+    env.home()->welcome()->findChild<QAbstractButton*>(QStringLiteral("welcomePair"))->click();
+    PairScanScreen* scan = nullptr;
+    QTRY_VERIFY((scan = qobject_cast<PairScanScreen*>(env.nav()->top())));
+    auto* field = scan->findChild<QLineEdit*>(QStringLiteral("pairLinkField"));
+    QTRY_VERIFY(field->hasFocus());
+    const QString link = buildPairLink(server.http.baseUrl(), QStringLiteral("tok-SECRET-pasted"));
+    QGuiApplication::clipboard()->setText(link);
+    QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+    QTest::keyClick(field, Qt::Key_Return);
+    QTRY_VERIFY(env.home()->shell());
+    QCOMPARE(env.nav()->depth(), 1);
+    QCOMPARE(env.prefs.getString(QStringLiteral("corvel.baseUrl")), std::optional<QString>(server.http.baseUrl()));
+    QCOMPARE(Libraries::currentId(env.prefs), std::optional<QString>(CorvelLibrary::idFromHost(server.http.baseUrl())));
+    QTRY_VERIFY(env.home()->syncService()->connected.value());
+    QTRY_VERIFY(server.hits(QStringLiteral("/sync/changes")) + server.hits(QStringLiteral("/sync/head")) > 0);
+    QVERIFY(server.http.requestsTo(QStringLiteral("/sync/stream")).first().header("authorization") ==
+            "Bearer tok-SECRET-pasted");
+    QVERIFY(env.home()->store()->allNoteIds().isEmpty());
+  }
+
+  // A cloud sign-up from the welcome: the library recorded and synced, with the starter
+  // notes.
+  void aCloudSignUpEndsSyncing() {
+    Server server;
+    const QString host = server.http.baseUrl();
+    server.http.routeJson("GET", "/signup/check", "{\"available\":true}");
+    server.http.routeJson("POST", "/signup/start", "{}", 503);
+    server.http.route("POST", "/signup", [host](const TestHttpServer::Request&) {
+      return TestHttpServer::Response::json(QJsonObject{{"host", host}, {"token", "tok-SECRET-cloud"}});
+    });
+    AppEnv env(_keychain.get());
+    env.prefs.setString(CloudSettings::baseUrlKey(), host);
+    env.start();
+    env.home()->welcome()->findChild<QAbstractButton*>(QStringLiteral("welcomeCloud"))->click();
+    SignupScreen* signup = nullptr;
+    QTRY_VERIFY((signup = qobject_cast<SignupScreen*>(env.nav()->top())));
+    signup->findChild<QLineEdit*>(QStringLiteral("signupAddress"))->setText(QStringLiteral("kel"));
+    signup->findChild<QLineEdit*>(QStringLiteral("signupCode"))->setText(QStringLiteral("CORVL-1"));
+    signup->findChild<QLineEdit*>(QStringLiteral("signupEmail"))->setText(QStringLiteral("a@b.c"));
+    auto* send = signup->findChild<QPushButton*>(QStringLiteral("signupSend"));
+    QTRY_VERIFY(send->isEnabled());
+    send->click();
+    QTRY_COMPARE(signup->step(), SignupScreen::Step::done);
+    signup->findChild<QPushButton*>(QStringLiteral("signupStart"))->click();
+    QTRY_VERIFY(env.home()->shell());
+    QCOMPARE(Libraries::currentId(env.prefs), std::optional<QString>(CorvelLibrary::idFromHost(host)));
+    QTRY_VERIFY(env.home()->syncService()->connected.value());
+    QTRY_VERIFY(server.hits(QStringLiteral("/sync/changes")) + server.hits(QStringLiteral("/sync/head")) > 0);
+    QCOMPARE(env.home()->store()->allNoteIds().size(), 3);
+  }
+};
+
+CORVEL_APP_TEST_MAIN(TestOnboardingApp)
+#include "tst_onboarding_app.moc"
