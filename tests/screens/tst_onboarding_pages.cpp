@@ -22,6 +22,7 @@
 #include "app/util/qr_code.h"
 #include "app/widgets/modal_layer.h"
 #include "support/api_test_env.h"
+#include "support/shell_screenshots.h"
 #include "support/test_wait.h"
 
 namespace {
@@ -99,6 +100,7 @@ class TestOnboardingPages : public QObject {
     QCOMPARE(QrCode::decodeQrImage(qr->pixmap().toImage()),
              std::optional<QString>(buildPairLink(server().baseUrl(), QStringLiteral("tok-NEW+&"))));
     QTRY_COMPARE(labelText(page, "pairBaseUrl"), server().baseUrl());
+    saveScreenshot(_nav.get(), QStringLiteral("onboarding-link-a-device"));
     // The link never shows as text.
     for (QLabel* l : page->findChildren<QLabel*>()) QVERIFY(!l->text().contains(QLatin1String("tok-NEW")));
     child(page, "copyPairingLink")->click();
@@ -186,6 +188,7 @@ class TestOnboardingPages : public QObject {
     field->setText(QStringLiteral("corvel://pair?host=https://h.example"));
     QTest::keyClick(field, Qt::Key_Return);
     QCOMPARE(labelText(page, "pairLinkError"), QStringLiteral("That does not look like a corvel://pair link."));
+    saveScreenshot(_nav.get(), QStringLiteral("onboarding-pair-this-device"));
     QVERIFY(accepted.isEmpty());
     field->setText(QStringLiteral(" corvel://pair?host=http://127.0.0.1:9&token=t1 "));
     QPointer<QWidget> alive(page);
@@ -250,6 +253,7 @@ class TestOnboardingPages : public QObject {
     // The underscore is dropped; capitals stay in the field, the handle is lower case.
     QCOMPARE(address->text(), QStringLiteral("Kel-1"));
     QTRY_COMPARE(labelText(page, "signupAvailable"), QStringLiteral("✓ kel-1.corvel.test is available"));
+    saveScreenshot(_nav.get(), QStringLiteral("onboarding-signup"));
     QCOMPARE(server().requestsTo("/signup/check").size(), 1);
     child<QLineEdit>(page, "signupCode")->setText(QStringLiteral("CORVL-1"));
     child<QLineEdit>(page, "signupEmail")->setText(QStringLiteral("a@b.c"));
@@ -264,6 +268,7 @@ class TestOnboardingPages : public QObject {
     child(page, "signupVerify")->click();
     child(page, "signupVerify")->click();
     QTRY_COMPARE(page->step(), SignupScreen::Step::done);
+    saveScreenshot(_nav.get(), QStringLiteral("onboarding-signup-done"));
     QCOMPARE(server().requestsTo("/signup/verify").size(), 1);
     QVERIFY(connectedTo(host, QStringLiteral("tok-cloud")));
     QCOMPARE(Libraries::current(_env->prefs)->label(), QStringLiteral("kel-1.corvel.test"));
@@ -426,6 +431,8 @@ class TestOnboardingPages : public QObject {
     QTRY_VERIFY((install = page->findChild<QWidget*>(QStringLiteral("installStep"))->findChild<QLabel*>("command")) &&
                 install->text().contains(sha));
     // Downloaded to a file, checked, then run: never piped into a shell.
+    QTRY_VERIFY(page->findChild<QWidget*>(QStringLiteral("installStep"))->isVisible());
+    saveScreenshot(_nav.get(), QStringLiteral("onboarding-self-host"));
     QCOMPARE(install->text(), SelfHostSetupScreen::installCommand(server().baseUrl() + "/install.sh", sha));
     QVERIFY(!install->text().contains(QRegularExpression(QStringLiteral("\\| *sh( |$)"), QRegularExpression::MultilineOption)));
     QVERIFY(install->text().contains(QLatin1String("sha256sum -c -")));

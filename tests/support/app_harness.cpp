@@ -103,8 +103,19 @@ std::shared_ptr<LocalStore> AppHarness::store() const { return home() ? home()->
 
 void AppHarness::passWelcome() {
   if (!home() || !home()->showingWelcome()) return;
+  const QStringList before = store() ? store()->allNoteIds() : QStringList();
   if (auto* button = window()->findChild<QAbstractButton*>(QStringLiteral("welcomeStartWriting"))) button->click();
   (void)TestWait::until([this] { return shell() != nullptr; }, 10000);
+  // The starter notes it seeds would stand in every test's lists: the tests build their
+  // library from an empty one.
+  const std::shared_ptr<LocalStore> open = store();
+  if (!open || !shell()) return;
+  for (const QString& id : open->allNoteIds()) {
+    if (before.contains(id)) continue;
+    open->deleteNoteLocal(id);
+    open->purgeNoteLocal(id);
+  }
+  workspace().bumpRevision();
 }
 
 bool AppHarness::waitEditorLoaded(int timeoutMs) const {

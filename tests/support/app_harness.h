@@ -68,7 +68,8 @@ class AppHarness {
   EditorCore* core() const;
   std::shared_ptr<LocalStore> store() const;
 
-  // The welcome screen's "Just start writing", when it shows.
+  // The welcome screen's "Just start writing", when it shows; the starter notes it seeds
+  // are removed again.
   void passWelcome();
   // The editor holds the current selection and its page is idle.
   bool waitEditorLoaded(int timeoutMs = 30000) const;

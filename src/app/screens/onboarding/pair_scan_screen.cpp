@@ -138,6 +138,10 @@ PairScanScreen::PairScanScreen(QWidget* parent) : QWidget(parent) {
   _error->hide();
   barColumn->addWidget(_error);
   static_cast<QVBoxLayout*>(layout())->addWidget(bar);
+  bar->setAttribute(Qt::WA_StyledBackground);
+  SettingsParts::followTheme(bar, [bar] {
+    bar->setStyleSheet(QStringLiteral("#pairLinkBar { background: %1; }").arg(ThemeColors::current().surface.name()));
+  });
 
   connect(connectButton, &QPushButton::clicked, this, &PairScanScreen::submitLink);
   connect(_field, &QLineEdit::returnPressed, this, &PairScanScreen::submitLink);
