@@ -41,7 +41,7 @@ namespace SettingsUi {
 inline SettingsScreen* open(AppEnv& env) {
   env.menu(QStringLiteral("openSettings"));
   auto* settings = qobject_cast<SettingsScreen*>(env.nav()->top());
-  if (settings) TestWait::until([&] { return settings->isVisible(); }, 5000);
+  if (settings && !TestWait::until([&] { return settings->isVisible(); }, 5000)) return nullptr;
   return settings;
 }
 
@@ -76,7 +76,7 @@ inline bool click(QWidget* in, const QString& name) {
 // The open dialog, once it has settled.
 inline ModalLayer* dialog(AppEnv& env) {
   ModalLayer* layer = nullptr;
-  TestWait::until([&] { return (layer = env.dialog()) && layer->isSettled(); }, 5000);
+  if (!TestWait::until([&] { return (layer = env.dialog()) && layer->isSettled(); }, 5000)) return nullptr;
   return layer;
 }
 

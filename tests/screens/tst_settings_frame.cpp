@@ -60,6 +60,8 @@ class TestSettingsFrame : public QObject {
     AppEnv env(&_secrets);
     env.prefs.setBool(QStringLiteral("welcomeSeen"), true);
     env.start();
+    // The runner's window keeps desktop sizes; the phone layout is for narrower hosts.
+    env.window->setMinimumSize(0, 0);
     env.window->resize(width, 700);
     QTRY_COMPARE(env.window->width(), width);
     SettingsScreen* settings = SettingsUi::open(env);
@@ -73,6 +75,7 @@ class TestSettingsFrame : public QObject {
     AppEnv env(&_secrets);
     env.prefs.setBool(QStringLiteral("welcomeSeen"), true);
     env.start();
+    env.window->setMinimumSize(0, 0);
     env.window->resize(1000, 700);
     SettingsScreen* settings = SettingsUi::open(env);
     QVERIFY(settings);
