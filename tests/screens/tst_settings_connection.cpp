@@ -109,10 +109,11 @@ class TestSettingsConnection : public QObject {
     started(env, server.http.baseUrl());
     Opened o = openHosting(env);
     QVERIFY(o.hosting);
-    // Known fault: the engine the screen was opened with can stay "Syncing…" (its run
-    // ended after the start's reload replaced it), so the button stays disabled.
-    QEXPECT_FAIL("", "the open screen's engine can be one the start replaced", Abort);
-    QTRY_VERIFY(SettingsUi::click(o.hosting, QStringLiteral("syncNowButton")));
+    // The start's own run may still be under way: the button is disabled until it ends.
+    QPushButton* button = nullptr;
+    QTRY_VERIFY((button = SettingsUi::find(o.hosting, QStringLiteral("syncNowButton"))) && button->isEnabled());
+    server.http.clearRequests();
+    QTest::mouseClick(button, Qt::LeftButton);
     QTRY_COMPARE(SettingsUi::lastNotice(env), QStringLiteral("Synced."));
     QVERIFY(!server.http.requestsTo(QStringLiteral("/sync/changes")).isEmpty());
     QTRY_VERIFY(SettingsUi::find<QLabel>(o.hosting, QStringLiteral("syncStatus"))->text().startsWith("Synced "));

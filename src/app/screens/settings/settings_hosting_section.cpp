@@ -581,11 +581,23 @@ void SettingsHostingSection::fullResync() {
             }
             // The run pushes the unsynced edits before it pulls, and a dirty row is never
             // overwritten by the server's copy.
-            engine->fullResync()
-                .then(self.data(), [self] { self->_ctx->showSnack(QStringLiteral("Rebuilt from server.")); })
-                .onFailed(self.data(), [self] {
-                  self->_ctx->showSnack(QStringLiteral("Could not rebuild — check your connection."));
-                });
+            auto rebuild = [self, e = QPointer<SyncEngine>(engine)] {
+              if (!self || !e) return;
+              e->fullResync()
+                  .then(self.data(), [self] { self->_ctx->showSnack(QStringLiteral("Rebuilt from server.")); })
+                  .onFailed(self.data(), [self] {
+                    self->_ctx->showSnack(QStringLiteral("Could not rebuild — check your connection."));
+                  });
+            };
+            if (!engine->isBusy()) return rebuild();
+            // The engine drops a run asked for while one is under way: the rebuild waits
+            // for it instead of saying it is done.
+            auto waiting = std::make_shared<QMetaObject::Connection>();
+            *waiting = connect(&engine->syncing, &ObservableBase::changed, self.data(), [waiting, rebuild, engine] {
+              if (engine->syncing.value()) return;
+              disconnect(*waiting);
+              QMetaObject::invokeMethod(engine, rebuild, Qt::QueuedConnection);
+            });
           });
 }
 
