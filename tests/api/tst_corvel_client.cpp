@@ -99,6 +99,15 @@ class TestCorvelClient : public QObject {
     row("listPendingAgents", [](CorvelClient& c) { c.listPendingAgents(); }, "GET", "/oauth/pending");
     row("approveAgent", [](CorvelClient& c) { c.approveAgent("a1"); }, "POST", "/oauth/pending/a1/approve");
     row("denyAgent", [](CorvelClient& c) { c.denyAgent("a1"); }, "POST", "/oauth/pending/a1/deny");
+    // Ids come from server answers: a "/" or "?" in one stays inside its segment.
+    row("approveAgent id stays one segment", [](CorvelClient& c) { c.approveAgent("a/../b?x=1"); }, "POST",
+        "/oauth/pending/a%2F..%2Fb%3Fx%3D1/approve");
+    row("denyAgent id stays one segment", [](CorvelClient& c) { c.denyAgent("a/b?c"); }, "POST",
+        "/oauth/pending/a%2Fb%3Fc/deny");
+    row("revokeToken id stays one segment", [](CorvelClient& c) { c.revokeToken("k/1?all"); }, "DELETE",
+        "/api/tokens/k%2F1%3Fall");
+    row("revokeConnectCode id stays one segment", [](CorvelClient& c) { c.revokeConnectCode("../codes?x"); },
+        "DELETE", "/api/connect/codes/..%2Fcodes%3Fx");
     row("getSite", [](CorvelClient& c) { c.getSite(); }, "GET", "/api/site");
     row("updateSite", [](CorvelClient& c) { c.updateSite(j(R"({"title":"T","width":720.0})")); }, "PUT", "/api/site",
         "", R"({"title":"T","width":720.0})");

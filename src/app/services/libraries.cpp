@@ -124,6 +124,8 @@ QString distinctName(const CorvelLibrary& entry) {
 
 }  // namespace
 
+KeyValueStore& Libraries::registryStore() { return store(); }
+
 void Libraries::configure(KeyValueStore* s, SecretStore* secretStore) {
   g_store = s;
   g_secrets = secretStore;

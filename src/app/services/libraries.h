@@ -25,6 +25,8 @@ class Libraries {
   static void configure(KeyValueStore* store, SecretStore* secrets);
   // How long remove() waits for the token revocation at the removed server.
   static void setRevokeTimeoutMs(int ms);
+  // The preference store the registry lives in (the one configure() gave).
+  static KeyValueStore& registryStore();
 
   // Reads every library's token from the credential store. A token found in the clear
   // in the stored registry is moved into the credential store here, and blanked in the

@@ -97,7 +97,8 @@ QFuture<void> LibrarySession::reloadAfterConfig() {
   promise->start();
   whenDone(Libraries::ensureSeeded(*_client), this, [this, promise](QFuture<void>) {
     const QString file = databaseFile(_prefs);
-    if (!_store || file != _store->dbFile()) {
+    // A store whose file was deleted (its library removed) is closed: open the file anew.
+    if (!_store || file != _store->dbFile() || !_store->isOpen()) {
       emit libraryChanging();
       std::shared_ptr<LocalStore> next;
       try {

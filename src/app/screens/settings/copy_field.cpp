@@ -65,9 +65,14 @@ void CopyField::setValue(const QString& value) {
   _valueLabel->setText(value);
 }
 
+void CopyField::setMaxLines(int lines) {
+  _valueLabel->setMaximumHeight(lines <= 0 ? QWIDGETSIZE_MAX
+                                           : QFontMetrics(_valueLabel->font()).lineSpacing() * lines + 2);
+}
+
 void CopyField::copy() {
   QApplication::clipboard()->setText(_value, QClipboard::Clipboard);
-  if (NoticeArea* area = NoticeArea::of(this)) area->showNotice(Notice::plain(_label + QStringLiteral(" copied")));
+  if (NoticeArea* area = NoticeArea::of(this)) area->showNotice(Notice::plain(_copied.isEmpty() ? _label + QStringLiteral(" copied") : _copied));
 }
 
 void CopyField::paintEvent(QPaintEvent*) {

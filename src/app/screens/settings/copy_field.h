@@ -17,6 +17,10 @@ class CopyField : public QWidget {
   QString label() const { return _label; }
   QString value() const { return _value; }
   void setValue(const QString& value);
+  // What copying says instead of "<label> copied".
+  void setCopiedMessage(const QString& message) { _copied = message; }
+  // How many lines of the value show (2 by default); 0 shows them all.
+  void setMaxLines(int lines);
   QToolButton* copyButton() const { return _copy; }
 
  protected:
@@ -27,6 +31,7 @@ class CopyField : public QWidget {
 
   QString _label;
   QString _value;
+  QString _copied;
   QLabel* _valueLabel = nullptr;
   QToolButton* _copy = nullptr;
 };

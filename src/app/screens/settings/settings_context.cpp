@@ -53,20 +53,30 @@ void SettingsContext::loadVersion() {
   tell();
 }
 
-void SettingsContext::loadTokens() {
-  if (!_client || !_client->isConfigured()) return;
+void SettingsContext::loadTokens() { loadTokens({}); }
+
+void SettingsContext::loadTokens(std::function<void()> done) {
+  if (!_client || !_client->isConfigured()) {
+    if (done) done();
+    return;
+  }
   _loadingTokens = true;
   tell();
+  // Loads may overlap: the last answer wins, and whichever ends clears the ring.
   _client->listTokens()
       .then(this,
-            [this](const JsonList& tokens) {
+            [this, done](const JsonList& tokens) {
               _tokens = tokens;
               _loadingTokens = false;
               tell();
+              if (done) done();
             })
-      .onFailed(this, [this](const std::exception&) {
+      .onFailed(this, [this, done](const std::exception&) {
+        // A list that could not be read shows as empty, not as the last one.
+        _tokens.clear();
         _loadingTokens = false;
         tell();
+        if (done) done();
       });
 }
 

@@ -66,6 +66,8 @@ class SettingsContext : public QObject {
   // The loads. Those that need a server do nothing while the client is unconfigured.
   void loadVersion();
   void loadTokens();
+  // The same, then `done` (also when it failed or had nothing to do), while this lives.
+  void loadTokens(std::function<void()> done);
   void loadDaemonVersion();
   void loadEmail();
   void loadHostingInfo();

@@ -10,6 +10,9 @@ class SettingsDevicesSection : public QWidget {
  public:
   explicit SettingsDevicesSection(SettingsContext* ctx, QWidget* parent = nullptr);
 
+  // Pushes the page that shows this device's pairing code for another device.
+  static void showPairingCode(SettingsContext* ctx);
+
  private:
   SettingsContext* _ctx;
 };

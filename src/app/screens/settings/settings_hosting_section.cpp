@@ -1,11 +1,641 @@
 #include "app/screens/settings/settings_hosting_section.h"
 
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/api/api_exception.h"
+#include "app/api/corvel_client.h"
+#include "app/api/sync_engine.h"
+#include "app/api/unauthorized.h"
+#include "app/screens/onboarding/pair_scan_screen.h"
+#include "app/screens/onboarding/self_host_setup_screen.h"
+#include "app/screens/onboarding/signup_screen.h"
+#include "app/screens/settings/copy_field.h"
 #include "app/screens/settings/settings_context.h"
+#include "app/screens/settings/settings_devices_section.h"
+#include "app/screens/settings/settings_libraries_panel.h"
+#include "app/screens/settings/settings_parts.h"
+#include "app/services/corvel_library.h"
+#include "app/services/libraries.h"
+#include "app/state/hosting_mode_store.h"
+#include "app/util/time_utils.h"
+#include "app/widgets/icon_painter.h"
+#include "app/widgets/theme_colors.h"
+#include "app/widgets/ui_font.h"
+#include "app/widgets/dialog_card.h"
+#include "app/widgets/modal_layer.h"
+
+using namespace SettingsParts;
+
+namespace {
+
+// A box with a 1-pixel outline border; the panels of the section.
+class HostingBox : public QWidget {
+ public:
+  HostingBox(int radius, QWidget* parent = nullptr) : QWidget(parent), _radius(radius) {}
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    const ThemeColors& t = ThemeColors::current();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(t.outline, 1));
+    p.setBrush(_fill ? t.surface : QColor(Qt::transparent));
+    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), _radius, _radius);
+  }
+
+ public:
+  bool _fill = false;
+
+ private:
+  int _radius;
+};
+
+// The sync status line: follows the engine's observables live.
+class SyncStatusCard : public HostingBox {
+ public:
+  SyncStatusCard(SettingsContext* ctx, std::function<void()> syncNow, QWidget* parent)
+      : HostingBox(7, parent), _ctx(ctx) {
+    _fill = true;
+    setObjectName(QStringLiteral("syncStatusCard"));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(14, 12, 12, 12);
+    row->setSpacing(10);
+    _icon = new QLabel(this);
+    _icon->setFixedSize(18, 18);
+    row->addWidget(_icon);
+    _status = new QLabel(this);
+    _status->setObjectName(QStringLiteral("syncStatus"));
+    _status->setFont(uiFont(13, 700));
+    row->addWidget(_status, 1);
+    _button = button(QStringLiteral("Sync now"), ButtonKind::text, AppIcon::renew, false, this);
+    _button->setObjectName(QStringLiteral("syncNowButton"));
+    row->addWidget(_button);
+    connect(_button, &QPushButton::clicked, this, [syncNow = std::move(syncNow)] { syncNow(); });
+    if (SyncEngine* e = ctx->engine()) {
+      connect(&e->syncing, &ObservableBase::changed, this, [this] { refresh(); });
+      connect(&e->lastSyncedAt, &ObservableBase::changed, this, [this] { refresh(); });
+    }
+    // "5m ago" grows older while the page is open.
+    startTimer(30000);
+    followTheme(this, [this] { refresh(); });
+  }
+  void refresh() {
+    const ThemeColors& t = ThemeColors::current();
+    CorvelClient* client = _ctx->client();
+    const bool configured = client && client->isConfigured();
+    SyncEngine* e = _ctx->engine();
+    _icon->setPixmap(iconPixmap(configured ? AppIcon::renew : AppIcon::devices, t.muted(), 18, devicePixelRatioF()));
+    _status->setStyleSheet(QStringLiteral("color: %1;").arg(t.onSurface.name()));
+    QString text;
+    const bool syncing = e && e->syncing.value();
+    if (!configured) text = QStringLiteral("Local only (no daemon)");
+    else if (syncing) text = QStringLiteral("Syncing…");
+    else {
+      const auto at = e ? parseInstant(e->lastSyncedAt.value()) : std::nullopt;
+      text = at ? QStringLiteral("Synced ") + relativeDate(at->toLocalTime()) : QStringLiteral("Not synced yet");
+    }
+    _status->setText(text);
+    _button->setVisible(configured);
+    setButtonBusy(_button, syncing);
+  }
+
+ protected:
+  void timerEvent(QTimerEvent*) override { refresh(); }
+
+ private:
+  SettingsContext* _ctx;
+  QLabel* _icon = nullptr;
+  QLabel* _status = nullptr;
+  QPushButton* _button = nullptr;
+};
+
+QLabel* hostingPanelTitle(const QString& text, QWidget* parent) {
+  auto* l = new QLabel(text, parent);
+  l->setFont(uiFont(15, 700));
+  followTheme(l, [l] { l->setStyleSheet(QStringLiteral("color: %1;").arg(ThemeColors::current().onSurface.name())); });
+  return l;
+}
+
+QLabel* hostingIcon(AppIcon icon, bool primary, QWidget* parent) {
+  auto* l = new QLabel(parent);
+  l->setFixedSize(22, 22);
+  followTheme(l, [l, icon, primary] {
+    const ThemeColors& t = ThemeColors::current();
+    l->setPixmap(iconPixmap(icon, primary ? t.primary : t.muted(), 22, l->devicePixelRatioF()));
+  });
+  return l;
+}
+
+QString hostingBase(const QString& text) {
+  QString out = text.trimmed();
+  while (out.endsWith(QLatin1Char('/'))) out.chop(1);
+  return out;
+}
+
+}  // namespace
 
 SettingsHostingSection::SettingsHostingSection(SettingsContext* ctx, QWidget* parent) : QWidget(parent), _ctx(ctx) {
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
+  column->addWidget(bodyText(QStringLiteral(
+      "Corvel works fully offline. Your notes and tasks live on this device. Pick where they sync and publish from below.")));
+  column->addWidget(gap(16));
+  column->addWidget(new SyncStatusCard(ctx, [this] { syncNow(); }, this));
+  _rebuildGap = gap(4);
+  column->addWidget(_rebuildGap);
+  _rebuildRow = dataTile(AppIcon::cloudUpload, QStringLiteral("Rebuild from server"),
+                         QStringLiteral("Re-download everything and rebuild this device's copy. Use it if a tag shows a "
+                                        "count but no notes. Unsynced edits are kept."),
+                         [this] { fullResync(); });
+  _rebuildRow->setObjectName(QStringLiteral("rebuildFromServer"));
+  column->addWidget(_rebuildRow);
+  column->addWidget(gap(24));
+  _libraries = new SettingsLibrariesPanel(ctx, [this] { scanToPair(); }, this);
+  column->addWidget(_libraries);
+  column->addWidget(gap(20));
+
+  // The form is one, and moves between the choice and the self-hosted panel.
+  _ownConnect = buildOwnDaemonConnect();
+  _choice = buildChoice();
+  column->addWidget(_choice);
+  _cloudConnected = buildCloudConnected();
+  column->addWidget(_cloudConnected);
+  _selfHosted = buildSelfHosted();
+  column->addWidget(_selfHosted);
+
+  connect(ctx, &SettingsContext::changed, this, [this] { refresh(); });
+  if (CorvelClient* client = ctx->client()) connect(client, &CorvelClient::configSaved, this, [this] { refresh(); });
+  connect(&HostingModeStore::instance(), &ObservableBase::changed, this, [this] { refresh(); });
+  refresh();
+}
+
+QWidget* SettingsHostingSection::buildOwnDaemonConnect() {
+  auto* box = new QWidget(this);
+  box->setObjectName(QStringLiteral("ownDaemonConnect"));
+  auto* col = new QVBoxLayout(box);
+  col->setContentsMargins(0, 0, 0, 0);
+  col->setSpacing(0);
+  auto* setup = button(QStringLiteral("Set up a new server"), ButtonKind::filled, AppIcon::dns, true, box);
+  setup->setObjectName(QStringLiteral("setUpServerButton"));
+  connect(setup, &QPushButton::clicked, this, [this] { pushSetup(); });
+  col->addWidget(setup);
+  col->addWidget(gap(16));
+  col->addWidget(bodyText(QStringLiteral("Already running a Corvel daemon? Connect this device to it:"), box));
+  col->addWidget(gap(8));
+  auto* pair = button(QStringLiteral("Pair with a link"), ButtonKind::tonal, AppIcon::link, true, box);
+  pair->setObjectName(QStringLiteral("pairWithLinkButton"));
+  connect(pair, &QPushButton::clicked, this, [this] { scanToPair(); });
+  col->addWidget(pair);
+  _showCodeGap = gap(8, box);
+  col->addWidget(_showCodeGap);
+  _showCode = button(QStringLiteral("Show pairing code"), ButtonKind::outlined, AppIcon::qrCode, true, box);
+  _showCode->setObjectName(QStringLiteral("showPairingCodeButton"));
+  connect(_showCode, &QPushButton::clicked, this, [this] { SettingsDevicesSection::showPairingCode(_ctx); });
+  col->addWidget(_showCode);
+  col->addWidget(gap(6));
+  col->addWidget(bodyText(QStringLiteral("Run \"corvel pair\" on your daemon and paste the corvel://pair link it "
+                                         "prints, or \u2014 from a device that's already connected \u2014 tap "
+                                         "\"Show pairing code\" there and copy its link. You can also enter the "
+                                         "connection details by hand below."),
+                          box));
+  col->addWidget(gap(16));
+
+  CorvelClient* client = _ctx->client();
+  _baseUrl = new QLineEdit(client ? client->baseUrl() : QString(), box);
+  _baseUrl->setObjectName(QStringLiteral("baseUrlField"));
+  _baseUrl->setPlaceholderText(QStringLiteral("https://notes.example.com"));
+  _baseUrl->setAccessibleName(QStringLiteral("Base URL"));
+  _baseUrl->setInputMethodHints(Qt::ImhUrlCharactersOnly | Qt::ImhNoPredictiveText);
+  col->addWidget(subLabel(QStringLiteral("Base URL"), box));
+  col->addWidget(gap(4));
+  col->addWidget(_baseUrl);
+  col->addWidget(gap(16));
+  _token = new QLineEdit(client ? client->token() : QString(), box);
+  _token->setObjectName(QStringLiteral("tokenField"));
+  _token->setEchoMode(QLineEdit::Password);
+  _token->setAccessibleName(QStringLiteral("Token"));
+  _token->setInputMethodHints(Qt::ImhSensitiveData | Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase);
+  col->addWidget(subLabel(QStringLiteral("Token"), box));
+  col->addWidget(gap(4));
+  col->addWidget(_token);
+  for (QLineEdit* field : {_baseUrl, _token}) {
+    field->setMinimumHeight(36);
+    followTheme(field, [field] {
+      const ThemeColors& t = ThemeColors::current();
+      field->setStyleSheet(QStringLiteral("QLineEdit { color: %1; background: transparent; border: 1px solid %2;"
+                                          " border-radius: 6px; padding: 4px 10px; }"
+                                          "QLineEdit:focus { border: 2px solid %3; }")
+                               .arg(t.onSurface.name(), t.outline.name(QColor::HexArgb), t.primary.name()));
+    });
+    connect(field, &QLineEdit::textEdited, this, [this] {
+      _saved = false;
+      refreshForm();
+    });
+  }
+  col->addWidget(gap(12));
+  auto* help = new QLabel(QStringLiteral("Create a token on the daemon with:\n    corvel token create <label> write"), box);
+  help->setFont(QFont(QStringLiteral("monospace"), 9));
+  followTheme(help, [help] { help->setStyleSheet(QStringLiteral("color: %1;").arg(ThemeColors::current().muted().name())); });
+  col->addWidget(help);
+  col->addWidget(gap(20));
+  auto* row = new QHBoxLayout;
+  row->setSpacing(12);
+  auto* saveButton = button(QStringLiteral("Save"), ButtonKind::filled, std::nullopt, false, box);
+  saveButton->setObjectName(QStringLiteral("saveConnectionButton"));
+  connect(saveButton, &QPushButton::clicked, this, [this] { save(); });
+  row->addWidget(saveButton);
+  _testButton = button(QStringLiteral("Test connection"), ButtonKind::outlined, AppIcon::bolt, false, box);
+  _testButton->setObjectName(QStringLiteral("testConnectionButton"));
+  connect(_testButton, &QPushButton::clicked, this, [this] { testConnection(); });
+  row->addWidget(_testButton);
+  row->addStretch(1);
+  col->addLayout(row);
+  _savedNote = new QLabel(QStringLiteral("Saved."), box);
+  _savedNote->setObjectName(QStringLiteral("savedNote"));
+  _savedNote->setContentsMargins(0, 12, 0, 0);
+  col->addWidget(_savedNote);
+  _messageRow = new QWidget(box);
+  auto* msg = new QHBoxLayout(_messageRow);
+  msg->setContentsMargins(0, 16, 0, 0);
+  msg->setSpacing(8);
+  _messageIcon = new QLabel(_messageRow);
+  _messageIcon->setFixedSize(20, 20);
+  msg->addWidget(_messageIcon, 0, Qt::AlignTop);
+  _messageText = new QLabel(_messageRow);
+  _messageText->setObjectName(QStringLiteral("testMessage"));
+  _messageText->setWordWrap(true);
+  msg->addWidget(_messageText, 1);
+  col->addWidget(_messageRow);
+  followTheme(box, [this] { refreshForm(); });
+  return box;
+}
+
+QWidget* SettingsHostingSection::buildChoice() {
+  auto* box = new QWidget(this);
+  box->setObjectName(QStringLiteral("hostingChoice"));
+  auto* col = new QVBoxLayout(box);
+  col->setContentsMargins(0, 0, 0, 0);
+  col->setSpacing(0);
+  col->addWidget(bodyText(QStringLiteral("Where your library lives."), box));
+  col->addWidget(gap(12));
+  auto* seg = new QHBoxLayout;
+  seg->setSpacing(0);
+  _ownSegment = new QPushButton(QStringLiteral("Your own server"), box);
+  _ownSegment->setObjectName(QStringLiteral("segmentOwnDaemon"));
+  _cloudSegment = new QPushButton(QStringLiteral("Corvel Cloud"), box);
+  _cloudSegment->setObjectName(QStringLiteral("segmentCloud"));
+  for (QPushButton* b : {_ownSegment, _cloudSegment}) {
+    b->setCheckable(true);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setMinimumHeight(36);
+    b->setFont(uiFont(13, 600));
+    b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    seg->addWidget(b);
+  }
+  connect(_ownSegment, &QPushButton::clicked, this, [] { HostingModeStore::instance().set(HostingMode::ownDaemon); });
+  connect(_cloudSegment, &QPushButton::clicked, this, [] { HostingModeStore::instance().set(HostingMode::cloud); });
+  followTheme(box, [this] {
+    const ThemeColors& t = ThemeColors::current();
+    const QString style = QStringLiteral(
+                              "QPushButton { color: %1; background: transparent; border: 1px solid %2; %4 }"
+                              "QPushButton:checked { background: %3; }")
+                              .arg(t.onSurface.name(), t.outline.name(QColor::HexArgb),
+                                   (t.secondaryContainer.isValid() ? t.secondaryContainer : t.secondary).name());
+    _ownSegment->setStyleSheet(style.arg(QStringLiteral("border-top-left-radius: 18px; border-bottom-left-radius: 18px;")));
+    _cloudSegment->setStyleSheet(
+        style.arg(QStringLiteral("border-top-right-radius: 18px; border-bottom-right-radius: 18px;")));
+  });
+  col->addLayout(seg);
+  col->addWidget(gap(16));
+  _choiceSlot = new QVBoxLayout;
+  _choiceSlot->setContentsMargins(0, 0, 0, 0);
+  col->addLayout(_choiceSlot);
+  _cloudSignup = buildCloudSignup();
+  col->addWidget(_cloudSignup);
+  return box;
+}
+
+QWidget* SettingsHostingSection::buildCloudSignup() {
+  auto* box = new HostingBox(8, this);
+  box->setObjectName(QStringLiteral("cloudSignupPanel"));
+  auto* col = new QVBoxLayout(box);
+  col->setContentsMargins(16, 16, 16, 16);
+  col->setSpacing(0);
+  auto* head = new QHBoxLayout;
+  head->setSpacing(10);
+  head->addWidget(hostingIcon(AppIcon::cloudOutlined, false, box));
+  head->addWidget(hostingPanelTitle(QStringLiteral("Corvel Cloud"), box), 1);
+  col->addLayout(head);
+  col->addWidget(gap(10));
+  col->addWidget(bodyText(QStringLiteral("We run the daemon for you, with backups and your address handled automatically. "
+                                         "You keep the same notes and can switch to self-hosting whenever you like. Have "
+                                         "a referral code? Create your cloud account now."),
+                          box));
+  col->addWidget(gap(14));
+  auto* create = button(QStringLiteral("Create a Corvel Cloud account"), ButtonKind::filled, AppIcon::cloudOutlined,
+                        false, box);
+  create->setObjectName(QStringLiteral("createCloudAccountButton"));
+  connect(create, &QPushButton::clicked, this, [this] {
+    _ctx->push(new SignupScreen(_ctx->client(), [ctx = QPointer<SettingsContext>(_ctx)] {
+      if (ctx) ctx->configChanged();
+    }));
+  });
+  col->addWidget(create, 0, Qt::AlignLeft);
+  return box;
+}
+
+QWidget* SettingsHostingSection::buildCloudConnected() {
+  auto* box = new HostingBox(8, this);
+  box->setObjectName(QStringLiteral("cloudConnectedPanel"));
+  auto* col = new QVBoxLayout(box);
+  col->setContentsMargins(16, 16, 16, 16);
+  col->setSpacing(0);
+  auto* head = new QHBoxLayout;
+  head->setSpacing(10);
+  head->addWidget(hostingIcon(AppIcon::cloudDoneOutlined, true, box));
+  head->addWidget(hostingPanelTitle(QStringLiteral("Corvel Cloud"), box));
+  head->addSpacing(-2);
+  head->addWidget(badge(QStringLiteral("Managed"), box));
+  head->addStretch(1);
+  col->addLayout(head);
+  col->addWidget(gap(10));
+  col->addWidget(bodyText(QStringLiteral("We host this Corvel for you. Backups and updates are handled automatically — "
+                                         "there is nothing to configure. Your notes stay yours; you can download them or "
+                                         "move to self-hosting anytime."),
+                          box));
+  _accountGap = gap(14, box);
+  col->addWidget(_accountGap);
+  _accountField = new CopyField(QStringLiteral("Your account address"), QString(), true, box);
+  _accountField->setObjectName(QStringLiteral("accountAddress"));
+  col->addWidget(_accountField);
+  col->addWidget(gap(14));
+  auto* pair = button(QStringLiteral("Pair with a link"), ButtonKind::tonal, AppIcon::link, true, box);
+  connect(pair, &QPushButton::clicked, this, [this] { scanToPair(); });
+  col->addWidget(pair);
+  col->addWidget(gap(8));
+  auto* show = button(QStringLiteral("Show pairing code"), ButtonKind::outlined, AppIcon::qrCode, true, box);
+  connect(show, &QPushButton::clicked, this, [this] { SettingsDevicesSection::showPairingCode(_ctx); });
+  col->addWidget(show);
+  col->addWidget(gap(6));
+  col->addWidget(bodyText(QStringLiteral("Reconnect this device or add another: tap Pair another and paste a "
+                                         "corvel://pair link. Show pairing code only works from a device that is "
+                                         "already signed in."),
+                          box));
+  return box;
+}
+
+QWidget* SettingsHostingSection::buildSelfHosted() {
+  auto* box = new QWidget(this);
+  box->setObjectName(QStringLiteral("selfHostedPanel"));
+  auto* col = new QVBoxLayout(box);
+  col->setContentsMargins(0, 0, 0, 0);
+  col->setSpacing(0);
+  auto* card = new HostingBox(8, box);
+  auto* row = new QHBoxLayout(card);
+  row->setContentsMargins(14, 14, 14, 14);
+  row->setSpacing(12);
+  row->addWidget(hostingIcon(AppIcon::dns, true, card), 0, Qt::AlignTop);
+  auto* texts = new QVBoxLayout;
+  texts->setSpacing(4);
+  texts->addWidget(hostingPanelTitle(QStringLiteral("Self-hosted"), card));
+  texts->addWidget(bodyText(QStringLiteral("You run this daemon yourself. You are in charge of its backups and updates — "
+                                           "set up bucket backups under Your Data."),
+                            card));
+  row->addLayout(texts, 1);
+  col->addWidget(card);
+  col->addWidget(gap(20));
+  col->addWidget(sectionLabel(QStringLiteral("CONNECTION"), box));
+  col->addWidget(gap(12));
+  _selfHostedSlot = new QVBoxLayout;
+  _selfHostedSlot->setContentsMargins(0, 0, 0, 0);
+  col->addLayout(_selfHostedSlot);
+  return box;
+}
+
+void SettingsHostingSection::refresh() {
+  CorvelClient* client = _ctx->client();
+  const bool configured = client && client->isConfigured();
+  _rebuildGap->setVisible(configured);
+  _rebuildRow->setVisible(configured);
+  const std::optional<bool> managed = _ctx->managed();
+  _panel = !configured ? QStringLiteral("choice") : managed.value_or(false) ? QStringLiteral("cloud")
+                                                                             : QStringLiteral("selfHosted");
+  _choice->setVisible(_panel == QLatin1String("choice"));
+  _cloudConnected->setVisible(_panel == QLatin1String("cloud"));
+  _selfHosted->setVisible(_panel == QLatin1String("selfHosted"));
+
+  const bool own = HostingModeStore::instance().value() == HostingMode::ownDaemon;
+  _ownSegment->setChecked(own);
+  _cloudSegment->setChecked(!own);
+  _cloudSignup->setVisible(!own);
+  QVBoxLayout* slot = _panel == QLatin1String("selfHosted") ? _selfHostedSlot : _choiceSlot;
+  if (_ownConnect->parentWidget() != slot->parentWidget() || slot->indexOf(_ownConnect) < 0) {
+    _ownConnect->setParent(slot->parentWidget());
+    slot->addWidget(_ownConnect);
+  }
+  _ownConnect->setVisible(_panel == QLatin1String("selfHosted") || (_panel == QLatin1String("choice") && own));
+  _showCodeGap->setVisible(configured);
+  _showCode->setVisible(configured);
+
+  QString address = _ctx->account();
+  if (address.isEmpty() && client) {
+    address = client->baseUrl();
+    const int at = address.indexOf(QLatin1String("https://"));
+    if (at >= 0) address.remove(at, 8);
+  }
+  static_cast<CopyField*>(_accountField)->setValue(address);
+  _accountField->setVisible(!address.isEmpty());
+  _accountGap->setVisible(!address.isEmpty());
+  refreshForm();
+}
+
+void SettingsHostingSection::refreshForm() {
+  if (!_testButton) return;
+  const ThemeColors& t = ThemeColors::current();
+  setButtonBusy(_testButton, _testState == TestState::running);
+  _savedNote->setVisible(_saved && _testState == TestState::idle);
+  _savedNote->setStyleSheet(QStringLiteral("color: %1;").arg(t.muted().name()));
+  _messageRow->setVisible(_testMessage.has_value());
+  QColor color = t.muted();
+  if (_testState == TestState::unauthorized || _testState == TestState::error) color = t.error;
+  if (_testState == TestState::ok) color = t.primary;
+  _messageText->setText(_testMessage.value_or(QString()));
+  _messageText->setStyleSheet(QStringLiteral("color: %1;").arg(color.name()));
+  _messageText->setProperty("statusColor", color);
+  _messageIcon->setPixmap(iconPixmap(_testState == TestState::ok ? AppIcon::checkCircleOutlined : AppIcon::infoOutlined,
+                                     color, 20, devicePixelRatioF()));
+}
+
+void SettingsHostingSection::saveConnection(const QString& baseUrl, const QString& token,
+                                            std::function<void(bool)> done) {
+  CorvelClient* client = _ctx->client();
+  if (!client) return done(false);
+  const QString host = hostingBase(baseUrl);
+  const QString secret = token.trimmed();
+  QPointer<SettingsHostingSection> self(this);
+  auto write = [self, client, host, secret, done](bool record) {
+    auto told = [self, done] {
+      if (!self) return;
+      self->_ctx->configChanged();
+      done(true);
+    };
+    client->saveConfig(host, secret).then(client, [client, host, secret, record, told] {
+      if (!record) return told();
+      // Adds the library, or updates the token and address of the one it is, and makes it current.
+      Libraries::upsert(host, secret).then(client, [told] { told(); });
+    });
+  };
+  const QList<CorvelLibrary> libraries = Libraries::all(Libraries::registryStore());
+  const QString id = CorvelLibrary::idFromHost(host);
+  // An empty registry is seeded from the connection by the reload; an incomplete
+  // connection names no library.
+  if (libraries.isEmpty() || host.isEmpty() || secret.isEmpty()) return write(false);
+  for (const CorvelLibrary& lib : libraries)
+    if (lib.id() == id) return write(true);
+  // A server the registry does not know: its notes must not land in the open library's copy.
+  const std::optional<CorvelLibrary> current = Libraries::current(Libraries::registryStore());
+  const QString currentLabel = current ? current->label() : QStringLiteral("the open library");
+  confirm(this, QStringLiteral("Connect a new library?"),
+          id + QStringLiteral(" is not one of the libraries on this device. It is added as a library of its own, "
+                              "with its own copy on this device; ") +
+              currentLabel + QStringLiteral(" keeps its notes and unsynced edits, and you can switch back any time."),
+          QStringLiteral("Add library"), [write, done](bool yes) {
+            if (yes) write(true);
+            else done(false);
+          });
+}
+
+void SettingsHostingSection::save() {
+  QPointer<SettingsHostingSection> self(this);
+  saveConnection(_baseUrl->text(), _token->text(), [self](bool saved) {
+    if (!self || !saved) return;
+    self->_saved = true;
+    self->_testState = TestState::idle;
+    self->_testMessage.reset();
+    self->refreshForm();
+    self->_ctx->showSnack(QStringLiteral("Settings saved"));
+  });
+}
+
+void SettingsHostingSection::testConnection() {
+  QPointer<SettingsHostingSection> self(this);
+  saveConnection(_baseUrl->text(), _token->text(), [self](bool saved) {
+    if (!self || !saved) return;
+    self->_testState = TestState::running;
+    self->_testMessage.reset();
+    self->_saved = true;
+    self->refreshForm();
+    auto finish = [self](TestState state, const QString& message) {
+      if (!self) return;
+      self->_testState = state;
+      self->_testMessage = message;
+      self->refreshForm();
+    };
+    self->_ctx->client()
+        ->testConnection()
+        .then(self.data(),
+              [self, finish] {
+                finish(TestState::ok, QStringLiteral("Connected — looking good."));
+                self->_ctx->loadDaemonVersion();
+                self->_ctx->loadHostingInfo();
+              })
+        .onFailed(self.data(), [finish](const Unauthorized&) {
+          finish(TestState::unauthorized, QStringLiteral("Unauthorized — check your token."));
+        })
+        .onFailed(self.data(), [finish](const ApiException& e) { finish(TestState::error, e.message()); })
+        .onFailed(self.data(), [finish] { finish(TestState::error, QStringLiteral("Could not connect.")); });
+  });
+}
+
+void SettingsHostingSection::syncNow() {
+  SyncEngine* engine = _ctx->engine();
+  if (!engine) return;
+  QPointer<SettingsHostingSection> self(this);
+  QPointer<SyncEngine> e(engine);
+  engine->syncNow().then(this, [self, e] {
+    if (!self) return;
+    self->_ctx->showSnack(e && e->unauthorized.value() ? QStringLiteral("Unauthorized — check your token.")
+                                                       : QStringLiteral("Synced."));
+  });
+}
+
+void SettingsHostingSection::fullResync() {
+  QPointer<SettingsHostingSection> self(this);
+  confirm(this, QStringLiteral("Rebuild from server?"),
+          QStringLiteral("Re-downloads all notes and tags from the server and rebuilds this device's local copy. Use "
+                         "this if tags or notes look out of date (for example a tag shows a count but no notes). Your "
+                         "unsynced edits are kept. This can take a little while on a large library."),
+          QStringLiteral("Rebuild"), [self](bool yes) {
+            if (!yes || !self) return;
+            SyncEngine* engine = self->_ctx->engine();
+            self->_ctx->showSnack(QStringLiteral("Rebuilding from server…"));
+            if (!engine) {
+              self->_ctx->showSnack(QStringLiteral("Could not rebuild — check your connection."));
+              return;
+            }
+            // The run pushes the unsynced edits before it pulls, and a dirty row is never
+            // overwritten by the server's copy.
+            auto rebuild = [self, e = QPointer<SyncEngine>(engine)] {
+              if (!self || !e) return;
+              e->fullResync()
+                  .then(self.data(), [self] { self->_ctx->showSnack(QStringLiteral("Rebuilt from server.")); })
+                  .onFailed(self.data(), [self] {
+                    self->_ctx->showSnack(QStringLiteral("Could not rebuild — check your connection."));
+                  });
+            };
+            if (!engine->isBusy()) return rebuild();
+            // The engine drops a run asked for while one is under way: the rebuild waits
+            // for it instead of saying it is done.
+            auto waiting = std::make_shared<QMetaObject::Connection>();
+            *waiting = connect(&engine->syncing, &ObservableBase::changed, self.data(), [waiting, rebuild, engine] {
+              if (engine->syncing.value()) return;
+              disconnect(*waiting);
+              QMetaObject::invokeMethod(engine, rebuild, Qt::QueuedConnection);
+            });
+          });
+}
+
+void SettingsHostingSection::pushSetup() {
+  _ctx->push(new SelfHostSetupScreen(_ctx->client(), [ctx = QPointer<SettingsContext>(_ctx)] {
+    if (ctx) ctx->configChanged();
+  }));
+}
+
+void SettingsHostingSection::scanToPair() {
+  if (_pairPage) return;
+  auto* page = new PairScanScreen;
+  _pairPage = page;
+  QPointer<SettingsHostingSection> self(this);
+  connect(page, &PairScanScreen::accepted, this, [self](const PairResult& result) {
+    if (self) self->applyPairing(result.host, result.token);
+  });
+  _ctx->push(page);
+}
+
+void SettingsHostingSection::applyPairing(const QString& host, const QString& token) {
+  _baseUrl->setText(host);
+  _token->setText(token);
+  CorvelClient* client = _ctx->client();
+  if (!client) return;
+  QPointer<SettingsHostingSection> self(this);
+  client->saveConfig(host, token).then(client, [self, client, host, token] {
+    Libraries::upsert(host, token).then(client, [self] {
+      if (!self) return;
+      self->_ctx->configChanged();
+      self->_saved = true;
+      self->refreshForm();
+      self->_ctx->loadTokens([self] {
+        if (!self) return;
+        self->_ctx->loadDaemonVersion();
+        self->_ctx->loadHostingInfo();
+        self->_ctx->showSnack(QStringLiteral("Paired — this device is connected."));
+      });
+    });
+  });
 }

@@ -4,10 +4,15 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
+#include <QPointer>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 #include "app/state/app_appearance.h"
+#include "app/widgets/busy_spinner.h"
+#include "app/widgets/dialog_card.h"
 #include "app/widgets/icon_painter.h"
+#include "app/widgets/modal_layer.h"
 #include "app/widgets/theme_colors.h"
 #include "app/widgets/ui_font.h"
 
@@ -134,6 +139,105 @@ QWidget* gap(int height, QWidget* parent) {
   w->setFixedHeight(height);
   w->setAttribute(Qt::WA_TransparentForMouseEvents);
   return w;
+}
+
+}  // namespace SettingsParts
+
+namespace SettingsParts {
+
+namespace {
+QColor buttonText(ButtonKind kind, const ThemeColors& t) {
+  switch (kind) {
+    case ButtonKind::filled:
+      return t.onPrimary;
+    case ButtonKind::tonal:
+      return t.onSurface;
+    case ButtonKind::outlined:
+    case ButtonKind::text:
+      return t.primary;
+  }
+  return t.primary;
+}
+}  // namespace
+
+QPushButton* button(const QString& text, ButtonKind kind, std::optional<AppIcon> icon, bool fullWidth,
+                    QWidget* parent) {
+  auto* b = new QPushButton(text, parent);
+  b->setCursor(Qt::PointingHandCursor);
+  b->setFont(uiFont(13, 600));
+  b->setMinimumHeight(kind == ButtonKind::text ? 32 : 38);
+  if (fullWidth) b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  else b->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+  followTheme(b, [b, kind, icon] {
+    const ThemeColors& t = ThemeColors::current();
+    const QColor fg = buttonText(kind, t);
+    QString fill = QStringLiteral("transparent");
+    QString border = QStringLiteral("none");
+    if (kind == ButtonKind::filled) fill = t.primary.name(QColor::HexArgb);
+    if (kind == ButtonKind::tonal)
+      fill = (t.secondaryContainer.isValid() ? t.secondaryContainer : t.secondary).name(QColor::HexArgb);
+    if (kind == ButtonKind::outlined) border = QStringLiteral("1px solid ") + t.outline.name(QColor::HexArgb);
+    b->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: %2; border: %3; border-radius: %4px;"
+                                    " padding: 6px 16px; }"
+                                    "QPushButton:hover { background: %5; }"
+                                    "QPushButton:disabled { color: %6; }")
+                         .arg(fg.name(QColor::HexArgb), fill, border)
+                         .arg(int(t.radius + 0.5))
+                         .arg(kind == ButtonKind::filled || kind == ButtonKind::tonal ? fill
+                                                                                     : withAlpha(t.primary, 0.08).name(QColor::HexArgb))
+                         .arg(withAlpha(fg, 0.45).name(QColor::HexArgb)));
+    if (icon) b->setIcon(makeIcon(*icon, fg, 18));
+  });
+  return b;
+}
+
+void setButtonBusy(QPushButton* b, bool busy) {
+  auto* ring = b->findChild<BusySpinner*>(QStringLiteral("buttonBusy"));
+  b->setEnabled(!busy);
+  if (!busy) {
+    if (ring) ring->deleteLater();
+    if (b->property("busyIcon").isValid()) b->setIcon(b->property("busyIcon").value<QIcon>());
+    return;
+  }
+  if (ring) return;
+  b->setProperty("busyIcon", QVariant::fromValue(b->icon()));
+  b->setIcon(QIcon());
+  ring = new BusySpinner(16, 2, b);
+  ring->setObjectName(QStringLiteral("buttonBusy"));
+  ring->setColor(withAlpha(ThemeColors::current().onSurface, 0.6));
+  ring->move(12, (b->height() - 16) / 2);
+  ring->show();
+}
+
+QWidget* badge(const QString& text, QWidget* parent) {
+  auto* l = new QLabel(text, parent);
+  l->setObjectName(QStringLiteral("badge"));
+  l->setFont(uiFont(11, 700));
+  l->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+  followTheme(l, [l] {
+    const ThemeColors& t = ThemeColors::current();
+    l->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 9px; padding: 2px 7px;")
+                         .arg(t.primary.name(QColor::HexArgb), withAlpha(t.primary, 0.15).name(QColor::HexArgb)));
+  });
+  return l;
+}
+
+void confirm(QWidget* context, const QString& title, const QString& text, const QString& action,
+             std::function<void(bool)> done) {
+  auto* card = new DialogCard(title);
+  card->addText(text);
+  QPushButton* cancel = card->addButton(QStringLiteral("Cancel"), false);
+  cancel->setObjectName(QStringLiteral("cancelButton"));
+  QPushButton* ok = card->addButton(action, true);
+  ok->setObjectName(QStringLiteral("confirmButton"));
+  ok->setDefault(true);
+  QPointer<QWidget> alive(context);
+  ModalLayer* layer = DialogCard::open(context, card, [alive, done = std::move(done)](std::optional<int> result) {
+    if (alive && done) done(result.value_or(0) == 1);
+  });
+  QObject::connect(cancel, &QPushButton::clicked, layer, [layer] { layer->finish(0); });
+  QObject::connect(ok, &QPushButton::clicked, layer, [layer] { layer->finish(1); });
+  ok->setFocus();
 }
 
 }  // namespace SettingsParts

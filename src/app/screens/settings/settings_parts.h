@@ -2,9 +2,11 @@
 
 #include <QString>
 #include <functional>
+#include <optional>
 
 #include "app/util/app_icons.h"
 
+class QPushButton;
 class QWidget;
 
 // The small building blocks every settings section draws with, so that captions, hints
@@ -32,4 +34,22 @@ namespace SettingsParts {
 // Runs `apply` now and again whenever the app's appearance changes, while `widget`
 // lives: for colours that a widget bakes into a style sheet.
 void followTheme(QWidget* widget, std::function<void()> apply);
+}  // namespace SettingsParts
+
+namespace SettingsParts {
+// The settings' buttons: filled (primary), tonal (secondary container), outlined, and
+// text (no fill, primary text). `icon` is drawn before the text; `fullWidth` stretches.
+enum class ButtonKind { filled, tonal, outlined, text };
+QPushButton* button(const QString& text, ButtonKind kind, std::optional<AppIcon> icon = std::nullopt,
+                    bool fullWidth = false, QWidget* parent = nullptr);
+// Shows a busy ring in place of a button's icon (and disables it) while `busy`.
+void setButtonBusy(QPushButton* button, bool busy);
+// A small pill ("This device", "Managed"): 11 px bold, primary on primary at 15 %.
+QWidget* badge(const QString& text, QWidget* parent = nullptr);
+
+// A confirmation dialog over the window of `context`: "Cancel" answers false, the
+// filled `action` ("Remove", "Revoke", "Rebuild") true; closing it any other way is a
+// cancel. `done` runs only while `context` lives.
+void confirm(QWidget* context, const QString& title, const QString& text, const QString& action,
+             std::function<void(bool)> done);
 }  // namespace SettingsParts

@@ -1,0 +1,204 @@
+#include "app/screens/settings/settings_libraries_panel.h"
+
+#include <QFile>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "app/api/corvel_client.h"
+#include "app/api/sync_engine.h"
+#include "app/data/local_store.h"
+#include "app/screens/onboarding/claim_screen.h"
+#include "app/screens/settings/settings_context.h"
+#include "app/screens/settings/settings_parts.h"
+#include "app/services/corvel_library.h"
+#include "app/services/libraries.h"
+#include "app/state/library_session.h"
+#include "app/widgets/icon_painter.h"
+#include "app/widgets/theme_colors.h"
+#include "app/widgets/ui_font.h"
+
+using namespace SettingsParts;
+
+SettingsLibrariesPanel::SettingsLibrariesPanel(SettingsContext* ctx, std::function<void()> scanToPair, QWidget* parent)
+    : QWidget(parent), _ctx(ctx), _scanToPair(std::move(scanToPair)) {
+  setObjectName(QStringLiteral("librariesPanel"));
+  auto* col = new QVBoxLayout(this);
+  col->setContentsMargins(0, 0, 0, 0);
+  col->setSpacing(0);
+  col->addWidget(subLabel(QStringLiteral("Libraries on this device"), this));
+  col->addWidget(gap(6));
+  col->addWidget(bodyText(QStringLiteral("Pair or claim another Corvel without losing this one. Switch back any time. "
+                                         "Remove forgets it on this device only."),
+                          this));
+  col->addWidget(gap(8));
+  _rows = new QVBoxLayout;
+  _rows->setContentsMargins(0, 0, 0, 0);
+  _rows->setSpacing(0);
+  col->addLayout(_rows);
+  auto* actions = new QHBoxLayout;
+  actions->setSpacing(8);
+  auto* pair = button(QStringLiteral("Pair another"), ButtonKind::text, AppIcon::qrCode, false, this);
+  pair->setObjectName(QStringLiteral("pairAnotherButton"));
+  connect(pair, &QPushButton::clicked, this, [this] {
+    if (_scanToPair) _scanToPair();
+  });
+  actions->addWidget(pair);
+  auto* claim = button(QStringLiteral("Claim a code"), ButtonKind::text, AppIcon::inboxOutlined, false, this);
+  claim->setObjectName(QStringLiteral("claimCodeButton"));
+  connect(claim, &QPushButton::clicked, this, [this] {
+    auto* page = new ClaimScreen(_ctx->client(), [ctx = QPointer<SettingsContext>(_ctx)] {
+      if (ctx) ctx->configChanged();
+    });
+    // Once it has closed, the list is read again, claimed or not.
+    connect(page, &QObject::destroyed, this, [this] { refresh(); });
+    _ctx->push(page);
+  });
+  actions->addWidget(claim);
+  actions->addStretch(1);
+  col->addLayout(actions);
+
+  connect(ctx, &SettingsContext::changed, this, [this] { refresh(); });
+  if (CorvelClient* client = ctx->client()) connect(client, &CorvelClient::configSaved, this, [this] { refresh(); });
+  refresh();
+}
+
+void SettingsLibrariesPanel::refresh() {
+  while (QLayoutItem* item = _rows->takeAt(0)) {
+    if (QWidget* w = item->widget()) w->deleteLater();
+    delete item;
+  }
+  KeyValueStore& prefs = Libraries::registryStore();
+  // Without a stored current id, the trimmed base URL stands for it (it marks a row only
+  // when it was stored without its scheme).
+  QString current = Libraries::currentId(prefs).value_or(QString());
+  if (current.isEmpty() && _ctx->client()) current = _ctx->client()->baseUrl().trimmed();
+  const bool busy = _ctx->libraryBusy();
+  const ThemeColors& t = ThemeColors::current();
+  for (const CorvelLibrary& lib : Libraries::all(prefs)) {
+    auto* row = new QWidget(this);
+    row->setObjectName(QStringLiteral("library_") + lib.id());
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 2, 0, 2);
+    line->setSpacing(8);
+    auto* radio = new QRadioButton(row);
+    radio->setObjectName(QStringLiteral("libraryRadio"));
+    radio->setChecked(lib.id() == current);
+    radio->setEnabled(!busy);
+    radio->setAutoExclusive(false);
+    radio->setAccessibleName(lib.label());
+    line->addWidget(radio, 0, Qt::AlignVCenter);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(0);
+    auto* title = new QLabel(lib.label(), row);
+    title->setObjectName(QStringLiteral("libraryLabel"));
+    title->setFont(uiFont(14, 500));
+    title->setStyleSheet(QStringLiteral("color: %1;").arg(t.onSurface.name()));
+    auto* sub = new QLabel(lib.id(), row);
+    sub->setFont(uiFont(11));
+    sub->setStyleSheet(QStringLiteral("color: %1;").arg(t.muted().name()));
+    texts->addWidget(title);
+    texts->addWidget(sub);
+    line->addLayout(texts, 1);
+    auto* remove = new QToolButton(row);
+    remove->setObjectName(QStringLiteral("removeLibrary"));
+    remove->setIcon(makeIcon(AppIcon::removeCircle, t.muted(), 20));
+    remove->setIconSize(QSize(20, 20));
+    remove->setAutoRaise(true);
+    remove->setToolTip(QStringLiteral("Remove from this device"));
+    remove->setAccessibleName(QStringLiteral("Remove from this device"));
+    remove->setEnabled(!busy);
+    remove->setCursor(Qt::PointingHandCursor);
+    line->addWidget(remove);
+    const CorvelLibrary copy = lib;
+    const bool isCurrent = lib.id() == current;
+    connect(radio, &QRadioButton::clicked, this, [this, copy, isCurrent, radio] {
+      radio->setChecked(isCurrent);
+      if (!isCurrent) QMetaObject::invokeMethod(this, [this, copy] { switchLibrary(copy); }, Qt::QueuedConnection);
+    });
+    connect(remove, &QToolButton::clicked, this, [this, copy] {
+      QMetaObject::invokeMethod(this, [this, copy] { removeLibrary(copy); }, Qt::QueuedConnection);
+    });
+    _rows->addWidget(row);
+  }
+}
+
+void SettingsLibrariesPanel::switchLibrary(const CorvelLibrary& library) {
+  if (_ctx->libraryBusy()) return;
+  CorvelClient* client = _ctx->client();
+  if (!client) return;
+  _ctx->setLibraryBusy(true);
+  QPointer<SettingsLibrariesPanel> self(this);
+  QPointer<SettingsContext> ctx(_ctx);
+  Libraries::setCurrent(library.id());
+  client->saveConfig(library.host(), library.token())
+      .then(client,
+            [ctx, self, library] {
+              if (!ctx) return;
+              ctx->configChanged();
+              ctx->showSnack(QStringLiteral("Switched to ") + library.label());
+              ctx->setLibraryBusy(false);
+              if (self) self->refresh();
+            })
+      .onFailed(client, [ctx] {
+        if (ctx) ctx->setLibraryBusy(false);
+      });
+}
+
+int SettingsLibrariesPanel::unsyncedEdits(const CorvelLibrary& library) {
+  try {
+    const QString path = LocalStore::documentsDirectory() + QLatin1Char('/') + library.dbFile();
+    if (!QFile::exists(path)) return 0;
+    std::unique_ptr<LocalStore> reader = LocalStore::openConnection(path, LocalStore::Access::read);
+    return int(reader->dirtyNotePayloads().size() + reader->dirtyTaskPayloads().size());
+  } catch (const std::exception&) {
+    return 0;
+  }
+}
+
+void SettingsLibrariesPanel::removeLibrary(const CorvelLibrary& library) {
+  if (_ctx->libraryBusy()) return;
+  QString text = QStringLiteral(
+      "This only forgets the library on this device. Notes stay on the server. The local cache and the pairing token "
+      "for this device are deleted.");
+  // What the server has not received yet would go with the copy.
+  const int unsynced = unsyncedEdits(library);
+  if (unsynced > 0)
+    text += unsynced == 1 ? QStringLiteral("\n\n1 edit on this device has not reached the server yet and will be lost.")
+                          : QStringLiteral("\n\n%1 edits on this device have not reached the server yet and will be lost.")
+                                .arg(unsynced);
+  QPointer<SettingsLibrariesPanel> self(this);
+  confirm(this, QStringLiteral("Remove ") + library.label() + QStringLiteral("?"), text, QStringLiteral("Remove"),
+          [self, library](bool yes) {
+            if (!yes || !self || self->_ctx->libraryBusy()) return;
+            SettingsContext* c = self->_ctx;
+            CorvelClient* client = c->client();
+            c->setLibraryBusy(true);
+            const QString file = library.dbFile();
+            const bool open = file == LibrarySession::databaseFile(Libraries::registryStore());
+            QPointer<SettingsContext> ctx(c);
+            QPointer<SyncEngine> engine(c->engine());
+            Libraries::remove(library.id()).then(client, [ctx, self, client, file, open, engine, library](
+                                                               const std::optional<CorvelLibrary>& next) {
+              // Nothing may write the open copy while its file goes.
+              if (open && engine) engine->stopMerges();
+              LocalStore::deleteDatabaseFile(file);
+              const QString host = next ? next->host() : QString();
+              const QString token = next ? next->token() : QString();
+              auto finish = [ctx, self, library] {
+                if (!ctx) return;
+                ctx->configChanged();
+                ctx->showSnack(QStringLiteral("Removed ") + library.label() + QStringLiteral(" from this device"));
+                ctx->setLibraryBusy(false);
+                if (self) self->refresh();
+              };
+              client->saveConfig(host, token).then(client, finish).onFailed(client, [ctx] {
+                if (ctx) ctx->setLibraryBusy(false);
+              });
+            });
+          });
+}

@@ -1,0 +1,215 @@
+// test-options: WEBENGINE TIMEOUT 300 LIBS corvel_runner corvel_app_harness
+#include <QComboBox>
+#include <QLineEdit>
+#include <QToolButton>
+#include <QtTest>
+
+#include "app/screens/onboarding/pair_show_screen.h"
+#include "app/screens/settings/connect_agent_screen.h"
+#include "app/screens/settings/copy_field.h"
+#include "app/screens/settings/settings_page.h"
+#include "settings_env.h"
+
+using Response = TestHttpServer::Response;
+
+// The devices and AI agents sections and the agent connection page, against a server
+// that lists tokens, links and agents waiting for approval.
+class TestSettingsAgents : public QObject {
+  Q_OBJECT
+  MemorySecretStore _secrets;
+
+  static SettingsScreen* openAt(AppEnv& env, SettingsServer& server, const QString& section) {
+    env.prefs.setBool(QStringLiteral("welcomeSeen"), true);
+    env.configure(server.http.baseUrl(), QStringLiteral("device-token"));
+    env.start();
+    env.window->resize(1100, 800);
+    SettingsScreen* settings = SettingsUi::open(env);
+    if (!settings || !SettingsUi::openSection(settings, section)) return nullptr;
+    return settings;
+  }
+  static QStringList labels(QWidget* list) {
+    QStringList out;
+    for (QWidget* tile : list->findChildren<QWidget*>(QStringLiteral("tokenTile")))
+      if (!tile->property("_gone").toBool())
+        out << tile->findChild<QLabel*>(QStringLiteral("tokenLabel"))->text() + QStringLiteral(" | ") +
+                   tile->findChild<QLabel*>(QStringLiteral("tokenSubtitle"))->text();
+    return out;
+  }
+
+ private slots:
+  void tokensAreSplitByKind() {
+    SettingsServer server;
+    server.tokens = QJsonArray{
+        QJsonObject{{"id", 1}, {"label", "This laptop"}, {"scope", "write"}, {"current", true}, {"kind", "device"}},
+        QJsonObject{{"id", "2"}, {"label", "Phone"}, {"scope", "write"}, {"kind", "device"},
+                    {"last_used_at", QDateTime::currentDateTimeUtc().addSecs(-300).toString(Qt::ISODate)}},
+        QJsonObject{{"id", 3}, {"scope", "read"}, {"kind", "agent"}},
+        QStringLiteral("not a token")};
+    AppEnv env(&_secrets);
+    SettingsScreen* settings = openAt(env, server, QStringLiteral("devices"));
+    QVERIFY(settings);
+    QWidget* devices = settings->sectionBody(QStringLiteral("devices"))->findChild<QWidget*>("deviceTokens");
+    QTRY_COMPARE(labels(devices), (QStringList{"This laptop | write · never used", "Phone | write · used 5m ago"}));
+    // This device's own token: the badge and the lock, no way to revoke it.
+    const auto tiles = devices->findChildren<QWidget*>(QStringLiteral("tokenTile"));
+    QVERIFY(tiles.first()->findChild<QLabel*>(QStringLiteral("badge")));
+    QVERIFY(tiles.first()->findChild<QLabel*>(QStringLiteral("tokenLock")));
+    QVERIFY(!tiles.first()->findChild<QToolButton*>(QStringLiteral("revokeToken")));
+    QVERIFY(tiles.last()->findChild<QToolButton*>(QStringLiteral("revokeToken")));
+    // The pairing code page opens from here.
+    QVERIFY(SettingsUi::click(settings, QStringLiteral("showPairingCodeButton")));
+    QTRY_VERIFY(qobject_cast<PairShowScreen*>(env.nav()->top()));
+    env.nav()->top()->close();
+    QTRY_COMPARE(env.nav()->top(), settings);
+
+    QVERIFY(SettingsUi::openSection(settings, QStringLiteral("agents")));
+    QWidget* agents = settings->sectionBody(QStringLiteral("agents"))->findChild<QWidget*>("agentTokens");
+    QTRY_COMPARE(labels(agents), (QStringList{"token | read · never used"}));
+  }
+
+  void createShowsTheTokenOnceAndRevokeAsksFirst() {
+    SettingsServer server;
+    server.tokens = QJsonArray{QJsonObject{{"id", "k/1?x"}, {"label", "Claude"}, {"scope", "write"}, {"kind", "agent"}}};
+    server.http.route("POST", QStringLiteral("/api/tokens"), [](const TestHttpServer::Request&) {
+      return Response::json(QJsonObject{{"token", "secret-agent-token"}});
+    });
+    server.http.routePrefix("DELETE", QStringLiteral("/api/tokens/"), [](const TestHttpServer::Request&) {
+      return Response::json(QByteArray("{}"));
+    });
+    AppEnv env(&_secrets);
+    SettingsScreen* settings = openAt(env, server, QStringLiteral("agents"));
+    QVERIFY(settings);
+    QWidget* body = settings->sectionBody(QStringLiteral("agents"));
+    QCOMPARE(body->findChild<CopyField*>(QStringLiteral("mcpEndpoint"))->value(),
+             server.http.baseUrl() + QStringLiteral("/mcp"));
+
+    // Cancelling the new token sends nothing.
+    QVERIFY(SettingsUi::click(body, QStringLiteral("newTokenButton")));
+    QVERIFY(SettingsUi::answer(env, false));
+    TestWait::run(100);
+    QVERIFY(server.http.requestsTo(QStringLiteral("/api/tokens")).size() >= 1);
+    for (const auto& r : server.http.requestsTo(QStringLiteral("/api/tokens"))) QCOMPARE(r.method, QByteArray("GET"));
+
+    QVERIFY(SettingsUi::click(body, QStringLiteral("newTokenButton")));
+    ModalLayer* layer = SettingsUi::dialog(env);
+    QVERIFY(layer);
+    auto* label = layer->content()->findChild<QLineEdit*>(QStringLiteral("tokenLabelField"));
+    QTest::keyClicks(label, QStringLiteral("  Cursor "));
+    layer->content()->findChild<QComboBox*>(QStringLiteral("tokenScopeField"))->setCurrentIndex(1);
+    QTest::keyClick(label, Qt::Key_Return);
+    ModalLayer* created = nullptr;
+    QTRY_VERIFY((created = env.dialog()) && created != layer && created->isSettled());
+    QList<TestHttpServer::Request> posts;
+    for (const auto& r : server.http.requestsTo(QStringLiteral("/api/tokens")))
+      if (r.method == "POST") posts << r;
+    QCOMPARE(posts.size(), 1);
+    QCOMPARE(posts.first().body, QByteArray(R"({"label":"Cursor","scope":"read"})"));
+    QCOMPARE(created->content()->findChild<CopyField*>(QStringLiteral("createdToken"))->value(),
+             QStringLiteral("secret-agent-token"));
+    // No "mcp_url" in the answer: the endpoint of the base URL.
+    QCOMPARE(created->content()->findChild<CopyField*>(QStringLiteral("createdMcpUrl"))->value(),
+             server.http.baseUrl() + QStringLiteral("/mcp"));
+    created->content()->findChild<QPushButton*>(QStringLiteral("doneButton"))->click();
+    QTRY_VERIFY(!env.dialog() || env.dialog()->isClosing());
+    TestWait::run(400);
+    // Once closed, the token is nowhere on screen.
+    for (CopyField* f : env.window->findChildren<CopyField*>()) QVERIFY(f->value() != QStringLiteral("secret-agent-token"));
+
+    QWidget* agents = body->findChild<QWidget*>(QStringLiteral("agentTokens"));
+    QTRY_VERIFY(agents->findChild<QToolButton*>(QStringLiteral("revokeToken")));
+    QVERIFY(SettingsUi::click(agents, QStringLiteral("revokeToken")));
+    layer = SettingsUi::dialog(env);
+    QVERIFY(SettingsUi::dialogText(layer).contains(QStringLiteral("Revoke \"Claude\"?")));
+    QVERIFY(SettingsUi::answer(env, true));
+    QTRY_VERIFY(!server.http.requestsTo(QStringLiteral("/api/tokens/k/1?x")).isEmpty());
+    QCOMPARE(server.http.requestsTo(QStringLiteral("/api/tokens/k/1?x")).first().rawPath,
+             QByteArray("/api/tokens/k%2F1%3Fx"));
+  }
+
+  void theConnectPagePollsApprovalsWhileShown() {
+    SettingsServer server;
+    const QString id = QStringLiteral("req/1?all");
+    bool approved = false;
+    server.http.route("GET", QStringLiteral("/oauth/pending"), [&](const TestHttpServer::Request&) {
+      if (approved) return Response::json(QJsonArray{});
+      return Response::json(QJsonArray{QJsonObject{{"id", id}, {"client_name", "Claude"}, {"code", "K7"}},
+                                       QJsonObject{{"id", 2}}});
+    });
+    server.http.route("GET", QStringLiteral("/api/connect/codes"), [](const TestHttpServer::Request&) {
+      return Response::json(QJsonArray{QJsonObject{{"id", "c1"}, {"url", "https://x/1"}},
+                                       QJsonObject{{"id", "c2"}, {"url", "https://x/2"}, {"claimed_at", "2026-01-01"}},
+                                       QJsonObject{{"id", "c3"}, {"url", "https://x/3"}, {"expires_at", "in an hour"}}});
+    });
+    server.http.routePrefix("POST", QStringLiteral("/oauth/pending/"), [&](const TestHttpServer::Request&) {
+      approved = true;
+      return Response::json(QByteArray("{}"));
+    });
+    AppEnv env(&_secrets);
+    SettingsScreen* settings = openAt(env, server, QStringLiteral("agents"));
+    QVERIFY(settings);
+    QVERIFY(SettingsUi::click(settings->sectionBody(QStringLiteral("agents")), QStringLiteral("connectAgentButton")));
+    ConnectAgentScreen* page = nullptr;
+    QTRY_VERIFY((page = qobject_cast<ConnectAgentScreen*>(env.nav()->top())));
+    page->setPollIntervalMs(100);
+    QTRY_VERIFY(page->polling());
+    QTRY_COMPARE(int(page->pending().size()), 2);
+    QTRY_COMPARE(int(page->findChildren<QWidget*>(QStringLiteral("pendingTile")).size()), 2);
+    QStringList titles;
+    for (QLabel* l : page->findChildren<QLabel*>(QStringLiteral("pendingTitle"))) titles << l->text();
+    QCOMPARE(titles, (QStringList{"Claude wants access", "An app wants access"}));
+    QStringList expiries;
+    for (QLabel* l : page->findChildren<QLabel*>(QStringLiteral("linkExpiry"))) expiries << l->text();
+    QCOMPARE(expiries, (QStringList{"Unused link", "Expires in an hour"}));
+
+    // Covered by another page, it asks no more; shown again, it does.
+    auto* cover = new SettingsPage(QStringLiteral("Cover"));
+    env.nav()->push(cover);
+    QTRY_VERIFY(!page->polling());
+    TestWait::run(150);
+    const qsizetype asked = server.http.requestsTo(QStringLiteral("/oauth/pending")).size();
+    TestWait::run(400);
+    QCOMPARE(server.http.requestsTo(QStringLiteral("/oauth/pending")).size(), asked);
+    cover->close();
+    QTRY_VERIFY(page->polling());
+    QTRY_VERIFY(server.http.requestsTo(QStringLiteral("/oauth/pending")).size() > asked);
+
+    // The approval's id stays one path segment.
+    QTRY_VERIFY(SettingsUi::find(page, QStringLiteral("approveButton")));
+    QVERIFY(SettingsUi::click(page, QStringLiteral("approveButton")));
+    QTRY_COMPARE(SettingsUi::lastNotice(env), QStringLiteral("Approved — the agent is connecting."));
+    QList<TestHttpServer::Request> approvals;
+    for (const auto& r : server.http.requests())
+      if (r.method == "POST" && r.rawPath.startsWith("/oauth/pending/")) approvals << r;
+    QCOMPARE(approvals.size(), 1);
+    QCOMPARE(approvals.first().rawPath, QByteArray("/oauth/pending/req%2F1%3Fall/approve"));
+    QTRY_VERIFY(page->pending().empty());
+  }
+
+  void aLinkMintedForAClosedPageIsRevoked() {
+    SettingsServer server;
+    server.http.route("POST", QStringLiteral("/api/connect/codes"), [](const TestHttpServer::Request&) {
+      Response r = Response::json(QJsonObject{{"id", "late/1"}, {"url", "https://x/late"}});
+      r.delayMs = 600;
+      return r;
+    });
+    server.http.routePrefix("DELETE", QStringLiteral("/api/connect/codes/"), [](const TestHttpServer::Request&) {
+      return Response::json(QByteArray("{}"));
+    });
+    AppEnv env(&_secrets);
+    SettingsScreen* settings = openAt(env, server, QStringLiteral("agents"));
+    QVERIFY(settings);
+    QVERIFY(SettingsUi::click(settings->sectionBody(QStringLiteral("agents")), QStringLiteral("connectAgentButton")));
+    ConnectAgentScreen* page = nullptr;
+    QTRY_VERIFY((page = qobject_cast<ConnectAgentScreen*>(env.nav()->top())));
+    QVERIFY(SettingsUi::click(page, QStringLiteral("mintLinkButton")));
+    QTRY_VERIFY(!server.http.requestsTo(QStringLiteral("/api/connect/codes")).isEmpty());
+    page->close();
+    QTRY_VERIFY(!server.http.requestsTo(QStringLiteral("/api/connect/codes/late/1")).isEmpty());
+    const auto revoked = server.http.requestsTo(QStringLiteral("/api/connect/codes/late/1")).first();
+    QCOMPARE(revoked.method, QByteArray("DELETE"));
+    QCOMPARE(revoked.rawPath, QByteArray("/api/connect/codes/late%2F1"));
+  }
+};
+
+CORVEL_APP_TEST_MAIN(TestSettingsAgents)
+#include "tst_settings_agents.moc"

@@ -1,0 +1,243 @@
+// test-options: WEBENGINE TIMEOUT 300 LIBS corvel_runner corvel_app_harness
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QtTest>
+
+#include "app/api/corvel_client.h"
+#include "app/data/local_store.h"
+#include "app/screens/onboarding/pair_scan_screen.h"
+#include "app/screens/settings/settings_hosting_section.h"
+#include "app/screens/settings/settings_libraries_panel.h"
+#include "app/services/libraries.h"
+#include "app/screens/settings/settings_context.h"
+#include "app/widgets/theme_colors.h"
+#include "settings_env.h"
+
+using Response = TestHttpServer::Response;
+Q_DECLARE_METATYPE(TestHttpServer::Response)
+using State = SettingsHostingSection::TestState;
+
+// The hosting section as a user reaches it: the connection form, its test, sync now,
+// the rebuild, and the libraries on this device.
+class TestSettingsConnection : public QObject {
+  Q_OBJECT
+  MemorySecretStore _secrets;
+
+  struct Opened {
+    SettingsScreen* settings = nullptr;
+    SettingsHostingSection* hosting = nullptr;
+  };
+  static Opened openHosting(AppEnv& env) {
+    env.window->resize(1100, 800);
+    Opened o;
+    o.settings = SettingsUi::open(env);
+    if (!o.settings || !SettingsUi::openSection(o.settings, QStringLiteral("hosting"))) return o;
+    o.hosting = qobject_cast<SettingsHostingSection*>(o.settings->sectionBody(QStringLiteral("hosting")));
+    return o;
+  }
+  static void started(AppEnv& env, const QString& baseUrl) {
+    env.prefs.setBool(QStringLiteral("welcomeSeen"), true);
+    if (!baseUrl.isEmpty()) env.configure(baseUrl, QStringLiteral("device-token"));
+    env.start();
+  }
+
+ private slots:
+  void testConnection_data() {
+    QTest::addColumn<Response>("answer");
+    QTest::addColumn<int>("state");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("200") << Response::json(QByteArray("[]")) << int(State::ok)
+                         << QStringLiteral("Connected — looking good.");
+    QTest::newRow("401") << Response::json(QByteArray("{}"), 401) << int(State::unauthorized)
+                         << QStringLiteral("Unauthorized — check your token.");
+    Response hang;
+    hang.hang = true;
+    QTest::newRow("timeout") << hang << int(State::error) << QStringLiteral("Request timed out.");
+    QTest::newRow("bad JSON") << Response::text("<html>portal</html>", 200, "text/html") << int(State::error) << QString();
+  }
+  void testConnection() {
+    QFETCH(Response, answer);
+    QFETCH(int, state);
+    QFETCH(QString, message);
+    SettingsServer server;
+    server.http.route("GET", QStringLiteral("/api/notes"), [answer](const TestHttpServer::Request&) { return answer; });
+    AppEnv env(&_secrets);
+    started(env, server.http.baseUrl());
+    Opened o = openHosting(env);
+    QVERIFY(o.hosting);
+    CorvelClient::Timeouts quick = o.settings->context()->client()->timeouts();
+    quick.shortMs = 1500;
+    o.settings->context()->client()->setTimeouts(quick);
+    QTRY_COMPARE(o.hosting->panel(), QStringLiteral("selfHosted"));
+    QVERIFY(SettingsUi::click(o.hosting, QStringLiteral("testConnectionButton")));
+    QTRY_VERIFY(o.hosting->testState() != State::idle && o.hosting->testState() != State::running);
+    QCOMPARE(int(o.hosting->testState()), state);
+    QVERIFY(o.hosting->testMessage().has_value());
+    if (!message.isEmpty()) QCOMPARE(*o.hosting->testMessage(), message);
+    // The test ran against what the fields hold, saved first; a failure keeps it saved.
+    QCOMPARE(server.http.requestsTo(QStringLiteral("/api/notes")).size(), 1);
+    QCOMPARE(o.settings->context()->client()->baseUrl(), server.http.baseUrl());
+    auto* label = o.hosting->findChild<QLabel*>(QStringLiteral("testMessage"));
+    const QColor shown = label->property("statusColor").value<QColor>();
+    QCOMPARE(shown, state == int(State::ok) ? ThemeColors::current().primary : ThemeColors::current().error);
+  }
+
+  void saveTrimsAndRecordsTheLibrary() {
+    SettingsServer server;
+    AppEnv env(&_secrets);
+    started(env, server.http.baseUrl());
+    Opened o = openHosting(env);
+    QVERIFY(o.hosting);
+    QTRY_COMPARE(o.hosting->panel(), QStringLiteral("selfHosted"));
+    o.hosting->baseUrlField()->setText(QStringLiteral("  ") + server.http.baseUrl() + QStringLiteral("//  "));
+    o.hosting->tokenField()->setText(QStringLiteral("  new-token "));
+    QVERIFY(SettingsUi::click(o.hosting, QStringLiteral("saveConnectionButton")));
+    QTRY_COMPARE(SettingsUi::lastNotice(env), QStringLiteral("Settings saved"));
+    QCOMPARE(o.settings->context()->client()->baseUrl(), server.http.baseUrl());
+    QCOMPARE(o.settings->context()->client()->token(), QStringLiteral("new-token"));
+    QVERIFY(SettingsUi::find<QLabel>(o.hosting, QStringLiteral("savedNote")));
+    // Its own library: recorded once, with the new token.
+    const QList<CorvelLibrary> libs = Libraries::all(env.prefs);
+    QCOMPARE(libs.size(), 1);
+    QCOMPARE(libs.first().token(), QStringLiteral("new-token"));
+  }
+
+  void syncNowReachesTheServerAndTheStatusLine() {
+    SettingsServer server;
+    AppEnv env(&_secrets);
+    started(env, server.http.baseUrl());
+    Opened o = openHosting(env);
+    QVERIFY(o.hosting);
+    // The start's own run may still be under way: the button is disabled until it ends.
+    QPushButton* button = nullptr;
+    QTRY_VERIFY((button = SettingsUi::find(o.hosting, QStringLiteral("syncNowButton"))) && button->isEnabled());
+    server.http.clearRequests();
+    QTest::mouseClick(button, Qt::LeftButton);
+    QTRY_COMPARE(SettingsUi::lastNotice(env), QStringLiteral("Synced."));
+    QVERIFY(!server.http.requestsTo(QStringLiteral("/sync/changes")).isEmpty());
+    QTRY_VERIFY(SettingsUi::find<QLabel>(o.hosting, QStringLiteral("syncStatus"))->text().startsWith("Synced "));
+  }
+
+  void anotherServerIsAddedAsALibraryOfItsOwn() {
+    SettingsServer first, second;
+    AppEnv env(&_secrets);
+    started(env, first.http.baseUrl());
+    QTRY_COMPARE(Libraries::all(env.prefs).size(), 1);
+    const QString firstFile = Libraries::all(env.prefs).first().dbFile();
+    Opened o = openHosting(env);
+    QVERIFY(o.hosting);
+    QTRY_COMPARE(o.hosting->panel(), QStringLiteral("selfHosted"));
+    o.hosting->baseUrlField()->setText(second.http.baseUrl());
+    QVERIFY(SettingsUi::click(o.hosting, QStringLiteral("saveConnectionButton")));
+    // Asked first; cancelled, nothing changes.
+    ModalLayer* layer = SettingsUi::dialog(env);
+    QVERIFY(layer);
+    QVERIFY(SettingsUi::dialogText(layer).contains(QStringLiteral("Connect a new library?")));
+    QVERIFY(SettingsUi::answer(env, false));
+    TestWait::run(100);
+    QCOMPARE(o.settings->context()->client()->baseUrl(), first.http.baseUrl());
+    QCOMPARE(Libraries::all(env.prefs).size(), 1);
+
+    QVERIFY(SettingsUi::click(o.hosting, QStringLiteral("saveConnectionButton")));
+    QVERIFY(SettingsUi::answer(env, true));
+    QTRY_COMPARE(o.settings->context()->client()->baseUrl(), second.http.baseUrl());
+    QTRY_COMPARE(Libraries::all(env.prefs).size(), 2);
+    QCOMPARE(Libraries::currentId(env.prefs), std::optional<QString>(second.http.baseUrl().mid(7)));
+    // The open copy is the new library's, not the first one's.
+    QTRY_VERIFY(env.home()->store()->dbFile() != firstFile);
+  }
+
+  void rebuildPushesUnsyncedEditsFirst() {
+    SettingsServer server;
+    AppEnv env(&_secrets);
+    started(env, server.http.baseUrl());
+    Opened o = openHosting(env);
+    QVERIFY(o.hosting);
+    QTRY_VERIFY(SettingsUi::find<QWidget>(o.hosting, QStringLiteral("rebuildFromServer")));
+    const Note local = env.home()->store()->upsertNoteLocal(QStringLiteral("# Kept edit"), {});
+    server.feed.pushDelayMs = 200;
+    QTest::mouseClick(SettingsUi::find<QWidget>(o.hosting, QStringLiteral("rebuildFromServer")), Qt::LeftButton);
+    // Dismissing the question does nothing.
+    QVERIFY(SettingsUi::dialog(env));
+    QTest::keyClick(SettingsUi::dialog(env), Qt::Key_Escape);
+    TestWait::run(200);
+    QVERIFY(!SettingsUi::find<QLabel>(o.hosting, QStringLiteral("syncStatus"))->text().isEmpty());
+    QTest::mouseClick(SettingsUi::find<QWidget>(o.hosting, QStringLiteral("rebuildFromServer")), Qt::LeftButton);
+    QVERIFY(SettingsUi::answer(env, true));
+    QTRY_COMPARE(SettingsUi::lastNotice(env), QStringLiteral("Rebuilt from server."));
+    bool pushed = false;
+    for (const QJsonObject& push : server.feed.pushes)
+      for (const QJsonValue& n : push.value("notes").toArray()) pushed = pushed || n["id"].toString() == local.id;
+    QVERIFY(pushed);
+    QVERIFY(env.home()->store()->getNote(local.id).has_value());
+  }
+
+  void removingTheCurrentOfTwoLibraries() {
+    SettingsServer first, second;
+    AppEnv env(&_secrets);
+    started(env, first.http.baseUrl());
+    QTRY_COMPARE(Libraries::all(env.prefs).size(), 1);
+    QVERIFY(finish(Libraries::upsert(second.http.baseUrl(), QStringLiteral("second-token"))));
+    Libraries::setCurrent(first.http.baseUrl().mid(7));
+    const CorvelLibrary current = Libraries::all(env.prefs).first();
+    env.home()->store()->upsertNoteLocal(QStringLiteral("# Not pushed yet"), {});
+    first.feed.pushStatus = 500;  // the edit stays unpushed
+    const QDir docs(LocalStore::documentsDirectory());
+    QFile(docs.filePath(current.dbFile() + QStringLiteral("-journal"))).open(QIODevice::WriteOnly);
+    QCOMPARE(SettingsLibrariesPanel::unsyncedEdits(current), 1);
+
+    Opened o = openHosting(env);
+    QVERIFY(o.hosting);
+    auto* row = o.hosting->findChild<QWidget*>(QStringLiteral("library_") + current.id());
+    QVERIFY(row);
+    QVERIFY(SettingsUi::click(row, QStringLiteral("removeLibrary")));
+    ModalLayer* layer = SettingsUi::dialog(env);
+    QVERIFY(layer);
+    const QString text = SettingsUi::dialogText(layer);
+    QVERIFY(text.contains(QStringLiteral("Remove ") + current.label() + QStringLiteral("?")));
+    QVERIFY2(text.contains(QStringLiteral("1 edit on this device has not reached the server")), qPrintable(text));
+    first.http.clearRequests();
+    QVERIFY(SettingsUi::answer(env, true));
+    QTRY_COMPARE(SettingsUi::lastNotice(env),
+                 QStringLiteral("Removed ") + current.label() + QStringLiteral(" from this device"));
+    QCOMPARE(first.http.requestsTo(QStringLiteral("/api/tokens/self")).size(), 1);
+    QCOMPARE(first.http.requestsTo(QStringLiteral("/api/tokens/self")).first().method, QByteArray("DELETE"));
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+      QVERIFY2(!QFile::exists(docs.filePath(current.dbFile() + QLatin1String(suffix))), suffix);
+    QCOMPARE(Libraries::all(env.prefs).size(), 1);
+    QCOMPARE(Libraries::currentId(env.prefs), std::optional<QString>(second.http.baseUrl().mid(7)));
+    QTRY_COMPARE(o.settings->context()->client()->baseUrl(), second.http.baseUrl());
+    QCOMPARE(o.settings->context()->client()->token(), QStringLiteral("second-token"));
+    QTRY_VERIFY(env.home()->store() && env.home()->store()->isOpen());
+    QTRY_VERIFY(env.home()->store()->dbFile() != current.dbFile());
+  }
+
+  void pairAnotherOpensThePairingPageAndRecordsTheLink() {
+    SettingsServer first, second;
+    AppEnv env(&_secrets);
+    started(env, first.http.baseUrl());
+    Opened o = openHosting(env);
+    QVERIFY(o.hosting);
+    QVERIFY(SettingsUi::click(o.hosting, QStringLiteral("pairAnotherButton")));
+    PairScanScreen* pair = nullptr;
+    QTRY_VERIFY((pair = qobject_cast<PairScanScreen*>(env.nav()->top())));
+    emit pair->accepted(PairResult{second.http.baseUrl(), QStringLiteral("paired-token")});
+    pair->close();
+    QTRY_COMPARE(SettingsUi::lastNotice(env), QStringLiteral("Paired — this device is connected."));
+    QCOMPARE(o.settings->context()->client()->baseUrl(), second.http.baseUrl());
+    QCOMPARE(o.hosting->baseUrlField()->text(), second.http.baseUrl());
+    QCOMPARE(Libraries::currentId(env.prefs), std::optional<QString>(second.http.baseUrl().mid(7)));
+    QVERIFY(!second.http.requestsTo(QStringLiteral("/api/tokens")).isEmpty());
+    // Pairing the same host again updates its entry.
+    QVERIFY(SettingsUi::click(o.hosting, QStringLiteral("pairAnotherButton")));
+    QTRY_VERIFY((pair = qobject_cast<PairScanScreen*>(env.nav()->top())));
+    emit pair->accepted(PairResult{second.http.baseUrl(), QStringLiteral("paired-again")});
+    pair->close();
+    QTRY_COMPARE(o.settings->context()->client()->token(), QStringLiteral("paired-again"));
+    QCOMPARE(Libraries::all(env.prefs).size(), 2);
+  }
+};
+
+CORVEL_APP_TEST_MAIN(TestSettingsConnection)
+#include "tst_settings_connection.moc"
