@@ -1,11 +1,8 @@
 #include "app/state/backup_config_form.h"
 
+#include "app/api/json_counts.h"
+
 namespace {
-bool isTrue(const Json& d, const char* key) {
-  if (!d.is_object()) return false;
-  const auto it = d.find(key);
-  return it != d.end() && it->is_boolean() && it->get<bool>();
-}
 std::string utf8(const QString& s) { return s.toStdString(); }
 }  // namespace
 
@@ -42,9 +39,9 @@ BackupConfigForm BackupConfigForm::fromDocument(const Json& d) {
   f.bucket = ApiJson::stringMember(d, "bucket");
   f.path = ApiJson::stringMember(d, "path");
   f.accessKeyId = ApiJson::stringMember(d, "access_key_id");
-  f.forcePathStyle = isTrue(d, "force_path_style");
-  f.hasSecret = isTrue(d, "has_secret");
-  f.enabled = isTrue(d, "enabled");
+  f.forcePathStyle = JsonCounts::isTrue(d, "force_path_style");
+  f.hasSecret = JsonCounts::isTrue(d, "has_secret");
+  f.enabled = JsonCounts::isTrue(d, "enabled");
   f.provider = providerFromName(ApiJson::stringMember(d, "provider")).value_or(inferProvider(f.endpoint));
   return f;
 }

@@ -4,18 +4,12 @@
 
 #include "app/api/api_exception.h"
 #include "app/api/corvel_client.h"
+#include "app/api/json_counts.h"
 #include "app/api/unauthorized.h"
 #include "app/util/time_utils.h"
 
 namespace {
 QString trimmedText(const Json& object, const char* key) { return ApiJson::stringMember(object, key).trimmed(); }
-
-std::optional<qint64> number(const Json& object, const char* key) {
-  if (!object.is_object()) return std::nullopt;
-  const auto it = object.find(key);
-  if (it == object.end() || !it->is_number()) return std::nullopt;
-  return json_fields::truncateNumber(*it);
-}
 }  // namespace
 
 PreparedDownload::PreparedDownload(CorvelClient* client, PrepareKind kind, QObject* parent)
@@ -69,11 +63,11 @@ void PreparedDownload::tick() {
             [this, run](const Json& answer) {
               if (run != _run || _phase != Phase::building) return;
               const QString state = ApiJson::stringMember(answer, "state");
-              const std::optional<qint64> written = number(answer, "written");
+              const std::optional<qint64> written = JsonCounts::optWhole(answer, "written");
               if (state == QLatin1String("ready")) {
                 _poll->stop();
                 if (written) _written = *written;
-                const qint64 size = number(answer, "size").value_or(0);
+                const qint64 size = JsonCounts::whole(answer, "size");
                 _total = size >= 1 ? size : _written;
                 const QString name = trimmedText(answer, "name");
                 if (!name.isEmpty()) _fileName = name;
