@@ -385,7 +385,11 @@ class TestDataScreens : public QObject {
     QVERIFY(finish(env->client.saveConfig(newHome.baseUrl(), QStringLiteral("tok-new"))));
 
     // Step 3: the new home does not apply the backup; the device goes back.
-    routeRestore(QStringLiteral("n1"), 422, newHome);
+    int commitStatus = 422;
+    newHome.routeJson("POST", QStringLiteral("/api/restore/begin"), R"({"id":"n1"})");
+    newHome.routeJson("PUT", QStringLiteral("/api/restore/n1"), "{}");
+    newHome.route("POST", QStringLiteral("/api/restore/n1/commit"),
+                  [&](const Request&) { return Response::json(QByteArray("{}"), commitStatus); });
     const QString backup = writeFile(QStringLiteral("move.zip"), QByteArray(5000, 'm'));
     pickers.files << QStringList{backup};
     RestoreImportScreen* restore = move->openRestore();
@@ -404,7 +408,7 @@ class TestDataScreens : public QObject {
 
     // Connected to the new home again, the restore commits and the device stays there.
     QVERIFY(finish(env->client.saveConfig(newHome.baseUrl(), QStringLiteral("tok-new"))));
-    routeRestore(QStringLiteral("n2"), 200, newHome);
+    commitStatus = 200;
     pickers.files << QStringList{backup};
     restore = move->openRestore();
     QSignalSpy replaced(restore, &RestoreImportScreen::replaced);
@@ -413,7 +417,7 @@ class TestDataScreens : public QObject {
     QTRY_COMPARE(replaced.size(), 1);
     QCOMPARE(env->client.baseUrl(), newHome.baseUrl());
     QCOMPARE(configChanges, 1);
-    QCOMPARE(newHome.requestsTo(QStringLiteral("/api/restore/n2")).first().header("authorization"),
+    QCOMPARE(newHome.requestsTo(QStringLiteral("/api/restore/n1")).last().header("authorization"),
              QByteArray("Bearer tok-new"));
   }
 

@@ -78,8 +78,9 @@ class TestSettingsData : public QObject {
     QTRY_VERIFY(!server.http.requestsTo(QStringLiteral("/version")).isEmpty());
     TestWait::run(50);
     QTRY_COMPARE(shown(data->findChild<QWidget*>(QStringLiteral("bucketTile"))), bucket);
-    QCOMPARE(shown(data->findChild<QWidget*>(QStringLiteral("moveToCloudTile"))), toCloud);
-    QCOMPARE(shown(data->findChild<QWidget*>(QStringLiteral("moveToSelfTile"))), toSelf);
+    QTRY_COMPARE(shown(data->findChild<QWidget*>(QStringLiteral("moveToCloudTile"))), toCloud);
+    QTRY_COMPARE(shown(data->findChild<QWidget*>(QStringLiteral("moveToSelfTile"))), toSelf);
+    QCOMPARE(shown(data->findChild<QWidget*>(QStringLiteral("bucketTile"))), bucket);
     QVERIFY(shown(data->findChild<DownloadPrepareCard*>(QStringLiteral("backupCard"))));
     QVERIFY(shown(data->findChild<DownloadPrepareCard*>(QStringLiteral("exportCard"))));
   }

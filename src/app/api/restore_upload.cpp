@@ -48,7 +48,9 @@ void RestoreUpload::begin() {
               if (run != _run) return;
               if (r.status != 200) return fail(couldNotStartText());
               _restoreId = ApiJson::stringMember(CorvelClient::decodeMap(r.body), "id").trimmed();
-              if (_restoreId.isEmpty()) return fail(failedText());
+              // An id that is no path segment of its own is no restore we can address.
+              if (_restoreId.isEmpty() || _restoreId == QLatin1String(".") || _restoreId == QLatin1String(".."))
+                return fail(failedText());
               sendNext();
             })
       .onFailed(this, [this, run](const std::exception&) {

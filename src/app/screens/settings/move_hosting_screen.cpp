@@ -129,16 +129,17 @@ MoveHostingScreen::MoveHostingScreen(CorvelClient* client, bool toCloud, std::fu
   _restoreButton->setEnabled(client->isConfigured());
   connect(_restoreButton, &QPushButton::clicked, this, &MoveHostingScreen::openRestore);
   rh->addWidget(_restoreButton, 0, Qt::AlignLeft);
-  _fallbackNote = DataParts::line(QString(), 12.5, 400, Tone::error, restoreHolder);
-  _fallbackNote->setObjectName(QStringLiteral("moveFallback"));
-  _fallbackNote->hide();
-  rh->addWidget(_fallbackNote);
   col->addWidget(stepCard(3, QStringLiteral("Restore your backup here"),
                           QStringLiteral("Once this device is connected to the new home, restore the .zip you saved in "
                                          "step 1. Your notes, history, and attachments come across intact — this "
                                          "replaces the new (empty) library with your backup, with no data lost in the "
                                          "move."),
                           restoreHolder, body));
+  _fallbackNote = DataParts::line(QString(), 12.5, 400, Tone::error, body);
+  _fallbackNote->setObjectName(QStringLiteral("moveFallback"));
+  _fallbackNote->setContentsMargins(0, 8, 0, 0);
+  _fallbackNote->hide();
+  col->addWidget(_fallbackNote);
   col->addSpacing(8);
   col->addWidget(SettingsParts::bodyText(
       QStringLiteral("Take your time — you can keep using your current home until the move is done."), body));

@@ -149,9 +149,18 @@ void PacksSettingsScreen::refresh() {
   for (const Json& item : _installed)
     if (const QString slug = text(item, "slug"); !slug.isEmpty()) installed.insert(slug);
   clear(_catalogList);
-  for (const Json& item : _catalog) _catalogList->addWidget(catalogTile(item, installed));
+  // Shown at once: a tile left to the layout would appear only on the next turn of the loop.
+  for (const Json& item : _catalog) {
+    QWidget* tile = catalogTile(item, installed);
+    _catalogList->addWidget(tile);
+    tile->show();
+  }
   clear(_installedList);
-  for (const Json& item : _installed) _installedList->addWidget(installedTile(item));
+  for (const Json& item : _installed) {
+    QWidget* tile = installedTile(item);
+    _installedList->addWidget(tile);
+    tile->show();
+  }
 }
 
 QWidget* PacksSettingsScreen::catalogTile(const Json& item, const QSet<QString>& installed) {
