@@ -11,5 +11,12 @@ class SettingsDataSection : public QWidget {
   explicit SettingsDataSection(SettingsContext* ctx, QWidget* parent = nullptr);
 
  private:
+  // The bucket and move tiles follow what is known of the hosting.
+  void showHosting();
+
   SettingsContext* _ctx;
+  QWidget* _bucketTile = nullptr;
+  QWidget* _bucketGap = nullptr;
+  QWidget* _toCloudTile = nullptr;
+  QWidget* _toSelfTile = nullptr;
 };

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QSet>
+#include <optional>
+
+#include "app/api/api_json.h"
+#include "app/screens/settings/settings_page.h"
+
+class CorvelClient;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QVBoxLayout;
+
+// "Knowledge packs": searches the server's pack catalog, installs a pack by its slug,
+// lists the installed ones and imports a pack file; after each install or import, one
+// line tells what the server did.
+class PacksSettingsScreen : public SettingsPage {
+  Q_OBJECT
+ public:
+  explicit PacksSettingsScreen(CorvelClient* client, QWidget* parent = nullptr);
+
+  void reload();
+  void install(const QString& slug);
+  void importFile(const QString& path);
+
+  static QString installLine(const QString& name, const Json& answer);
+
+ signals:
+  // A reload finished (both lists asked).
+  void reloaded();
+
+ private:
+  void refresh();
+  QWidget* catalogTile(const Json& item, const QSet<QString>& installed);
+  QWidget* installedTile(const Json& item);
+  void failAction(const QString& message);
+
+  CorvelClient* _client;
+  JsonList _catalog;
+  JsonList _installed;
+  bool _loading = true;
+  bool _busy = false;
+  QString _query;
+  std::optional<QString> _error;
+  std::optional<QString> _result;
+
+  QLineEdit* _search = nullptr;
+  QPushButton* _searchButton = nullptr;
+  QLabel* _errorLine = nullptr;
+  QLabel* _resultLine = nullptr;
+  QWidget* _spinner = nullptr;
+  QLabel* _catalogEmpty = nullptr;
+  QLabel* _installedEmpty = nullptr;
+  QVBoxLayout* _catalogList = nullptr;
+  QVBoxLayout* _installedList = nullptr;
+  QPushButton* _importButton = nullptr;
+};
