@@ -121,4 +121,7 @@ enum class AppIcon {
   key,
   palette,
   qrCode,
+  // The site settings.
+  personOutlined,
+  upload,
 };

@@ -614,6 +614,15 @@ void paintIcon(QPainter& painter, const QRectF& box, AppIcon icon, const QColor&
       painter.drawPoint(QPointF(15.5, 19.5));
       painter.drawPoint(QPointF(19.5, 19.5));
       break;
+    case AppIcon::personOutlined:
+      painter.drawEllipse(QPointF(12, 8), 3.5, 3.5);
+      painter.drawPath(polyline({{5, 20}, {5, 17.5}, {7.5, 14.5}, {16.5, 14.5}, {19, 17.5}, {19, 20}, {5, 20}}));
+      break;
+    case AppIcon::upload:
+      painter.drawPath(polyline({{7.5, 8.5}, {12, 4}, {16.5, 8.5}}));
+      painter.drawLine(QPointF(12, 4), QPointF(12, 15.5));
+      painter.drawLine(QPointF(5, 19.5), QPointF(19, 19.5));
+      break;
   }
   painter.restore();
 }
