@@ -3,6 +3,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -82,6 +83,9 @@ QStringList texts(QWidget* root, const QString& name) {
     if (l->isVisibleTo(root)) out << l->text();
   return out;
 }
+
+// The domain cards of the list shown now.
+QList<QWidget*> cardsOf(QWidget* panel) { return panel->findChildren<QWidget*>(QStringLiteral("domainCard")); }
 
 }  // namespace
 
@@ -231,7 +235,7 @@ class TestSiteSettings : public QObject {
     QFETCH(int, status);
     QFETCH(QString, text);
     Env env;
-    env.http().routeJson("GET", QStringLiteral("/api/site"), R"({"avatar_url":"https://cdn.example/a.png"})");
+    env.http().routeJson("GET", QStringLiteral("/api/site"), R"({"avatar_url":"/attachments/old.png"})");
     env.http().routeJson("POST", QStringLiteral("/api/assets"), "{}", status);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("small.png"));
@@ -248,7 +252,7 @@ class TestSiteSettings : public QObject {
     panel->avatarButton()->click();
     QTRY_COMPARE(env.notice(), text);
     QVERIFY(!panel->isUploading());
-    QCOMPARE(panel->avatarUrl(), QStringLiteral("https://cdn.example/a.png"));
+    QCOMPARE(panel->avatarUrl(), QStringLiteral("/attachments/old.png"));
     // A small image goes up as it is, typed by its content.
     const Request upload = env.to("POST", QStringLiteral("/api/assets")).first();
     QCOMPARE(upload.header("content-type"), QByteArray("image/png"));
@@ -381,7 +385,7 @@ class TestSiteSettings : public QObject {
     QTRY_VERIFY(panel->domainsLoaded());
     QVERIFY(!panel->addressLoaded());
     QCOMPARE(int(panel->domains().size()), 3);
-    const QList<QWidget*> cards = panel->findChildren<QWidget*>(QStringLiteral("domainCard"));
+    const QList<QWidget*> cards = cardsOf(panel);
     QCOMPARE(cards.size(), 3);
     QCOMPARE(texts(cards[0], QStringLiteral("domainRouting")),
              QStringList{"2. Point the domain at us: A / ALIAS record to sites.corvel.net"});
@@ -425,7 +429,7 @@ class TestSiteSettings : public QObject {
     panel->start();
     QTRY_VERIFY(panel->domainsLoaded());
     auto verifyButton = [&] {
-      return panel->findChildren<QWidget*>(QStringLiteral("domainCard")).first()->findChild<SiteFormButton*>(QStringLiteral("domainVerify"));
+      return cardsOf(panel).first()->findChild<SiteFormButton*>(QStringLiteral("domainVerify"));
     };
     verifyButton()->click();
     QVERIFY(panel->domainBusy());
@@ -435,12 +439,12 @@ class TestSiteSettings : public QObject {
     QCOMPARE(env.to("GET", QStringLiteral("/api/domains")).size(), 2);
     verifyButton()->click();
     QTRY_COMPARE(env.notice(), QStringLiteral("blog.example.com is verified. HTTPS provisions automatically."));
-    QTRY_COMPARE(texts(panel->findChildren<QWidget*>(QStringLiteral("domainCard")).first(), QStringLiteral("domainPill")),
+    QTRY_COMPARE(texts(cardsOf(panel).first(), QStringLiteral("domainPill")),
                  QStringList{"Live · HTTPS"});
 
     // Remove asks first; Cancel sends nothing.
     auto removeOf = [&](int card) {
-      return panel->findChildren<QWidget*>(QStringLiteral("domainCard")).at(card)->findChild<QToolButton*>(QStringLiteral("domainRemove"));
+      return cardsOf(panel).at(card)->findChild<QToolButton*>(QStringLiteral("domainRemove"));
     };
     removeOf(1)->click();
     QVERIFY(env.confirm(false));

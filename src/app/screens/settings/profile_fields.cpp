@@ -18,9 +18,9 @@
 
 namespace {
 
-const char* const kKeys[] = {"role", "focus", "projects", "preferences"};
+const char* const kProfileKeys[] = {"role", "focus", "projects", "preferences"};
 
-QString textOf(const Json& record, const char* key) {
+QString profileText(const Json& record, const char* key) {
   if (!record.is_object() || !record.contains(key)) return QString();
   return jsonText(record[key]).value_or(QString());
 }
@@ -111,7 +111,7 @@ void ProfileFields::load() {
     try {
       const Json record = f.result();
       SiteFormField* fields[] = {self->_role, self->_focus, self->_projects, self->_preferences};
-      for (int i = 0; i < 4; ++i) fields[i]->setText(textOf(record, kKeys[i]));
+      for (int i = 0; i < 4; ++i) fields[i]->setText(profileText(record, kProfileKeys[i]));
       self->_loaded = true;
     } catch (const Unauthorized&) {
       self->_loadError = QStringLiteral("Unauthorized — this token cannot read the profile.");
@@ -134,7 +134,7 @@ void ProfileFields::save() {
   refresh();
   Json record = Json::object();
   const SiteFormField* fields[] = {_role, _focus, _projects, _preferences};
-  for (int i = 0; i < 4; ++i) record[kKeys[i]] = fields[i]->text().trimmed().toStdString();
+  for (int i = 0; i < 4; ++i) record[kProfileKeys[i]] = fields[i]->text().trimmed().toStdString();
   QPointer<ProfileFields> self(this);
   _client->setProfile(record).then(this, [self](QFuture<void> f) {
     if (!self) return;
@@ -156,7 +156,7 @@ void ProfileFields::refresh() {
   _errorLabel->setText(_loadError);
   _errorLabel->setVisible(failed);
   _retry->setVisible(failed);
-  _save->setText(_saving ? QStringLiteral("Saving…") : QStringLiteral("Save"));
+  _save->setLabel(_saving ? QStringLiteral("Saving…") : QStringLiteral("Save"));
   _save->setEnabled(_loaded && !_saving);
   _statusLabel->setText(_status);
   _statusLabel->setVisible(!_status.isEmpty());

@@ -26,16 +26,16 @@
 namespace {
 
 // A record's value in its text form; "" when absent or null.
-QString textOf(const Json& record, const char* key) {
+QString recordText(const Json& record, const char* key) {
   if (!record.is_object() || !record.contains(key)) return QString();
   return jsonText(record[key]).value_or(QString());
 }
 
-bool isTrue(const Json& record, const char* key) {
+bool recordFlag(const Json& record, const char* key) {
   return record.is_object() && record.contains(key) && record[key].is_boolean() && record[key].get<bool>();
 }
 
-QLabel* line(const QString& text, double size, bool muted, QWidget* parent) {
+QLabel* addressLine(const QString& text, double size, bool muted, QWidget* parent) {
   auto* l = new QLabel(text, parent);
   l->setWordWrap(true);
   l->setFont(uiFont(size));
@@ -182,14 +182,14 @@ SiteAddressPanel::SiteAddressPanel(CorvelClient* client, QWidget* parent) : QWid
     dnsIcon->setPixmap(iconPixmap(AppIcon::dns, ThemeColors::current().muted(), 16, dnsIcon->devicePixelRatioF()));
   });
   hostRow->addWidget(dnsIcon, 0, Qt::AlignVCenter);
-  _permanentLine = line(QString(), 12.5, true, _addressSection);
+  _permanentLine = addressLine(QString(), 12.5, true, _addressSection);
   _permanentLine->setObjectName(QStringLiteral("sitePermanentHost"));
   _permanentLine->setTextFormat(Qt::RichText);
   _permanentLine->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
   hostRow->addWidget(_permanentLine, 1);
   address->addLayout(hostRow);
   address->addWidget(SettingsParts::gap(6, _addressSection));
-  _friendlyLine = line(QString(), 12.5, true, _addressSection);
+  _friendlyLine = addressLine(QString(), 12.5, true, _addressSection);
   _friendlyLine->setObjectName(QStringLiteral("siteFriendlyLine"));
   address->addWidget(_friendlyLine);
   address->addWidget(SettingsParts::gap(10, _addressSection));
@@ -204,10 +204,10 @@ SiteAddressPanel::SiteAddressPanel(CorvelClient* client, QWidget* parent) : QWid
   _claim->setFixedHeight(48);
   claimRow->addWidget(_claim, 0, Qt::AlignBottom);
   address->addLayout(claimRow);
-  _checkLine = line(QString(), 12.5, false, _addressSection);
+  _checkLine = addressLine(QString(), 12.5, false, _addressSection);
   _checkLine->setObjectName(QStringLiteral("siteCheckMessage"));
   address->addWidget(_checkLine);
-  _renameLine = line(QStringLiteral("You can rename again later (renames are limited)."), 12.5, true, _addressSection);
+  _renameLine = addressLine(QStringLiteral("You can rename again later (renames are limited)."), 12.5, true, _addressSection);
   _renameLine->setObjectName(QStringLiteral("siteRenameLater"));
   address->addWidget(_renameLine);
   column->addWidget(_addressSection);
@@ -275,11 +275,11 @@ void SiteAddressPanel::loadVhost(std::function<void()> done) {
     try {
       const Json record = f.result();
       self->_addressLoaded = true;
-      self->_name = textOf(record, "name");
-      self->_host = textOf(record, "host");
-      self->_permanentHost = textOf(record, "fallback_host");
+      self->_name = recordText(record, "name");
+      self->_host = recordText(record, "host");
+      self->_permanentHost = recordText(record, "fallback_host");
       const bool hasRenameAt = record.contains("can_rename_at") && !record["can_rename_at"].is_null();
-      self->_renameNotBefore = hasRenameAt ? std::optional<QString>(textOf(record, "can_rename_at")) : std::nullopt;
+      self->_renameNotBefore = hasRenameAt ? std::optional<QString>(recordText(record, "can_rename_at")) : std::nullopt;
       self->_addressField->setText(self->_name);
       self->refreshAddress();
       emit self->contentChanged();
@@ -311,8 +311,8 @@ void SiteAddressPanel::runCheck() {
     if (!self || serial != self->_checkSerial) return;
     try {
       const Json answer = f.result();
-      self->_available = isTrue(answer, "available");
-      const QString reason = textOf(answer, "reason");
+      self->_available = recordFlag(answer, "available");
+      const QString reason = recordText(answer, "reason");
       self->_checkMessage = self->_available ? QStringLiteral("Available")
                             : reason.isEmpty() ? QStringLiteral("Unavailable")
                                                : reason;
@@ -367,7 +367,7 @@ void SiteAddressPanel::refreshAddress() {
                                           : QStringLiteral("Add a friendly address that points to it — you can change it later:"));
   _addressField->setSuffix(hostedSuffix());
   _addressField->setEnabled(!_renameNotBefore.has_value());
-  _claim->setText(_name.isEmpty() ? QStringLiteral("Claim") : QStringLiteral("Rename"));
+  _claim->setLabel(_name.isEmpty() ? QStringLiteral("Claim") : QStringLiteral("Rename"));
   if (_claim->isBusy() != _claiming) _claim->setBusy(_claiming, 16);
   const QString typed = _addressField->text().trimmed().toLower();
   _claim->setEnabled(!_claiming && !_renameNotBefore && _available && !typed.isEmpty() && typed != _name);
@@ -410,6 +410,7 @@ void SiteAddressPanel::rebuildDomains() {
   // Cards go later: this may run from a click on one of their buttons.
   while (QLayoutItem* item = _cards->takeAt(0)) {
     if (QWidget* w = item->widget()) {
+      w->setObjectName(QStringLiteral("retiredDomainCard"));
       w->hide();
       w->deleteLater();
     }
@@ -420,8 +421,8 @@ void SiteAddressPanel::rebuildDomains() {
     if (self) self->snack(text);
   };
   for (const Json& record : _domains) {
-    const QString domain = textOf(record, "domain");
-    const bool verified = isTrue(record, "verified");
+    const QString domain = recordText(record, "domain");
+    const bool verified = recordFlag(record, "verified");
     auto* card = new DomainCard(verified, _domainsSection);
     card->setAccessibleName(domain);
     auto* column = new QVBoxLayout(card);
@@ -452,13 +453,13 @@ void SiteAddressPanel::rebuildDomains() {
     });
     connect(remove, &QToolButton::clicked, this, [this, domain] { removeDomain(domain); });
     if (!verified) {
-      column->addWidget(line(QStringLiteral("1. Prove ownership by adding this DNS record:"), 12.5, true, card));
-      QString type = textOf(record, "record_type");
+      column->addWidget(addressLine(QStringLiteral("1. Prove ownership by adding this DNS record:"), 12.5, true, card));
+      QString type = recordText(record, "record_type");
       if (!record.is_object() || !record.contains("record_type") || record["record_type"].is_null()) type = QStringLiteral("TXT");
-      column->addWidget(new DnsRow(type + QStringLiteral(" name"), textOf(record, "record_name"), notice, card));
-      column->addWidget(new DnsRow(QStringLiteral("value"), textOf(record, "record_value"), notice, card));
-      auto* route = line(QStringLiteral("2. Point the domain at us: ") + DomainName::routingInstruction(domain) +
-                             u' ' + textOf(record, "routing_target"),
+      column->addWidget(new DnsRow(type + QStringLiteral(" name"), recordText(record, "record_name"), notice, card));
+      column->addWidget(new DnsRow(QStringLiteral("value"), recordText(record, "record_value"), notice, card));
+      auto* route = addressLine(QStringLiteral("2. Point the domain at us: ") + DomainName::routingInstruction(domain) +
+                             u' ' + recordText(record, "routing_target"),
                          12.5, true, card);
       route->setObjectName(QStringLiteral("domainRouting"));
       route->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -511,7 +512,7 @@ void SiteAddressPanel::verifyDomain(const QString& domain) {
     if (!self) return;
     bool verified = false;
     try {
-      verified = isTrue(f.result(), "verified");
+      verified = recordFlag(f.result(), "verified");
     } catch (const ApiException& e) {
       self->snack(e.message());
       return finish();

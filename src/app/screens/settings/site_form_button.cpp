@@ -16,6 +16,11 @@ SiteFormButton::SiteFormButton(const QString& text, Kind kind, QWidget* parent)
   SettingsParts::followTheme(this, [this] { restyle(); });
 }
 
+void SiteFormButton::setLabel(const QString& text) {
+  _label = text;
+  if (!_busy || _ringForIconOnly) setText(text);
+}
+
 void SiteFormButton::setAppIcon(AppIcon icon, int size) {
   _icon = icon;
   _iconSize = size;
@@ -33,8 +38,8 @@ void SiteFormButton::setBusy(bool busy, int ringSize, bool ringForIconOnly) {
   }
   if (_ring) _ring->setVisible(busy);
   // The ring takes the label's place, so the button keeps its width.
+  if (busy && !_ringForIconOnly) setMinimumWidth(qMax(minimumWidth(), sizeHint().width()));
   if (!_ringForIconOnly) setText(busy ? QString() : _label);
-  if (busy) setMinimumWidth(qMax(minimumWidth(), sizeHint().width()));
   restyle();
   placeRing();
 }

@@ -18,6 +18,9 @@ class SiteFormButton : public QPushButton {
 
   SiteFormButton(const QString& text, Kind kind, QWidget* parent = nullptr);
 
+  // The label, kept out of sight while a ring stands in for it.
+  void setLabel(const QString& text);
+  QString label() const { return _label; }
   // An icon drawn in the button's text colour, `size` pixels.
   void setAppIcon(AppIcon icon, int size);
   void setBusy(bool busy, int ringSize = 16, bool ringForIconOnly = false);

@@ -35,11 +35,11 @@
 namespace {
 
 // How much of a file's head the type look-up reads.
-constexpr qsizetype kSniffBytes = 4096;
-constexpr int kImageTimeoutMs = 20000;
+constexpr qsizetype kAvatarSniffBytes = 4096;
+constexpr int kAvatarTimeoutMs = 20000;
 
 // A record's text, "" when absent; anything else is not a site record.
-QString textOf(const Json& record, const char* key) {
+QString siteText(const Json& record, const char* key) {
   if (!record.contains(key) || record[key].is_null()) return QString();
   if (!record[key].is_string()) throw std::runtime_error("site record value is not text");
   return QString::fromStdString(record[key].get<std::string>());
@@ -83,7 +83,7 @@ class AvatarCircle : public QWidget {
   QImage _image;
 };
 
-QWidget* caption(const QString& text, QWidget* parent) { return SettingsParts::bodyText(text, parent); }
+QWidget* identityCaption(const QString& text, QWidget* parent) { return SettingsParts::bodyText(text, parent); }
 
 }  // namespace
 
@@ -154,7 +154,7 @@ QWidget* SiteSettingsScreen::buildIdentity() {
   auto* column = new QVBoxLayout(box);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
-  column->addWidget(caption(QStringLiteral("Shown on your published blog: the name and copyright in the footer, and "
+  column->addWidget(identityCaption(QStringLiteral("Shown on your published blog: the name and copyright in the footer, and "
                                            "your profile. Leave a field blank to hide it."),
                             box));
   column->addWidget(SettingsParts::gap(14, box));
@@ -166,7 +166,7 @@ QWidget* SiteSettingsScreen::buildIdentity() {
   _tagline->setObjectName(QStringLiteral("siteTagline"));
   column->addWidget(_tagline);
   column->addWidget(SettingsParts::gap(12, box));
-  column->addWidget(caption(QStringLiteral("Your About page comes from a note: publish one titled \"About\" and it "
+  column->addWidget(identityCaption(QStringLiteral("Your About page comes from a note: publish one titled \"About\" and it "
                                            "appears at /about on your site."),
                             box));
   column->addWidget(SettingsParts::gap(20, box));
@@ -190,11 +190,11 @@ QWidget* SiteSettingsScreen::buildIdentity() {
   buttons->addWidget(_removeAvatar);
   buttons->addStretch(1);
   side->addLayout(buttons);
-  side->addWidget(caption(QStringLiteral("A square image works best. Stored with your library."), box));
+  side->addWidget(identityCaption(QStringLiteral("A square image works best. Stored with your library."), box));
   avatarRow->addLayout(side, 1);
   column->addLayout(avatarRow);
   column->addWidget(SettingsParts::gap(16, box));
-  column->addWidget(caption(QStringLiteral("Links (X, Instagram, GitHub, …) live on your About page or in a post — add "
+  column->addWidget(identityCaption(QStringLiteral("Links (X, Instagram, GitHub, …) live on your About page or in a post — add "
                                            "them there as markdown."),
                             box));
   connect(_upload, &QPushButton::clicked, this, &SiteSettingsScreen::pickAvatar);
@@ -223,9 +223,9 @@ void SiteSettingsScreen::load() {
     try {
       const Json record = f.result();
       if (!record.is_object()) throw std::runtime_error("site record is not an object");
-      const QString name = textOf(record, "name");
-      const QString tagline = textOf(record, "tagline");
-      const QString avatar = textOf(record, "avatar_url");
+      const QString name = siteText(record, "name");
+      const QString tagline = siteText(record, "tagline");
+      const QString avatar = siteText(record, "avatar_url");
       self->_name->setText(name);
       self->_tagline->setText(tagline);
       self->_avatarUrl = avatar;
@@ -251,7 +251,7 @@ void SiteSettingsScreen::refresh() {
 
 void SiteSettingsScreen::refreshAvatar() {
   const bool set = !_avatarUrl.trimmed().isEmpty();
-  _upload->setText(set ? QStringLiteral("Change") : QStringLiteral("Upload"));
+  _upload->setLabel(set ? QStringLiteral("Change") : QStringLiteral("Upload"));
   if (_upload->isBusy() != _uploading) _upload->setBusy(_uploading, 16, true);
   _removeAvatar->setVisible(set);
   _removeAvatar->setEnabled(!_uploading);
@@ -261,7 +261,7 @@ void SiteSettingsScreen::refreshAvatar() {
   // A plain image on the web: fetched without the token.
   HttpRequest::Spec spec;
   spec.url = QUrl(_client->resolveImageUrl(_avatarUrl));
-  spec.timeoutMs = kImageTimeoutMs;
+  spec.timeoutMs = kAvatarTimeoutMs;
   spec.maxBodyBytes = 16 * 1024 * 1024;
   if (!spec.url.isValid() || (spec.url.scheme() != QLatin1String("http") && spec.url.scheme() != QLatin1String("https")))
     return circle->setImage(QImage());
@@ -314,7 +314,7 @@ void SiteSettingsScreen::pickAvatar() {
             out.file = *small;
             return out;
           }
-          const QMimeType type = QMimeDatabase().mimeTypeForFileNameAndData(segment, bytes.left(kSniffBytes));
+          const QMimeType type = QMimeDatabase().mimeTypeForFileNameAndData(segment, bytes.left(kAvatarSniffBytes));
           out.file = {bytes, type.isValid() && !type.isDefault() ? type.name() : QStringLiteral("image/jpeg"), name};
           return out;
         }).then(self, [self](const Prepared& prepared) {
