@@ -45,8 +45,9 @@ class TestSettingsSite : public QObject {
     QWidget* tile = nullptr;
     QTRY_VERIFY((tile = settings->findChild<QWidget*>(QStringLiteral("settingsTile_site"))) && tile->isVisible());
     QTest::mouseClick(tile, Qt::LeftButton);
-    auto* section = qobject_cast<SettingsSiteSection*>(settings->sectionBody(QStringLiteral("site")));
-    QVERIFY(section);
+    SettingsSiteSection* section = nullptr;
+    QTRY_VERIFY((section = qobject_cast<SettingsSiteSection*>(settings->sectionBody(QStringLiteral("site")))));
+    QCOMPARE(settings->shownSection(), QStringLiteral("site"));
     QTRY_VERIFY(section->isVisible());
 
     // The inbox address, and a regeneration cancelled: nothing is sent.
