@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <QStackedLayout>
 #include <QVBoxLayout>
 #include <QtConcurrent>
 
@@ -90,23 +91,23 @@ QWidget* identityCaption(const QString& text, QWidget* parent) { return Settings
 SiteSettingsScreen::SiteSettingsScreen(CorvelClient* client, SiteSection section, QWidget* parent)
     : QWidget(parent), _client(client), _section(section) {
   setObjectName(QStringLiteral("siteSettings"));
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
+  // One page at a time: waiting, the load's failure, or the content.
+  _pages = new QStackedLayout(this);
 
   _waiting = new QWidget(this);
   auto* waitingBox = new QVBoxLayout(_waiting);
   waitingBox->setContentsMargins(24, 24, 24, 24);
   _spinner = new BusySpinner(24, 2.5, _waiting);
-  waitingBox->addWidget(_spinner, 0, Qt::AlignCenter);
-  column->addWidget(_waiting);
+  waitingBox->addWidget(_spinner, 0, Qt::AlignHCenter | Qt::AlignTop);
+  _pages->addWidget(_waiting);
 
   _errorLabel = new QLabel(this);
   _errorLabel->setObjectName(QStringLiteral("siteError"));
   _errorLabel->setWordWrap(true);
   _errorLabel->setFont(uiFont(13.5));
   _errorLabel->setContentsMargins(12, 12, 12, 12);
-  column->addWidget(_errorLabel);
+  _errorLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  _pages->addWidget(_errorLabel);
 
   _content = new QWidget(this);
   auto* content = new QVBoxLayout(_content);
@@ -134,7 +135,7 @@ SiteSettingsScreen::SiteSettingsScreen(CorvelClient* client, SiteSection section
     content->addWidget(_save);
     connect(_save, &QPushButton::clicked, this, &SiteSettingsScreen::save);
   }
-  column->addWidget(_content);
+  _pages->addWidget(_content);
 
   SettingsParts::followTheme(this, [this] {
     const ThemeColors& t = ThemeColors::current();
@@ -241,10 +242,8 @@ void SiteSettingsScreen::load() {
 }
 
 void SiteSettingsScreen::refresh() {
-  _waiting->setVisible(_loading);
   _errorLabel->setText(_error);
-  _errorLabel->setVisible(!_loading && !_error.isEmpty());
-  _content->setVisible(!_loading && _error.isEmpty());
+  _pages->setCurrentWidget(_loading ? _waiting : !_error.isEmpty() ? static_cast<QWidget*>(_errorLabel) : _content);
   if (_save && _save->isBusy() != _saving) _save->setBusy(_saving, 18);
   if (_name) refreshAvatar();
 }

@@ -9,6 +9,7 @@
 class BusySpinner;
 class CorvelClient;
 class QLabel;
+class QStackedLayout;
 class SiteAddressPanel;
 class SiteFormButton;
 class SiteFormField;
@@ -64,6 +65,7 @@ class SiteSettingsScreen : public QWidget {
   // Tells the avatar image of the current address from one asked for before.
   quint64 _avatarSerial = 0;
 
+  QStackedLayout* _pages = nullptr;
   QWidget* _waiting = nullptr;
   BusySpinner* _spinner = nullptr;
   QLabel* _errorLabel = nullptr;
