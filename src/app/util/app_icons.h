@@ -125,4 +125,7 @@ enum class AppIcon {
   mailUnreadOutlined,
   editOutlined,
   markEmailRead,
+  // The site settings.
+  personOutlined,
+  upload,
 };

@@ -3,6 +3,9 @@
 #include <QWidget>
 
 class SettingsContext;
+class SiteFormButton;
+class CopyField;
+class QLabel;
 
 // The settings section of the public site, the profile agents read and the inbox address.
 class SettingsSiteSection : public QWidget {
@@ -10,6 +13,21 @@ class SettingsSiteSection : public QWidget {
  public:
   explicit SettingsSiteSection(SettingsContext* ctx, QWidget* parent = nullptr);
 
+  bool regenerating() const { return _regenerating; }
+  QWidget* inboxArea() const { return _inbox; }
+  CopyField* inboxField() const { return _inboxField; }
+  SiteFormButton* regenerateButton() const { return _regenerate; }
+
+  // Asks first; a confirmed regeneration replaces the inbox address.
+  void regenerateEmail();
+
  private:
+  QWidget* buildEmailSection();
+  void refreshEmail();
+
   SettingsContext* _ctx;
+  bool _regenerating = false;
+  QWidget* _inbox = nullptr;
+  CopyField* _inboxField = nullptr;
+  SiteFormButton* _regenerate = nullptr;
 };

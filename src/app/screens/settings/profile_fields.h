@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+class CorvelClient;
+class QLabel;
+class QStackedLayout;
+class SiteFormButton;
+class SiteFormField;
+class BusySpinner;
+
+// The private profile that every connected agent reads first: role, focus areas,
+// current projects and working preferences, loaded from and saved to the server.
+// While the profile could not be loaded the form cannot be saved (so an empty form
+// never replaces what the server holds) and offers to load it again.
+class ProfileFields : public QWidget {
+  Q_OBJECT
+ public:
+  explicit ProfileFields(CorvelClient* client, QWidget* parent = nullptr);
+
+  bool isLoading() const { return _loading; }
+  bool isSaving() const { return _saving; }
+  QString statusText() const { return _status; }
+  // The load's failure, or "" once the profile has loaded.
+  QString loadError() const { return _loadError; }
+
+  SiteFormField* roleField() const { return _role; }
+  SiteFormField* focusField() const { return _focus; }
+  SiteFormField* projectsField() const { return _projects; }
+  SiteFormField* preferencesField() const { return _preferences; }
+  SiteFormButton* saveButton() const { return _save; }
+
+  void load();
+  void save();
+
+ private:
+  void refresh();
+
+  CorvelClient* _client;
+  bool _loading = true;
+  bool _saving = false;
+  bool _loaded = false;
+  QString _status;
+  QString _loadError;
+
+  QStackedLayout* _stack = nullptr;
+  BusySpinner* _spinner = nullptr;
+  SiteFormField* _role = nullptr;
+  SiteFormField* _focus = nullptr;
+  SiteFormField* _projects = nullptr;
+  SiteFormField* _preferences = nullptr;
+  SiteFormButton* _save = nullptr;
+  QLabel* _statusLabel = nullptr;
+  QLabel* _errorLabel = nullptr;
+  SiteFormButton* _retry = nullptr;
+};

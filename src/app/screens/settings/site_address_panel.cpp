@@ -1,0 +1,548 @@
+#include "app/screens/settings/site_address_panel.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "app/api/api_exception.h"
+#include "app/api/corvel_client.h"
+#include "app/screens/settings/deed_confirm.h"
+#include "app/screens/settings/settings_parts.h"
+#include "app/screens/settings/site_form_button.h"
+#include "app/screens/settings/site_form_field.h"
+#include "app/state/notice.h"
+#include "app/util/domain_name.h"
+#include "app/util/json_text.h"
+#include "app/widgets/icon_painter.h"
+#include "app/widgets/notice_area.h"
+#include "app/widgets/theme_colors.h"
+#include "app/widgets/ui_font.h"
+
+namespace {
+
+// A record's value in its text form; "" when absent or null.
+QString recordText(const Json& record, const char* key) {
+  if (!record.is_object() || !record.contains(key)) return QString();
+  return jsonText(record[key]).value_or(QString());
+}
+
+bool recordFlag(const Json& record, const char* key) {
+  return record.is_object() && record.contains(key) && record[key].is_boolean() && record[key].get<bool>();
+}
+
+QLabel* addressLine(const QString& text, double size, bool muted, QWidget* parent) {
+  auto* l = new QLabel(text, parent);
+  l->setWordWrap(true);
+  l->setFont(uiFont(size));
+  SettingsParts::followTheme(l, [l, muted] {
+    const ThemeColors& t = ThemeColors::current();
+    l->setStyleSheet(QStringLiteral("color: %1; background: transparent;")
+                         .arg((muted ? t.muted() : t.onSurface).name(QColor::HexArgb)));
+  });
+  return l;
+}
+
+// A DNS value to copy: its label in a narrow column, the value in monospace, a copy button.
+class DnsRow : public QWidget {
+ public:
+  DnsRow(const QString& label, const QString& value, std::function<void(const QString&)> notice, QWidget* parent)
+      : QWidget(parent) {
+    setObjectName(QStringLiteral("dnsRow"));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(10, 6, 4, 6);
+    row->setSpacing(6);
+    auto* name = new QLabel(label, this);
+    name->setObjectName(QStringLiteral("dnsLabel"));
+    name->setFont(uiFont(11, 700));
+    name->setFixedWidth(64);
+    name->setWordWrap(true);
+    row->addWidget(name, 0, Qt::AlignVCenter);
+    auto* text = new QLabel(value, this);
+    text->setObjectName(QStringLiteral("dnsValue"));
+    QFont mono = uiFont(12.5);
+    mono.setFamily(QStringLiteral("monospace"));
+    mono.setStyleHint(QFont::Monospace);
+    text->setFont(mono);
+    text->setWordWrap(true);
+    text->setTextFormat(Qt::PlainText);
+    text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    text->setMaximumHeight(QFontMetrics(mono).lineSpacing() * 2 + 2);
+    text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    row->addWidget(text, 1);
+    auto* copy = new QToolButton(this);
+    copy->setObjectName(QStringLiteral("dnsCopy"));
+    copy->setToolTip(QStringLiteral("Copy"));
+    copy->setAccessibleName(QStringLiteral("Copy"));
+    copy->setAutoRaise(true);
+    copy->setCursor(Qt::PointingHandCursor);
+    copy->setIconSize(QSize(16, 16));
+    row->addWidget(copy, 0, Qt::AlignVCenter);
+    SettingsParts::followTheme(this, [this, name, text, copy] {
+      const ThemeColors& t = ThemeColors::current();
+      name->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(t.muted().name(QColor::HexArgb)));
+      text->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(t.onSurface.name(QColor::HexArgb)));
+      copy->setIcon(makeIcon(AppIcon::contentCopy, t.muted(), 16));
+      update();
+    });
+    connect(copy, &QToolButton::clicked, this, [label, value, notice = std::move(notice)] {
+      QApplication::clipboard()->setText(value, QClipboard::Clipboard);
+      notice(label + QStringLiteral(" copied"));
+    });
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    const ThemeColors& t = ThemeColors::current();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(t.surfaceContainerHighest.isValid() ? t.surfaceContainerHighest : t.surface);
+    p.drawRoundedRect(QRectF(rect()), 6, 6);
+  }
+};
+
+// A domain's name on one line, cut with an ellipsis when it is too long.
+class DomainTitle : public QWidget {
+ public:
+  DomainTitle(const QString& text, QWidget* parent) : QWidget(parent), _text(text) {
+    setObjectName(QStringLiteral("domainName"));
+    setFont(uiFont(14, 700));
+    setToolTip(text);
+    setAccessibleName(text);
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    setMinimumHeight(fontMetrics().height());
+  }
+  QString text() const { return _text; }
+  QSize sizeHint() const override { return QSize(fontMetrics().horizontalAdvance(_text), fontMetrics().height()); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setPen(ThemeColors::current().onSurface);
+    p.drawText(rect(), Qt::AlignVCenter | Qt::AlignLeft, fontMetrics().elidedText(_text, Qt::ElideRight, width()));
+  }
+
+ private:
+  QString _text;
+};
+
+// One custom domain: its name and state, and until it is verified the records to set.
+class DomainCard : public QWidget {
+ public:
+  DomainCard(bool verified, QWidget* parent) : QWidget(parent), _verified(verified) {
+    setObjectName(QStringLiteral("domainCard"));
+    SettingsParts::followTheme(this, [this] { update(); });
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    const ThemeColors& t = ThemeColors::current();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor outline = t.outline.isValid() ? t.outline : t.onSurface;
+    p.setPen(QPen(_verified ? t.primary : outline, 1));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+  }
+
+ private:
+  bool _verified;
+};
+
+}  // namespace
+
+SiteAddressPanel::SiteAddressPanel(CorvelClient* client, QWidget* parent) : QWidget(parent), _client(client) {
+  setObjectName(QStringLiteral("siteAddressPanel"));
+  _checkTimer.setSingleShot(true);
+  _checkTimer.setInterval(kCheckDelayMs);
+  connect(&_checkTimer, &QTimer::timeout, this, &SiteAddressPanel::runCheck);
+
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+
+  // The address.
+  _addressSection = new QWidget(this);
+  _addressSection->setObjectName(QStringLiteral("siteAddressSection"));
+  auto* address = new QVBoxLayout(_addressSection);
+  address->setContentsMargins(0, 0, 0, 0);
+  address->setSpacing(0);
+  address->addWidget(SettingsParts::sectionLabel(QStringLiteral("YOUR ADDRESS"), _addressSection));
+  address->addWidget(SettingsParts::gap(8, _addressSection));
+  auto* hostRow = new QHBoxLayout;
+  hostRow->setSpacing(6);
+  auto* dnsIcon = new QLabel(_addressSection);
+  dnsIcon->setFixedSize(16, 16);
+  SettingsParts::followTheme(dnsIcon, [dnsIcon] {
+    dnsIcon->setPixmap(iconPixmap(AppIcon::dns, ThemeColors::current().muted(), 16, dnsIcon->devicePixelRatioF()));
+  });
+  hostRow->addWidget(dnsIcon, 0, Qt::AlignVCenter);
+  _permanentLine = addressLine(QString(), 12.5, true, _addressSection);
+  _permanentLine->setObjectName(QStringLiteral("sitePermanentHost"));
+  _permanentLine->setTextFormat(Qt::RichText);
+  _permanentLine->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+  hostRow->addWidget(_permanentLine, 1);
+  address->addLayout(hostRow);
+  address->addWidget(SettingsParts::gap(6, _addressSection));
+  _friendlyLine = addressLine(QString(), 12.5, true, _addressSection);
+  _friendlyLine->setObjectName(QStringLiteral("siteFriendlyLine"));
+  address->addWidget(_friendlyLine);
+  address->addWidget(SettingsParts::gap(10, _addressSection));
+  auto* claimRow = new QHBoxLayout;
+  claimRow->setSpacing(10);
+  _addressField = new SiteFormField(QStringLiteral("Address"), QString(), 1, _addressSection);
+  _addressField->setObjectName(QStringLiteral("siteAddressField"));
+  _addressField->line()->setInputMethodHints(Qt::ImhNoAutoUppercase | Qt::ImhNoPredictiveText | Qt::ImhLowercaseOnly);
+  claimRow->addWidget(_addressField, 1);
+  _claim = new SiteFormButton(QStringLiteral("Claim"), SiteFormButton::Kind::filled, _addressSection);
+  _claim->setObjectName(QStringLiteral("siteClaim"));
+  _claim->setFixedHeight(48);
+  claimRow->addWidget(_claim, 0, Qt::AlignBottom);
+  address->addLayout(claimRow);
+  _checkLine = addressLine(QString(), 12.5, false, _addressSection);
+  _checkLine->setObjectName(QStringLiteral("siteCheckMessage"));
+  address->addWidget(_checkLine);
+  _renameLine = addressLine(QStringLiteral("You can rename again later (renames are limited)."), 12.5, true, _addressSection);
+  _renameLine->setObjectName(QStringLiteral("siteRenameLater"));
+  address->addWidget(_renameLine);
+  column->addWidget(_addressSection);
+  connect(_addressField, &SiteFormField::textEdited, this, &SiteAddressPanel::onVhostChanged);
+  connect(_claim, &QPushButton::clicked, this, &SiteAddressPanel::claimVhost);
+
+  _between = SettingsParts::gap(28, this);
+  column->addWidget(_between);
+
+  // The custom domains.
+  _domainsSection = new QWidget(this);
+  _domainsSection->setObjectName(QStringLiteral("siteDomainsSection"));
+  auto* domains = new QVBoxLayout(_domainsSection);
+  domains->setContentsMargins(0, 0, 0, 0);
+  domains->setSpacing(0);
+  domains->addWidget(SettingsParts::sectionLabel(QStringLiteral("CUSTOM DOMAIN"), _domainsSection));
+  domains->addWidget(SettingsParts::gap(8, _domainsSection));
+  domains->addWidget(SettingsParts::bodyText(
+      QStringLiteral("Use your own domain (e.g. example.com or blog.example.com). Add it, set one DNS record to prove "
+                     "ownership, then point it at us. HTTPS is provisioned automatically once verified."),
+      _domainsSection));
+  domains->addWidget(SettingsParts::gap(12, _domainsSection));
+  _cards = new QVBoxLayout;
+  _cards->setSpacing(10);
+  domains->addLayout(_cards);
+  auto* addRow = new QHBoxLayout;
+  addRow->setSpacing(10);
+  _newDomain = new SiteFormField(QStringLiteral("Add a domain"), QStringLiteral("blog.example.com"), 1, _domainsSection);
+  _newDomain->setObjectName(QStringLiteral("siteNewDomain"));
+  _newDomain->line()->setInputMethodHints(Qt::ImhUrlCharactersOnly | Qt::ImhNoAutoUppercase | Qt::ImhNoPredictiveText);
+  addRow->addWidget(_newDomain, 1);
+  _add = new SiteFormButton(QStringLiteral("Add"), SiteFormButton::Kind::filled, _domainsSection);
+  _add->setObjectName(QStringLiteral("siteAddDomain"));
+  _add->setFixedHeight(48);
+  addRow->addWidget(_add, 0, Qt::AlignBottom);
+  domains->addLayout(addRow);
+  column->addWidget(_domainsSection);
+  connect(_newDomain, &SiteFormField::submitted, this, &SiteAddressPanel::addDomain);
+  connect(_add, &QPushButton::clicked, this, &SiteAddressPanel::addDomain);
+
+  SettingsParts::followTheme(this, [this] { refreshAddress(); });
+  refreshAddress();
+  rebuildDomains();
+}
+
+void SiteAddressPanel::start() {
+  loadVhost();
+  loadDomains();
+}
+
+QString SiteAddressPanel::hostedSuffix() const { return DomainName::hostedSuffix(_permanentHost, _host); }
+
+void SiteAddressPanel::snack(const QString& text) {
+  if (NoticeArea* area = NoticeArea::of(this)) area->showNotice(Notice::plain(text));
+}
+
+void SiteAddressPanel::loadVhost(std::function<void()> done) {
+  if (!_client) {
+    if (done) done();
+    return;
+  }
+  QPointer<SiteAddressPanel> self(this);
+  _client->getVhost().then(this, [self, done = std::move(done)](QFuture<Json> f) {
+    if (!self) return;
+    try {
+      const Json record = f.result();
+      self->_addressLoaded = true;
+      self->_name = recordText(record, "name");
+      self->_host = recordText(record, "host");
+      self->_permanentHost = recordText(record, "fallback_host");
+      const bool hasRenameAt = record.contains("can_rename_at") && !record["can_rename_at"].is_null();
+      self->_renameNotBefore = hasRenameAt ? std::optional<QString>(recordText(record, "can_rename_at")) : std::nullopt;
+      self->_addressField->setText(self->_name);
+      self->refreshAddress();
+      emit self->contentChanged();
+    } catch (...) {
+      // Without the record the address part stays hidden.
+    }
+    if (done) done();
+  });
+}
+
+void SiteAddressPanel::onVhostChanged() {
+  _checkTimer.stop();
+  ++_checkSerial;
+  const QString typed = _addressField->text().trimmed().toLower();
+  _checkMessage.clear();
+  _available = false;
+  refreshAddress();
+  if (typed.isEmpty() || typed == _name) return;
+  _checkTimer.start();
+}
+
+void SiteAddressPanel::runCheck() {
+  if (!_client) return;
+  const QString typed = _addressField->text().trimmed().toLower();
+  if (typed.isEmpty() || typed == _name) return;
+  const quint64 serial = _checkSerial;
+  QPointer<SiteAddressPanel> self(this);
+  _client->checkVhost(typed).then(this, [self, serial](QFuture<Json> f) {
+    if (!self || serial != self->_checkSerial) return;
+    try {
+      const Json answer = f.result();
+      self->_available = recordFlag(answer, "available");
+      const QString reason = recordText(answer, "reason");
+      self->_checkMessage = self->_available ? QStringLiteral("Available")
+                            : reason.isEmpty() ? QStringLiteral("Unavailable")
+                                               : reason;
+    } catch (...) {
+      // A failed check says nothing and keeps the claim disabled.
+    }
+    self->refreshAddress();
+  });
+}
+
+void SiteAddressPanel::claimVhost() {
+  const QString name = _addressField->text().trimmed().toLower();
+  if (!_client || _claiming || _renameNotBefore || !_available || name.isEmpty() || name == _name) return;
+  _claiming = true;
+  refreshAddress();
+  const QString suffix = hostedSuffix();
+  QPointer<SiteAddressPanel> self(this);
+  _client->setVhost(name).then(this, [self, name, suffix](QFuture<Json> f) {
+    if (!self) return;
+    auto finish = [self] {
+      if (!self) return;
+      self->_claiming = false;
+      self->refreshAddress();
+    };
+    try {
+      f.waitForFinished();
+      f.result();
+    } catch (...) {
+      self->snack(QStringLiteral("Could not claim that address."));
+      return finish();
+    }
+    self->snack(QStringLiteral("Your address is now ") + name + suffix);
+    self->loadVhost([self, finish] {
+      if (!self) return;
+      ++self->_checkSerial;
+      self->_checkMessage.clear();
+      self->_available = false;
+      finish();
+    });
+  });
+}
+
+void SiteAddressPanel::refreshAddress() {
+  _addressSection->setVisible(_addressLoaded);
+  _between->setVisible(_addressLoaded && _domainsLoaded);
+  _domainsSection->setVisible(_domainsLoaded);
+  const ThemeColors& t = ThemeColors::current();
+  _permanentLine->setText(QStringLiteral("<span style=\"color:%1\">Permanent host: </span><span style=\"color:%2; font-weight:600\">%3</span>")
+                              .arg(t.muted().name(), t.onSurface.name(), _permanentHost.toHtmlEscaped()));
+  _friendlyLine->setText(!_name.isEmpty() ? QStringLiteral("Friendly address: ") + _host +
+                                                QStringLiteral(". You can rename it; the permanent host above never changes.")
+                                          : QStringLiteral("Add a friendly address that points to it — you can change it later:"));
+  _addressField->setSuffix(hostedSuffix());
+  _addressField->setEnabled(!_renameNotBefore.has_value());
+  _claim->setLabel(_name.isEmpty() ? QStringLiteral("Claim") : QStringLiteral("Rename"));
+  if (_claim->isBusy() != _claiming) _claim->setBusy(_claiming, 16);
+  const QString typed = _addressField->text().trimmed().toLower();
+  _claim->setEnabled(!_claiming && !_renameNotBefore && _available && !typed.isEmpty() && typed != _name);
+  _checkLine->setText(_checkMessage);
+  _checkLine->setVisible(!_checkMessage.isEmpty());
+  _checkLine->setStyleSheet(QStringLiteral("color: %1; background: transparent; padding-top: 6px;")
+                                .arg((_available ? t.primary : t.error).name(QColor::HexArgb)));
+  _renameLine->setVisible(_renameNotBefore.has_value());
+}
+
+void SiteAddressPanel::loadDomains(std::function<void()> done) {
+  if (!_client) {
+    if (done) done();
+    return;
+  }
+  QPointer<SiteAddressPanel> self(this);
+  _client->listDomains().then(this, [self, done = std::move(done)](QFuture<Json> f) {
+    if (!self) return;
+    try {
+      const Json answer = f.result();
+      self->_domains = answer.is_object() && answer.contains("domains") ? ApiJson::asList(answer["domains"]) : JsonList{};
+      self->_domainsLoaded = true;
+      self->rebuildDomains();
+      self->refreshAddress();
+      emit self->contentChanged();
+    } catch (...) {
+      // The previous list stays.
+    }
+    if (done) done();
+  });
+}
+
+void SiteAddressPanel::setDomainBusy(bool busy) {
+  _domainBusy = busy;
+  _add->setEnabled(!busy);
+  rebuildDomains();
+}
+
+void SiteAddressPanel::rebuildDomains() {
+  // Cards go later: this may run from a click on one of their buttons.
+  while (QLayoutItem* item = _cards->takeAt(0)) {
+    if (QWidget* w = item->widget()) {
+      w->setObjectName(QStringLiteral("retiredDomainCard"));
+      w->hide();
+      w->deleteLater();
+    }
+    delete item;
+  }
+  QPointer<SiteAddressPanel> self(this);
+  auto notice = [self](const QString& text) {
+    if (self) self->snack(text);
+  };
+  for (const Json& record : _domains) {
+    const QString domain = recordText(record, "domain");
+    const bool verified = recordFlag(record, "verified");
+    auto* card = new DomainCard(verified, _domainsSection);
+    card->setAccessibleName(domain);
+    auto* column = new QVBoxLayout(card);
+    column->setContentsMargins(14, 10, 8, 12);
+    column->setSpacing(8);
+    auto* header = new QHBoxLayout;
+    header->setSpacing(8);
+    header->addWidget(new DomainTitle(domain, card), 1);
+    auto* pill = new QLabel(verified ? QStringLiteral("Live · HTTPS") : QStringLiteral("Pending"), card);
+    pill->setObjectName(QStringLiteral("domainPill"));
+    pill->setFont(uiFont(11, 700));
+    header->addWidget(pill, 0, Qt::AlignVCenter);
+    auto* remove = new QToolButton(card);
+    remove->setObjectName(QStringLiteral("domainRemove"));
+    remove->setToolTip(QStringLiteral("Remove"));
+    remove->setAccessibleName(QStringLiteral("Remove"));
+    remove->setAutoRaise(true);
+    remove->setCursor(Qt::PointingHandCursor);
+    remove->setIconSize(QSize(20, 20));
+    header->addWidget(remove, 0, Qt::AlignVCenter);
+    column->addLayout(header);
+    SettingsParts::followTheme(card, [pill, remove, verified] {
+      const ThemeColors& t = ThemeColors::current();
+      const QColor c = verified ? t.primary : t.muted();
+      pill->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 9px; padding: 2px 8px;")
+                              .arg(c.name(QColor::HexArgb), withAlpha(c, 0.15).name(QColor::HexArgb)));
+      remove->setIcon(makeIcon(AppIcon::deleteOutlined, t.muted(), 20));
+    });
+    connect(remove, &QToolButton::clicked, this, [this, domain] { removeDomain(domain); });
+    if (!verified) {
+      column->addWidget(addressLine(QStringLiteral("1. Prove ownership by adding this DNS record:"), 12.5, true, card));
+      QString type = recordText(record, "record_type");
+      if (!record.is_object() || !record.contains("record_type") || record["record_type"].is_null()) type = QStringLiteral("TXT");
+      column->addWidget(new DnsRow(type + QStringLiteral(" name"), recordText(record, "record_name"), notice, card));
+      column->addWidget(new DnsRow(QStringLiteral("value"), recordText(record, "record_value"), notice, card));
+      auto* route = addressLine(QStringLiteral("2. Point the domain at us: ") + DomainName::routingInstruction(domain) +
+                             u' ' + recordText(record, "routing_target"),
+                         12.5, true, card);
+      route->setObjectName(QStringLiteral("domainRouting"));
+      route->setTextInteractionFlags(Qt::TextSelectableByMouse);
+      column->addWidget(route);
+      auto* verify = new SiteFormButton(QStringLiteral("Verify"), SiteFormButton::Kind::tonal, card);
+      verify->setObjectName(QStringLiteral("domainVerify"));
+      if (_domainBusy) verify->setBusy(true, 16);
+      column->addWidget(verify, 0, Qt::AlignLeft);
+      connect(verify, &QPushButton::clicked, this, [this, domain] { verifyDomain(domain); });
+    }
+    _cards->addWidget(card);
+  }
+  if (!_domains.empty()) _cards->addSpacing(12);
+}
+
+void SiteAddressPanel::addDomain() {
+  const QString domain = DomainName::normalized(_newDomain->text());
+  if (domain.isEmpty() || _domainBusy || !_client) return;
+  // A name no DNS could hold is not worth a round trip.
+  if (const std::optional<QString> problem = DomainName::problem(domain)) return snack(*problem);
+  setDomainBusy(true);
+  QPointer<SiteAddressPanel> self(this);
+  auto finish = [self] {
+    if (self) self->setDomainBusy(false);
+  };
+  _client->addDomain(domain).then(this, [self, finish](QFuture<Json> f) {
+    if (!self) return;
+    try {
+      f.result();
+    } catch (const ApiException& e) {
+      self->snack(e.message());
+      return finish();
+    } catch (...) {
+      self->snack(QStringLiteral("Could not add that domain."));
+      return finish();
+    }
+    self->_newDomain->setText(QString());
+    self->loadDomains(finish);
+  });
+}
+
+void SiteAddressPanel::verifyDomain(const QString& domain) {
+  if (_domainBusy || !_client) return;
+  setDomainBusy(true);
+  QPointer<SiteAddressPanel> self(this);
+  auto finish = [self] {
+    if (self) self->setDomainBusy(false);
+  };
+  _client->verifyDomain(domain).then(this, [self, domain, finish](QFuture<Json> f) {
+    if (!self) return;
+    bool verified = false;
+    try {
+      verified = recordFlag(f.result(), "verified");
+    } catch (const ApiException& e) {
+      self->snack(e.message());
+      return finish();
+    } catch (...) {
+      self->snack(QStringLiteral("Could not verify that domain."));
+      return finish();
+    }
+    self->loadDomains([self, domain, verified, finish] {
+      if (!self) return;
+      self->snack(verified ? domain + QStringLiteral(" is verified. HTTPS provisions automatically.")
+                           : QStringLiteral("Not verified yet."));
+      finish();
+    });
+  });
+}
+
+void SiteAddressPanel::removeDomain(const QString& domain) {
+  QPointer<SiteAddressPanel> self(this);
+  confirmDeed(this, QStringLiteral("Remove ") + domain + u'?', QStringLiteral("It will stop serving your site."),
+              QStringLiteral("Remove"), [self, domain](bool yes) {
+                if (!self || !yes || !self->_client) return;
+                self->_client->removeDomain(domain).then(self, [self](QFuture<void> f) {
+                  if (!self) return;
+                  try {
+                    f.waitForFinished();
+                  } catch (...) {
+                    self->snack(QStringLiteral("Could not remove that domain."));
+                    return;
+                  }
+                  self->loadDomains();
+                });
+              });
+}

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+#include "app/api/api_json.h"
+#include "app/screens/settings/site_section.h"
+
+class BusySpinner;
+class CorvelClient;
+class QLabel;
+class QStackedLayout;
+class SiteAddressPanel;
+class SiteFormButton;
+class SiteFormField;
+
+// The panel that edits the public site (the user's blog): its identity (display name,
+// tagline, avatar) with Save, and its address and custom domains (SiteAddressPanel).
+// Despite the name it is embedded, not pushed: the settings' site section places it once
+// per half, chosen by `SiteSection`.
+class SiteSettingsScreen : public QWidget {
+  Q_OBJECT
+ public:
+  // The avatar is shown in a circle of this radius.
+  static constexpr int kAvatarRadius = 32;
+
+  SiteSettingsScreen(CorvelClient* client, SiteSection section, QWidget* parent = nullptr);
+
+  SiteSection section() const { return _section; }
+  bool isLoading() const { return _loading; }
+  bool isSaving() const { return _saving; }
+  bool isUploading() const { return _uploading; }
+  QString errorText() const { return _error; }
+  QString avatarUrl() const { return _avatarUrl; }
+
+  SiteFormField* nameField() const { return _name; }
+  SiteFormField* taglineField() const { return _tagline; }
+  SiteFormButton* saveButton() const { return _save; }
+  SiteFormButton* avatarButton() const { return _upload; }
+  SiteFormButton* removeAvatarButton() const { return _removeAvatar; }
+  // The address half, or null for the identity section.
+  SiteAddressPanel* addressPanel() const { return _address; }
+
+  void pickAvatar();
+  void save();
+
+ private:
+  void load();
+  QWidget* buildIdentity();
+  void refresh();
+  void refreshAvatar();
+  void upload(const QByteArray& bytes, const QString& contentType, const QString& fileName);
+  void snack(const QString& text);
+
+  CorvelClient* _client;
+  SiteSection _section;
+
+  QString _avatarUrl;
+  // What the server holds besides the fields this panel edits; sent back unchanged.
+  Json _socials = Json::array();
+  bool _uploading = false;
+  bool _loading = true;
+  bool _saving = false;
+  QString _error;
+  // Tells the avatar image of the current address from one asked for before.
+  quint64 _avatarSerial = 0;
+
+  QStackedLayout* _pages = nullptr;
+  QWidget* _waiting = nullptr;
+  BusySpinner* _spinner = nullptr;
+  QLabel* _errorLabel = nullptr;
+  QWidget* _content = nullptr;
+  SiteAddressPanel* _address = nullptr;
+  QWidget* _divider = nullptr;
+  SiteFormField* _name = nullptr;
+  SiteFormField* _tagline = nullptr;
+  QWidget* _avatar = nullptr;
+  SiteFormButton* _upload = nullptr;
+  SiteFormButton* _removeAvatar = nullptr;
+  SiteFormButton* _save = nullptr;
+};
