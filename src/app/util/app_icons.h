@@ -121,4 +121,9 @@ enum class AppIcon {
   key,
   palette,
   qrCode,
+  // The AI features settings.
+  travelExplore,
+  imageSearch,
+  autoFixHigh,
+  checkCircleFilled,
 };
