@@ -261,7 +261,14 @@ class TestSettingsAi : public QObject {
     QCOMPARE(nav()->depth(), 3);
     QVERIFY(visibleIn(p->findChild<QWidget*>(QStringLiteral("aiForm")), p));
     QVERIFY(!visibleIn(p->findChild<QWidget*>(QStringLiteral("aiManagedBox")), p));
-    QVERIFY(p->width() <= 620);
+    // At most 620 wide, and that wide where the window has room.
+    QTRY_COMPARE(p->width(), 620);
+    // Wrapped texts get the height they need at the width they are shown at.
+    QTRY_VERIFY([&] {
+      for (QLabel* l : topPage()->findChildren<QLabel*>())
+        if (l->isVisible() && l->wordWrap() && l->height() < l->heightForWidth(l->width())) return false;
+      return true;
+    }());
     const auto texts = p->findChildren<QLabel*>();
     QVERIFY(std::any_of(texts.begin(), texts.end(), [&](QLabel* l) { return l->text() == description; }));
     QCOMPARE(labelText(p, "aiStatus"), QStringLiteral("Not configured"));

@@ -185,7 +185,7 @@ QWidget* AiProviderPanel::buildForm() {
   _saveButton->setObjectName(QStringLiteral("aiSave"));
   _saveButton->setCursor(Qt::PointingHandCursor);
   _saveButton->setFont(uiFont(13.5, 600));
-  _saveButton->setMinimumHeight(38);
+  _saveButton->setFixedHeight(38);
   column->addWidget(_saveButton, 0, Qt::AlignLeft);
   connect(_saveButton, &QPushButton::clicked, this, &AiProviderPanel::save);
 
@@ -291,10 +291,12 @@ void AiProviderPanel::render() {
   _saveButton->setText(_saving ? QStringLiteral("Saving…") : QStringLiteral("Save"));
   _saveButton->setEnabled(!_saving);
   _saveButton->setStyleSheet(
-      QStringLiteral("QPushButton { color: %1; background: %2; border: none; border-radius: 19px; padding: 0 22px; }"
-                     " QPushButton:disabled { color: %3; background: %4; }")
-          .arg(t.onPrimary.name(QColor::HexArgb), t.primary.name(QColor::HexArgb),
-               withAlpha(t.onSurface, 0.38).name(QColor::HexArgb), withAlpha(t.onSurface, 0.12).name(QColor::HexArgb)));
+      QStringLiteral("QPushButton { color: %1; background: %2; border: none; border-radius: %3px; padding: 0 24px; }"
+                     " QPushButton:hover { background: %4; } QPushButton:disabled { color: %5; background: %6; }")
+          .arg(t.onPrimary.name(QColor::HexArgb), t.primary.name(QColor::HexArgb))
+          .arg(int(t.radius))
+          .arg(t.primary.darker(108).name(QColor::HexArgb), withAlpha(t.onSurface, 0.38).name(QColor::HexArgb),
+               withAlpha(t.onSurface, 0.12).name(QColor::HexArgb)));
 
   _messageGap->setVisible(_message.has_value());
   _messageText->setVisible(_message.has_value());

@@ -159,7 +159,10 @@ void SettingsAiSection::pushFeature(const QString& title, std::function<QWidget*
   QWidget* body = build();
   body->setMaximumWidth(620);
   body->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-  row->addWidget(body, 1, Qt::AlignTop | Qt::AlignLeft);
+  // No alignment on the body: an aligned item is measured at one width and laid out at
+  // another, which cuts its wrapped texts short. The stretch takes the width beyond 620.
+  row->addWidget(body, 1);
+  row->addStretch(0);
   page->setBody(holder);
   _ctx->push(page);
 }
