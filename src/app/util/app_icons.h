@@ -128,4 +128,9 @@ enum class AppIcon {
   // The site settings.
   personOutlined,
   upload,
+  // The AI features settings.
+  travelExplore,
+  imageSearch,
+  autoFixHigh,
+  checkCircleFilled,
 };

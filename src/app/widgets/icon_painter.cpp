@@ -637,6 +637,41 @@ void paintIcon(QPainter& painter, const QRectF& box, AppIcon icon, const QColor&
       painter.drawLine(QPointF(12, 4), QPointF(12, 15.5));
       painter.drawLine(QPointF(5, 19.5), QPointF(19, 19.5));
       break;
+    case AppIcon::travelExplore:
+      painter.drawEllipse(QPointF(10.5, 10.5), 7, 7);
+      painter.drawEllipse(QPointF(10.5, 10.5), 3, 7);
+      painter.drawLine(QPointF(3.5, 10.5), QPointF(17.5, 10.5));
+      painter.save();
+      painter.setBrush(color);
+      painter.drawEllipse(QPointF(16.5, 16.5), 2.6, 2.6);
+      painter.restore();
+      painter.drawLine(QPointF(18.5, 18.5), QPointF(21, 21));
+      break;
+    case AppIcon::imageSearch:
+      painter.drawPath(polyline({{12, 19.5}, {3.5, 19.5}, {3.5, 4.5}, {18.5, 4.5}, {18.5, 10}}));
+      painter.drawPath(polyline({{3.5, 16}, {7.5, 11.5}, {10.5, 14.5}}));
+      painter.drawEllipse(QPointF(16, 15), 3, 3);
+      painter.drawLine(QPointF(18.2, 17.2), QPointF(21, 20));
+      break;
+    case AppIcon::autoFixHigh:
+      painter.drawLine(QPointF(4, 20), QPointF(15, 9));
+      painter.drawLine(QPointF(13, 7.5), QPointF(16.5, 11));
+      for (const QPointF& m : {QPointF(18.5, 4.5), QPointF(8, 5), QPointF(19, 15)}) {
+        painter.drawLine(m - QPointF(1.8, 0), m + QPointF(1.8, 0));
+        painter.drawLine(m - QPointF(0, 1.8), m + QPointF(0, 1.8));
+      }
+      break;
+    case AppIcon::checkCircleFilled: {
+      // The tick is cut out of the disc, so it shows whatever lies behind.
+      QPainterPath disc;
+      disc.addEllipse(c, 10, 10);
+      QPainterPathStroker tick;
+      tick.setWidth(2.2);
+      tick.setCapStyle(Qt::RoundCap);
+      tick.setJoinStyle(Qt::RoundJoin);
+      fill(disc.subtracted(tick.createStroke(polyline({{7.5, 12.3}, {10.6, 15.3}, {16.5, 9.2}}))));
+      break;
+    }
   }
   painter.restore();
 }
