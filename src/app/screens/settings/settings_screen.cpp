@@ -352,7 +352,9 @@ void SettingsScreen::rebuildWide(const QList<Section>& sections) {
   auto* limit = new QWidget(holder);
   limit->setLayout(column);
   limit->setMaximumWidth(620);
-  outer->addWidget(limit, 1, Qt::AlignTop | Qt::AlignLeft);
+  // No alignment flag: an aligned item gets its size hint, not the height its wrapped
+  // texts need at the width it is given. The stretch after it takes what is left of 620.
+  outer->addWidget(limit, 1);
   outer->addStretch(0);
   // The old holder goes, but not the bodies in it: they were parked above.
   delete _content->takeWidget();
