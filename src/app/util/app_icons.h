@@ -121,4 +121,6 @@ enum class AppIcon {
   key,
   palette,
   qrCode,
+  // The theme gallery.
+  tune,
 };
