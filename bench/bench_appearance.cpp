@@ -24,6 +24,7 @@ int main() {
 #include "app/models/builtin_appearances.h"
 #include "app/screens/editor/editor_pane.h"
 #include "app/screens/list/note_list_pane.h"
+#include "app/screens/shell/corvel_app.h"
 #include "app/state/app_appearance.h"
 #include "app/state/note_list_core.h"
 #include "app/widgets/note_list_view.h"
@@ -96,7 +97,7 @@ int main(int argc, char** argv) {
     const AppearanceSpec& look = looks[run % 2];
     const QString bg = QString::fromStdString(look.toEditorPayload()["background"].get<std::string>()).toUpper();
     // Rest between switches, as a user's clicks are apart (the fade of the last one ends).
-    settle([&] { return !app.app()->findChild<QWidget*>(QStringLiteral("themeFade")); }, 5000);
+    (void)settle([&] { return !app.app()->findChild<QWidget*>(QStringLiteral("themeFade")); }, 5000);
     const qint64 t0 = clock.nsecsElapsed();
     AppAppearance::instance().set(look);
     const qint64 tSync = clock.nsecsElapsed();
