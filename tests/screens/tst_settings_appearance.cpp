@@ -150,6 +150,8 @@ class TestSettingsAppearance : public QObject {
       const QString path = saveScreenshot(app.app(), QStringLiteral("appearance-") + name);
       QVERIFY(QFile::exists(path));
       qInfo("saved %s", qPrintable(path));
+      // Whatever paints with the window's palette shows the new background, not the first look's.
+      QCOMPARE(app.app()->palette().color(QPalette::Window).name(), spec.colors().background().name());
     }
   }
 };

@@ -205,10 +205,11 @@ EditorPane::EditorPane(CorvelClient* client, std::shared_ptr<LocalStore> store, 
     QPalette surface = palette();
     surface.setColor(QPalette::Window, now.surface);
     setPalette(surface);
-    _placeholder->setPalette(surface);
+    // Style sheets before palettes: a style sheet set again brings back the first palette.
     _placeholder->setStyleSheet(QStringLiteral("font-size: 14px; color: %1;").arg(colorCss(now.muted())));
-    _stickyBar->setPalette(surface);
+    _placeholder->setPalette(surface);
     _stickyBar->setStyleSheet(QStringLiteral("#editorStickyBar { border-bottom: 1px solid %1; }").arg(colorCss(now.outline)));
+    _stickyBar->setPalette(surface);
   });
   auto* sticky = new QHBoxLayout(_stickyBar);
   sticky->setContentsMargins(10, 0, 6, 0);
