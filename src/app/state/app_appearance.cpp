@@ -37,11 +37,17 @@ void AppAppearance::load(KeyValueStore& s) {
 }
 
 QFuture<void> AppAppearance::set(const AppearanceSpec& appearance, CorvelClient* client) {
+  return setReporting(appearance, client).then([](Push) {});
+}
+
+QFuture<AppAppearance::Push> AppAppearance::setReporting(const AppearanceSpec& appearance, CorvelClient* client) {
   ++_localChanges;
   adopt(appearance);
   if (!client || !client->isConfigured() || !AppPrefs::syncAppearance().value())
-    return QtFuture::makeReadyFuture();
-  return client->setAppearance(appearance.toJson()).onFailed(this, [] {});
+    return QtFuture::makeReadyFuture(Push::notSent);
+  return client->setAppearance(appearance.toJson())
+      .then(this, [] { return Push::sent; })
+      .onFailed(this, [] { return Push::failed; });
 }
 
 QFuture<void> AppAppearance::pullFromDaemon(CorvelClient& client) {

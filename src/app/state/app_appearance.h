@@ -25,6 +25,10 @@ class AppAppearance : public Observable<AppearanceSpec> {
   // configured and appearance sync is on (failures dropped). The future finishes when
   // the push has answered.
   QFuture<void> set(const AppearanceSpec& appearance, CorvelClient* client = nullptr);
+  // What became of a send.
+  enum class Push { notSent, sent, failed };
+  // set(), telling whether the send reached the server, for callers that report it.
+  QFuture<Push> setReporting(const AppearanceSpec& appearance, CorvelClient* client = nullptr);
   // Adopts the server's copy when it differs. Failures change nothing. An answer that
   // started before a local set is dropped.
   QFuture<void> pullFromDaemon(CorvelClient& client);

@@ -133,4 +133,6 @@ enum class AppIcon {
   imageSearch,
   autoFixHigh,
   checkCircleFilled,
+  // The theme gallery.
+  tune,
 };

@@ -672,6 +672,15 @@ void paintIcon(QPainter& painter, const QRectF& box, AppIcon icon, const QColor&
       fill(disc.subtracted(tick.createStroke(polyline({{7.5, 12.3}, {10.6, 15.3}, {16.5, 9.2}}))));
       break;
     }
+    case AppIcon::tune:
+      // Three sliders, each a line with its knob.
+      for (const auto& [y, knob] : {std::pair{6.0, 15.0}, std::pair{12.0, 8.0}, std::pair{18.0, 13.0}}) {
+        painter.drawLine(QPointF(3.5, y), QPointF(knob - 2, y));
+        painter.drawLine(QPointF(knob + 2, y), QPointF(20.5, y));
+        painter.drawLine(QPointF(knob - 2, y - 2.5), QPointF(knob - 2, y + 2.5));
+        painter.drawLine(QPointF(knob + 2, y - 2.5), QPointF(knob + 2, y + 2.5));
+      }
+      break;
   }
   painter.restore();
 }

@@ -199,6 +199,18 @@ EditorPane::EditorPane(CorvelClient* client, std::shared_ptr<LocalStore> store, 
   _stickyBar->setAutoFillBackground(true);
   _stickyBar->setPalette(pal);
   _stickyBar->setStyleSheet(QStringLiteral("#editorStickyBar { border-bottom: 1px solid %1; }").arg(colorCss(theme.outline)));
+  // A change of appearance repaints the pane's own surfaces too (the page restyles itself).
+  connect(&AppAppearance::instance(), &ObservableBase::changed, this, [this] {
+    const ThemeColors& now = ThemeColors::current();
+    QPalette surface = palette();
+    surface.setColor(QPalette::Window, now.surface);
+    setPalette(surface);
+    // Style sheets before palettes: a style sheet set again brings back the first palette.
+    _placeholder->setStyleSheet(QStringLiteral("font-size: 14px; color: %1;").arg(colorCss(now.muted())));
+    _placeholder->setPalette(surface);
+    _stickyBar->setStyleSheet(QStringLiteral("#editorStickyBar { border-bottom: 1px solid %1; }").arg(colorCss(now.outline)));
+    _stickyBar->setPalette(surface);
+  });
   auto* sticky = new QHBoxLayout(_stickyBar);
   sticky->setContentsMargins(10, 0, 6, 0);
   _addLayoutButtons(sticky, _stickyBar);

@@ -88,8 +88,10 @@ void CorvelApp::applyAppearance(bool animate) {
   const ThemeData theme = AppAppearance::instance().value().toThemeData();
   ThemeColors::setCurrent(ThemeColors::fromTheme(theme));
   QApplication::setPalette(theme.palette);
+  // The style sheet first: setting it again restores the palette the widget had when it
+  // was first styled, which would then win over the new one.
+  setStyleSheet(theme.styleSheet);
   setPalette(theme.palette);
   setFont(theme.font());
-  setStyleSheet(theme.styleSheet);
   update();
 }
