@@ -628,6 +628,7 @@ void paintIcon(QPainter& painter, const QRectF& box, AppIcon icon, const QColor&
       painter.drawPath(polyline({{12, 19}, {3, 19}, {3, 5}, {21, 5}, {21, 12}}));
       painter.drawPath(polyline({{3, 6.5}, {12, 12.5}, {21, 6.5}}));
       painter.drawPath(polyline({{14.5, 17.5}, {16.5, 19.5}, {21, 15}}));
+      break;
     case AppIcon::personOutlined:
       painter.drawEllipse(QPointF(12, 8), 3.5, 3.5);
       painter.drawPath(polyline({{5, 20}, {5, 17.5}, {7.5, 14.5}, {16.5, 14.5}, {19, 17.5}, {19, 20}, {5, 20}}));
