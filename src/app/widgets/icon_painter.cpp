@@ -6,6 +6,8 @@
 namespace {
 QPainterPath cloud() {
   QPainterPath p;
+  // The pieces overlap: joined, not cut out of each other.
+  p.setFillRule(Qt::WindingFill);
   p.addEllipse(QRectF(3, 10.5, 8, 8));
   p.addEllipse(QRectF(7, 5, 10, 10));
   p.addEllipse(QRectF(13, 9.5, 8, 9));

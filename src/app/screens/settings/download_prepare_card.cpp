@@ -68,12 +68,19 @@ QHBoxLayout* headRow(QWidget* lead, QLabel* text) {
 }
 }  // namespace
 
+void DownloadPrepareCard::showFace(QWidget* face) {
+  for (QWidget* w : {_idle, _building, _ready, _error})
+    if (w) w->setVisible(w == face);
+}
+
 void DownloadPrepareCard::setSaveChooserForTesting(SaveChooser chooser) { saveChooser() = std::move(chooser); }
 
 DownloadPrepareCard::DownloadPrepareCard(CorvelClient* client, PrepareKind kind, const QString& title,
                                          const QString& subtitle, AppIcon icon, QWidget* parent)
     : QWidget(parent), _build(new PreparedDownload(client, kind, this)), _download(new BackupDownload(client, this)) {
-  _faces = new QStackedLayout(this);
+  // One face shown at a time, in a box layout rather than a stack: a stack is as tall as
+  // its tallest face, which left the plain tile with the ready face's height.
+  _faces = new QVBoxLayout(this);
   _faces->setContentsMargins(0, 0, 0, 0);
 
   _idle = SettingsParts::dataTile(icon, title, subtitle, [this] { _build->start(); }, this);
@@ -187,12 +194,12 @@ DownloadPrepareCard::DownloadPrepareCard(CorvelClient* client, PrepareKind kind,
 void DownloadPrepareCard::refresh() {
   switch (_build->phase()) {
     case PreparedDownload::Phase::idle:
-      _faces->setCurrentWidget(_idle);
+      showFace(_idle);
       break;
     case PreparedDownload::Phase::building:
       _buildingStatus->setText(_build->written() < 1 ? QStringLiteral("starting…")
                                                      : humanBytes(_build->written()) + QStringLiteral(" so far"));
-      _faces->setCurrentWidget(_building);
+      showFace(_building);
       break;
     case PreparedDownload::Phase::ready: {
       _fileName->setText(_build->fileName().isEmpty() ? QStringLiteral("Your file") : _build->fileName());
@@ -201,13 +208,13 @@ void DownloadPrepareCard::refresh() {
       if (const auto at = parseInstant(_build->createdAt())) details << absoluteDate(at->toLocalTime());
       _details->setText(details.join(QStringLiteral(" · ")));
       _details->setVisible(!details.isEmpty());
-      _faces->setCurrentWidget(_ready);
+      showFace(_ready);
       break;
     }
     case PreparedDownload::Phase::error:
       _errorText->setText(_build->errorMessage().isEmpty() ? QStringLiteral("Something went wrong.")
                                                            : _build->errorMessage());
-      _faces->setCurrentWidget(_error);
+      showFace(_error);
       break;
   }
 }

@@ -12,7 +12,7 @@ class CorvelClient;
 class QLabel;
 class QProgressBar;
 class QPushButton;
-class QStackedLayout;
+class QVBoxLayout;
 
 // The card that gets a full backup or an export of the library: a tap has the server build
 // it (with its progress), then "Download" asks where to save it and the app fetches it
@@ -33,6 +33,7 @@ class DownloadPrepareCard : public QWidget {
 
  private:
   void refresh();
+  void showFace(QWidget* face);
   void startDownload();
   void onDownloadProgress(qint64 received, qint64 total);
   void endDownload();
@@ -40,7 +41,7 @@ class DownloadPrepareCard : public QWidget {
 
   PreparedDownload* _build;
   BackupDownload* _download;
-  QStackedLayout* _faces = nullptr;
+  QVBoxLayout* _faces = nullptr;
   QWidget* _idle = nullptr;
   QWidget* _building = nullptr;
   QWidget* _ready = nullptr;

@@ -340,7 +340,9 @@ void SettingsScreen::rebuildWide(const QList<Section>& sections) {
     auto* title = new QLabel(s.title, holder);
     title->setObjectName(QStringLiteral("settingsSectionTitle"));
     title->setFont(uiFont(20, 700, -0.4));
-    title->setStyleSheet(QStringLiteral("color: %1;").arg(ThemeColors::current().onSurface.name()));
+    SettingsParts::followTheme(title, [title] {
+      title->setStyleSheet(QStringLiteral("color: %1;").arg(ThemeColors::current().onSurface.name()));
+    });
     column->addWidget(title);
     column->addSpacing(18);
     QWidget* body = bodyFor(s);
