@@ -1,5 +1,7 @@
 #include "app/screens/settings/settings_parts.h"
 
+#include "app/screens/settings/pressable_tile.h"
+
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -32,16 +34,12 @@ QLabel* label(const QString& text, QFont font, bool muted, QWidget* parent) {
 }
 
 // The tile: painted here so that its border, hover and focus follow the theme.
-class DataTile : public QWidget {
+class DataTile : public PressableTile {
  public:
   DataTile(AppIcon icon, const QString& title, const QString& subtitle, std::function<void()> action,
            QWidget* parent)
-      : QWidget(parent), _icon(icon), _action(std::move(action)) {
+      : PressableTile(title, std::move(action), false, parent), _icon(icon) {
     setObjectName(QStringLiteral("dataTile"));
-    setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::StrongFocus);
-    setAttribute(Qt::WA_Hover);
-    setAccessibleName(title);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(16 + 24 + 16, 12, 16 + 24 + 8, 12);
     auto* texts = new QVBoxLayout;
@@ -75,23 +73,9 @@ class DataTile : public QWidget {
     paintIcon(p, QRectF(16, mid - 12, 24, 24), _icon, t.muted());
     paintIcon(p, QRectF(width() - 16 - 24, mid - 12, 24, 24), AppIcon::chevronRight, t.muted());
   }
-  void mouseReleaseEvent(QMouseEvent* e) override {
-    if (rect().contains(e->position().toPoint()) && e->button() == Qt::LeftButton) run();
-  }
-  void keyPressEvent(QKeyEvent* e) override {
-    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Space) {
-      run();
-      return;
-    }
-    QWidget::keyPressEvent(e);
-  }
 
  private:
-  void run() {
-    if (_action) _action();
-  }
   AppIcon _icon;
-  std::function<void()> _action;
 };
 
 }  // namespace

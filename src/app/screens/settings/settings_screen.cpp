@@ -22,6 +22,7 @@
 #include "app/screens/settings/settings_packs_section.h"
 #include "app/screens/settings/settings_page.h"
 #include "app/screens/settings/settings_parts.h"
+#include "app/screens/settings/pressable_tile.h"
 #include "app/screens/settings/settings_site_section.h"
 #include "app/widgets/icon_painter.h"
 #include "app/widgets/key_bindings.h"
@@ -32,17 +33,14 @@ namespace {
 
 // A row of the sidebar (wide) or of the section list (phone): painted here so that the
 // chosen one's fill follows the theme and fades in.
-class SectionRow : public QWidget {
+// The action rebuilds the list the row stands in, so it runs after the row's own event.
+class SectionRow : public PressableTile {
  public:
   SectionRow(const SettingsScreen::Section& section, bool phone, bool chosen, std::function<void()> action,
              QWidget* parent)
-      : QWidget(parent), _icon(section.icon), _title(section.title), _phone(phone), _chosen(chosen),
-        _action(std::move(action)) {
+      : PressableTile(section.title, std::move(action), true, parent), _icon(section.icon), _title(section.title),
+        _phone(phone), _chosen(chosen) {
     setObjectName((phone ? QStringLiteral("settingsRow_") : QStringLiteral("settingsTile_")) + section.id);
-    setAccessibleName(section.title);
-    setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::StrongFocus);
-    setAttribute(Qt::WA_Hover);
     setFixedHeight(phone ? 52 : 38);
     if (_chosen && !_phone) {
       auto* fade = new QVariantAnimation(this);
@@ -88,29 +86,13 @@ class SectionRow : public QWidget {
                _title);
     if (_phone) paintIcon(p, QRectF(width() - 16 - 20, mid - 10, 20, 20), AppIcon::chevronRight, t.muted());
   }
-  void mouseReleaseEvent(QMouseEvent* e) override {
-    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint())) run();
-  }
-  void keyPressEvent(QKeyEvent* e) override {
-    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Space) {
-      run();
-      return;
-    }
-    QWidget::keyPressEvent(e);
-  }
 
  private:
-  void run() {
-    // The action rebuilds the list this row is in: not from inside the row's own event.
-    QMetaObject::invokeMethod(
-        this, [action = _action] { action(); }, Qt::QueuedConnection);
-  }
   AppIcon _icon;
   QString _title;
   bool _phone;
   bool _chosen;
   double _fill = 1.0;
-  std::function<void()> _action;
 };
 
 void clearLayout(QLayout* layout) {
