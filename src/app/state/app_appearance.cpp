@@ -45,9 +45,11 @@ QFuture<AppAppearance::Push> AppAppearance::setReporting(const AppearanceSpec& a
   adopt(appearance);
   if (!client || !client->isConfigured() || !AppPrefs::syncAppearance().value())
     return QtFuture::makeReadyFuture(Push::notSent);
+  // No context object: nothing here needs one, and Qt 6.4's failure handler with a context
+  // crashed when a push still under way was dropped at exit (its promise broken).
   return client->setAppearance(appearance.toJson())
-      .then(this, [] { return Push::sent; })
-      .onFailed(this, [] { return Push::failed; });
+      .then([] { return Push::sent; })
+      .onFailed([] { return Push::failed; });
 }
 
 QFuture<void> AppAppearance::pullFromDaemon(CorvelClient& client) {
