@@ -1,4 +1,4 @@
-// test-options: WEBENGINE TIMEOUT 600 LIBS corvel_app_harness Qt6::WebEngineWidgets
+// test-options: WEBENGINE SERIAL TIMEOUT 600 LIBS corvel_app_harness Qt6::WebEngineWidgets
 // The task strip and the task menu of the open note as the application assembles them:
 // what each choice writes to the store, the reminders it schedules, and the pickers.
 #include <QCalendarWidget>
