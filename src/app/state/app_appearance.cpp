@@ -45,11 +45,17 @@ QFuture<AppAppearance::Push> AppAppearance::setReporting(const AppearanceSpec& a
   adopt(appearance);
   if (!client || !client->isConfigured() || !AppPrefs::syncAppearance().value())
     return QtFuture::makeReadyFuture(Push::notSent);
-  // No context object: nothing here needs one, and Qt 6.4's failure handler with a context
-  // crashed when a push still under way was dropped at exit (its promise broken).
-  return client->setAppearance(appearance.toJson())
-      .then([] { return Push::sent; })
-      .onFailed([] { return Push::failed; });
+  // One continuation that sees the future itself: a push dropped unanswered (its request
+  // gone with the network manager at exit) ends cancelled, and Qt 6.4's onFailed then
+  // reads a result that was never made.
+  return client->setAppearance(appearance.toJson()).then([](QFuture<void> f) {
+    try {
+      f.waitForFinished();
+      return f.isCanceled() ? Push::failed : Push::sent;
+    } catch (...) {
+      return Push::failed;
+    }
+  });
 }
 
 QFuture<void> AppAppearance::pullFromDaemon(CorvelClient& client) {
