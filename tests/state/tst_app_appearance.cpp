@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include "app/api/network_access.h"
 #include "app/models/builtin_appearances.h"
 #include "app/services/app_prefs.h"
 #include "app/state/app_appearance.h"
@@ -101,6 +102,21 @@ class TestAppAppearance : public QObject {
     const auto puts = _env->server.requestsTo("/api/settings/appearance");
     QCOMPARE(puts.size(), sent ? 1 : 0);
     if (sent) QCOMPARE(QString::fromUtf8(puts[0].body), chosen.encode());
+  }
+
+  // A push still under way when the network manager goes, as at the app's exit, ends as
+  // not sent: the request's promise is dropped unanswered.
+  void pushDroppedWithTheNetworkEndsAsFailed() {
+    AppPrefs::setSyncAppearance(true);
+    TestHttpServer::Response never;
+    never.hang = true;
+    _env->server.route("PUT", "/api/settings/appearance", [never](const TestHttpServer::Request&) { return never; });
+    QFuture<AppAppearance::Push> push = appearance.setReporting(builtin("dune"), &_env->client);
+    QVERIFY(TestWait::until([&] { return !_env->server.requestsTo("/api/settings/appearance").isEmpty(); }));
+    delete NetworkAccess::manager();
+    QVERIFY(TestWait::until([&] { return push.isFinished(); }));
+    QVERIFY(push.isCanceled() || push.result() == AppAppearance::Push::failed);
+    QCOMPARE(appearance.value().id(), QStringLiteral("dune"));
   }
 
   void failedPushKeepsTheLocalChoice() {
