@@ -106,28 +106,6 @@ class TestEditorTask : public QObject {
     app = std::make_unique<AppHarness>();
     QVERIFY(app->startToEditor());
   }
-
-  // "Make a task" on a note being composed stores it first; a blank one stays unsaved.
-  void aComposedNoteIsSavedFirst() {
-    QVERIFY(app->composeNew());
-    bool blankDone = false;
-    app->core()->setTask(QStringLiteral("todo"), std::nullopt, std::nullopt, std::nullopt, [&] { blankDone = true; });
-    QTRY_VERIFY(blankDone);
-    QVERIFY(!app->core()->noteId());
-    QVERIFY(!app->core()->status());
-
-    QVERIFY(app->composeNew());
-    app->type(QStringLiteral("Groceries for the week"));
-    QTRY_COMPARE(app->core()->markdown().contains("Groceries"), true);
-    bool done = false;
-    app->core()->setTask(QStringLiteral("todo"), std::nullopt, std::nullopt, std::nullopt, [&] { done = true; });
-    QTRY_VERIFY(done);
-    const std::optional<Note> note = app->noteContaining(QStringLiteral("Groceries for the week"));
-    QVERIFY(note);
-    QCOMPARE(note->status, Text("todo"));
-    QCOMPARE(app->core()->noteId(), Text(note->id));
-    QTRY_VERIFY(pane()->taskStrip()->isVisible());
-  }
   void cleanupTestCase() { app.reset(); }
   void cleanup() {
     if (topLayer()) topLayer()->finish(std::nullopt);
@@ -324,6 +302,27 @@ class TestEditorTask : public QObject {
     QCOMPARE(pane()->taskStrip()->pill()->status(), QString("todo"));
   }
 
+  // "Make a task" on a note being composed stores it first; a blank one stays unsaved.
+  void aComposedNoteIsSavedFirst() {
+    QVERIFY(app->composeNew());
+    bool blankDone = false;
+    app->core()->setTask(QStringLiteral("todo"), std::nullopt, std::nullopt, std::nullopt, [&] { blankDone = true; });
+    QTRY_VERIFY(blankDone);
+    QVERIFY(!app->core()->noteId());
+    QVERIFY(!app->core()->status());
+
+    QVERIFY(app->composeNew());
+    app->type(QStringLiteral("Groceries for the week"));
+    QTRY_COMPARE(app->core()->markdown().contains("Groceries"), true);
+    bool done = false;
+    app->core()->setTask(QStringLiteral("todo"), std::nullopt, std::nullopt, std::nullopt, [&] { done = true; });
+    QTRY_VERIFY(done);
+    const std::optional<Note> note = app->noteContaining(QStringLiteral("Groceries for the week"));
+    QVERIFY(note);
+    QCOMPARE(note->status, Text("todo"));
+    QCOMPARE(app->core()->noteId(), Text(note->id));
+    QTRY_VERIFY(pane()->taskStrip()->isVisible());
+  }
 };
 
 CORVEL_APP_TEST_MAIN(TestEditorTask)
