@@ -11,6 +11,7 @@
 #include "app/screens/editor/task_strip.h"
 #include "app/services/reminders.h"
 #include "app/state/editor_core.h"
+#include "app/state/workspace_controller.h"
 #include "app/util/time_utils.h"
 #include "app/widgets/actions_popup.h"
 #include "app/widgets/modal_layer.h"
@@ -300,6 +301,23 @@ class TestEditorTask : public QObject {
     QCOMPARE(app->core()->status(), Text("todo"));
     QCOMPARE(app->core()->dueAtIso(), Text(due));
     QCOMPARE(pane()->taskStrip()->pill()->status(), QString("todo"));
+  }
+
+  // After a choice in the menu the keyboard is the note's again: what is typed next lands
+  // in it, however quickly the menu's focus came and went.
+  void typingAfterTheMenuLandsInTheNote() {
+    open(QStringLiteral("todo"));
+    const QStringList rows{"Doing", "Waiting", "To-do", "Doing", "Waiting", "To-do"};
+    for (int i = 0; i < rows.size(); ++i) {
+      pane()->showTaskMenu(pane()->taskStrip());
+      QVERIFY(choose(rows[i]));
+      QVERIFY(closed());
+      QTRY_COMPARE(app->core()->status(), Text(rows[i] == "To-do" ? "todo" : rows[i].toLower()));
+      const QString word = QStringLiteral("w%1x").arg(i);
+      app->type(word);
+      QTRY_VERIFY2(app->core()->markdown().contains(word), qPrintable(word));
+      QTRY_VERIFY(app->workspace().editorFocused());
+    }
   }
 
   // "Make a task" on a note being composed stores it first; a blank one stays unsaved.

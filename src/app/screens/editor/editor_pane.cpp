@@ -60,6 +60,7 @@
 #include "app/widgets/after_paint.h"
 #include "app/widgets/busy_spinner.h"
 #include "app/widgets/file_drop_veil.h"
+#include "app/widgets/modal_layer.h"
 #include "app/widgets/tag_pill_fab.h"
 #include "app/widgets/theme_colors.h"
 #include "app/widgets/widgets_layout.h"
@@ -100,7 +101,8 @@ EditorPane::EditorPane(CorvelClient* client, std::shared_ptr<LocalStore> store, 
   if (!hooks.focusEditorNative && messenger) {
     // The runner gives the web view the window's keyboard focus; a failure changes nothing.
     QPointer<Messenger> channelMessenger(messenger);
-    hooks.focusEditorNative = [channelMessenger] {
+    hooks.focusEditorNative = [channelMessenger, self = QPointer<EditorPane>(this)] {
+      if (self) self->_resyncPageFocus();
       if (channelMessenger) MethodChannel(channelMessenger, QStringLiteral("corvel/window")).invokeMethod(QStringLiteral("focusEditor"));
     };
   }
@@ -534,8 +536,22 @@ bool EditorPane::_isWebWidget(const QWidget* widget) const {
   return false;
 }
 
+void EditorPane::_resyncPageFocus() {
+  // The web view can hold the keyboard while its page never learnt that it came back (a
+  // quick out and in through a closing menu): the page's last report says it has none.
+  // Going out and in once more tells the page again.
+  QWidget* proxy = _view ? _view->focusProxy() : nullptr;
+  if (!proxy || !proxy->hasFocus() || !_workspace || _workspace->editorFocused()) return;
+  proxy->clearFocus();
+  proxy->setFocus(Qt::OtherFocusReason);
+}
+
 void EditorPane::_onAppFocusChanged(QWidget*, QWidget* now) {
   if (!now || _isWebWidget(now) || !_workspace || !_workspace->editorFocused()) return;
+  // A menu or sheet over the window borrows the keyboard: the page keeps its caret where
+  // it was, so that the keys typed as soon as the layer closes land in the note.
+  for (QWidget* w = now; w; w = w->parentWidget())
+    if (qobject_cast<ModalLayer*>(w)) return _workspace->setEditorFocused(false);
   _workspace->requestEditorBlur();
 }
 

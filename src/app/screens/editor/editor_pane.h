@@ -130,6 +130,7 @@ class EditorPane : public QWidget {
   void _startPage();
   void _rebuild();
   void _layoutLayers();
+  void _resyncPageFocus();
   void _onAppFocusChanged(QWidget* old, QWidget* now);
   bool _isWebWidget(const QWidget* widget) const;
   QToolButton* _chromeButton(const QString& tooltip, const QString& glyph, std::function<void()> onPress, QWidget* parent);
