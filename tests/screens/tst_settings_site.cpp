@@ -8,7 +8,7 @@
 #include "app/screens/settings/profile_fields.h"
 #include "app/screens/settings/settings_screen.h"
 #include "app/screens/settings/settings_site_section.h"
-#include "app/screens/settings/site_form_button.h"
+#include "app/widgets/themed_button.h"
 #include "app/screens/settings/site_form_field.h"
 #include "app/screens/settings/site_settings_screen.h"
 #include "app/screens/settings/copy_field.h"

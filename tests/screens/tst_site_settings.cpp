@@ -15,7 +15,7 @@
 #include "app/screens/settings/settings_context.h"
 #include "app/screens/settings/settings_site_section.h"
 #include "app/screens/settings/site_address_panel.h"
-#include "app/screens/settings/site_form_button.h"
+#include "app/widgets/themed_button.h"
 #include "app/screens/settings/site_form_field.h"
 #include "app/screens/settings/site_settings_screen.h"
 #include "app/widgets/modal_layer.h"
@@ -429,7 +429,7 @@ class TestSiteSettings : public QObject {
     panel->start();
     QTRY_VERIFY(panel->domainsLoaded());
     auto verifyButton = [&] {
-      return cardsOf(panel).first()->findChild<SiteFormButton*>(QStringLiteral("domainVerify"));
+      return cardsOf(panel).first()->findChild<ThemedButton*>(QStringLiteral("domainVerify"));
     };
     verifyButton()->click();
     QVERIFY(panel->domainBusy());

@@ -19,10 +19,10 @@
 
 #include "app/screens/settings/settings_page.h"
 #include "app/screens/settings/settings_parts.h"
-#include "app/widgets/busy_spinner.h"
 #include "app/widgets/icon_painter.h"
 #include "app/widgets/notice_area.h"
 #include "app/widgets/theme_colors.h"
+#include "app/widgets/themed_button.h"
 #include "app/widgets/ui_font.h"
 
 namespace OnboardingParts {
@@ -86,60 +86,22 @@ QLabel* text(const QString& value, double size, int weight, Tone tone, QWidget* 
 QWidget* icon(AppIcon which, int size, Tone tone, QWidget* parent) { return new IconBox(which, size, tone, parent); }
 
 QPushButton* filledButton(const QString& label, int height, QWidget* parent) {
-  auto* b = new QPushButton(label, parent);
-  b->setCursor(Qt::PointingHandCursor);
+  auto* b = new ThemedButton(label, ThemedButton::Kind::filled, parent);
   b->setFont(uiFont(14, 600));
   if (height > 0) b->setFixedHeight(height);
   b->setMinimumWidth(96);
-  SettingsParts::followTheme(b, [b] {
-    const ThemeColors& t = ThemeColors::current();
-    b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: %3px;"
-                                    " padding: 8px 18px; }"
-                                    "QPushButton:disabled { background: %4; color: %5; }"
-                                    "QPushButton:focus { border: 2px solid %6; }")
-                         .arg(t.primary.name(), t.onPrimary.name())
-                         .arg(int(t.radius))
-                         .arg(withAlpha(t.onSurface, 0.12).name(QColor::HexArgb),
-                              withAlpha(t.onSurface, 0.38).name(QColor::HexArgb), withAlpha(t.onPrimary, 0.6).name(QColor::HexArgb)));
-  });
   return b;
 }
 
 QPushButton* textButton(const QString& label, QWidget* parent, std::optional<AppIcon> withIcon) {
-  auto* b = new QPushButton(label, parent);
-  b->setCursor(Qt::PointingHandCursor);
-  b->setFont(uiFont(13.5, 600));
-  SettingsParts::followTheme(b, [b, withIcon] {
-    const ThemeColors& t = ThemeColors::current();
-    if (withIcon) b->setIcon(makeIcon(*withIcon, t.primary, 16));
-    b->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: none; padding: 6px 8px; }"
-                                    "QPushButton:disabled { color: %2; }"
-                                    "QPushButton:focus { text-decoration: underline; }")
-                         .arg(t.primary.name(), withAlpha(t.onSurface, 0.38).name(QColor::HexArgb)));
-  });
+  auto* b = new ThemedButton(label, ThemedButton::Kind::text, parent);
+  if (withIcon) b->setAppIcon(*withIcon, 16);
   return b;
 }
 
 void setBusy(QPushButton* button, bool busy) {
-  auto* spinner = button->findChild<BusySpinner*>(QStringLiteral("buttonSpinner"));
-  if (!spinner && busy) {
-    spinner = new BusySpinner(20, 2, button);
-    spinner->setObjectName(QStringLiteral("buttonSpinner"));
-    spinner->setAttribute(Qt::WA_TransparentForMouseEvents);
-  }
-  if (busy) {
-    if (!button->property("idleText").isValid()) button->setProperty("idleText", button->text());
-    button->setText(QString());
-    spinner->setColor(ThemeColors::current().muted());
-    spinner->move((button->width() - spinner->width()) / 2, (button->height() - spinner->height()) / 2);
-    spinner->show();
-  } else {
-    if (spinner) spinner->hide();
-    const QVariant idle = button->property("idleText");
-    if (idle.isValid()) button->setText(idle.toString());
-    button->setProperty("idleText", QVariant());
-  }
-  button->setEnabled(!busy);
+  if (auto* themed = qobject_cast<ThemedButton*>(button)) themed->setBusy(busy);
+  else button->setEnabled(!busy);
 }
 
 QLineEdit* field(const QString& hint, QWidget* parent) {

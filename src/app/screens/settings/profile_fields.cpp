@@ -9,7 +9,7 @@
 #include "app/api/corvel_client.h"
 #include "app/api/unauthorized.h"
 #include "app/screens/settings/settings_parts.h"
-#include "app/screens/settings/site_form_button.h"
+#include "app/widgets/themed_button.h"
 #include "app/screens/settings/site_form_field.h"
 #include "app/util/json_text.h"
 #include "app/widgets/busy_spinner.h"
@@ -65,7 +65,7 @@ ProfileFields::ProfileFields(CorvelClient* client, QWidget* parent) : QWidget(pa
   _errorLabel->setObjectName(QStringLiteral("profileLoadError"));
   _errorLabel->setWordWrap(true);
   _errorLabel->setFont(uiFont(12.5));
-  _retry = new SiteFormButton(QStringLiteral("Retry"), SiteFormButton::Kind::text, form);
+  _retry = new ThemedButton(QStringLiteral("Retry"), ThemedButton::Kind::text, form);
   _retry->setObjectName(QStringLiteral("profileRetry"));
   auto* errorRow = new QHBoxLayout;
   errorRow->setSpacing(8);
@@ -73,7 +73,7 @@ ProfileFields::ProfileFields(CorvelClient* client, QWidget* parent) : QWidget(pa
   errorRow->addWidget(_retry, 0, Qt::AlignVCenter);
   column->addLayout(errorRow);
 
-  _save = new SiteFormButton(QStringLiteral("Save"), SiteFormButton::Kind::filled, form);
+  _save = new ThemedButton(QStringLiteral("Save"), ThemedButton::Kind::filled, form);
   _save->setObjectName(QStringLiteral("profileSave"));
   column->addWidget(_save, 0, Qt::AlignLeft);
   _statusLabel = new QLabel(form);

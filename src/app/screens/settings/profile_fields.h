@@ -6,7 +6,7 @@
 class CorvelClient;
 class QLabel;
 class QStackedLayout;
-class SiteFormButton;
+class ThemedButton;
 class SiteFormField;
 class BusySpinner;
 
@@ -29,7 +29,7 @@ class ProfileFields : public QWidget {
   SiteFormField* focusField() const { return _focus; }
   SiteFormField* projectsField() const { return _projects; }
   SiteFormField* preferencesField() const { return _preferences; }
-  SiteFormButton* saveButton() const { return _save; }
+  ThemedButton* saveButton() const { return _save; }
 
   void load();
   void save();
@@ -50,8 +50,8 @@ class ProfileFields : public QWidget {
   SiteFormField* _focus = nullptr;
   SiteFormField* _projects = nullptr;
   SiteFormField* _preferences = nullptr;
-  SiteFormButton* _save = nullptr;
+  ThemedButton* _save = nullptr;
   QLabel* _statusLabel = nullptr;
   QLabel* _errorLabel = nullptr;
-  SiteFormButton* _retry = nullptr;
+  ThemedButton* _retry = nullptr;
 };

@@ -11,11 +11,11 @@
 #include <QVBoxLayout>
 
 #include "app/state/app_appearance.h"
-#include "app/widgets/busy_spinner.h"
 #include "app/widgets/dialog_card.h"
 #include "app/widgets/icon_painter.h"
 #include "app/widgets/modal_layer.h"
 #include "app/widgets/theme_colors.h"
+#include "app/widgets/themed_button.h"
 #include "app/widgets/ui_font.h"
 
 namespace {
@@ -129,68 +129,19 @@ QWidget* gap(int height, QWidget* parent) {
 
 namespace SettingsParts {
 
-namespace {
-QColor buttonText(ButtonKind kind, const ThemeColors& t) {
-  switch (kind) {
-    case ButtonKind::filled:
-      return t.onPrimary;
-    case ButtonKind::tonal:
-      return t.onSurface;
-    case ButtonKind::outlined:
-    case ButtonKind::text:
-      return t.primary;
-  }
-  return t.primary;
-}
-}  // namespace
-
 QPushButton* button(const QString& text, ButtonKind kind, std::optional<AppIcon> icon, bool fullWidth,
                     QWidget* parent) {
-  auto* b = new QPushButton(text, parent);
-  b->setCursor(Qt::PointingHandCursor);
+  auto* b = new ThemedButton(text, kind, parent);
   b->setFont(uiFont(13, 600));
   b->setMinimumHeight(kind == ButtonKind::text ? 32 : 38);
-  if (fullWidth) b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-  else b->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
-  followTheme(b, [b, kind, icon] {
-    const ThemeColors& t = ThemeColors::current();
-    const QColor fg = buttonText(kind, t);
-    QString fill = QStringLiteral("transparent");
-    QString border = QStringLiteral("none");
-    if (kind == ButtonKind::filled) fill = t.primary.name(QColor::HexArgb);
-    if (kind == ButtonKind::tonal)
-      fill = (t.secondaryContainer.isValid() ? t.secondaryContainer : t.secondary).name(QColor::HexArgb);
-    if (kind == ButtonKind::outlined) border = QStringLiteral("1px solid ") + t.outline.name(QColor::HexArgb);
-    b->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: %2; border: %3; border-radius: %4px;"
-                                    " padding: 6px 16px; }"
-                                    "QPushButton:hover { background: %5; }"
-                                    "QPushButton:disabled { color: %6; }")
-                         .arg(fg.name(QColor::HexArgb), fill, border)
-                         .arg(int(t.radius + 0.5))
-                         .arg(kind == ButtonKind::filled || kind == ButtonKind::tonal ? fill
-                                                                                     : withAlpha(t.primary, 0.08).name(QColor::HexArgb))
-                         .arg(withAlpha(fg, 0.45).name(QColor::HexArgb)));
-    if (icon) b->setIcon(makeIcon(*icon, fg, 18));
-  });
+  b->setSizePolicy(fullWidth ? QSizePolicy::Expanding : QSizePolicy::Maximum, QSizePolicy::Fixed);
+  if (icon) b->setAppIcon(*icon, 18);
   return b;
 }
 
 void setButtonBusy(QPushButton* b, bool busy) {
-  auto* ring = b->findChild<BusySpinner*>(QStringLiteral("buttonBusy"));
-  b->setEnabled(!busy);
-  if (!busy) {
-    if (ring) ring->deleteLater();
-    if (b->property("busyIcon").isValid()) b->setIcon(b->property("busyIcon").value<QIcon>());
-    return;
-  }
-  if (ring) return;
-  b->setProperty("busyIcon", QVariant::fromValue(b->icon()));
-  b->setIcon(QIcon());
-  ring = new BusySpinner(16, 2, b);
-  ring->setObjectName(QStringLiteral("buttonBusy"));
-  ring->setColor(withAlpha(ThemeColors::current().onSurface, 0.6));
-  ring->move(12, (b->height() - 16) / 2);
-  ring->show();
+  if (auto* themed = qobject_cast<ThemedButton*>(b)) themed->setBusy(busy);
+  else b->setEnabled(!busy);
 }
 
 QWidget* badge(const QString& text, QWidget* parent) {

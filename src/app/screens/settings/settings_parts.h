@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "app/util/app_icons.h"
+#include "app/widgets/themed_button.h"
 
 class QPushButton;
 class QWidget;
@@ -37,12 +38,12 @@ void followTheme(QWidget* widget, std::function<void()> apply);
 }  // namespace SettingsParts
 
 namespace SettingsParts {
-// The settings' buttons: filled (primary), tonal (secondary container), outlined, and
-// text (no fill, primary text). `icon` is drawn before the text; `fullWidth` stretches.
-enum class ButtonKind { filled, tonal, outlined, text };
+// The settings' buttons, themed buttons at the settings' size. `icon` is drawn before the
+// text; `fullWidth` stretches.
+using ButtonKind = ThemedButton::Kind;
 QPushButton* button(const QString& text, ButtonKind kind, std::optional<AppIcon> icon = std::nullopt,
                     bool fullWidth = false, QWidget* parent = nullptr);
-// Shows a busy ring in place of a button's icon (and disables it) while `busy`.
+// A themed button's busy ring (and any button disabled) while `busy`.
 void setButtonBusy(QPushButton* button, bool busy);
 // A small pill ("This device", "Managed"): 11 px bold, primary on primary at 15 %.
 QWidget* badge(const QString& text, QWidget* parent = nullptr);

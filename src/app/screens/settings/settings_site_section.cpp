@@ -9,7 +9,7 @@
 #include "app/screens/settings/profile_fields.h"
 #include "app/screens/settings/settings_context.h"
 #include "app/screens/settings/settings_parts.h"
-#include "app/screens/settings/site_form_button.h"
+#include "app/widgets/themed_button.h"
 #include "app/screens/settings/site_settings_screen.h"
 
 SettingsSiteSection::SettingsSiteSection(SettingsContext* ctx, QWidget* parent) : QWidget(parent), _ctx(ctx) {
@@ -46,7 +46,7 @@ QWidget* SettingsSiteSection::buildEmailSection() {
   _inboxField = new CopyField(QStringLiteral("Your inbox address"), _ctx->inboxAddress(), true, _inbox);
   column->addWidget(_inboxField);
   column->addWidget(SettingsParts::gap(10, _inbox));
-  _regenerate = new SiteFormButton(QStringLiteral("Regenerate"), SiteFormButton::Kind::outlined, _inbox);
+  _regenerate = new ThemedButton(QStringLiteral("Regenerate"), ThemedButton::Kind::outlined, _inbox);
   _regenerate->setObjectName(QStringLiteral("inboxRegenerate"));
   _regenerate->setAppIcon(AppIcon::renew, 16);
   column->addWidget(_regenerate, 0, Qt::AlignLeft);
@@ -57,7 +57,7 @@ QWidget* SettingsSiteSection::buildEmailSection() {
 void SettingsSiteSection::refreshEmail() {
   _inbox->setVisible(_ctx->hasInbox());
   if (_inboxField->value() != _ctx->inboxAddress()) _inboxField->setValue(_ctx->inboxAddress());
-  if (_regenerate->isBusy() != _regenerating) _regenerate->setBusy(_regenerating, 14, true);
+  if (_regenerate->isBusy() != _regenerating) _regenerate->setBusy(_regenerating);
 }
 
 void SettingsSiteSection::regenerateEmail() {

@@ -3,7 +3,7 @@
 #include <QWidget>
 
 class SettingsContext;
-class SiteFormButton;
+class ThemedButton;
 class CopyField;
 class QLabel;
 
@@ -16,7 +16,7 @@ class SettingsSiteSection : public QWidget {
   bool regenerating() const { return _regenerating; }
   QWidget* inboxArea() const { return _inbox; }
   CopyField* inboxField() const { return _inboxField; }
-  SiteFormButton* regenerateButton() const { return _regenerate; }
+  ThemedButton* regenerateButton() const { return _regenerate; }
 
   // Asks first; a confirmed regeneration replaces the inbox address.
   void regenerateEmail();
@@ -29,5 +29,5 @@ class SettingsSiteSection : public QWidget {
   bool _regenerating = false;
   QWidget* _inbox = nullptr;
   CopyField* _inboxField = nullptr;
-  SiteFormButton* _regenerate = nullptr;
+  ThemedButton* _regenerate = nullptr;
 };

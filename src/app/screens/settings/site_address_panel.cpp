@@ -13,7 +13,7 @@
 #include "app/api/corvel_client.h"
 #include "app/screens/settings/deed_confirm.h"
 #include "app/screens/settings/settings_parts.h"
-#include "app/screens/settings/site_form_button.h"
+#include "app/widgets/themed_button.h"
 #include "app/screens/settings/site_form_field.h"
 #include "app/state/notice.h"
 #include "app/util/domain_name.h"
@@ -199,7 +199,7 @@ SiteAddressPanel::SiteAddressPanel(CorvelClient* client, QWidget* parent) : QWid
   _addressField->setObjectName(QStringLiteral("siteAddressField"));
   _addressField->line()->setInputMethodHints(Qt::ImhNoAutoUppercase | Qt::ImhNoPredictiveText | Qt::ImhLowercaseOnly);
   claimRow->addWidget(_addressField, 1);
-  _claim = new SiteFormButton(QStringLiteral("Claim"), SiteFormButton::Kind::filled, _addressSection);
+  _claim = new ThemedButton(QStringLiteral("Claim"), ThemedButton::Kind::filled, _addressSection);
   _claim->setObjectName(QStringLiteral("siteClaim"));
   _claim->setFixedHeight(48);
   claimRow->addWidget(_claim, 0, Qt::AlignBottom);
@@ -239,7 +239,7 @@ SiteAddressPanel::SiteAddressPanel(CorvelClient* client, QWidget* parent) : QWid
   _newDomain->setObjectName(QStringLiteral("siteNewDomain"));
   _newDomain->line()->setInputMethodHints(Qt::ImhUrlCharactersOnly | Qt::ImhNoAutoUppercase | Qt::ImhNoPredictiveText);
   addRow->addWidget(_newDomain, 1);
-  _add = new SiteFormButton(QStringLiteral("Add"), SiteFormButton::Kind::filled, _domainsSection);
+  _add = new ThemedButton(QStringLiteral("Add"), ThemedButton::Kind::filled, _domainsSection);
   _add->setObjectName(QStringLiteral("siteAddDomain"));
   _add->setFixedHeight(48);
   addRow->addWidget(_add, 0, Qt::AlignBottom);
@@ -368,7 +368,7 @@ void SiteAddressPanel::refreshAddress() {
   _addressField->setSuffix(hostedSuffix());
   _addressField->setEnabled(!_renameNotBefore.has_value());
   _claim->setLabel(_name.isEmpty() ? QStringLiteral("Claim") : QStringLiteral("Rename"));
-  if (_claim->isBusy() != _claiming) _claim->setBusy(_claiming, 16);
+  if (_claim->isBusy() != _claiming) _claim->setBusy(_claiming);
   const QString typed = _addressField->text().trimmed().toLower();
   _claim->setEnabled(!_claiming && !_renameNotBefore && _available && !typed.isEmpty() && typed != _name);
   _checkLine->setText(_checkMessage);
@@ -464,9 +464,9 @@ void SiteAddressPanel::rebuildDomains() {
       route->setObjectName(QStringLiteral("domainRouting"));
       route->setTextInteractionFlags(Qt::TextSelectableByMouse);
       column->addWidget(route);
-      auto* verify = new SiteFormButton(QStringLiteral("Verify"), SiteFormButton::Kind::tonal, card);
+      auto* verify = new ThemedButton(QStringLiteral("Verify"), ThemedButton::Kind::tonal, card);
       verify->setObjectName(QStringLiteral("domainVerify"));
-      if (_domainBusy) verify->setBusy(true, 16);
+      if (_domainBusy) verify->setBusy(true);
       column->addWidget(verify, 0, Qt::AlignLeft);
       connect(verify, &QPushButton::clicked, this, [this, domain] { verifyDomain(domain); });
     }

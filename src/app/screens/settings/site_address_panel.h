@@ -12,7 +12,7 @@
 class CorvelClient;
 class QLabel;
 class QVBoxLayout;
-class SiteFormButton;
+class ThemedButton;
 class SiteFormField;
 
 // The address half of the site panel: the permanent host, the friendly address with its
@@ -43,9 +43,9 @@ class SiteAddressPanel : public QWidget {
   QString hostedSuffix() const;
 
   SiteFormField* addressField() const { return _addressField; }
-  SiteFormButton* claimButton() const { return _claim; }
+  ThemedButton* claimButton() const { return _claim; }
   SiteFormField* newDomainField() const { return _newDomain; }
-  SiteFormButton* addButton() const { return _add; }
+  ThemedButton* addButton() const { return _add; }
 
   void addDomain();
   void verifyDomain(const QString& domain);
@@ -87,12 +87,12 @@ class SiteAddressPanel : public QWidget {
   QLabel* _permanentLine = nullptr;
   QLabel* _friendlyLine = nullptr;
   SiteFormField* _addressField = nullptr;
-  SiteFormButton* _claim = nullptr;
+  ThemedButton* _claim = nullptr;
   QLabel* _checkLine = nullptr;
   QLabel* _renameLine = nullptr;
   QWidget* _between = nullptr;
   QWidget* _domainsSection = nullptr;
   QVBoxLayout* _cards = nullptr;
   SiteFormField* _newDomain = nullptr;
-  SiteFormButton* _add = nullptr;
+  ThemedButton* _add = nullptr;
 };

@@ -20,7 +20,7 @@
 #include "app/models/asset.h"
 #include "app/screens/settings/settings_parts.h"
 #include "app/screens/settings/site_address_panel.h"
-#include "app/screens/settings/site_form_button.h"
+#include "app/widgets/themed_button.h"
 #include "app/screens/settings/site_form_field.h"
 #include "app/screens/shell/root_navigator.h"
 #include "app/state/notice.h"
@@ -128,7 +128,7 @@ SiteSettingsScreen::SiteSettingsScreen(CorvelClient* client, SiteSection section
   if (_section != SiteSection::addressAndDomains) {
     content->addWidget(buildIdentity());
     content->addWidget(SettingsParts::gap(28, _content));
-    _save = new SiteFormButton(QStringLiteral("Save"), SiteFormButton::Kind::filled, _content);
+    _save = new ThemedButton(QStringLiteral("Save"), ThemedButton::Kind::filled, _content);
     _save->setObjectName(QStringLiteral("siteSave"));
     _save->setFixedHeight(48);
     _save->setFont(uiFont(15.5, 600));
@@ -182,11 +182,11 @@ QWidget* SiteSettingsScreen::buildIdentity() {
   side->setSpacing(6);
   auto* buttons = new QHBoxLayout;
   buttons->setSpacing(8);
-  _upload = new SiteFormButton(QStringLiteral("Upload"), SiteFormButton::Kind::tonal, box);
+  _upload = new ThemedButton(QStringLiteral("Upload"), ThemedButton::Kind::tonal, box);
   _upload->setObjectName(QStringLiteral("siteAvatarUpload"));
   _upload->setAppIcon(AppIcon::upload, 18);
   buttons->addWidget(_upload);
-  _removeAvatar = new SiteFormButton(QStringLiteral("Remove"), SiteFormButton::Kind::text, box);
+  _removeAvatar = new ThemedButton(QStringLiteral("Remove"), ThemedButton::Kind::text, box);
   _removeAvatar->setObjectName(QStringLiteral("siteAvatarRemove"));
   buttons->addWidget(_removeAvatar);
   buttons->addStretch(1);
@@ -244,14 +244,14 @@ void SiteSettingsScreen::load() {
 void SiteSettingsScreen::refresh() {
   _errorLabel->setText(_error);
   _pages->setCurrentWidget(_loading ? _waiting : !_error.isEmpty() ? static_cast<QWidget*>(_errorLabel) : _content);
-  if (_save && _save->isBusy() != _saving) _save->setBusy(_saving, 18);
+  if (_save && _save->isBusy() != _saving) _save->setBusy(_saving);
   if (_name) refreshAvatar();
 }
 
 void SiteSettingsScreen::refreshAvatar() {
   const bool set = !_avatarUrl.trimmed().isEmpty();
   _upload->setLabel(set ? QStringLiteral("Change") : QStringLiteral("Upload"));
-  if (_upload->isBusy() != _uploading) _upload->setBusy(_uploading, 16, true);
+  if (_upload->isBusy() != _uploading) _upload->setBusy(_uploading);
   _removeAvatar->setVisible(set);
   _removeAvatar->setEnabled(!_uploading);
   auto* circle = static_cast<AvatarCircle*>(_avatar);

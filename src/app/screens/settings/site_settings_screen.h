@@ -11,7 +11,7 @@ class CorvelClient;
 class QLabel;
 class QStackedLayout;
 class SiteAddressPanel;
-class SiteFormButton;
+class ThemedButton;
 class SiteFormField;
 
 // The panel that edits the public site (the user's blog): its identity (display name,
@@ -35,9 +35,9 @@ class SiteSettingsScreen : public QWidget {
 
   SiteFormField* nameField() const { return _name; }
   SiteFormField* taglineField() const { return _tagline; }
-  SiteFormButton* saveButton() const { return _save; }
-  SiteFormButton* avatarButton() const { return _upload; }
-  SiteFormButton* removeAvatarButton() const { return _removeAvatar; }
+  ThemedButton* saveButton() const { return _save; }
+  ThemedButton* avatarButton() const { return _upload; }
+  ThemedButton* removeAvatarButton() const { return _removeAvatar; }
   // The address half, or null for the identity section.
   SiteAddressPanel* addressPanel() const { return _address; }
 
@@ -75,7 +75,7 @@ class SiteSettingsScreen : public QWidget {
   SiteFormField* _name = nullptr;
   SiteFormField* _tagline = nullptr;
   QWidget* _avatar = nullptr;
-  SiteFormButton* _upload = nullptr;
-  SiteFormButton* _removeAvatar = nullptr;
-  SiteFormButton* _save = nullptr;
+  ThemedButton* _upload = nullptr;
+  ThemedButton* _removeAvatar = nullptr;
+  ThemedButton* _save = nullptr;
 };
