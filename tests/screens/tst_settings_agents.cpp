@@ -9,6 +9,7 @@
 #include "app/screens/settings/copy_field.h"
 #include "app/screens/settings/settings_page.h"
 #include "settings_env.h"
+#include "support/test_wait.h"
 
 using Response = TestHttpServer::Response;
 
@@ -26,6 +27,15 @@ class TestSettingsAgents : public QObject {
     SettingsScreen* settings = SettingsUi::open(env);
     if (!settings || !SettingsUi::openSection(settings, section)) return nullptr;
     return settings;
+  }
+  // "Connect an agent" from the section, on the page it pushes.
+  static ConnectAgentScreen* openConnectAgent(AppEnv& env, SettingsServer& server) {
+    SettingsScreen* settings = openAt(env, server, QStringLiteral("agents"));
+    if (!settings || !SettingsUi::click(settings->sectionBody(QStringLiteral("agents")), QStringLiteral("connectAgentButton")))
+      return nullptr;
+    ConnectAgentScreen* page = nullptr;
+    (void)TestWait::until([&] { return (page = qobject_cast<ConnectAgentScreen*>(env.nav()->top())) != nullptr; }, 5000);
+    return page;
   }
   static QStringList labels(QWidget* list) {
     QStringList out;
@@ -145,11 +155,8 @@ class TestSettingsAgents : public QObject {
       return Response::json(QByteArray("{}"));
     });
     AppEnv env(&_secrets);
-    SettingsScreen* settings = openAt(env, server, QStringLiteral("agents"));
-    QVERIFY(settings);
-    QVERIFY(SettingsUi::click(settings->sectionBody(QStringLiteral("agents")), QStringLiteral("connectAgentButton")));
-    ConnectAgentScreen* page = nullptr;
-    QTRY_VERIFY((page = qobject_cast<ConnectAgentScreen*>(env.nav()->top())));
+    ConnectAgentScreen* page = openConnectAgent(env, server);
+    QVERIFY(page);
     page->setPollIntervalMs(100);
     QTRY_VERIFY(page->polling());
     QTRY_COMPARE(int(page->pending().size()), 2);
@@ -196,11 +203,8 @@ class TestSettingsAgents : public QObject {
       return Response::json(QByteArray("{}"));
     });
     AppEnv env(&_secrets);
-    SettingsScreen* settings = openAt(env, server, QStringLiteral("agents"));
-    QVERIFY(settings);
-    QVERIFY(SettingsUi::click(settings->sectionBody(QStringLiteral("agents")), QStringLiteral("connectAgentButton")));
-    ConnectAgentScreen* page = nullptr;
-    QTRY_VERIFY((page = qobject_cast<ConnectAgentScreen*>(env.nav()->top())));
+    ConnectAgentScreen* page = openConnectAgent(env, server);
+    QVERIFY(page);
     QVERIFY(SettingsUi::click(page, QStringLiteral("mintLinkButton")));
     QTRY_VERIFY(!server.http.requestsTo(QStringLiteral("/api/connect/codes")).isEmpty());
     page->close();

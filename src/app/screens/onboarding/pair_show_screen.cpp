@@ -165,33 +165,28 @@ void PairShowScreen::showCode() {
   panel->setStyleSheet(QStringLiteral("QLabel { background: white; border-radius: 16px; padding: 16px; }"));
   _body->addWidget(panel, 0, Qt::AlignHCenter);
   _body->addSpacing(20);
-  QLabel* how = text(QStringLiteral("On your other device, choose “Pair this device” on its welcome screen, or "
-                                    "“Pair with a link” in its Settings, then scan this code or paste the pairing link."),
-                     14, 400, Tone::normal, holder);
-  how->setAlignment(Qt::AlignHCenter);
-  _body->addWidget(how);
-  _body->addSpacing(8);
-  QLabel* base = text(_baseUrl, 12.5, 400, Tone::muted, holder);
-  base->setObjectName(QStringLiteral("pairBaseUrl"));
-  base->setAlignment(Qt::AlignHCenter);
-  _body->addWidget(base);
-  _body->addSpacing(12);
+  auto centred = [&](const QString& words, double size, Tone tone, int spaceAfter) {
+    QLabel* l = text(words, size, 400, tone, holder);
+    l->setAlignment(Qt::AlignHCenter);
+    _body->addWidget(l);
+    _body->addSpacing(spaceAfter);
+    return l;
+  };
+  centred(QStringLiteral("On your other device, choose “Pair this device” on its welcome screen, or "
+                         "“Pair with a link” in its Settings, then scan this code or paste the pairing link."),
+          14, Tone::normal, 8);
+  centred(_baseUrl, 12.5, Tone::muted, 12)->setObjectName(QStringLiteral("pairBaseUrl"));
   QPushButton* copy = textButton(QStringLiteral("Copy pairing link"), holder, AppIcon::contentCopy);
   copy->setObjectName(QStringLiteral("copyPairingLink"));
   connect(copy, &QPushButton::clicked, this, &PairShowScreen::copyLink);
   _body->addWidget(copy, 0, Qt::AlignHCenter);
   _body->addSpacing(8);
-  QLabel* noCamera = text(QStringLiteral("No camera on the other device? Copy the link and send it to yourself, then "
-                                         "paste it there: Pair this device › Pairing link."),
-                          12.5, 400, Tone::muted, holder);
-  noCamera->setAlignment(Qt::AlignHCenter);
-  _body->addWidget(noCamera);
-  _body->addSpacing(16);
-  QLabel* warning = text(QStringLiteral("Anyone who scans this gets full access to your library. Only show it to "
-                                        "devices you own; you can revoke it later under Tokens."),
-                         12.5, 400, Tone::muted, holder);
-  warning->setAlignment(Qt::AlignHCenter);
-  _body->addWidget(warning);
+  centred(QStringLiteral("No camera on the other device? Copy the link and send it to yourself, then "
+                         "paste it there: Pair this device › Pairing link."),
+          12.5, Tone::muted, 16);
+  centred(QStringLiteral("Anyone who scans this gets full access to your library. Only show it to "
+                         "devices you own; you can revoke it later under Tokens."),
+          12.5, Tone::muted, 0);
 }
 
 void PairShowScreen::copyLink() {
