@@ -273,6 +273,23 @@ class TestNoteActions : public QObject {
     QTRY_VERIFY(env->app->workspace().editorFocused());
   }
 
+  // A row done where it stands gives the keyboard back to the note: what is typed next
+  // lands in it.
+  void aRowDoneInPlaceGivesTheKeyboardBack() {
+    ActionsApp* env = app(false);
+    QVERIFY(env);
+    env->open(QStringLiteral("# Keys\n\ntext"));
+    env->app->core()->refocusEditor();
+    QTRY_VERIFY(env->app->workspace().editorFocused());
+    for (const QString& row : {QStringLiteral("Make a task"), QStringLiteral("Canopy"), QStringLiteral("Copy note ID")}) {
+      QVERIFY2(env->runRow(row), qPrintable(row));
+      QTRY_VERIFY2(env->app->workspace().editorFocused(), qPrintable(row));
+      const QString word = QStringLiteral("after") + QString(row).remove(' ');
+      env->app->type(word);
+      QTRY_VERIFY2(env->app->core()->markdown().contains(word), qPrintable(row));
+    }
+  }
+
   // The app forgets the editor's focus at once when a widget of its own takes it; a page that
   // loses and regains the focus before it has reported still says that it holds it.
   void focusRegainedAtOnceIsReported() {

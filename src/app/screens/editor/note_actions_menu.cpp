@@ -106,6 +106,10 @@ void NoteActionsMenu::run(const QString& value, QWidget* anchor, bool pinned) {
   else if (value == QLatin1String("info")) _showInfo();
   else if (value == QLatin1String("history")) _pane->openVersions();
   else if (value == QLatin1String("delete")) _deleteNote();
+  // The rows done where they stand open nothing else: the keyboard goes back to the note.
+  static const QStringList inPlace{QStringLiteral("make_task"), QStringLiteral("pin"), QStringLiteral("publish"),
+                                   QStringLiteral("site"), QStringLiteral("copyid")};
+  if (inPlace.contains(value)) _core->refocusEditor();
 }
 
 void NoteActionsMenu::_viewOnSite() {
