@@ -11,6 +11,7 @@
 #include "app/api/corvel_client.h"
 #include "app/screens/onboarding/onboarding_parts.h"
 #include "app/screens/settings/settings_page.h"
+#include "app/widgets/themed_button.h"
 
 using namespace OnboardingParts;
 
@@ -57,7 +58,7 @@ ClaimScreen::ClaimScreen(CorvelClient* client, std::function<void()> onConfigCha
 
 void ClaimScreen::setBusy(bool busy) {
   _busy = busy;
-  OnboardingParts::setBusy(_claim, busy);
+  _claim->setBusy(busy);
   for (QLineEdit* f : {_email, _code, _address}) f->setEnabled(!busy);
 }
 

@@ -7,6 +7,7 @@ class CorvelClient;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class ThemedButton;
 
 // A page that claims a library the cloud service prepared (e-mail, code, address): saved, recorded in the library registry, the callback told; tells `claimed` before it closes.
 // Closing the page deletes it; an opener that waits for it watches destroyed().
@@ -28,6 +29,6 @@ class ClaimScreen : public QWidget {
   QLineEdit* _code = nullptr;
   QLineEdit* _address = nullptr;
   QLabel* _error = nullptr;
-  QPushButton* _claim = nullptr;
+  ThemedButton* _claim = nullptr;
   bool _busy = false;
 };

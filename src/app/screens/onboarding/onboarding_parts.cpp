@@ -85,7 +85,7 @@ QLabel* text(const QString& value, double size, int weight, Tone tone, QWidget* 
 
 QWidget* icon(AppIcon which, int size, Tone tone, QWidget* parent) { return new IconBox(which, size, tone, parent); }
 
-QPushButton* filledButton(const QString& label, int height, QWidget* parent) {
+ThemedButton* filledButton(const QString& label, int height, QWidget* parent) {
   auto* b = new ThemedButton(label, ThemedButton::Kind::filled, parent);
   b->setFont(uiFont(14, 600));
   if (height > 0) b->setFixedHeight(height);
@@ -93,15 +93,10 @@ QPushButton* filledButton(const QString& label, int height, QWidget* parent) {
   return b;
 }
 
-QPushButton* textButton(const QString& label, QWidget* parent, std::optional<AppIcon> withIcon) {
+ThemedButton* textButton(const QString& label, QWidget* parent, std::optional<AppIcon> withIcon) {
   auto* b = new ThemedButton(label, ThemedButton::Kind::text, parent);
   if (withIcon) b->setAppIcon(*withIcon, 16);
   return b;
-}
-
-void setBusy(QPushButton* button, bool busy) {
-  if (auto* themed = qobject_cast<ThemedButton*>(button)) themed->setBusy(busy);
-  else button->setEnabled(!busy);
 }
 
 QLineEdit* field(const QString& hint, QWidget* parent) {

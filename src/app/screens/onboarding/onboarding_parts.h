@@ -13,6 +13,7 @@ class QLineEdit;
 class QPushButton;
 class QWidget;
 class SettingsPage;
+class ThemedButton;
 
 // The controls the onboarding pages share, in the app's current colours (they follow an
 // appearance change).
@@ -28,11 +29,9 @@ QLabel* text(const QString& text, double size, int weight, Tone tone, QWidget* p
 // An icon in a tone, `size` square.
 QWidget* icon(AppIcon icon, int size, Tone tone, QWidget* parent);
 // A full-width filled button of `height` (0: its natural height).
-QPushButton* filledButton(const QString& text, int height, QWidget* parent);
+ThemedButton* filledButton(const QString& text, int height, QWidget* parent);
 // A text button in the primary colour, optionally with an icon.
-QPushButton* textButton(const QString& text, QWidget* parent, std::optional<AppIcon> withIcon = std::nullopt);
-// While busy, the button is disabled and shows a spinner in place of its label.
-void setBusy(QPushButton* button, bool busy);
+ThemedButton* textButton(const QString& text, QWidget* parent, std::optional<AppIcon> withIcon = std::nullopt);
 // An outlined single-line field.
 QLineEdit* field(const QString& hint, QWidget* parent);
 // The error box: the message on the error-container colour; hidden while empty.

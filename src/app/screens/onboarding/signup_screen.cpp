@@ -19,6 +19,7 @@
 #include "app/widgets/busy_spinner.h"
 #include "app/widgets/icon_painter.h"
 #include "app/widgets/theme_colors.h"
+#include "app/widgets/themed_button.h"
 
 using namespace OnboardingParts;
 
@@ -295,8 +296,8 @@ void SignupScreen::setStep(Step step) {
 
 void SignupScreen::setBusy(bool busy) {
   _busy = busy;
-  OnboardingParts::setBusy(_send, busy);
-  OnboardingParts::setBusy(_verifyButton, busy);
+  _send->setBusy(busy);
+  _verifyButton->setBusy(busy);
   _resendButton->setEnabled(!busy);
   _changeEmail->setEnabled(!busy);
   if (!busy) refreshHandleStatus();

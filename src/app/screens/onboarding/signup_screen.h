@@ -11,6 +11,7 @@ class CorvelClient;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class ThemedButton;
 class QStackedWidget;
 class QWidget;
 
@@ -78,8 +79,8 @@ class SignupScreen : public QWidget {
   QLabel* _verifyError = nullptr;
   QLabel* _verifyIntro = nullptr;
   QLabel* _successText = nullptr;
-  QPushButton* _send = nullptr;
-  QPushButton* _verifyButton = nullptr;
+  ThemedButton* _send = nullptr;
+  ThemedButton* _verifyButton = nullptr;
   QPushButton* _resendButton = nullptr;
   QPushButton* _changeEmail = nullptr;
 };

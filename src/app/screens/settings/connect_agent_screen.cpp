@@ -290,14 +290,13 @@ void ConnectAgentScreen::build() {
       denyButton->setEnabled(!busy);
       connect(denyButton, &QPushButton::clicked, this, [this, id] { deny(id); });
       row->addWidget(denyButton);
-      auto* approveButton = button(busy ? QString() : QStringLiteral("Approve"), ButtonKind::filled, std::nullopt,
-                                   false, box);
+      auto* approveButton = button(QStringLiteral("Approve"), ButtonKind::filled, std::nullopt, false, box);
       approveButton->setObjectName(QStringLiteral("approveButton"));
       approveButton->setMinimumWidth(96);
       connect(approveButton, &QPushButton::clicked, this, [this, id] { approve(id); });
       row->addWidget(approveButton);
       v->addLayout(row);
-      if (busy) setButtonBusy(approveButton, true);
+      approveButton->setBusy(busy);
       col->addWidget(box);
       col->addWidget(gap(8));
     }
@@ -331,7 +330,7 @@ void ConnectAgentScreen::build() {
   mint->setObjectName(QStringLiteral("mintLinkButton"));
   connect(mint, &QPushButton::clicked, this, [this] { mintLink(); });
   col->addWidget(mint, 0, Qt::AlignLeft);
-  if (_minting) setButtonBusy(mint, true);
+  mint->setBusy(_minting);
   col->addWidget(gap(10));
   if (_lastLink)
     urlCard(QStringLiteral("ONE-TIME LINK (SHOWN ONCE)"), SettingsTokenList::textOf(*_lastLink, "url"),

@@ -101,7 +101,7 @@ class SyncStatusCard : public HostingBox {
     }
     _status->setText(text);
     _button->setVisible(configured);
-    setButtonBusy(_button, syncing);
+    _button->setBusy(syncing);
   }
 
  protected:
@@ -111,7 +111,7 @@ class SyncStatusCard : public HostingBox {
   SettingsContext* _ctx;
   QLabel* _icon = nullptr;
   QLabel* _status = nullptr;
-  QPushButton* _button = nullptr;
+  ThemedButton* _button = nullptr;
 };
 
 QLabel* hostingPanelTitle(const QString& text, QWidget* parent) {
@@ -458,7 +458,7 @@ void SettingsHostingSection::refresh() {
 void SettingsHostingSection::refreshForm() {
   if (!_testButton) return;
   const ThemeColors& t = ThemeColors::current();
-  setButtonBusy(_testButton, _testState == TestState::running);
+  _testButton->setBusy(_testState == TestState::running);
   _savedNote->setVisible(_saved && _testState == TestState::idle);
   _savedNote->setStyleSheet(QStringLiteral("color: %1;").arg(t.muted().name()));
   _messageRow->setVisible(_testMessage.has_value());

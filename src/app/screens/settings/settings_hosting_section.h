@@ -9,6 +9,7 @@
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class ThemedButton;
 class QVBoxLayout;
 class SettingsContext;
 class SettingsLibrariesPanel;
@@ -80,7 +81,7 @@ class SettingsHostingSection : public QWidget {
   QVBoxLayout* _selfHostedSlot = nullptr;
   QWidget* _showCodeGap = nullptr;
   QPushButton* _showCode = nullptr;
-  QPushButton* _testButton = nullptr;
+  ThemedButton* _testButton = nullptr;
   QLabel* _savedNote = nullptr;
   QWidget* _messageRow = nullptr;
   QLabel* _messageIcon = nullptr;

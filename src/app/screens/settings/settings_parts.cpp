@@ -129,19 +129,14 @@ QWidget* gap(int height, QWidget* parent) {
 
 namespace SettingsParts {
 
-QPushButton* button(const QString& text, ButtonKind kind, std::optional<AppIcon> icon, bool fullWidth,
-                    QWidget* parent) {
+ThemedButton* button(const QString& text, ButtonKind kind, std::optional<AppIcon> icon, bool fullWidth,
+                     QWidget* parent) {
   auto* b = new ThemedButton(text, kind, parent);
   b->setFont(uiFont(13, 600));
   b->setMinimumHeight(kind == ButtonKind::text ? 32 : 38);
   b->setSizePolicy(fullWidth ? QSizePolicy::Expanding : QSizePolicy::Maximum, QSizePolicy::Fixed);
   if (icon) b->setAppIcon(*icon, 18);
   return b;
-}
-
-void setButtonBusy(QPushButton* b, bool busy) {
-  if (auto* themed = qobject_cast<ThemedButton*>(b)) themed->setBusy(busy);
-  else b->setEnabled(!busy);
 }
 
 QWidget* badge(const QString& text, QWidget* parent) {

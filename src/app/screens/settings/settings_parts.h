@@ -41,10 +41,8 @@ namespace SettingsParts {
 // The settings' buttons, themed buttons at the settings' size. `icon` is drawn before the
 // text; `fullWidth` stretches.
 using ButtonKind = ThemedButton::Kind;
-QPushButton* button(const QString& text, ButtonKind kind, std::optional<AppIcon> icon = std::nullopt,
-                    bool fullWidth = false, QWidget* parent = nullptr);
-// A themed button's busy ring (and any button disabled) while `busy`.
-void setButtonBusy(QPushButton* button, bool busy);
+ThemedButton* button(const QString& text, ButtonKind kind, std::optional<AppIcon> icon = std::nullopt,
+                     bool fullWidth = false, QWidget* parent = nullptr);
 // A small pill ("This device", "Managed"): 11 px bold, primary on primary at 15 %.
 QWidget* badge(const QString& text, QWidget* parent = nullptr);
 

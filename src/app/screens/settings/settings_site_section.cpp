@@ -57,7 +57,7 @@ QWidget* SettingsSiteSection::buildEmailSection() {
 void SettingsSiteSection::refreshEmail() {
   _inbox->setVisible(_ctx->hasInbox());
   if (_inboxField->value() != _ctx->inboxAddress()) _inboxField->setValue(_ctx->inboxAddress());
-  if (_regenerate->isBusy() != _regenerating) _regenerate->setBusy(_regenerating);
+  _regenerate->setBusy(_regenerating);
 }
 
 void SettingsSiteSection::regenerateEmail() {

@@ -368,7 +368,7 @@ void SiteAddressPanel::refreshAddress() {
   _addressField->setSuffix(hostedSuffix());
   _addressField->setEnabled(!_renameNotBefore.has_value());
   _claim->setLabel(_name.isEmpty() ? QStringLiteral("Claim") : QStringLiteral("Rename"));
-  if (_claim->isBusy() != _claiming) _claim->setBusy(_claiming);
+  _claim->setBusy(_claiming);
   const QString typed = _addressField->text().trimmed().toLower();
   _claim->setEnabled(!_claiming && !_renameNotBefore && _available && !typed.isEmpty() && typed != _name);
   _checkLine->setText(_checkMessage);

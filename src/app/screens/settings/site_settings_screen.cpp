@@ -244,14 +244,14 @@ void SiteSettingsScreen::load() {
 void SiteSettingsScreen::refresh() {
   _errorLabel->setText(_error);
   _pages->setCurrentWidget(_loading ? _waiting : !_error.isEmpty() ? static_cast<QWidget*>(_errorLabel) : _content);
-  if (_save && _save->isBusy() != _saving) _save->setBusy(_saving);
+  if (_save) _save->setBusy(_saving);
   if (_name) refreshAvatar();
 }
 
 void SiteSettingsScreen::refreshAvatar() {
   const bool set = !_avatarUrl.trimmed().isEmpty();
   _upload->setLabel(set ? QStringLiteral("Change") : QStringLiteral("Upload"));
-  if (_upload->isBusy() != _uploading) _upload->setBusy(_uploading);
+  _upload->setBusy(_uploading);
   _removeAvatar->setVisible(set);
   _removeAvatar->setEnabled(!_uploading);
   auto* circle = static_cast<AvatarCircle*>(_avatar);
