@@ -41,6 +41,19 @@ QString originWithHost(const QUrl& url, const QString& host) {
 }
 
 QString asciiHost(const QUrl& url) { return QString::fromLatin1(QUrl::toAce(url.host())); }
+
+QString normalisedHost(const QString& raw) {
+  QString host = raw.trimmed().toLower();
+  if (host.endsWith(QLatin1Char('.'))) host.chop(1);
+  return host;
+}
+
+// "localhost", its subdomains and the loopback addresses.
+bool isThisMachine(const QString& host) {
+  if (host == QLatin1String("localhost") || host.endsWith(QLatin1String(".localhost"))) return true;
+  QHostAddress ip;
+  return ip.setAddress(host) && ip.isLoopback();
+}
 }  // namespace
 
 QString displayOrigin(const QString& address) {
@@ -61,14 +74,13 @@ QString asciiOrigin(const QString& address) {
 }
 
 bool isLocalHost(const QString& rawHost) {
-  QString host = rawHost.trimmed().toLower();
-  if (host.endsWith(QLatin1Char('.'))) host.chop(1);
+  const QString host = normalisedHost(rawHost);
   if (host.isEmpty()) return false;
-  if (host == QLatin1String("localhost") || host.endsWith(QLatin1String(".localhost"))) return true;
+  if (isThisMachine(host)) return true;
   if (host.endsWith(QLatin1String(".local")) || host.endsWith(QLatin1String(".home.arpa"))) return true;
   QHostAddress ip;
   if (!ip.setAddress(host)) return false;
-  if (ip.isLoopback() || ip.isLinkLocal() || ip.isUniqueLocalUnicast()) return true;
+  if (ip.isLinkLocal() || ip.isUniqueLocalUnicast()) return true;
   bool ok = false;
   const quint32 v4 = ip.toIPv4Address(&ok);  // IPv4 and IPv4-mapped IPv6
   if (!ok) return false;
@@ -85,11 +97,7 @@ bool sendsInTheClear(const QString& address) {
 bool unencryptedOffThisMachine(const QString& address) {
   const QUrl url = parsed(address);
   if (url.scheme().toLower() != QLatin1String("http")) return false;
-  QString host = url.host().toLower();
-  if (host.endsWith(QLatin1Char('.'))) host.chop(1);
-  if (host == QLatin1String("localhost") || host.endsWith(QLatin1String(".localhost"))) return false;
-  QHostAddress ip;
-  return !(ip.setAddress(host) && ip.isLoopback());
+  return !isThisMachine(normalisedHost(url.host()));
 }
 
 }  // namespace ServerAddress
