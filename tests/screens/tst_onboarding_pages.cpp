@@ -135,6 +135,22 @@ class TestOnboardingPages : public QObject {
     if (!configured) QVERIFY(server().requests().isEmpty());
   }
 
+  // A page closed while the token list is on its way asks for no token at all.
+  void aPageClosedBeforeItsListMakesNoToken() {
+    server().route("GET", "/api/tokens", [](const Request&) {
+      Response r = Response::json(QByteArray("[]"));
+      r.delayMs = 300;
+      return r;
+    });
+    auto* page = push(new PairShowScreen(client()));
+    QTRY_COMPARE(server().requestsTo("/api/tokens").size(), 1);
+    QPointer<QWidget> alive(page);
+    page->close();
+    QTRY_VERIFY(!alive);
+    TestWait::run(700);
+    for (const Request& r : server().requests()) QVERIFY2(r.method == "GET", r.method.constData());
+  }
+
   // A code that was never used does not leave a full-access token behind.
   void anUnusedPairingTokenIsRevokedWhenThePageCloses_data() {
     QTest::addColumn<QByteArray>("created");

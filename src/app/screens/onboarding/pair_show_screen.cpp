@@ -92,6 +92,8 @@ void PairShowScreen::mint() {
   QPointer<PairShowScreen> self(this);
   CorvelClient* client = _client;
   auto create = [self, client, before] {
+    // The page went before a token was asked for: none is made.
+    if (!self) return;
     client->createToken(QString::fromLatin1(kTokenLabel), QStringLiteral("write"))
         .then(client,
               [self, client, before](const Json& answer) {
