@@ -98,6 +98,18 @@ class TestTagRules : public QObject {
     QTest::newRow("closing with text is content") << "```\n``` x\n#no" << true << QStringList{};
     QTest::newRow("unclosed fence") << "#a\n```\n#b\n#c" << true << QStringList{"a"};
     QTest::newRow("closed form in one line only") << "#a b\nc#" << true << QStringList{"a"};
+    // Where a link points is never a tag; the link's text still may hold one.
+    QTest::newRow("table of contents")
+        << "## Contents\n- [Install](#install)\n- [Use it](#use-it \"Use\")\n\n#real" << true << QStringList{"real"};
+    QTest::newRow("file with anchor") << "See [setup](README.md#install) #docs" << true << QStringList{"docs"};
+    QTest::newRow("angle destination") << "[a](<my file.md#x>) and (#b)" << true << QStringList{"b"};
+    QTest::newRow("parentheses in destination") << "[w](https://w.org/A_(b)#c) #d" << true << QStringList{"d"};
+    QTest::newRow("image") << "![chart](pics/c.png#small) #e" << true << QStringList{"e"};
+    QTest::newRow("reference definition") << "[toc]: #top\n  [2]: http://h/#frag 'T'\n#f" << true << QStringList{"f"};
+    QTest::newRow("autolinks") << "<https://h/#frag> <irc://h/#chan> <me@h.org> #g" << true << QStringList{"g"};
+    QTest::newRow("bare addresses") << "https://h.org/#frag www.h.org/(#x) #h" << true << QStringList{"h"};
+    QTest::newRow("tag in link text") << "[#inside](#anchor)" << true << QStringList{"inside"};
+    QTest::newRow("not a link") << "[a] (#b)" << true << QStringList{"b"};
   }
   void hashtags() {
     QFETCH(QString, text);

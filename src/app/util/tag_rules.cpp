@@ -92,6 +92,32 @@ QString maskCode(const QString& text) {
   return out.join(u'\n');
 }
 
+// Where a link points is an address, not text: "[Install](#install)", "[x]: README.md#top",
+// "<https://host/#frag>" and a bare "https://host/#frag" name an anchor, never a tag. Masked
+// like code, keeping every other character where it was.
+const QRegularExpression& linkAddresses() {
+  static const QRegularExpression re(QStringLiteral(
+      // An inline link's or image's destination and title: "](dest)", "](<dest> \"title\")".
+      "\\]\\([ \\t]*(?:<[^<>\\n]*>|(?:[^\\s()]|\\([^\\s()]*\\))*)"
+      "(?:[ \\t]+(?:\"[^\"\\n]*\"|'[^'\\n]*'|\\([^()\\n]*\\)))?[ \\t]*\\)"
+      // A reference definition's destination.
+      "|(?m:^ {0,3}\\[[^\\]\\n]+\\]:[ \\t]*\\S+)"
+      // An autolink of any scheme, or of an e-mail address.
+      "|<[A-Za-z][A-Za-z0-9+.-]{1,31}:[^\\s<>]*>|<[^\\s<>@]+@[^\\s<>]+>"
+      // A bare web address, as the extended autolinks read it.
+      "|(?:https?://|www\\.)[^\\s<]*"));
+  return re;
+}
+
+QString maskLinkAddresses(QString text) {
+  auto links = linkAddresses().globalMatch(text);
+  while (links.hasNext()) {
+    const auto link = links.next();
+    text.replace(link.capturedStart(), link.capturedLength(), lineFeeds(link.capturedLength()));
+  }
+  return text;
+}
+
 bool containsTag(const QStringList& tags, const QString& tag) {
   for (const QString& existing : tags)
     if (sameTag(existing, tag)) return true;
@@ -141,7 +167,7 @@ QStringList renameTagInList(const QStringList& tags, const QString& oldPath, con
 }
 
 QStringList extractCommittedHashtags(const QString& markdown, bool settled) {
-  const QString masked = maskCode(markdown);
+  const QString masked = maskLinkAddresses(maskCode(markdown));
   QStringList out;
   auto matches = hashtag().globalMatch(masked);
   while (matches.hasNext()) {
