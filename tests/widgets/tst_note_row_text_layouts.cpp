@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QTextLayout>
 #include <QtTest>
+#include <cmath>
 
 #include "app/widgets/note_row_text_layouts.h"
 
@@ -150,6 +151,50 @@ class TestNoteRowTextLayouts : public QObject {
       drawAfresh(&q, origin, width - 60, runs, font, 18, maxLines);
     }
     QVERIFY(narrower == narrowerAfresh);
+  }
+
+  // A title such as "<!--" in a programming font shows its four characters, not the one
+  // sign the font would join them into.
+  void symbolsDrawnAsWritten_data() {
+    QTest::addColumn<QStringList>("texts");
+    QTest::newRow("comment opener") << QStringList{"<!--"};
+    QTest::newRow("arrow and not-equal") << QStringList{"a->b!=c"};
+    QTest::newRow("across a match") << QStringList{"<", "!-", "-"};
+  }
+  void symbolsDrawnAsWritten() {
+    QFETCH(QStringList, texts);
+    QFont font(QStringLiteral("JetBrains Mono"));
+    QCOMPARE(QFontInfo(font).family(), QStringLiteral("JetBrains Mono"));
+    // A size of a whole-pixel pitch, so that each cell drawn alone starts where it does in the line.
+    double pitch = 0.5;
+    for (int px = 12; px < 40 && pitch != std::floor(pitch); ++px) {
+      font.setPixelSize(px);
+      pitch = QFontMetricsF(font).horizontalAdvance(u'x');
+    }
+    QCOMPARE(pitch, std::floor(pitch));
+    QTextCharFormat base;
+    base.setForeground(QColor(80, 80, 80));
+    QList<StyledRun> runs;
+    QString text;
+    for (const QString& t : texts) {
+      runs.append({t, base});
+      text += t;
+    }
+    const QPointF origin(8, 6);
+    QImage drawn = canvas();
+    {
+      QPainter p(&drawn);
+      NoteRowTextLayouts().draw(&p, origin, 300, runs, font, 24, 1);
+    }
+    QImage oneByOne = canvas(), joined = canvas();
+    {
+      QPainter p(&oneByOne), q(&joined);
+      for (qsizetype i = 0; i < text.size(); ++i)
+        drawAfresh(&p, origin + QPointF(pitch * double(i), 0), 300, {{QString(text[i]), base}}, font, 24, 1);
+      drawAfresh(&q, origin, 300, {{text, base}}, font, 24, 1);
+    }
+    QVERIFY2(joined != oneByOne, "the font joins these symbols");
+    QVERIFY(drawn == oneByOne);
   }
 };
 

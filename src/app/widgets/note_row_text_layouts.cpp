@@ -7,6 +7,11 @@
 namespace {
 // Enough for the cards of a few screens; more texts start the cache afresh.
 constexpr qsizetype kMaxEntries = 1024;
+
+// Programming fonts join runs of symbols ("<!--", "->", "!=") into one drawn sign; a title
+// or preview shows the characters the user wrote. A zero-width non-joiner between two
+// symbols keeps the font from joining them and draws nothing itself.
+bool joinsInFonts(QChar c) { return c.unicode() > 0x20 && c.unicode() < 0x7f && !c.isLetterOrNumber(); }
 }  // namespace
 
 QList<NoteRowTextLayouts::Line> NoteRowTextLayouts::layOut(const QString& text, const Entry& key) {
@@ -89,8 +94,12 @@ void NoteRowTextLayouts::draw(QPainter* p, const QPointF& origin, double width, 
   int filled = 0;
   for (const StyledRun& run : runs) {
     if (run.text.isEmpty()) continue;
-    key.formats.append({int(text.size()), int(run.text.size()), run.format});
-    text += run.text;
+    const qsizetype start = text.size();
+    for (const QChar c : run.text) {
+      if (!text.isEmpty() && joinsInFonts(c) && joinsInFonts(text.back())) text += QChar(0x200C);
+      text += c;
+    }
+    key.formats.append({int(start), int(text.size() - start), run.format});
     ++filled;
   }
   // The first run is never a match: text made of it alone has no emphasis.
