@@ -106,7 +106,7 @@ class TestAttachmentCache : public QObject {
     ::umask(previous);
     const QString dir = cache->serverDirectory();
     QCOMPARE(fileMode(dir), 0700);
-    for (const QString& name : {"attachments_ab12_w400", "attachments_ab12_w400.ct", "attachments_cd34",
+    for (const char* name : {"attachments_ab12_w400", "attachments_ab12_w400.ct", "attachments_cd34",
                                 "attachments_cd34.ct"})
       QCOMPARE(fileMode(dir + "/" + name), 0600);
   }
