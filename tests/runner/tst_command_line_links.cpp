@@ -59,7 +59,7 @@ class TestCommandLineLinks : public QObject {
     for (qsizetype i = 0; i < first; ++i)
       if (!parts[i].isEmpty()) taken << QString::fromUtf8(parts[i]);
     QCOMPARE(taken, links);
-    QStringList kept{QString(kChildFlag)};
+    QStringList kept;
     for (qsizetype i = first + 1; i < second; ++i)
       if (!parts[i].isEmpty()) kept << QString::fromUtf8(parts[i]);
     QCOMPARE(kept, QStringList{QString(kChildFlag)} + left);
