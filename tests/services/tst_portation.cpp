@@ -83,7 +83,7 @@ QString runUnzip(const QStringList& args) {
 QByteArray hostileZip(const QString& dir) {
   const QString path = dir + "/hostile.zip";
   QProcess python;
-  python.start("python3", {QFINDTESTDATA("data/hostile_zip.py"), path});
+  python.start("python3", {QFINDTESTDATA("services/data/hostile_zip.py"), path});
   python.waitForFinished();
   return readTestFile(path);
 }
