@@ -1,8 +1,8 @@
 #include "app/services/read_aloud.h"
 
 #include <QCoreApplication>
-#include <QPromise>
 #include <QFileInfo>
+#include <QPromise>
 #include <QTimer>
 #include <memory>
 #include <stdexcept>
