@@ -8,12 +8,16 @@
 #include "runner/app_delegate.h"
 #include "runner/app_group_bridge.h"
 #include "runner/app_loader.h"
+#include "runner/command_line_links.h"
 #include "runner/corvel_links.h"
 #include "runner/main_window.h"
 #include "runner/runner_session.h"
 #include "runner/single_instance.h"
 
 int main(int argc, char** argv) {
+  // First of all, so that a pairing link's token is readable by other users for as
+  // short a time as can be; a later process forwards links it has already hidden.
+  const QStringList links = CommandLineLinks::take(argc, argv);
   RunnerSession::prepareProcess();
 
   QApplication app(argc, argv);
@@ -22,9 +26,8 @@ int main(int argc, char** argv) {
   QGuiApplication::setDesktopFileName(QStringLiteral("corvel"));
 
   // A later process hands its links to the running one and leaves.
-  const QStringList args = app.arguments().mid(1);
   SingleInstance instance;
-  if (!instance.claimOrForward(args, qgetenv("XDG_ACTIVATION_TOKEN"))) return 0;
+  if (!instance.claimOrForward(links, qgetenv("XDG_ACTIVATION_TOKEN"))) return 0;
 
   KeychainSecretStore groupSecrets(QString::fromLatin1(AppGroupBridge::kGroupId));
   RunnerSession session(&groupSecrets);
@@ -34,7 +37,7 @@ int main(int argc, char** argv) {
 
   window.followRelay(&instance, &delegate);
   // Links given at start wait in the relay until App asks for them.
-  delegate.handleOpen(args);
+  delegate.handleOpen(links);
 
   int exitCode = 0;
   QTimer::singleShot(0, &window, [&]() {

@@ -103,7 +103,7 @@ class TestLocalStoreSchema : public QObject {
     QCOMPARE(again->listNotes().size(), 1);
   }
 
-  void badFilesAreErrors() {
+  void badNamesAreErrorsAndJunkIsSetAside() {
     TemporaryLibraryDir dir;
     auto a = LocalStore::open(QStringLiteral("a.db"));
     QVERIFY_THROWS_EXCEPTION(StoreError, LocalStore::open(QStringLiteral("../escape.db")));
@@ -112,10 +112,20 @@ class TestLocalStoreSchema : public QObject {
     QVERIFY(junk.open(QIODevice::WriteOnly));
     junk.write(QByteArray(4096, 'x'));
     junk.close();
-    QVERIFY_THROWS_EXCEPTION(StoreError, LocalStore::open(QStringLiteral("b.db")));
-    // The failed open closed the previous store first, and the junk is left as it was.
+    // A file that is no database is kept aside, whole, and an empty one takes its place.
+    auto b = LocalStore::open(QStringLiteral("b.db"));
     QVERIFY(!a->isOpen());
-    QCOMPARE(QFileInfo(junk).size(), 4096);
+    QVERIFY(b->isOpen());
+    QVERIFY(b->listNotes().isEmpty());
+    QVERIFY(b->damageChecked());
+    QVERIFY(b->damage() && b->damage()->replaced);
+    QCOMPARE(b->damage()->problem, QStringLiteral("file is not a database"));
+    QFile kept(b->damage()->copy);
+    QVERIFY(kept.fileName().startsWith(dir.filePath(QStringLiteral("b.db.damaged-"))));
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), QByteArray(4096, 'x'));
+    b->upsertNoteLocal(QStringLiteral("# New"), {});
+    QCOMPARE(b->listNotes().size(), 1);
     QVERIFY(LocalStore::open(QStringLiteral("a.db"))->isOpen());
   }
 

@@ -1,6 +1,8 @@
 // test-options: NOCORE KEYRING TIMEOUT 180 LIBS corvel_runner DEPENDS corvel App
 #include <QCborMap>
 #include <QFile>
+#include <QLocalServer>
+#include <QLocalSocket>
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -12,6 +14,7 @@
 #include "runner/app_group_bridge.h"
 #include "runner/app_loader.h"
 #include "runner/main_window.h"
+#include "runner/single_instance.h"
 #include "support/recording_messenger.h"
 #include "support/test_wait.h"
 
@@ -87,13 +90,23 @@ class TestStart : public QObject {
     QVERIFY(!raw.readAll().contains("device-token-1"));
   }
 
+  // Each process reads its link and hides it from the command line, which every local
+  // user can read for as long as the process runs.
   void aSecondProcessHandsItsLinkToTheFirst() {
+    const QString pairing = QStringLiteral("corvel://pair?host=http%3A%2F%2F127.0.0.1%3A9&token=SECRET-PAIR-1");
     QProcess first;
     first.setProcessChannelMode(QProcess::MergedChannels);
-    first.start(binDir() + QStringLiteral("/corvel"), {});
+    first.start(binDir() + QStringLiteral("/corvel"), {pairing});
     QVERIFY(first.waitForStarted());
     // Still running after its start: the window is up and App is loaded.
     QVERIFY(!first.waitForFinished(3000));
+    QByteArray firstOut = first.readAll();
+    QTRY_VERIFY_WITH_TIMEOUT((firstOut += first.readAll()).contains("corvel:// received corvel://pair"), 5000);
+    QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(first.processId()));
+    QVERIFY(cmdline.open(QIODevice::ReadOnly));
+    const QByteArray shown = cmdline.readAll();
+    QVERIFY(shown.startsWith(QFile::encodeName(binDir() + QStringLiteral("/corvel"))));
+    QVERIFY2(!shown.contains("SECRET-PAIR") && !shown.contains("corvel:"), shown.constData());
 
     QProcess second;
     second.start(binDir() + QStringLiteral("/corvel"), {QStringLiteral("corvel://note/01HZX")});
@@ -105,6 +118,34 @@ class TestStart : public QObject {
     QCOMPARE(first.state(), QProcess::Running);
     first.terminate();
     first.waitForFinished(5000);
+  }
+
+  // A later process hides its link before it hands it over. Read while it waits for the
+  // first to take its message: larger than the socket holds, it cannot leave before.
+  void aSecondProcessHidesItsLinkBeforeHandingItOver() {
+    QLocalServer first;
+    first.setSocketOptions(QLocalServer::UserAccessOption);
+    QLocalServer::removeServer(SingleInstance::defaultName());
+    QVERIFY(first.listen(SingleInstance::defaultName()));
+    const QString pairing = QStringLiteral("corvel://pair?host=http%3A%2F%2F127.0.0.1%3A9&token=SECRET-PAIR-2");
+    QStringList links{pairing};
+    for (int i = 0; i < 8; ++i) links << QStringLiteral("corvel://note/") + QString(100000, QChar(u'a' + i));
+    QProcess second;
+    second.start(binDir() + QStringLiteral("/corvel"), links);
+    QVERIFY(first.waitForNewConnection(20000));
+    QLocalSocket* socket = first.nextPendingConnection();
+    QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(second.processId()));
+    QVERIFY(cmdline.open(QIODevice::ReadOnly));
+    const QByteArray shown = cmdline.readAll();
+    QVERIFY(shown.startsWith(QFile::encodeName(binDir() + QStringLiteral("/corvel"))));
+    QVERIFY2(!shown.contains("SECRET-PAIR") && !shown.contains("corvel:"), shown.left(200).constData());
+    // The link itself still goes over whole.
+    QByteArray message;
+    while (!message.contains(pairing.toUtf8()) && socket->waitForReadyRead(10000)) message += socket->readAll();
+    QVERIFY(message.contains(pairing.toUtf8()));
+    while (socket->state() == QLocalSocket::ConnectedState && socket->waitForReadyRead(10000)) socket->readAll();
+    QVERIFY(second.waitForFinished(20000));
+    QCOMPARE(second.exitCode(), 0);
   }
 
   void aMissingLibraryIsAClearError() {

@@ -71,6 +71,20 @@ void recordLog(QtMsgType type, const QMessageLogContext& context, const QString&
 
 QString envelopeDir() { return AppGroupBridge::defaultContainerDir() + QStringLiteral("/capture_queue"); }
 
+void putServerNote(Server& server) {
+  server.feed.putNote("s1", R"({"id":"s1","title":"From the server","body":"From the server","tags":[],"created_at":"2030-01-01T00:00:00.000Z","updated_at":"2030-01-01T00:00:00.000Z"})");
+}
+// The path of "corvel.db" made anew with `notes` local notes, closed and checkpointed.
+QString storedLibrary(int notes) {
+  LocalStore::deleteDatabaseFile(QStringLiteral("corvel.db"));
+  {
+    auto store = LocalStore::open(QStringLiteral("corvel.db"));
+    for (int i = 0; i < notes; ++i)
+      store->upsertNoteLocal(QStringLiteral("# Local %1\n\n").arg(i) + QString(300, 'x'), {});
+  }
+  LocalStore::open(QStringLiteral("corvel-test-idle.db"));  // closes and checkpoints it
+  return QDir(LocalStore::documentsDirectory()).filePath(QStringLiteral("corvel.db"));
+}
 }  // namespace
 
 class TestHome : public QObject {
@@ -248,15 +262,9 @@ class TestHome : public QObject {
   // the damaged file stays beside it, and with a server the library is rebuilt from it.
   void aDamagedDatabaseIsReportedKeptAndRebuilt() {
     Server server;
-    server.feed.putNote("s1", R"({"id":"s1","title":"From the server","body":"From the server","tags":[],"created_at":"2030-01-01T00:00:00.000Z","updated_at":"2030-01-01T00:00:00.000Z"})");
+    putServerNote(server);
     QDir dir(LocalStore::documentsDirectory());
-    const QString path = dir.filePath(QStringLiteral("corvel.db"));
-    LocalStore::deleteDatabaseFile(QStringLiteral("corvel.db"));
-    {
-      auto store = LocalStore::open(QStringLiteral("corvel.db"));
-      for (int i = 0; i < 40; ++i) store->upsertNoteLocal(QStringLiteral("# Local %1\n\n").arg(i) + QString(300, 'x'), {});
-    }
-    LocalStore::open(QStringLiteral("corvel-test-idle.db"));  // closes and checkpoints it
+    const QString path = storedLibrary(40);
     QByteArray damaged;
     {
       QFile file(path);
@@ -284,6 +292,83 @@ class TestHome : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(env.home()->store()->getNote(QStringLiteral("s1")), 10000);
     QVERIFY(!env.home()->store()->damage());
     QTRY_COMPARE(env.home()->shell()->listPane()->model()->rowCount(), 1);
+    for (const QString& name : dir.entryList({QStringLiteral("corvel.db.damaged-*")}, QDir::Files)) dir.remove(name);
+  }
+
+  // A database file SQLite cannot open at all: it is kept aside (with its log), the user
+  // is told, and an empty library starts in its place, rebuilt from the server when there
+  // is one.
+  void anUnopenableDatabaseIsKeptAsideAndTheLibraryStartsEmpty_data() {
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<bool>("withServer");
+    QTest::newRow("garbage, with a server") << "garbage" << true;
+    QTest::newRow("cut short") << "truncated" << false;
+    QTest::newRow("damaged header, with a server") << "header" << true;
+  }
+  void anUnopenableDatabaseIsKeptAsideAndTheLibraryStartsEmpty() {
+    QFETCH(QString, damage);
+    QFETCH(bool, withServer);
+    Server server;
+    putServerNote(server);
+    QDir dir(LocalStore::documentsDirectory());
+    for (const QString& name : dir.entryList({QStringLiteral("corvel.db.damaged-*")}, QDir::Files)) dir.remove(name);
+    const QString path = storedLibrary(20);
+    QByteArray damaged;
+    {
+      QFile file(path);
+      QVERIFY(file.open(QIODevice::ReadWrite));
+      if (damage == "garbage") {
+        QByteArray noise;
+        for (int i = 0; i < 20000; ++i) noise += char((i * 7919 + 13) % 251);
+        QVERIFY(file.resize(0));
+        file.write(noise);
+      } else if (damage == "truncated") {
+        QVERIFY(file.resize(2000));
+      } else {
+        file.write(QByteArray(16, 'X'));  // the format's magic
+      }
+      file.close();
+      QVERIFY(file.open(QIODevice::ReadOnly));
+      damaged = file.readAll();
+    }
+    const QByteArray log("a log of the damaged file");
+    {
+      QFile wal(path + QStringLiteral("-wal"));
+      QVERIFY(wal.open(QIODevice::WriteOnly));
+      wal.write(log);
+    }
+    AppEnv env(_keychain.get());
+    if (withServer) env.configure(server.http.baseUrl(), QStringLiteral("tok-SECRET-u"));
+    env.start();
+    QVERIFY(env.home());
+    NoticeArea* area = NoticeArea::of(env.home());
+    const QString told = QStringLiteral("This library's database could not be opened. A copy was kept as corvel.db.damaged-");
+    QTRY_VERIFY(area->current().text.startsWith(told));
+    QVERIFY(area->current().text.endsWith(QStringLiteral(", and an empty library was started in its place.")));
+    const QStringList copies = dir.entryList({QStringLiteral("corvel.db.damaged-*")}, QDir::Files, QDir::Name);
+    QCOMPARE(copies.size(), 2);
+    QCOMPARE(copies.last(), copies.first() + QStringLiteral("-wal"));
+    QVERIFY(QRegularExpression(QStringLiteral("^corvel\\.db\\.damaged-\\d{8}-\\d{6}$")).match(copies.first()).hasMatch());
+    QVERIFY(area->current().text.contains(copies.first()));
+    QFile copy(dir.filePath(copies.first()));
+    QVERIFY(copy.open(QIODevice::ReadOnly));
+    QVERIFY(copy.readAll() == damaged);
+    QFile copiedLog(dir.filePath(copies.last()));
+    QVERIFY(copiedLog.open(QIODevice::ReadOnly));
+    QCOMPARE(copiedLog.readAll(), log);
+    QVERIFY(logLines().join('\n').contains(QStringLiteral("cannot be read")));
+    // The new library is empty and takes notes; the damaged log went with its file.
+    const std::shared_ptr<LocalStore> store = env.home()->store();
+    QVERIFY(store);
+    QVERIFY(store->upsertNoteLocal(QStringLiteral("# After"), {}).id.size() > 0);
+    if (!withServer) {
+      QVERIFY(area->current().actionLabel.isEmpty());
+    } else {
+      QCOMPARE(area->actionButton()->text(), QStringLiteral("Rebuild from server"));
+      area->actionButton()->click();
+      QTRY_VERIFY_WITH_TIMEOUT(env.home()->store()->getNote(QStringLiteral("s1")), 10000);
+      QVERIFY(!env.home()->store()->damage());
+    }
     for (const QString& name : dir.entryList({QStringLiteral("corvel.db.damaged-*")}, QDir::Files)) dir.remove(name);
   }
 

@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <QBuffer>
 #include <QDir>
 #include <QImage>
@@ -6,6 +8,7 @@
 
 #include "app/services/attachment_cache.h"
 #include "support/api_test_env.h"
+#include "support/file_mode.h"
 #include "support/test_http_server.h"
 #include "support/test_images.h"
 
@@ -73,6 +76,39 @@ class TestAttachmentCache : public QObject {
     QCOMPARE(server->requests().size(), 2);
     QVERIFY(QFile::exists(cache->serverDirectory() + "/attachments_ab12_w400"));
     QVERIFY(QFile::exists(cache->serverDirectory() + "/attachments_ab12_w400.ct"));
+  }
+
+  // The cache holds the user's attachments: its folders are the owner's alone and its
+  // files too, whatever the umask, and what an earlier version left open is closed.
+  void filesAreTheOwnersAloneWhateverTheUmask() {
+    const mode_t previous = ::umask(0);
+    cache.reset();
+    // As an earlier version left it: open folders, files readable by all.
+    const QString root = home.path() + "/corvel/attachments";
+    const QString old = root + "/0123456789abcdef";
+    QVERIFY(QDir().mkpath(old));
+    QCOMPARE(::chmod(QFile::encodeName(root).constData(), 0755), 0);
+    QCOMPARE(::chmod(QFile::encodeName(old).constData(), 0755), 0);
+    QFile earlier(old + "/attachments_old");
+    QVERIFY(earlier.open(QIODevice::WriteOnly));
+    earlier.write("old");
+    earlier.close();
+    QCOMPARE(::chmod(QFile::encodeName(earlier.fileName()).constData(), 0644), 0);
+    cache = std::make_unique<AttachmentCache>();
+    cache->start(server->baseUrl(), "tok-1");
+    QCOMPARE(fileMode(root), 0700);
+    QTRY_COMPARE(fileMode(old), 0700);
+    QTRY_COMPARE(fileMode(earlier.fileName()), 0600);
+    // A download and a seed are written owner-only, in a folder of the owner's.
+    serveEcho("image/png");
+    QVERIFY(get("/attachments/ab12", std::nullopt, 400));
+    QVERIFY(finish(cache->seed("/attachments/cd34", "seeded", "image/png")));
+    ::umask(previous);
+    const QString dir = cache->serverDirectory();
+    QCOMPARE(fileMode(dir), 0700);
+    for (const char* name : {"attachments_ab12_w400", "attachments_ab12_w400.ct", "attachments_cd34",
+                                "attachments_cd34.ct"})
+      QCOMPARE(fileMode(dir + "/" + name), 0600);
   }
 
   void renditions_data() {

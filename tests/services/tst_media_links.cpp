@@ -1,8 +1,14 @@
+#include <sys/stat.h>
+
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include "app/services/media_links.h"
+#include "app/util/private_files.h"
 #include "platform/stand_ins.h"
 #include "support/api_test_env.h"
+#include "support/file_mode.h"
+#include "support/planted_link.h"
 #include "support/recording_share_sheet.h"
 #include "support/recording_url_launcher.h"
 
@@ -17,6 +23,7 @@ class TestMediaLinks : public QObject {
   std::unique_ptr<RecordingShareSheet> sheet;
   std::unique_ptr<RecordingUrlLauncher> launcher;
   const QRect origin{10, 20, 30, 40};
+  QTemporaryDir temp;  // the shared temporary folder of these tests
 
   Outcome share(const QString& url, const QString& filename = QString(), const QString& token = "tok") {
     auto f = openOrShareAttachment(url, server->baseUrl() + "/", filename, origin, token);
@@ -25,6 +32,10 @@ class TestMediaLinks : public QObject {
   }
 
  private slots:
+  void initTestCase() {
+    QVERIFY(temp.isValid());
+    qputenv("TMPDIR", temp.path().toLocal8Bit());
+  }
   void init() {
     server = std::make_unique<TestHttpServer>();
     QVERIFY(server->listen());
@@ -105,15 +116,21 @@ class TestMediaLinks : public QObject {
     server->routePrefix("GET", "/attachments/", [](const Request&) {
       return Response::text("PNGDATA", 200, "image/png; charset=binary");
     });
+    const PlantedLink link("ab12.png");
+    QVERIFY(link.planted());
+    const mode_t previousMask = ::umask(022);
     QCOMPARE(share("attachments/ab12"), Outcome());
+    ::umask(previousMask);
     const Request sent = server->requests().first();
     QCOMPARE(sent.path, QString("/attachments/ab12"));
     QCOMPARE(sent.header("authorization"), QByteArray("Bearer tok"));
     QCOMPARE(sheet->shared.size(), 1);
     const auto& s = sheet->shared.first();
     QVERIFY(s.kind == RecordingShareSheet::Shared::Kind::file);
-    QCOMPARE(s.path, QDir::tempPath() + "/ab12.png");
+    QCOMPARE(s.path, PrivateFiles::handOffFolder() + "/ab12.png");
     QCOMPARE(s.bytes, QByteArray("PNGDATA"));
+    QCOMPARE(fileMode(s.path), 0600);
+    QVERIFY(link.victimUntouched());
     QCOMPARE(s.mimeType, QString("image/png"));
     QVERIFY(!s.hasSubject);
     QCOMPARE(s.origin, origin);
@@ -147,7 +164,7 @@ class TestMediaLinks : public QObject {
     QFETCH(QString, shared);
     server->routePrefix("GET", "/", [type](const Request&) { return Response::text("bytes", 200, type); });
     QCOMPARE(share(url, filename), Outcome());
-    QCOMPARE(sheet->shared.first().path, QDir::tempPath() + "/" + shared);
+    QCOMPARE(sheet->shared.first().path, PrivateFiles::handOffFolder() + "/" + shared);
   }
 
   void outsideAddressGoesWithoutToken() {

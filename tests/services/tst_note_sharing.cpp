@@ -1,4 +1,6 @@
 // test-options: WEBENGINE TIMEOUT 180 LIBS corvel_screens
+#include <sys/stat.h>
+
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -6,6 +8,9 @@
 
 #include "app/screens/shell/web_engine_headless_view.h"
 #include "app/services/note_sharing.h"
+#include "app/util/private_files.h"
+#include "support/file_mode.h"
+#include "support/planted_link.h"
 #include "support/recording_share_sheet.h"
 #include "support/test_wait.h"
 
@@ -83,11 +88,14 @@ class TestNoteSharing : public QObject {
     QFETCH(QString, name);
     QFETCH(QString, fileName);
     NoteSharing sharing(_sheet, {});
-    const QString path = QDir(_temp.path()).filePath(fileName);
+    const QString path = QDir(PrivateFiles::handOffFolder()).filePath(fileName);
     QFile stale(path);
     QVERIFY(stale.open(QIODevice::WriteOnly));
     stale.write("an older, longer file of the same name");
     stale.close();
+    const PlantedLink link(fileName);
+    QVERIFY(link.planted());
+    const mode_t previousMask = ::umask(022);
 
     const QByteArray content = png ? QByteArray("\x89PNG\r\n", 6) : QString::fromUtf8("# Ünïcode\n").toUtf8();
     std::optional<QString> error = QString("not answered");
@@ -97,12 +105,16 @@ class TestNoteSharing : public QObject {
     } else {
       sharing.shareMarkdownFile(QString::fromUtf8(content), QRect(5, 5, 1, 1), name, done);
     }
+    ::umask(previousMask);
     QCOMPARE(error, std::nullopt);
     QCOMPARE(_sheet.shared.size(), 1);
     const auto& item = _sheet.shared.first();
     QCOMPARE(item.kind, Kind::file);
-    QCOMPARE(QFileInfo(item.path).fileName(), fileName);
+    QCOMPARE(item.path, path);
     QCOMPARE(item.bytes, content);  // written completely, the older file replaced
+    QCOMPARE(fileMode(item.path), 0600);
+    QCOMPARE(fileMode(PrivateFiles::handOffFolder()), 0700);
+    QVERIFY(link.victimUntouched());
     QCOMPARE(item.mimeType, png ? QString("image/png") : QString("text/markdown"));
     QCOMPARE(item.hasSubject, !png);
     if (!png) QCOMPARE(item.subject, name);

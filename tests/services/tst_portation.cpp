@@ -4,7 +4,9 @@
 #include <QtTest>
 
 #include "app/services/portation.h"
+#include "app/api/api_exception.h"
 #include "app/util/time_utils.h"
+#include "app/util/zip_archive.h"
 #include "platform/stand_ins.h"
 #include "support/api_test_env.h"
 #include "support/fake_pickers.h"
@@ -53,6 +55,20 @@ QList<Part> partsOf(const Request& request) {
   return parts;
 }
 
+// A figure of this process's /proc/self/status ("VmRSS", "VmHWM"), in bytes; -1 when absent.
+qint64 memoryStatus(const QByteArray& key) {
+  QFile status("/proc/self/status");
+  if (!status.open(QIODevice::ReadOnly)) return -1;
+  for (const QByteArray& line : status.readAll().split('\n'))
+    if (line.startsWith(key + ':')) return line.mid(key.size() + 1).trimmed().split(' ').first().toLongLong() * 1024;
+  return -1;
+}
+// Lowers the peak the kernel reports (VmHWM) to what the process holds now.
+bool resetPeakMemory() {
+  QFile refs("/proc/self/clear_refs");
+  return refs.open(QIODevice::WriteOnly) && refs.write("5") == 1;
+}
+
 QString runUnzip(const QStringList& args) {
   QProcess unzip;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -67,7 +83,7 @@ QString runUnzip(const QStringList& args) {
 QByteArray hostileZip(const QString& dir) {
   const QString path = dir + "/hostile.zip";
   QProcess python;
-  python.start("python3", {QFINDTESTDATA("data/hostile_zip.py"), path});
+  python.start("python3", {QFINDTESTDATA("services/data/hostile_zip.py"), path});
   python.waitForFinished();
   return readTestFile(path);
 }
@@ -132,7 +148,69 @@ class TestPortation : public QObject {
     QVERIFY(!QFileInfo::exists(dir("box/evil.md")));
     QVERIFY(!QFileInfo::exists(dir("box/up-evil.md")));
     QVERIFY(!QFileInfo::exists("/abs-evil.md"));
+    // Not even a folder is made through the link.
     QVERIFY(QDir(dir("outside")).isEmpty());
+  }
+
+  // An archive of a few kilobytes that inflates to far more: each entry goes to disk in
+  // pieces, the memory stays bounded, and past the limit the export stops and says so.
+  void exportStreamsAndStopsAtItsLimit_data() {
+    QTest::addColumn<qint64>("limit");
+    QTest::addColumn<QString>("failure");
+    QTest::newRow("within the limit") << Portation::kMaxUnpackedBytes << QString();
+    QTest::newRow("past the limit") << (qint64(1) << 20)
+                                    << "the archive would unpack to more than 1.00 MiB; stopped after 1 file.";
+  }
+  void exportStreamsAndStopsAtItsLimit() {
+    QFETCH(qint64, limit);
+    QFETCH(QString, failure);
+    constexpr qint64 kInflated = qint64(48) << 20;
+    // The process may grow by this much while unpacking; the large entry would not fit.
+    constexpr qint64 kMemoryBound = qint64(16) << 20;
+    QByteArray zip;
+    {
+      const QByteArray zeros(qsizetype(kInflated), '\0');
+      zip = ZipArchive::encode({{"a.md", "A"}, {"big/zeros.md", zeros}, {"z.md", "Z"}}, currentUtc());
+    }
+    QVERIFY(zip.size() < kInflated / 100);
+    const qint64 before = memoryStatus("VmRSS");
+    QVERIFY(resetPeakMemory());
+    QString thrown;
+    int count = -1;
+    try {
+      count = Portation::unpackInto(scratch->path(), zip, limit);
+    } catch (const ApiException& e) {
+      thrown = e.message();
+    }
+    const qint64 peak = memoryStatus("VmHWM");
+    QVERIFY2(peak - before < kMemoryBound, qPrintable(QString("grew by %1 bytes").arg(peak - before)));
+    QCOMPARE(thrown, failure);
+    QCOMPARE(readTestFile(dir("a.md")), QByteArray("A"));
+    if (failure.isEmpty()) {
+      QCOMPARE(count, 3);
+      QCOMPARE(QFileInfo(dir("big/zeros.md")).size(), kInflated);
+      QCOMPARE(readTestFile(dir("z.md")), QByteArray("Z"));
+    } else {
+      QVERIFY(!QFileInfo::exists(dir("big/zeros.md")));
+      QVERIFY(!QFileInfo::exists(dir("z.md")));
+      QCOMPARE(QDir(dir("big")).entryList(QDir::Files | QDir::Hidden), QStringList());
+    }
+  }
+
+  void exportOverTheLimitTellsTheUser() {
+    // Larger than the limit in all, while each entry is small.
+    const QByteArray piece(qsizetype(1) << 20, 'x');
+    QList<ZipArchive::Entry> entries;
+    for (int i = 0; i < 6; ++i) entries.append({QString("n%1.md").arg(i), piece});
+    const QByteArray zip = ZipArchive::encode(entries, currentUtc());
+    QString thrown;
+    try {
+      Portation::unpackInto(scratch->path(), zip, qint64(5) << 20);
+    } catch (const ApiException& e) {
+      thrown = e.message();
+    }
+    QCOMPARE(thrown, QString("the archive would unpack to more than 5.00 MiB; stopped after 5 files."));
+    QVERIFY(!QFileInfo::exists(dir("n5.md")));
   }
 
   void exportWholeLibrary() {
@@ -142,7 +220,7 @@ class TestPortation : public QObject {
     pickers.directories << scratch->path();
     run(Portation::exportToFolder(&screen, env->client, "your library"));
     QVERIFY(env->server.requests().first().rawQuery.isEmpty());
-    QCOMPARE(screen.notices.last(), QString("show Exported 4 files to ") + QFileInfo(scratch->path()).fileName());
+    QCOMPARE(screen.notices.last(), QString("show Exported 5 files to ") + QFileInfo(scratch->path()).fileName());
   }
 
   void exportCancelledOrScreenGone() {

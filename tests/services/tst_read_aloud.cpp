@@ -1,11 +1,17 @@
+#include <sys/stat.h>
+
 #include <QFile>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include "app/api/api_exception.h"
 #include "app/services/app_prefs.h"
 #include "app/services/read_aloud.h"
+#include "app/util/private_files.h"
 #include "support/api_test_env.h"
 #include "support/fake_audio_player.h"
+#include "support/file_mode.h"
+#include "support/planted_link.h"
 
 using Response = TestHttpServer::Response;
 
@@ -15,6 +21,7 @@ class TestReadAloud : public QObject {
   std::unique_ptr<ApiTestEnv> env;
   std::unique_ptr<FakeAudioPlayer> player;
   std::unique_ptr<ReadAloud> readAloud;
+  QTemporaryDir temp;  // the shared temporary folder of these tests
 
   void serveAudio(const QString& id, const QByteArray& bytes, int status = 200) {
     env->server.route("GET", "/api/notes/" + id + "/speech",
@@ -29,6 +36,10 @@ class TestReadAloud : public QObject {
   }
 
  private slots:
+  void initTestCase() {
+    QVERIFY(temp.isValid());
+    qputenv("TMPDIR", temp.path().toLocal8Bit());
+  }
   void init() {
     env = std::make_unique<ApiTestEnv>();
     player = std::make_unique<FakeAudioPlayer>();
@@ -44,17 +55,23 @@ class TestReadAloud : public QObject {
   void playsThroughTheStates() {
     serveAudio("n1", "ID3 audio bytes");
     AppPrefs::readAloudVoice().set("nova");
+    const PlantedLink link("read-aloud-n1.mp3");
+    QVERIFY(link.planted());
+    const mode_t previousMask = ::umask(022);
     auto playing = readAloud->play(env->client, "n1");
     QCOMPARE(state(), QString("playing=- loading=n1 paused=0"));
     QVERIFY(finish(playing));
     QVERIFY(!failureOf(playing));
     QCOMPARE(state(), QString("playing=n1 loading=- paused=0"));
     const QString path = ReadAloud::audioFilePath("n1");
-    QCOMPARE(path, QDir::tempPath() + "/read-aloud-n1.mp3");
+    ::umask(previousMask);
+    QCOMPARE(path, PrivateFiles::handOffFolder() + "/read-aloud-n1.mp3");
     QCOMPARE(player->calls, QStringList({"stop", "play " + path}));
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), QByteArray("ID3 audio bytes"));
+    QCOMPARE(fileMode(path), 0600);
+    QVERIFY(link.victimUntouched());
     QCOMPARE(env->server.requests().last().rawQuery, QByteArray("voice=nova"));
 
     player->reportDuration(9000);
@@ -163,9 +180,11 @@ class TestReadAloud : public QObject {
     QCOMPARE(state(), QString("playing=- loading=- paused=0"));
   }
 
-  void fileNameKeepsToTheTemporaryFolder() {
-    QCOMPARE(ReadAloud::audioFilePath("../../home/x/.bashrc"), QDir::tempPath() + "/read-aloud-homexbashrc.mp3");
-    QCOMPARE(ReadAloud::audioFilePath("01HZ_ab-9"), QDir::tempPath() + "/read-aloud-01HZ_ab-9.mp3");
+  void fileNameKeepsToTheAppsFolder() {
+    const QString folder = PrivateFiles::handOffFolder();
+    QVERIFY(!folder.isEmpty());
+    QCOMPARE(ReadAloud::audioFilePath("../../home/x/.bashrc"), folder + "/read-aloud-homexbashrc.mp3");
+    QCOMPARE(ReadAloud::audioFilePath("01HZ_ab-9"), folder + "/read-aloud-01HZ_ab-9.mp3");
   }
 };
 

@@ -72,14 +72,34 @@ std::optional<DatabaseDamage> DatabaseDamage::check(const QString& path, const s
   return report(found, path);
 }
 
-std::optional<QString> DatabaseDamage::readProblem(SqliteDatabase& db) {
+std::optional<DatabaseDamage::ReadProblem> DatabaseDamage::readProblem(SqliteDatabase& db) {
   sqlite3_stmt* stmt = nullptr;
-  std::optional<QString> problem;
+  std::optional<ReadProblem> problem;
   if (sqlite3_prepare_v2(db.handle(), "SELECT count(*) FROM sqlite_schema", -1, &stmt, nullptr) != SQLITE_OK ||
-      sqlite3_step(stmt) != SQLITE_ROW)
-    problem = QString::fromUtf8(sqlite3_errmsg(db.handle()));
+      sqlite3_step(stmt) != SQLITE_ROW) {
+    const int code = sqlite3_extended_errcode(db.handle()) & 0xff;
+    problem = ReadProblem{QString::fromUtf8(sqlite3_errmsg(db.handle())), code == SQLITE_NOTADB || code == SQLITE_CORRUPT};
+  }
   sqlite3_finalize(stmt);
   return problem;
+}
+
+std::optional<DatabaseDamage> DatabaseDamage::setAside(const QString& path, const QString& problem) {
+  const QString copy = keepCopy(path);
+  if (copy.isEmpty()) {
+    qWarning().noquote() << "store: the database" << path << "cannot be read:" << problem << "(no copy could be kept)";
+    return std::nullopt;
+  }
+  // The log and shared memory belong to the damaged file: a new database must not take them.
+  for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+    const QString file = path + QLatin1String(suffix);
+    if (QFile::exists(file) && !QFile::remove(file)) return std::nullopt;
+  }
+  qWarning().noquote() << "store: the database" << path << "cannot be read:" << problem << "- copy kept as" << copy
+                       << "and an empty database started in its place";
+  DatabaseDamage damage{problem, copy, true};
+  damage.replaced = true;
+  return damage;
 }
 
 std::optional<DatabaseDamage> DatabaseDamage::check(SqliteDatabase& db, const QString& path) {

@@ -12,6 +12,7 @@ struct DatabaseDamage {
   QString problem;  // SQLite's first complaint
   QString copy;     // the copy's path; empty when it could not be made
   bool unreadable = false;  // the check could not even run: the file is no database to use
+  bool replaced = false;    // the file could not be opened at all and an empty one took its place
 
   // Runs SQLite's quick check (it reads every page, not every index entry). On a problem
   // keeps a copy of the file (and its write-ahead log) beside it and logs both.
@@ -19,7 +20,18 @@ struct DatabaseDamage {
   // The same on a read-only connection of its own, for a worker thread; once `stop` is set
   // (the store let go of the file) it ends without a finding.
   static std::optional<DatabaseDamage> check(const QString& path, const std::atomic<bool>& stop);
+  struct ReadProblem {
+    QString message;
+    // The file itself is damaged (garbage, cut short, a broken header), as opposed to a
+    // file that is locked or cannot be read just now.
+    bool damaged = false;
+  };
   // What stops SQLite from reading the file's header and schema at all (then it is no
   // database to use); a moment's work, where the whole check reads every page.
-  static std::optional<QString> readProblem(SqliteDatabase& db);
+  static std::optional<ReadProblem> readProblem(SqliteDatabase& db);
+  // For a file found damaged by readProblem (its connection closed): keeps a copy (and of
+  // its write-ahead log) beside it, then removes the file and its companions so that an
+  // empty database can be made in its place. None, leaving everything as it was, when no
+  // copy could be kept.
+  static std::optional<DatabaseDamage> setAside(const QString& path, const QString& problem);
 };

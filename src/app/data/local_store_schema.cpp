@@ -145,14 +145,28 @@ std::shared_ptr<LocalStore> LocalStore::open(const QString& dbFile) {
   }
   const QString path = QDir(documentsDirectory()).filePath(dbFile);
   auto db = std::make_unique<SqliteDatabase>(path);
+  std::optional<DatabaseDamage> setAside;
   // Nothing in it can be read: using it would write a new database over what is left.
-  if (const std::optional<QString> problem = DatabaseDamage::readProblem(*db))
-    throw StoreError("Cannot open " + path.toStdString() + ": " + problem->toStdString());
+  if (const std::optional<DatabaseDamage::ReadProblem> problem = DatabaseDamage::readProblem(*db)) {
+    const std::string reason = "Cannot open " + path.toStdString() + ": " + problem->message.toStdString();
+    // A file locked or unreadable just now is left alone for the next start.
+    if (!problem->damaged) throw StoreError(reason);
+    db.reset();
+    // A damaged file is kept aside and the library starts empty; without a copy, nothing is touched.
+    setAside = DatabaseDamage::setAside(path, problem->message);
+    if (!setAside) throw StoreError(reason + " (no copy of it could be kept)");
+    db = std::make_unique<SqliteDatabase>(path);
+  }
   std::shared_ptr<LocalStore> store(new LocalStore(std::move(db), dbFile));
   store->_path = path;
   store->_migrate();
   slot = store;
-  _checkDamage(store);
+  if (setAside) {
+    store->_damage = std::move(setAside);
+    store->_damageChecked = true;
+  } else {
+    _checkDamage(store);
+  }
   return store;
 }
 

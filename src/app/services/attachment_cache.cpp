@@ -8,11 +8,13 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QThreadPool>
 #include <QtConcurrent>
 #include <cstdio>
 #include <stdexcept>
 
 #include "app/api/http_request.h"
+#include "app/util/private_files.h"
 #include "platform/ready_futures.h"
 
 namespace {
@@ -26,7 +28,9 @@ const QRegularExpression& attachmentPattern() {
 
 bool writeWhole(const QString& target, const QByteArray& bytes) {
   QSaveFile file(target);
-  return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+  // Owner-only whatever the umask: the attachments are the user's notes.
+  return file.open(QIODevice::WriteOnly) && file.setPermissions(PrivateFiles::kFileMode) &&
+         file.write(bytes) == bytes.size() && file.commit();
 }
 
 // The type first: a body in place always has its own type beside it.
@@ -37,6 +41,7 @@ bool writeEntry(const QString& file, const QByteArray& body, const QString& cont
 // A download that went into `part` takes its place beside its type, replacing what was there.
 bool placeDownload(const QString& file, const QString& part, const QString& contentType) {
   const bool ok = writeWhole(file + QStringLiteral(".ct"), contentType.toUtf8()) &&
+                  QFile::setPermissions(part, PrivateFiles::kFileMode) &&
                   std::rename(QFile::encodeName(part).constData(), QFile::encodeName(file).constData()) == 0;
   if (!ok) QFile::remove(part);
   return ok;
@@ -75,7 +80,11 @@ void AttachmentCache::start(const QString& baseUrl, const QString& token) {
   const QString cacheDir = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
   if (cacheDir.isEmpty()) return;
   const QString root = cacheDir + QStringLiteral("/attachments");
-  if (QDir().mkpath(root)) _root = root;
+  if (!PrivateFiles::makeFolder(root)) return;
+  // The folder closed at once shuts everyone else out; what earlier versions left
+  // readable inside is tightened off the GUI thread, as a large cache takes a while.
+  QThreadPool::globalInstance()->start([root] { PrivateFiles::tighten(root); });
+  _root = root;
 }
 
 void AttachmentCache::setDaemonBase(const QString& baseUrl) {
@@ -154,7 +163,7 @@ QFuture<void> AttachmentCache::seed(const QString& path, const QByteArray& bytes
   QFuture<void> done = own->future().then([](const FileResult&) {});
   if (!alone) return done;
   QtConcurrent::run([dir, file, bytes, type]() -> FileResult {
-    if (!QDir().mkpath(dir) || !writeEntry(file, bytes, type)) return std::nullopt;
+    if (!PrivateFiles::makeFolder(dir) || !writeEntry(file, bytes, type)) return std::nullopt;
     return file;
   }).then(this, [this, file](const FileResult& written) { settle(file, written); });
   return done;
@@ -220,7 +229,7 @@ QFuture<AttachmentCache::FileResult> AttachmentCache::attempt(const QString& fil
   const QString part = file + QStringLiteral(".part");
   spec.saveBodyTo = part;
   const QString dir = QFileInfo(file).absolutePath();
-  if (!QDir().mkpath(dir)) return ReadyFutures::value(FileResult());
+  if (!PrivateFiles::makeFolder(dir)) return ReadyFutures::value(FileResult());
   QPointer<AttachmentCache> self(this);
   auto retry = [self, file, url, attemptNo]() -> QFuture<FileResult> {
     if (!self || attemptNo >= kAttempts) return ReadyFutures::value(FileResult());

@@ -41,7 +41,8 @@ class AttachmentCache : public QObject {
   ~AttachmentCache() override;
 
   // Takes the connection, then creates "<cache>/attachments" when there is no folder
-  // yet; without one the cache stays disabled.
+  // yet; without one the cache stays disabled. Its folders are mode 0700 and its files
+  // 0600 whatever the umask; those found wider are tightened.
   void start(const QString& baseUrl, const QString& token);
   // Every trailing "/" is removed.
   void setDaemonBase(const QString& baseUrl);

@@ -1,13 +1,12 @@
 #include "app/services/media_links.h"
 
-#include <QDir>
 #include <QPromise>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QUrl>
 #include <memory>
 
 #include "app/api/http_request.h"
+#include "app/util/private_files.h"
 #include "platform/ready_futures.h"
 #include "platform/share_sheet.h"
 #include "platform/stand_ins.h"
@@ -126,10 +125,9 @@ QFuture<std::optional<QString>> openOrShareAttachment(const QString& url, const 
     name = name.section(u'/', -1);
     if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")) name = QStringLiteral("attachment");
     if (!name.contains(u'.')) name += extensionForContentType(type);
-    const QString path = QDir::tempPath() + u'/' + name;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(r.body) != r.body.size() || !file.commit())
-      return ReadyFutures::value(Result(file.errorString()));
+    const PrivateFiles::Written written = PrivateFiles::writeHandOff(name, r.body);
+    if (written.path.isEmpty()) return ReadyFutures::value(Result(written.error));
+    const QString path = written.path;
     ShareSheet* sheet = StandIns::shareSheet();
     if (!sheet) return ReadyFutures::value(Result(QStringLiteral("no share sheet")));
     auto shared = std::make_shared<QPromise<Result>>();

@@ -1,14 +1,13 @@
 #include "app/services/note_sharing.h"
 
-#include <QDir>
 #include <QPointer>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QTimer>
 
 #include "app/services/note_pdf_layout.h"
 #include "app/util/assets.h"
 #include "app/util/js_literal.h"
+#include "app/util/private_files.h"
 #include "platform/share_sheet.h"
 
 namespace {
@@ -159,12 +158,8 @@ void NoteSharing::sharePngBytes(const QByteArray& bytes, const QString& name, co
 
 void NoteSharing::writeAndShare(const QString& fileName, const QByteArray& bytes, const QString& mimeType,
                                 const std::optional<QString>& subject, const QRect& origin, Done done) {
-  const QString path = QDir(QDir::tempPath()).filePath(fileName);
-  // Written beside and renamed into place: a file (or link) of that name is replaced,
-  // never written through.
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-    return done(QStringLiteral("Could not write %1: %2").arg(path, file.errorString()));
-  }
+  const PrivateFiles::Written written = PrivateFiles::writeHandOff(fileName, bytes);
+  if (written.path.isEmpty()) return done(written.error);
+  const QString& path = written.path;
   _sheet.shareFile(path, mimeType, subject, origin, std::move(done));
 }

@@ -38,9 +38,10 @@ class NoteSharing : public QObject {
   void renderNotePdfViaWebView(const QString& baseUrl, const QString& docJson, const QString& markdown,
                                std::function<void(std::optional<QByteArray> pdf)> done);
   void shareText(const QString& text, const QRect& origin, const QString& subject, Done done);
-  // Writes "<temp>/<safe title>.md" and shares it as "text/markdown" with the title as subject.
+  // Writes "<hand-off folder>/<safe title>.md" (PrivateFiles) and shares it as
+  // "text/markdown" with the title as subject.
   void shareMarkdownFile(const QString& markdown, const QRect& origin, const QString& title, Done done);
-  // Writes "<temp>/<safe name>.png" (one trailing ".png" of the name dropped) and shares it.
+  // Writes "<hand-off folder>/<safe name>.png" (one trailing ".png" of the name dropped) and shares it.
   void sharePngBytes(const QByteArray& bytes, const QString& name, const QRect& origin, Done done);
 
   // The title trimmed ("note" when empty), without characters outside A-Z, a-z, 0-9,

@@ -4,6 +4,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QPointer>
 #include <QSaveFile>
 #include <QtConcurrent>
@@ -215,26 +216,72 @@ QByteArray Portation::packFolder(const QString& folder, bool allFiles) {
   return ZipArchive::encode(entries, currentUtc());
 }
 
-int Portation::unpackInto(const QString& folder, const QByteArray& archive) {
+namespace {
+// Whether `path` is `root` or inside it.
+bool within(const QString& path, const QString& root) { return path == root || path.startsWith(root + u'/'); }
+
+// Creates the folder `relative` under `root` (a real path) one level at a time, after
+// checking where each existing level really leads: a link already in the folder must
+// not carry anything, a new folder included, outside it. False when it would.
+bool makeFoldersWithin(const QString& root, const QStringList& relative) {
+  QString at = root;
+  for (const QString& segment : relative) {
+    at += u'/' + segment;
+    const QFileInfo level(at);
+    if (level.exists() || level.isSymLink()) {
+      const QString real = level.canonicalFilePath();
+      if (real.isEmpty() || !within(real, root) || !QFileInfo(real).isDir()) return false;
+      at = real;
+      continue;
+    }
+    if (!QDir().mkdir(at)) throw std::runtime_error("cannot create a folder");
+  }
+  return true;
+}
+}  // namespace
+
+int Portation::unpackInto(const QString& folder, const QByteArray& archive, qint64 maxBytes) {
   const QString root = QFileInfo(folder).canonicalFilePath();
   if (root.isEmpty()) throw std::runtime_error("the folder does not exist");
+  const ZipArchive::Reader reader(archive);
   int count = 0;
-  for (const ZipArchive::Entry& entry : ZipArchive::decode(archive)) {
+  qint64 written = 0;
+  for (qint64 i = 0, n = reader.count(); i < n; ++i) {
+    const ZipArchive::Entry entry = reader.entry(i);
     if (entry.isDirectory || entry.isSymlink) continue;
     const QString& name = entry.name;
     if (name.isEmpty() || name.startsWith(u'/') || name.startsWith(u'\\')) continue;
-    const QStringList segments = name.split(u'/');
+    QStringList segments = name.split(u'/');
     if (segments.contains(QStringLiteral(".."))) continue;
-    const QString target = root + u'/' + name;
-    const QString parent = QFileInfo(target).absolutePath();
-    if (!QDir().mkpath(parent)) throw std::runtime_error("cannot create a folder");
-    // A link already in the folder must not carry the write elsewhere.
-    const QString realParent = QFileInfo(parent).canonicalFilePath();
-    if (realParent != root && !realParent.startsWith(root + u'/')) continue;
+    segments.removeAll(QString());
+    segments.removeAll(QStringLiteral("."));
+    if (segments.isEmpty()) continue;
+    const QString fileName = segments.takeLast();
+    if (!makeFoldersWithin(root, segments)) continue;
+    const QString parent = QFileInfo(root + u'/' + segments.join(u'/')).canonicalFilePath();
+    if (parent.isEmpty() || !within(parent, root)) continue;
+    const QString target = parent + u'/' + fileName;
     if (QFileInfo(target).isSymLink()) QFile::remove(target);
+    if (QFileInfo(target).isDir()) continue;
     QSaveFile file(target);
-    if (!file.open(QIODevice::WriteOnly) || file.write(entry.bytes) != entry.bytes.size() || !file.commit())
-      throw std::runtime_error("cannot write a file");
+    if (!file.open(QIODevice::WriteOnly)) throw std::runtime_error("cannot write a file");
+    bool tooLarge = false;
+    bool failed = false;
+    reader.read(i, [&](const char* data, qint64 size) {
+      if (written + size > maxBytes) {
+        tooLarge = true;
+        return false;
+      }
+      written += size;
+      failed = file.write(data, size) != size;
+      return !failed;
+    });
+    if (tooLarge) {
+      file.cancelWriting();
+      throw ApiException(QStringLiteral("the archive would unpack to more than %1; stopped after %2.")
+                             .arg(QLocale::c().formattedDataSize(maxBytes), plural(count, "file")));
+    }
+    if (failed || !file.commit()) throw std::runtime_error("cannot write a file");
     ++count;
   }
   return count;

@@ -39,7 +39,13 @@ class Portation {
   // The archive of a folder's files for an import; empty when no file qualifies. Throws
   // when the folder cannot be read.
   static QByteArray packFolder(const QString& folder, bool allFiles);
-  // Writes the archive's files under `folder`; gives how many. Entries that would land
-  // outside it (absolute names, "..", links) are skipped. Throws on a write failure.
-  static int unpackInto(const QString& folder, const QByteArray& archive);
+  // At most this much is unpacked from an export: an archive of a few megabytes can
+  // inflate to far more than any library, and would fill the disk.
+  static constexpr qint64 kMaxUnpackedBytes = qint64(4) << 30;
+  // Writes the archive's files under `folder`, each streamed to disk; gives how many.
+  // Entries that would land outside it (absolute names, "..", links, also links already
+  // in the folder) are skipped, before any folder is made for them. Throws on a write
+  // failure, and an ApiException saying so once `maxBytes` in all would be passed (the
+  // files written before stay, the one cut off is not written).
+  static int unpackInto(const QString& folder, const QByteArray& archive, qint64 maxBytes = kMaxUnpackedBytes);
 };

@@ -1,9 +1,8 @@
 #include "app/services/read_aloud.h"
 
 #include <QCoreApplication>
-#include <QDir>
+#include <QFileInfo>
 #include <QPromise>
-#include <QSaveFile>
 #include <QTimer>
 #include <memory>
 #include <stdexcept>
@@ -12,6 +11,7 @@
 #include "app/api/api_exception.h"
 #include "app/api/corvel_client.h"
 #include "app/services/app_prefs.h"
+#include "app/util/private_files.h"
 #include "platform/audio_player.h"
 #include "platform/ready_futures.h"
 #include "platform/stand_ins.h"
@@ -53,12 +53,12 @@ void ReadAloud::_attach(AudioPlayer* player) {
 ReadAloud::~ReadAloud() = default;
 
 QString ReadAloud::audioFilePath(const QString& noteId) {
-  // The id comes from a server: nothing in it may leave the temporary folder.
+  // The id comes from a server: nothing in it may leave the app's own folder.
   QString safe;
   for (const QChar c : noteId)
     if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-')
       safe += c;
-  return QDir::tempPath() + QStringLiteral("/read-aloud-") + safe + QStringLiteral(".mp3");
+  return PrivateFiles::handOffFolder() + QStringLiteral("/read-aloud-") + safe + QStringLiteral(".mp3");
 }
 
 QFuture<void> ReadAloud::play(CorvelClient& client, const QString& noteId) {
@@ -69,9 +69,10 @@ QFuture<void> ReadAloud::play(CorvelClient& client, const QString& noteId) {
                      .then(this, [self, noteId](const QByteArray& audio) {
                        if (audio.isEmpty()) throw ApiException(QStringLiteral("The server returned no audio for this note."));
                        const QString path = audioFilePath(noteId);
-                       QSaveFile file(path);
-                       if (!file.open(QIODevice::WriteOnly) || file.write(audio) != audio.size() || !file.commit())
-                         throw std::runtime_error(("Could not write the audio file: " + file.errorString()).toStdString());
+                       const PrivateFiles::Written written =
+                           PrivateFiles::writeHandOff(QFileInfo(path).fileName(), audio);
+                       if (written.path != path)
+                         throw std::runtime_error(("Could not write the audio file: " + written.error).toStdString());
                        if (!self) throw std::runtime_error("read-aloud closed");
                        return self->startPlayer(path);
                      })

@@ -40,7 +40,7 @@ class ReadAloud : public QObject {
   QFuture<void> seekTo(qint64 positionMs);
   QFuture<void> seekBy(qint64 deltaMs);
 
-  // "<temp>/read-aloud-<id>.mp3", the id reduced to letters, digits, "_" and "-".
+  // "<the app's hand-off folder>/read-aloud-<id>.mp3" (PrivateFiles), the id reduced to letters, digits, "_" and "-".
   static QString audioFilePath(const QString& noteId);
 
   void setStartTimeoutForTesting(int ms) { _startTimeoutMs = ms; }

@@ -70,39 +70,45 @@ QByteArray ZipArchive::encode(const QList<Entry>& files, const QDateTime& modifi
   return out;
 }
 
-QList<ZipArchive::Entry> ZipArchive::decode(const QByteArray& bytes) {
+ZipArchive::Reader::Reader(const QByteArray& bytes) {
   zip_error_t error;
   zip_error_init(&error);
   zip_source_t* source = zip_source_buffer_create(bytes.constData(), zip_uint64_t(bytes.size()), 0, &error);
   if (!source) fail("cannot read", &error);
-  zip_t* archive = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error);
-  if (!archive) {
+  _archive = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error);
+  if (!_archive) {
     zip_source_free(source);
     fail("not an archive", &error);
   }
-  std::unique_ptr<zip_t, decltype(&zip_discard)> closer(archive, &zip_discard);
-  QList<Entry> out;
-  const zip_int64_t count = zip_get_num_entries(archive, 0);
-  for (zip_int64_t i = 0; i < count; ++i) {
-    zip_stat_t st;
-    if (zip_stat_index(archive, zip_uint64_t(i), 0, &st) < 0 || !(st.valid & ZIP_STAT_NAME)) fail("unreadable entry");
-    Entry entry;
-    entry.name = QString::fromUtf8(st.name);
-    entry.isDirectory = entry.name.endsWith(u'/');
-    zip_uint8_t opsys = 0;
-    zip_uint32_t attributes = 0;
-    if (zip_file_get_external_attributes(archive, zip_uint64_t(i), 0, &opsys, &attributes) == 0 &&
-        opsys == ZIP_OPSYS_UNIX)
-      entry.isSymlink = S_ISLNK(attributes >> 16);
-    if (!entry.isDirectory) {
-      zip_file_t* file = zip_fopen_index(archive, zip_uint64_t(i), 0);
-      if (!file) fail("cannot open " + entry.name.toStdString() + ": " + zip_strerror(archive));
-      entry.bytes.resize(qsizetype(st.size));
-      const zip_int64_t read = st.size ? zip_fread(file, entry.bytes.data(), st.size) : 0;
-      zip_fclose(file);
-      if (read < 0 || zip_uint64_t(read) != st.size) fail("cannot read " + entry.name.toStdString());
-    }
-    out.append(std::move(entry));
+}
+
+ZipArchive::Reader::~Reader() { zip_discard(_archive); }
+
+qint64 ZipArchive::Reader::count() const { return qint64(zip_get_num_entries(_archive, 0)); }
+
+ZipArchive::Entry ZipArchive::Reader::entry(qint64 index) const {
+  zip_stat_t st;
+  if (zip_stat_index(_archive, zip_uint64_t(index), 0, &st) < 0 || !(st.valid & ZIP_STAT_NAME)) fail("unreadable entry");
+  Entry entry;
+  entry.name = QString::fromUtf8(st.name);
+  entry.isDirectory = entry.name.endsWith(u'/');
+  zip_uint8_t opsys = 0;
+  zip_uint32_t attributes = 0;
+  if (zip_file_get_external_attributes(_archive, zip_uint64_t(index), 0, &opsys, &attributes) == 0 &&
+      opsys == ZIP_OPSYS_UNIX)
+    entry.isSymlink = S_ISLNK(attributes >> 16);
+  return entry;
+}
+
+void ZipArchive::Reader::read(qint64 index, const std::function<bool(const char*, qint64)>& sink) const {
+  zip_file_t* file = zip_fopen_index(_archive, zip_uint64_t(index), 0);
+  if (!file) fail(std::string("cannot open an entry: ") + zip_strerror(_archive));
+  std::unique_ptr<zip_file_t, decltype(&zip_fclose)> closer(file, &zip_fclose);
+  // The size the archive states is not trusted: the pieces end where the data ends.
+  QByteArray piece(qsizetype(kPieceBytes), Qt::Uninitialized);
+  for (;;) {
+    const zip_int64_t read = zip_fread(file, piece.data(), zip_uint64_t(piece.size()));
+    if (read < 0) fail(std::string("cannot read an entry: ") + zip_file_strerror(file));
+    if (read == 0 || !sink(piece.constData(), qint64(read))) return;
   }
-  return out;
 }

@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <functional>
 
 // ZIP archives held in memory (libzip).
 class ZipArchive {
@@ -19,6 +20,26 @@ class ZipArchive {
 
   // Regular files of mode 0644 modified at `modified`, deflated. Throws std::runtime_error.
   static QByteArray encode(const QList<Entry>& files, const QDateTime& modified);
-  // Every entry in archive order. Throws std::runtime_error for bytes that are no archive.
-  static QList<Entry> decode(const QByteArray& archive);
+  // Reads an archive entry by entry, each entry's content in pieces, so that what an
+  // entry inflates to never has to fit in memory (a small archive can inflate to
+  // gigabytes). The archive's bytes must outlive the reader. Every call throws
+  // std::runtime_error for bytes that are no archive or an entry that cannot be read.
+  class Reader {
+   public:
+    explicit Reader(const QByteArray& archive);
+    ~Reader();
+    Reader(const Reader&) = delete;
+    Reader& operator=(const Reader&) = delete;
+
+    qint64 count() const;
+    // The entry's name and kind; `bytes` stays empty.
+    Entry entry(qint64 index) const;
+    // Hands the entry's content to `sink` piece by piece (at most kPieceBytes each) until
+    // the end or until `sink` returns false.
+    static constexpr qint64 kPieceBytes = 64 * 1024;
+    void read(qint64 index, const std::function<bool(const char* data, qint64 size)>& sink) const;
+
+   private:
+    struct zip* _archive = nullptr;
+  };
 };

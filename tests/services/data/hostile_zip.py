@@ -15,4 +15,5 @@ link.external_attr = 0o120777 << 16
 z.writestr(link, '/etc/passwd')
 z.writestr('empty.md', '')
 z.writestr('out/through-link.md', 'evil')
+z.writestr('out/made/through-link.md', 'evil')
 z.close()

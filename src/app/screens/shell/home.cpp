@@ -131,10 +131,15 @@ void Home::reportDamage() {
   _damageToldFor = open.get();
   const DatabaseDamage& damage = *open->damage();
   Notice notice;
-  notice.text = damage.copy.isEmpty()
-                    ? QStringLiteral("This library's database is damaged, and no copy of it could be kept.")
-                    : QStringLiteral("This library's database is damaged. A copy was kept as %1.")
-                          .arg(QFileInfo(damage.copy).fileName());
+  if (damage.replaced)
+    notice.text = QStringLiteral("This library's database could not be opened. A copy was kept as %1, and an "
+                                 "empty library was started in its place.")
+                      .arg(QFileInfo(damage.copy).fileName());
+  else
+    notice.text = damage.copy.isEmpty()
+                      ? QStringLiteral("This library's database is damaged, and no copy of it could be kept.")
+                      : QStringLiteral("This library's database is damaged. A copy was kept as %1.")
+                            .arg(QFileInfo(damage.copy).fileName());
   notice.durationMs = 0;
   if (_client && _client->isConfigured()) {
     notice.actionLabel = QStringLiteral("Rebuild from server");
