@@ -11,6 +11,7 @@
 #include "app/api/corvel_client.h"
 #include "app/api/restore_upload.h"
 #include "support/api_test_env.h"
+#include "support/peak_memory.h"
 #include "support/test_wait.h"
 
 namespace {
@@ -22,19 +23,6 @@ QByteArray pattern(qint64 size, qint64 from = 0) {
   QByteArray out(size, Qt::Uninitialized);
   for (qint64 i = 0; i < size; ++i) out[i] = char((from + i) % 251);
   return out;
-}
-
-// Peak resident memory of this process in KiB since the last reset.
-qint64 peakRssKb() {
-  QFile f(QStringLiteral("/proc/self/status"));
-  if (!f.open(QIODevice::ReadOnly)) return -1;
-  for (const QByteArray& line : f.readAll().split('\n'))
-    if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').first().toLongLong();
-  return -1;
-}
-bool resetPeakRss() {
-  QFile f(QStringLiteral("/proc/self/clear_refs"));
-  return f.open(QIODevice::WriteOnly) && f.write("5") == 1;
 }
 
 // Serves one large body generated as the client reads it, so the server side holds only
@@ -129,8 +117,8 @@ class TestBackupTransfer : public QObject {
     QSignalSpy failed(&download, &BackupDownload::failed);
     QList<qint64> seen;
     connect(&download, &BackupDownload::progress, this, [&](qint64 received, qint64) { seen << received; });
-    const bool canReset = resetPeakRss();
-    const qint64 before = canReset ? peakRssKb() : -1;
+    const bool canReset = PeakMemory::reset();
+    const qint64 before = canReset ? PeakMemory::bytes() / 1024 : -1;
     download.start(QStringLiteral("dl-1"), target(), size);
     QVERIFY(TestWait::until([&] { return !done.isEmpty() || !failed.isEmpty(); }, 60000));
     QCOMPARE(failed.size(), 0);
@@ -147,7 +135,7 @@ class TestBackupTransfer : public QObject {
       QCOMPARE(f.read(4096), pattern(4096, size - 4096));
     }
     if (!canReset) QSKIP("This kernel cannot reset the peak resident size.");
-    const qint64 growthKb = peakRssKb() - before;
+    const qint64 growthKb = PeakMemory::bytes() / 1024 - before;
     qInfo("peak RSS growth while streaming 30 MB: %lld KiB", growthKb);
     QVERIFY2(growthKb < 20 * 1024, qPrintable(QStringLiteral("grew by %1 KiB").arg(growthKb)));
   }
