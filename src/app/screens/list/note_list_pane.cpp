@@ -14,7 +14,6 @@
 #include <QVariantAnimation>
 
 #include "app/api/corvel_client.h"
-#include "app/api/http_request.h"
 #include "app/api/sync_engine.h"
 #include "app/data/local_store.h"
 #include "app/models/note_template.h"
@@ -92,18 +91,7 @@ QFuture<QImage> loadThumbnail(CorvelClient* client, const QString& reference) {
   });
   if (!source) return Futures::failed<QImage>(std::make_exception_ptr(std::runtime_error("no image address")));
   if (const auto* attachment = std::get_if<AttachmentImage>(&*source)) return attachment->load();
-  HttpRequest::Spec spec;
-  spec.url = QUrl(std::get<NetworkImage>(*source).url);
-  spec.timeoutMs = 20000;
-  if (!spec.url.isValid() || (spec.url.scheme() != QLatin1String("http") && spec.url.scheme() != QLatin1String("https")))
-    return Futures::failed<QImage>(std::make_exception_ptr(std::runtime_error("not a web address")));
-  return HttpRequest::send(spec).then([](QFuture<HttpRequest::Response> f) {
-    const HttpRequest::Response& answer = Futures::value(f);
-    if (answer.status != 200) throw std::runtime_error("image answered " + std::to_string(answer.status));
-    const QImage image = QImage::fromData(answer.body);
-    if (image.isNull()) throw std::runtime_error("not an image");
-    return image;
-  });
+  return std::get<NetworkImage>(*source).load();
 }
 
 // The list area: one child laid over the whole area, shifted while the list slides in.
