@@ -196,6 +196,61 @@ class TestBackupTransfer : public QObject {
     QVERIFY(!QFile::exists(BackupDownload::partPath(target())));
   }
 
+  // An answer longer than the size announced (in the status, or its own length) stops
+  // there and fails: nothing past it is written, so an endless answer cannot fill the disk.
+  void aDownloadStopsAtTheAnnouncedSize_data() {
+    QTest::addColumn<bool>("endless");
+    QTest::newRow("endless answer") << true;
+    QTest::newRow("longer than the status said") << false;
+  }
+  void aDownloadStopsAtTheAnnouncedSize() {
+    QFETCH(bool, endless);
+    const qint64 announced = 100000;
+    env->server.route("GET", QStringLiteral("/api/backup/data"), [endless](const Request&) {
+      Response r = body(pattern(3 * announced));
+      if (endless) r.endless = pattern(64 << 10);
+      return r;
+    });
+    BackupDownload download(&env->client);
+    download.setOptions(fast());
+    QSignalSpy failed(&download, &BackupDownload::failed);
+    QSignalSpy done(&download, &BackupDownload::finished);
+    qint64 most = 0;
+    connect(&download, &BackupDownload::progress, this, [&](qint64 received, qint64) { most = qMax(most, received); });
+    download.start(QStringLiteral("dl"), target(), announced);
+    QTRY_COMPARE(failed.size() + done.size(), 1);
+    QCOMPARE(failed.size(), 1);
+    QCOMPARE(failed.first().first().toString(), QStringLiteral("The download is larger than the server announced."));
+    QVERIFY2(most <= announced, qPrintable(QString::number(most)));
+    QVERIFY(nothingLeft());
+    QTRY_VERIFY_WITH_TIMEOUT(env->server.openConnections() == 0, 10000);
+  }
+
+  // A server that answers a request for the rest with some other part: each fresh start
+  // counts against the restarts allowed, then the download fails instead of asking forever.
+  void aWrongPartCountsAsARestart() {
+    const QByteArray whole = pattern(100000);
+    int asked = 0;
+    env->server.route("GET", QStringLiteral("/api/backup/data"), [&](const Request&) {
+      ++asked;
+      Response r = body(whole.mid(5), 206);
+      r.headers.append(qMakePair(QByteArray("Content-Range"),
+                                 "bytes 5-" + QByteArray::number(whole.size() - 1) + "/" + QByteArray::number(whole.size())));
+      return r;
+    });
+    BackupDownload download(&env->client);
+    download.setOptions(fast());
+    QSignalSpy failed(&download, &BackupDownload::failed);
+    QSignalSpy done(&download, &BackupDownload::finished);
+    download.start(QStringLiteral("dl"), target(), whole.size());
+    QTRY_COMPARE(failed.size() + done.size(), 1);
+    QCOMPARE(failed.size(), 1);
+    QCOMPARE(failed.first().first().toString(), QStringLiteral("The server did not resume the download."));
+    QCOMPARE(download.resumes(), fast().maxResumes);
+    QCOMPARE(asked, 1 + fast().maxResumes);
+    QVERIFY(nothingLeft());
+  }
+
   // Nothing half-written is left under the chosen name (nor beside it), and an older
   // file of that name stays as it was.
   void aFailedDownloadLeavesNoFile_data() {
