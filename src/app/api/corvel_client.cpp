@@ -307,7 +307,10 @@ QFuture<void> CorvelClient::sendNone(const QByteArray& method, const QString& pa
 
 QFuture<JsonList> CorvelClient::sendList(const QByteArray& method, const QString& path,
                                          const std::optional<Query>& query) {
-  return send(method, path, std::nullopt, query).then([](QFuture<Json> f) { return ApiJson::asList(Futures::value(f)); });
+  // Lists have no length bound but the cap (a hundred thousand tokens): read off the GUI thread.
+  return sendDecodedAside(method, path, std::nullopt, query, keep).then([](QFuture<Json> f) {
+    return ApiJson::asList(Futures::value(f));
+  });
 }
 
 QFuture<Note> CorvelClient::sendNote(const QByteArray& method, const QString& path, const std::optional<Json>& body) {
