@@ -15,6 +15,7 @@
 #include "app/util/cover_window_forms.h"
 #include "app/util/note_graph.h"
 #include "app/util/note_preview.h"
+#include "app/util/shown_text.h"
 #include "app/util/task_display.h"
 #include "app/widgets/chip_flow.h"
 #include "app/widgets/elided_label.h"
@@ -42,7 +43,7 @@ QFont peekMonoFont(double pixels, int weight) {
 }
 
 QString peekTitle(const Note& note) {
-  const QString title = note.title.trimmed();
+  const QString title = withoutBidiControls(note.title).trimmed();
   return title.isEmpty() ? QStringLiteral("Untitled") : title;
 }
 
@@ -187,7 +188,8 @@ QWidget* CoverPeekCard::_noteBody(const Note& note) {
   title->setText(peekTitle(note));
   column->addWidget(_header(AppIcon::document, title));
 
-  const QString snippet = markdownSnippet(bodyAfterTitle(note.body.value_or(QString())), kPeekSnippetLength);
+  const QString snippet =
+      withoutBidiControls(markdownSnippet(bodyAfterTitle(note.body.value_or(QString())), kPeekSnippetLength));
   if (!snippet.isEmpty()) {
     auto* text = new ElidedLabel(peekMonoFont(12, 400), theme.muted(), 3, body);
     text->setObjectName(QStringLiteral("coverPeekSnippet"));
@@ -235,10 +237,11 @@ QWidget* CoverPeekCard::_tagBody(const CoverTagPeek& peek) {
   QTextCharFormat leaf;
   leaf.setForeground(theme.onSurface);
   leaf.setFontWeight(700);
-  const qsizetype slash = peek.tag.lastIndexOf(u'/');
+  const QString tag = withoutBidiControls(peek.tag);
+  const qsizetype slash = tag.lastIndexOf(u'/');
   QList<StyledRun> runs{{QStringLiteral("#"), hash}};
-  if (slash >= 1) runs.append({peek.tag.left(slash + 1), parent});
-  runs.append({slash >= 1 ? peek.tag.mid(slash + 1) : peek.tag, leaf});
+  if (slash >= 1) runs.append({tag.left(slash + 1), parent});
+  runs.append({slash >= 1 ? tag.mid(slash + 1) : tag, leaf});
   title->setRuns(runs);
   column->addWidget(_header(AppIcon::tag, title));
 

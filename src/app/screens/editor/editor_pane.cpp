@@ -56,6 +56,7 @@
 #include "app/state/note_commands.h"
 #include "app/state/share_commands.h"
 #include "app/state/workspace_controller.h"
+#include "app/util/shown_text.h"
 #include "app/widgets/actions_popup.h"
 #include "app/widgets/after_paint.h"
 #include "app/widgets/busy_spinner.h"
@@ -564,7 +565,7 @@ void EditorPane::_rebuild() {
   _placeholder->setVisible(!selected);
   _spinner->setVisible(selected && !ready);
   if (selected && ready) _veil->restart(QStringLiteral("veil:") + _core->veilKey().value_or(QStringLiteral("none")));
-  const QString title = EditorCore::titleText(_core->markdown());
+  const QString title = withoutBidiControls(EditorCore::titleText(_core->markdown()));
   _topBar->setVisible(_compact && selected);
   _topTitle->setText(title);
   _stickyTitle->setText(title);
