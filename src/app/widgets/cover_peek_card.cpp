@@ -21,6 +21,7 @@
 #include "app/widgets/elided_label.h"
 #include "app/widgets/icon_painter.h"
 #include "app/widgets/icon_tool_button.h"
+#include "app/widgets/plain_label.h"
 #include "app/widgets/tag_chip.h"
 #include "app/widgets/task_status_pill.h"
 #include "app/widgets/theme_colors.h"
@@ -54,7 +55,7 @@ QString peekCount(int n, const QString& one, const QString& many) {
 }
 
 QLabel* peekIconLabel(AppIcon icon, const QColor& color, int size, QWidget* parent) {
-  auto* label = new QLabel(parent);
+  auto* label = plainLabel(parent);
   label->setPixmap(iconPixmap(icon, color, size, parent->devicePixelRatioF()));
   label->setFixedSize(size, size);
   label->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -245,7 +246,7 @@ QWidget* CoverPeekCard::_tagBody(const CoverTagPeek& peek) {
   title->setRuns(runs);
   column->addWidget(_header(AppIcon::tag, title));
 
-  auto* count = new QLabel(peekCount(int(peek.notes.size()), tr("1 note"), tr(" notes")), body);
+  auto* count = plainLabel(peekCount(int(peek.notes.size()), tr("1 note"), tr(" notes")), body);
   count->setObjectName(QStringLiteral("coverPeekCount"));
   count->setFont(uiFont(12));
   count->setStyleSheet(QStringLiteral("color: %1;").arg(peekCss(theme.muted())));
@@ -258,7 +259,7 @@ QWidget* CoverPeekCard::_tagBody(const CoverTagPeek& peek) {
                                                           : std::function<void()>()),
                       1);
   } else {
-    auto* none = new QLabel(tr("No notes on this tag"), body);
+    auto* none = plainLabel(tr("No notes on this tag"), body);
     none->setObjectName(QStringLiteral("coverPeekEmpty"));
     none->setFont(uiFont(12.5));
     none->setStyleSheet(QStringLiteral("color: %1;").arg(peekCss(theme.muted())));
@@ -320,7 +321,7 @@ QWidget* CoverPeekCard::_noteList(const QList<Note>& notes, std::function<void()
       connect(button, &QPushButton::clicked, this, onOverflow);
       overflow = button;
     } else {
-      auto* label = new QLabel(more, rows);
+      auto* label = plainLabel(more, rows);
       label->setStyleSheet(rowStyle.arg(peekCss(withAlpha(theme.outline, 0.5)), peekCss(theme.muted())));
       overflow = label;
     }
@@ -354,7 +355,7 @@ QWidget* CoverPeekCard::_noteRow(const Note& note, bool divided) {
   line->setContentsMargins(2, 0, 4, 0);
   line->setSpacing(8);
 
-  auto* badge = new QLabel(row);
+  auto* badge = plainLabel(row);
   badge->setObjectName(QStringLiteral("coverPeekBadge"));
   badge->setFixedSize(22, 22);
   badge->setAlignment(Qt::AlignCenter);

@@ -38,7 +38,7 @@ NoticeArea::NoticeArea(QWidget* window) : QWidget(window) {
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(16, 8, 8, 8);
   row->setSpacing(8);
-  _text = new QLabel(this);
+  _text = plainLabel(this);
   _text->setObjectName(QStringLiteral("noticeText"));
   _text->setFont(uiFont(13.5));
   _text->setWordWrap(true);

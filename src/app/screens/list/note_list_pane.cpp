@@ -42,6 +42,7 @@
 #include "app/widgets/note_list_frame.h"
 #include "app/widgets/note_thumbnails.h"
 #include "app/widgets/notice_area.h"
+#include "app/widgets/plain_label.h"
 #include "app/widgets/theme_colors.h"
 #include "app/widgets/ui_font.h"
 
@@ -168,7 +169,7 @@ NoteListPane::NoteListPane(CorvelClient* client, std::shared_ptr<LocalStore> sto
   _banner->setObjectName(QStringLiteral("tagBanner"));
   auto* bannerRow = new QHBoxLayout(_banner);
   bannerRow->setContentsMargins(14, 2, 8, 4);
-  _bannerText = new QLabel(_banner);
+  _bannerText = plainLabel(_banner);
   _bannerText->setObjectName(QStringLiteral("tagBannerText"));
   _bannerText->setFont(uiFont(13, 700));
   _bannerText->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -403,7 +404,7 @@ void NoteListPane::syncState() {
   _banner->setVisible(tag.has_value());
   if (tag) {
     const QString text = QStringLiteral("#") + *tag;
-    _bannerText->setToolTip(text);
+    _bannerText->setToolTip(plainToolTip(text));
     _bannerText->setText(_bannerText->fontMetrics().elidedText(text, Qt::ElideRight, qMax(40, _bannerText->width())));
     _bannerText->setStyleSheet(QStringLiteral("color: %1;").arg(ThemeColors::current().onSurface.name()));
   }
