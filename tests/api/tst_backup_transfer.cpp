@@ -11,6 +11,7 @@
 #include "app/api/corvel_client.h"
 #include "app/api/restore_upload.h"
 #include "support/api_test_env.h"
+#include "support/peak_memory.h"
 #include "support/test_wait.h"
 
 namespace {
@@ -22,19 +23,6 @@ QByteArray pattern(qint64 size, qint64 from = 0) {
   QByteArray out(size, Qt::Uninitialized);
   for (qint64 i = 0; i < size; ++i) out[i] = char((from + i) % 251);
   return out;
-}
-
-// Peak resident memory of this process in KiB since the last reset.
-qint64 peakRssKb() {
-  QFile f(QStringLiteral("/proc/self/status"));
-  if (!f.open(QIODevice::ReadOnly)) return -1;
-  for (const QByteArray& line : f.readAll().split('\n'))
-    if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').first().toLongLong();
-  return -1;
-}
-bool resetPeakRss() {
-  QFile f(QStringLiteral("/proc/self/clear_refs"));
-  return f.open(QIODevice::WriteOnly) && f.write("5") == 1;
 }
 
 // Serves one large body generated as the client reads it, so the server side holds only
@@ -129,8 +117,8 @@ class TestBackupTransfer : public QObject {
     QSignalSpy failed(&download, &BackupDownload::failed);
     QList<qint64> seen;
     connect(&download, &BackupDownload::progress, this, [&](qint64 received, qint64) { seen << received; });
-    const bool canReset = resetPeakRss();
-    const qint64 before = canReset ? peakRssKb() : -1;
+    const bool canReset = PeakMemory::reset();
+    const qint64 before = canReset ? PeakMemory::bytes() / 1024 : -1;
     download.start(QStringLiteral("dl-1"), target(), size);
     QVERIFY(TestWait::until([&] { return !done.isEmpty() || !failed.isEmpty(); }, 60000));
     QCOMPARE(failed.size(), 0);
@@ -147,7 +135,7 @@ class TestBackupTransfer : public QObject {
       QCOMPARE(f.read(4096), pattern(4096, size - 4096));
     }
     if (!canReset) QSKIP("This kernel cannot reset the peak resident size.");
-    const qint64 growthKb = peakRssKb() - before;
+    const qint64 growthKb = PeakMemory::bytes() / 1024 - before;
     qInfo("peak RSS growth while streaming 30 MB: %lld KiB", growthKb);
     QVERIFY2(growthKb < 20 * 1024, qPrintable(QStringLiteral("grew by %1 KiB").arg(growthKb)));
   }
@@ -206,6 +194,61 @@ class TestBackupTransfer : public QObject {
     QCOMPARE(download.resumes(), 1);
     QCOMPARE(saved(), whole);
     QVERIFY(!QFile::exists(BackupDownload::partPath(target())));
+  }
+
+  // An answer longer than the size announced (in the status, or its own length) stops
+  // there and fails: nothing past it is written, so an endless answer cannot fill the disk.
+  void aDownloadStopsAtTheAnnouncedSize_data() {
+    QTest::addColumn<bool>("endless");
+    QTest::newRow("endless answer") << true;
+    QTest::newRow("longer than the status said") << false;
+  }
+  void aDownloadStopsAtTheAnnouncedSize() {
+    QFETCH(bool, endless);
+    const qint64 announced = 100000;
+    env->server.route("GET", QStringLiteral("/api/backup/data"), [endless](const Request&) {
+      Response r = body(pattern(3 * announced));
+      if (endless) r.endless = pattern(64 << 10);
+      return r;
+    });
+    BackupDownload download(&env->client);
+    download.setOptions(fast());
+    QSignalSpy failed(&download, &BackupDownload::failed);
+    QSignalSpy done(&download, &BackupDownload::finished);
+    qint64 most = 0;
+    connect(&download, &BackupDownload::progress, this, [&](qint64 received, qint64) { most = qMax(most, received); });
+    download.start(QStringLiteral("dl"), target(), announced);
+    QTRY_COMPARE(failed.size() + done.size(), 1);
+    QCOMPARE(failed.size(), 1);
+    QCOMPARE(failed.first().first().toString(), QStringLiteral("The download is larger than the server announced."));
+    QVERIFY2(most <= announced, qPrintable(QString::number(most)));
+    QVERIFY(nothingLeft());
+    QTRY_VERIFY_WITH_TIMEOUT(env->server.openConnections() == 0, 10000);
+  }
+
+  // A server that answers a request for the rest with some other part: each fresh start
+  // counts against the restarts allowed, then the download fails instead of asking forever.
+  void aWrongPartCountsAsARestart() {
+    const QByteArray whole = pattern(100000);
+    int asked = 0;
+    env->server.route("GET", QStringLiteral("/api/backup/data"), [&](const Request&) {
+      ++asked;
+      Response r = body(whole.mid(5), 206);
+      r.headers.append(qMakePair(QByteArray("Content-Range"),
+                                 "bytes 5-" + QByteArray::number(whole.size() - 1) + "/" + QByteArray::number(whole.size())));
+      return r;
+    });
+    BackupDownload download(&env->client);
+    download.setOptions(fast());
+    QSignalSpy failed(&download, &BackupDownload::failed);
+    QSignalSpy done(&download, &BackupDownload::finished);
+    download.start(QStringLiteral("dl"), target(), whole.size());
+    QTRY_COMPARE(failed.size() + done.size(), 1);
+    QCOMPARE(failed.size(), 1);
+    QCOMPARE(failed.first().first().toString(), QStringLiteral("The server did not resume the download."));
+    QCOMPARE(download.resumes(), fast().maxResumes);
+    QCOMPARE(asked, 1 + fast().maxResumes);
+    QVERIFY(nothingLeft());
   }
 
   // Nothing half-written is left under the chosen name (nor beside it), and an older

@@ -7,6 +7,8 @@
 
 #include "app/api/api_exception.h"
 #include "app/api/http_request.h"
+#include "app/api/transport_error.h"
+#include "support/peak_memory.h"
 #include "support/sync_test_env.h"
 #include "support/test_wait.h"
 
@@ -82,19 +84,6 @@ const char* const kNotes = "/api/notes/batch";
 const char* const kTags = "/api/tags/batch";
 const char* const kTree = "/api/tags/tree";
 const char* const kPush = "/api/sync/push";
-
-// The process's peak resident memory (VmHWM), in bytes; and a fresh start for it.
-qint64 peakMemory() {
-  QFile status(QStringLiteral("/proc/self/status"));
-  if (!status.open(QIODevice::ReadOnly)) return 0;
-  for (const QByteArray& line : status.readAll().split('\n'))
-    if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
-  return 0;
-}
-void resetPeakMemory() {
-  QFile clear(QStringLiteral("/proc/self/clear_refs"));
-  if (clear.open(QIODevice::WriteOnly)) clear.write("5");
-}
 
 // Every file below a folder, as absolute paths.
 QStringList filesBelow(const QString& root) {
@@ -525,8 +514,8 @@ class TestHostileServer : public QObject {
     Response endless;
     endless.endless = QByteArray(1 << 20, ' ');
     env.feed.faults.insert(path, endless);
-    resetPeakMemory();
-    const qint64 before = peakMemory();
+    PeakMemory::reset();
+    const qint64 before = PeakMemory::bytes();
     QFuture<Json> call = path == kNotes   ? env.api.client.getNotesBatch({"s1"}).then([](QList<Note>) { return Json(); })
                          : path == kHead ? env.api.client.syncHead().then([](qint64) { return Json(); })
                                          : env.api.client.syncChanges(0);
@@ -538,12 +527,46 @@ class TestHostileServer : public QObject {
       message = e.message();
     }
     QCOMPARE(message, HttpRequest::tooLargeMessage(cap));
-    const qint64 grown = peakMemory() - before;
+    const qint64 grown = PeakMemory::bytes() - before;
     // The answer itself and the network layer's buffers on the way (it reads ahead of the
     // window's thread): a few times the cap at most, where without one it grows for as
     // long as the server sends.
     QVERIFY2(grown < 6 * cap + (64 << 20), qPrintable(QStringLiteral("peak grew by %1 MB").arg(grown >> 20)));
     // The server saw the connection go.
+    QTRY_VERIFY_WITH_TIMEOUT(env.api.server.openConnections() == 0, 10000);
+  }
+
+  // The calls outside the request core (the server's hosting answer, the hosted service's
+  // sign-up calls) keep the same cap: an endless answer ends there, memory stays near it.
+  void endlessAnswersOutsideTheCoreStopAtTheCap_data() {
+    QTest::addColumn<QString>("path");
+    QTest::newRow("hosting info") << QStringLiteral("/version");
+    QTest::newRow("cloud claim") << QStringLiteral("/_corvel/handoff/claim");
+  }
+  void endlessAnswersOutsideTheCoreStopAtTheCap() {
+    QFETCH(QString, path);
+    const qint64 cap = CorvelClient::kSmallAnswerBytes;
+    HostileEnv env;
+    // Long enough for an uncapped read to run to gigabytes on this machine's loopback.
+    env.api.client.setTimeouts({15000, 15000, 15000});
+    env.api.prefs.setString(CloudSettings::baseUrlKey(), env.api.server.baseUrl());
+    Response endless;
+    endless.endless = QByteArray(1 << 20, ' ');
+    env.api.server.route(path == QLatin1String("/version") ? "GET" : "POST", path,
+                         [endless](const Request&) { return endless; });
+    PeakMemory::reset();
+    const qint64 before = PeakMemory::bytes();
+    if (path == QLatin1String("/version")) {
+      QFuture<Json> info = env.api.client.hostingInfo();
+      QVERIFY(finish(info, 60000));
+      QCOMPARE(info.result(), Json(Json::object()));
+    } else {
+      const auto e = failure<TransportError>(env.api.client.claimCloud("a", "c", "e@x"));
+      QVERIFY(e);
+      QVERIFY(e->tooLarge());
+    }
+    const qint64 grown = PeakMemory::bytes() - before;
+    QVERIFY2(grown < 6 * cap + (64 << 20), qPrintable(QStringLiteral("peak grew by %1 MB").arg(grown >> 20)));
     QTRY_VERIFY_WITH_TIMEOUT(env.api.server.openConnections() == 0, 10000);
   }
 

@@ -59,6 +59,11 @@ class TestNoteDialogs : public QObject {
     QTest::addColumn<QString>("text");
     QTest::newRow("title") << "  Groceries " << "\"Groceries\" will be moved to the Trash. You can restore it later.";
     QTest::newRow("blank") << "   " << "This note will be moved to the Trash. You can restore it later.";
+    // The title as it reads: no reordering by bidirectional controls, no markup.
+    QTest::newRow("bidirectional controls") << QString::fromUtf16(u"Links \u202Eevil\u202C title")
+                                            << "\"Links evil title\" will be moved to the Trash. You can restore it later.";
+    QTest::newRow("markup") << "<h1 style=\"color:red\">INJECTED</h1>"
+                            << "\"<h1 style=\"color:red\">INJECTED</h1>\" will be moved to the Trash. You can restore it later.";
   }
   void trashSubject() {
     QFETCH(QString, title);
@@ -68,6 +73,7 @@ class TestNoteDialogs : public QObject {
     for (auto* l : layer->findChildren<QLabel*>()) texts << l->text();
     QVERIFY2(texts.contains(text), qPrintable(texts.join(" | ")));
     QVERIFY(texts.contains(QStringLiteral("Move to Trash?")));
+    for (auto* l : layer->findChildren<QLabel*>()) QCOMPARE(l->textFormat(), Qt::PlainText);
     QVERIFY(button(layer, QStringLiteral("Move to Trash"))->minimumWidth() >= 140);
     QVERIFY(button(layer, QStringLiteral("Cancel"))->minimumWidth() >= 88);
     layer->finish(std::nullopt);

@@ -391,6 +391,9 @@ class TestNoteShare : public QObject {
     sheet = openSheet(env);
     QVERIFY(sheet);
     QCOMPARE(urlShown(sheet, "edit"), last.value("url").toString() + "/edit");
+    // The server's addresses and every other text of the sheet are shown as they are.
+    for (QLabel* label : sheet->findChildren<QLabel*>())
+      QVERIFY2(label->textFormat() == Qt::PlainText, qPrintable(label->objectName() + ": " + label->text()));
     env->layer()->finish(std::nullopt);
     QTRY_VERIFY(!env->layer());
     _feed.sharingEnabled = false;
@@ -424,6 +427,7 @@ class TestNoteShare : public QObject {
     QLabel* error = sheet->findChild<QLabel*>(QStringLiteral("shareLinksError"));
     QVERIFY(error && error->isVisibleTo(sheet));
     QCOMPARE(error->text(), QString("Could not load share links."));
+    QCOMPARE(error->textFormat(), Qt::PlainText);
     QVERIFY(!sheetButton(sheet, QStringLiteral("shareCreate_edit")));
     _feed.failWith.remove(api);
     env->layer()->finish(std::nullopt);

@@ -412,6 +412,11 @@ class TestOnboardingPages : public QObject {
     QTest::newRow("no token") << 200 << QByteArray("{\"url\":\"https://x.example\"}")
                               << "Claim succeeded but the server did not return a connection. Try Pair with the link "
                                  "we sent, or ask us to start handoff again.";
+    const QString noConnection = "Claim succeeded but the server did not return a connection. Try Pair with the link "
+                                 "we sent, or ask us to start handoff again.";
+    for (const char* url : {"file:///etc/passwd", "javascript:alert(1)", "https://", "ftp://files.example", "x.example",
+                            "http:///path"})
+      QTest::addRow("address %s", url) << 200 << ("{\"url\":\"" + QByteArray(url) + "\",\"token\":\"t\"}") << noConnection;
     QTest::newRow("refused") << 403 << QByteArray("{}") << "That claim did not work. Check the code.";
     QTest::newRow("unavailable") << 503 << QByteArray("{\"error\":\"Down for maintenance.\"}") << "Down for maintenance.";
   }

@@ -1,6 +1,7 @@
 // test-options: WEBENGINE TIMEOUT 300 LIBS corvel_runner corvel_app_harness
 #include <QComboBox>
 #include <QLineEdit>
+#include <QListView>
 #include <QToolButton>
 #include <QtTest>
 
@@ -8,7 +9,9 @@
 #include "app/screens/settings/connect_agent_screen.h"
 #include "app/screens/settings/copy_field.h"
 #include "app/screens/settings/settings_page.h"
+#include "app/screens/settings/settings_token_list.h"
 #include "settings_env.h"
+#include "support/peak_memory.h"
 #include "support/test_wait.h"
 
 using Response = TestHttpServer::Response;
@@ -37,13 +40,25 @@ class TestSettingsAgents : public QObject {
     (void)TestWait::until([&] { return (page = qobject_cast<ConnectAgentScreen*>(env.nav()->top())) != nullptr; }, 5000);
     return page;
   }
+  static QListView* rowsOf(QWidget* list) { return list->findChild<QListView*>(QStringLiteral("tokenRows")); }
   static QStringList labels(QWidget* list) {
     QStringList out;
-    for (QWidget* tile : list->findChildren<QWidget*>(QStringLiteral("tokenTile")))
-      if (!tile->property("_gone").toBool())
-        out << tile->findChild<QLabel*>(QStringLiteral("tokenLabel"))->text() + QStringLiteral(" | ") +
-                   tile->findChild<QLabel*>(QStringLiteral("tokenSubtitle"))->text();
+    QListView* view = rowsOf(list);
+    if (!view || !view->isVisible()) return out;
+    for (int i = 0; i < view->model()->rowCount(); ++i) {
+      const QModelIndex index = view->model()->index(i, 0);
+      out << index.data().toString() + QStringLiteral(" | ") + index.data(SettingsTokenList::SubtitleRole).toString();
+    }
     return out;
+  }
+  static bool isCurrent(QWidget* list, int row) {
+    return rowsOf(list)->model()->index(row, 0).data(SettingsTokenList::CurrentRole).toBool();
+  }
+  // Clicks the bin at the end of a row, as a user does.
+  static void clickBin(QWidget* list, int row) {
+    QListView* view = rowsOf(list);
+    const QRect r = view->visualRect(view->model()->index(row, 0));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(r.right() - 8 - 18, r.top() + (r.height() - 8) / 2));
   }
 
  private slots:
@@ -60,12 +75,16 @@ class TestSettingsAgents : public QObject {
     QVERIFY(settings);
     QWidget* devices = settings->sectionBody(QStringLiteral("devices"))->findChild<QWidget*>("deviceTokens");
     QTRY_COMPARE(labels(devices), (QStringList{"This laptop | write · never used", "Phone | write · used 5m ago"}));
-    // This device's own token: the badge and the lock, no way to revoke it.
-    const auto tiles = devices->findChildren<QWidget*>(QStringLiteral("tokenTile"));
-    QVERIFY(tiles.first()->findChild<QLabel*>(QStringLiteral("badge")));
-    QVERIFY(tiles.first()->findChild<QLabel*>(QStringLiteral("tokenLock")));
-    QVERIFY(!tiles.first()->findChild<QToolButton*>(QStringLiteral("revokeToken")));
-    QVERIFY(tiles.last()->findChild<QToolButton*>(QStringLiteral("revokeToken")));
+    // This device's own token: marked, no way to revoke it; the other's bin asks first.
+    QVERIFY(isCurrent(devices, 0));
+    QVERIFY(!isCurrent(devices, 1));
+    QVERIFY(!devices->findChild<QWidget*>(QStringLiteral("tokensMore"))->isVisible());
+    clickBin(devices, 0);
+    TestWait::run(100);
+    QVERIFY(!env.dialog());
+    clickBin(devices, 1);
+    QVERIFY(SettingsUi::dialogText(SettingsUi::dialog(env)).contains(QStringLiteral("Revoke \"Phone\"?")));
+    QVERIFY(SettingsUi::answer(env, false));
     // The pairing code page opens from here.
     QVERIFY(SettingsUi::click(settings, QStringLiteral("showPairingCodeButton")));
     QTRY_VERIFY(qobject_cast<PairShowScreen*>(env.nav()->top()));
@@ -75,6 +94,47 @@ class TestSettingsAgents : public QObject {
     QVERIFY(SettingsUi::openSection(settings, QStringLiteral("agents")));
     QWidget* agents = settings->sectionBody(QStringLiteral("agents"))->findChild<QWidget*>("agentTokens");
     QTRY_COMPARE(labels(agents), (QStringList{"token | read · never used"}));
+  }
+
+  // A server that lists a hundred thousand tokens (megabytes, under the cap): the answer
+  // is read off the window's thread, the first rows show in one view (no widget per row)
+  // and a line counts the rest; memory stays within a bound.
+  void aLongTokenListShowsTheFirstAndCountsTheRest() {
+    SettingsServer server;
+    const int count = 100000;
+    for (int i = 0; i < count; ++i)
+      server.tokens.append(QJsonObject{{"id", i}, {"label", QStringLiteral("Device %1").arg(i)}, {"scope", "write"},
+                                       {"kind", "device"}, {"current", i == 0}});
+    server.tokens.append(QJsonObject{{"id", "a"}, {"label", "Agent"}, {"scope", "read"}, {"kind", "agent"}});
+    AppEnv env(&_secrets);
+    env.prefs.setBool(QStringLiteral("welcomeSeen"), true);
+    env.configure(server.http.baseUrl(), QStringLiteral("device-token"));
+    env.start();
+    env.window->resize(1100, 800);
+    PeakMemory::reset();
+    const qint64 before = PeakMemory::bytes();
+    SettingsScreen* settings = SettingsUi::open(env);
+    QVERIFY(settings);
+    QVERIFY(SettingsUi::openSection(settings, QStringLiteral("devices")));
+    QWidget* devices = settings->sectionBody(QStringLiteral("devices"))->findChild<QWidget*>("deviceTokens");
+    QTRY_VERIFY_WITH_TIMEOUT(labels(devices).size() == SettingsTokenList::kMaxShown, 60000);
+    QCOMPARE(labels(devices).first(), QStringLiteral("Device 0 | write · never used"));
+    QCOMPARE(labels(devices).last(), QStringLiteral("Device %1 | write · never used").arg(SettingsTokenList::kMaxShown - 1));
+    QVERIFY(isCurrent(devices, 0));
+    auto* more = devices->findChild<QLabel*>(QStringLiteral("tokensMore"));
+    QVERIFY(more->isVisible());
+    QCOMPARE(more->text(), SettingsTokenList::moreText(count - SettingsTokenList::kMaxShown));
+    // The ring, the view with its viewport, the count and the empty line: no widget per row.
+    QVERIFY2(devices->findChildren<QWidget*>().size() < 20, qPrintable(QString::number(devices->findChildren<QWidget*>().size())));
+    // The answer, its parsed form and the rows shown: a few hundred megabytes at most, where
+    // a tile per token took more than a gigabyte.
+    const qint64 grown = PeakMemory::bytes() - before;
+    QVERIFY2(grown < (qint64(400) << 20), qPrintable(QStringLiteral("peak grew by %1 MB").arg(grown >> 20)));
+    // The other kind is counted on its own.
+    QVERIFY(SettingsUi::openSection(settings, QStringLiteral("agents")));
+    QWidget* agents = settings->sectionBody(QStringLiteral("agents"))->findChild<QWidget*>("agentTokens");
+    QTRY_COMPARE(labels(agents), (QStringList{"Agent | read · never used"}));
+    QVERIFY(!agents->findChild<QLabel*>(QStringLiteral("tokensMore"))->isVisible());
   }
 
   void createShowsTheTokenOnceAndRevokeAsksFirst() {
@@ -126,8 +186,8 @@ class TestSettingsAgents : public QObject {
     for (CopyField* f : env.window->findChildren<CopyField*>()) QVERIFY(f->value() != QStringLiteral("secret-agent-token"));
 
     QWidget* agents = body->findChild<QWidget*>(QStringLiteral("agentTokens"));
-    QTRY_VERIFY(agents->findChild<QToolButton*>(QStringLiteral("revokeToken")));
-    QVERIFY(SettingsUi::click(agents, QStringLiteral("revokeToken")));
+    QTRY_COMPARE(labels(agents), (QStringList{"Claude | write · never used"}));
+    clickBin(agents, 0);
     layer = SettingsUi::dialog(env);
     QVERIFY(SettingsUi::dialogText(layer).contains(QStringLiteral("Revoke \"Claude\"?")));
     QVERIFY(SettingsUi::answer(env, true));

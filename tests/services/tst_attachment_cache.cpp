@@ -7,8 +7,10 @@
 #include <QtTest>
 
 #include "app/services/attachment_cache.h"
+#include "app/api/transport_error.h"
 #include "support/api_test_env.h"
 #include "support/file_mode.h"
+#include "support/peak_memory.h"
 #include "support/test_http_server.h"
 #include "support/test_images.h"
 
@@ -258,6 +260,57 @@ class TestAttachmentCache : public QObject {
     QCOMPARE(server->requests().first().rawQuery, QByteArray("w=400"));
     QCOMPARE(qHash(AttachmentImage{"/a", 400}), qHash(AttachmentImage{"/a", 400}));
     QVERIFY(!(AttachmentImage{"/a", 400} == AttachmentImage{"/a", 200}));
+  }
+
+  // A thumbnail on the web: a picture decodes; an answer that never ends is cut at the
+  // cap, one that never comes at the deadline, and neither holds more than the cap.
+  void networkThumbnails_data() {
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QString>("outcome");  // "image", "too large", "timed out", or the failure text
+    QTest::newRow("a picture") << "png" << "image";
+    QTest::newRow("endless") << "endless" << "too large";
+    QTest::newRow("hangs") << "hang" << "timed out";
+    QTest::newRow("not found") << "404" << "image answered 404";
+    QTest::newRow("not a picture") << "text" << "not an image";
+  }
+  void networkThumbnails() {
+    QFETCH(QString, answer);
+    QFETCH(QString, outcome);
+    server->route("GET", "/pic", [answer](const Request&) {
+      Response r = Response::text(pngBytes(4, 3, Qt::red), 200, "image/png");
+      if (answer == "endless") r.endless = QByteArray(1 << 20, 'x');
+      if (answer == "hang") r.hang = true;
+      if (answer == "404") r.status = 404;
+      if (answer == "text") r.body = "hello";
+      return r;
+    });
+    PeakMemory::reset();
+    const qint64 before = PeakMemory::bytes();
+    // The endless answer gets the whole deadline a thumbnail has, time enough for gigabytes.
+    QFuture<QImage> image = NetworkImage{server->baseUrl() + "/pic"}.load(answer == "hang" ? 300 : NetworkImage::kTimeoutMs);
+    QVERIFY(finish(image, 60000));
+    QString got;
+    try {
+      got = image.result().size() == QSize(4, 3) ? "image" : "wrong image";
+    } catch (const TransportError& e) {
+      got = e.tooLarge() ? "too large" : e.timedOut() ? "timed out" : e.message();
+    } catch (const std::exception& e) {
+      got = QString::fromUtf8(e.what());
+    }
+    QCOMPARE(got, outcome);
+    // The cap, the network layer's buffers on the way, and the image: tens of megabytes at
+    // most, where an uncapped read grows for as long as the server sends.
+    const qint64 grown = PeakMemory::bytes() - before;
+    QVERIFY2(grown < 6 * NetworkImage::kMaxBytes + (32 << 20), qPrintable(QString("peak grew by %1 MB").arg(grown >> 20)));
+    QVERIFY(!server->requests().first().headers.contains("authorization"));
+    QTRY_VERIFY_WITH_TIMEOUT(server->openConnections() == 0, 10000);
+  }
+
+  void networkThumbnailsOnlyFromTheWeb() {
+    auto image = NetworkImage{"file:///etc/hostname"}.load();
+    QVERIFY(finish(image));
+    QVERIFY(image.isFinished());
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error, image.result());
   }
 
   void noTokenNoHeader() {

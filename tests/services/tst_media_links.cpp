@@ -188,6 +188,42 @@ class TestMediaLinks : public QObject {
     QCOMPARE(share("/empty"), Outcome("Could not open the attachment (server 200)"));
   }
 
+  // The download has a deadline for its head and one for its body, and a cap: a server
+  // that never answers, stalls half way or never ends is given up, and the address is
+  // opened instead.
+  void theDownloadIsBounded_data() {
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("never answers") << "hang" << "Request timed out.";
+    QTest::newRow("stalls in the body") << "stall" << "Request timed out.";
+    QTest::newRow("never ends") << "endless" << "The server's answer is larger than 1 MB.";
+  }
+  void theDownloadIsBounded() {
+    QFETCH(QString, answer);
+    QFETCH(QString, reason);
+    server->routePrefix("GET", "/attachments/", [answer](const Request&) {
+      Response r = Response::text("", 200, "application/pdf");
+      if (answer == "hang") r.hang = true;
+      if (answer == "stall") {
+        r.chunks = {"first", "second"};
+        r.chunkDelayMs = 60000;
+      }
+      if (answer == "endless") r.endless = QByteArray(64 << 10, 'x');
+      return r;
+    });
+    launcher->opens = false;
+    AttachmentFetchLimits limits;
+    limits.headTimeoutMs = 300;
+    limits.bodyTimeoutMs = 300;
+    limits.maxBytes = 1 << 20;
+    auto f = openOrShareAttachment("/attachments/doc", server->baseUrl(), "doc.pdf", origin, "tok", limits);
+    QVERIFY(finish(f, 30000));
+    QCOMPARE(f.result(), Outcome("Could not open the attachment (" + reason + ")"));
+    QVERIFY(sheet->shared.isEmpty());
+    QCOMPARE(launcher->asked, QList<QUrl>({QUrl(server->baseUrl() + "/attachments/doc")}));
+    QTRY_VERIFY_WITH_TIMEOUT(server->openConnections() == 0, 10000);
+  }
+
   void networkFailureNamesTheError() {
     launcher->opens = false;
     auto f = openOrShareAttachment("/attachments/x", "http://127.0.0.1:1", "", origin, "tok");

@@ -4,6 +4,7 @@
 #include "app/models/note.h"
 #include "app/util/note_preview.h"
 #include "app/util/note_row_text.h"
+#include "app/util/shown_text.h"
 
 namespace {
 Note noteWith(const QString& title, const std::optional<QString>& body) {
@@ -146,6 +147,31 @@ class TestNoteRowText : public QObject {
     QCOMPARE(noteRowTitle(n), QStringLiteral("(untitled)"));
     QCOMPARE(noteRowSemanticLabel(n, false, "just now", QDateTime::currentDateTime()),
              QStringLiteral("Untitled note, just now"));
+  }
+
+  // The explicit bidirectional controls would turn the letters of a row around ("Links
+  // \u202Eevil\u202C title" reads "Links live title"): rows show the text without them,
+  // the note keeps them. Marks and joiners stay.
+  void bidiControlsAreNotShown_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("override") << QString::fromUtf16(u"Links \u202Eevil\u202C title") << "Links evil title";
+    const char16_t controls[] = {0x202A, 0x202B, 0x202C, 0x202D, 0x202E, 0x2066, 0x2067, 0x2068, 0x2069};
+    for (char16_t c : controls)
+      QTest::addRow("U+%04X", unsigned(c)) << QStringLiteral("a") + QChar(c) + QStringLiteral("b") << "ab";
+    QTest::newRow("marks and joiners stay") << QString::fromUtf16(u"x\u200Ey\u200Fz \U0001F469\u200D\U0001F4BB")
+                                            << QString::fromUtf16(u"x\u200Ey\u200Fz \U0001F469\u200D\U0001F4BB");
+    QTest::newRow("around the range stay") << QString::fromUtf16(u"a\u2065b\u206Ac\u2010d") << QString::fromUtf16(u"a\u2065b\u206Ac\u2010d");
+  }
+  void bidiControlsAreNotShown() {
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
+    QCOMPARE(withoutBidiControls(text), shown);
+    const Note n = noteWith(text, "# " + text + "\n\nsaid " + text + " twice");
+    QCOMPARE(noteRowTitle(n), shown);
+    QCOMPARE(noteRowSnippet(n), "said " + shown + " twice");
+    QCOMPARE(noteRowPreview(n, "said"), "said " + shown + " twice");
+    QCOMPARE(n.title, text);
   }
 
   void semanticLabel_data() {

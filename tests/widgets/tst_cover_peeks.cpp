@@ -218,6 +218,9 @@ class TestCoverPeeks : public QObject {
     f.tagSelected = true;
     PeekWindow w(QSize(900, 800), CoverTagPeek{QStringLiteral("ideas"), {}}, CoverPeekCorner::trailing, f);
     QCOMPARE(w.card->titleText(), QStringLiteral("#ideas"));
+    PeekWindow odd(QSize(900, 800), CoverTagPeek{QString::fromUtf16(u"work/\u2067evil\u2069"), {}},
+                   CoverPeekCorner::trailing, f);
+    QCOMPARE(odd.card->titleText(), QStringLiteral("#work/evil"));
     QCOMPARE(w.card->findChild<QLabel*>(QStringLiteral("coverPeekCount"))->text(), QStringLiteral("0 notes"));
     QVERIFY(w.card->findChild<QLabel*>(QStringLiteral("coverPeekEmpty")));
     QCOMPARE(w.card->actionButton()->text(), QStringLiteral("Show all tags"));
@@ -239,6 +242,9 @@ class TestCoverPeeks : public QObject {
     QTest::newRow("status, no tags: only the pill") << "Task" << QStringList{} << "todo" << "Task" << QStringList{}
                                                     << true;
     QTest::newRow("blank title") << "   " << QStringList{} << "" << "Untitled" << QStringList{} << false;
+    // The letters after an override would read backwards.
+    QTest::newRow("bidirectional controls") << QString::fromUtf16(u"Links \u202Eevil\u202C title") << QStringList{} << ""
+                                            << "Links evil title" << QStringList{} << false;
   }
   void notePeekBody() {
     QFETCH(QString, title);

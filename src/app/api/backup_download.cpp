@@ -104,10 +104,12 @@ void BackupDownload::onHead(int status, const QList<HttpRequest::Header>& header
   if (status == 206) {
     qint64 first = 0, whole = -1;
     if (!parseContentRange(header(headers, "Content-Range"), &first, &whole) || first != _received) {
-      // Not the rest of what we have: start over on a fresh file.
-      if (!restartFile()) return fail(QStringLiteral("Could not write to %1.").arg(QFileInfo(_path).fileName()));
+      // Not the rest of what we have: start over on a fresh file. That is a retry like
+      // any other, or a server that always answers so would be asked forever.
       dropRequest();
-      return request();
+      if (_resumes >= _options.maxResumes) return fail(QStringLiteral("The server did not resume the download."));
+      if (!restartFile()) return fail(QStringLiteral("Could not write to %1.").arg(QFileInfo(_path).fileName()));
+      return retryLater();
     }
     if (whole > 0) _total = whole;
     _rangesTaken = true;
@@ -126,6 +128,10 @@ void BackupDownload::onChunk(const QByteArray& bytes) {
     if (_errorBody.size() < kErrorBodyBytes) _errorBody.append(bytes.left(kErrorBodyBytes - _errorBody.size()));
     return;
   }
+  // Nothing past the announced size is written: an answer that goes on would fill the disk.
+  const qint64 limit = _total > 0 && _expected > 0 ? qMin(_total, _expected) : qMax(_total, _expected);
+  if (limit > 0 && _received + bytes.size() > limit)
+    return fail(QStringLiteral("The download is larger than the server announced."));
   if (_file.write(bytes) != bytes.size())
     return fail(QStringLiteral("Could not write to %1.").arg(QFileInfo(_path).fileName()));
   _received += bytes.size();
@@ -160,6 +166,10 @@ void BackupDownload::onCut(const QString& message) {
   if (!_running) return;
   const bool canResume = _rangesTaken && _received > 0 && _resumes < _options.maxResumes;
   if (!canResume) return fail(message.isEmpty() ? QStringLiteral("The download failed.") : message);
+  retryLater();
+}
+
+void BackupDownload::retryLater() {
   const int delay = _options.resumeDelayMs << qMin(_resumes, 6);
   ++_resumes;
   const int attempt = ++_attempt;

@@ -22,7 +22,7 @@ class BackupDownload : public QObject {
   struct Options {
     int headTimeoutMs = 20000;  // until the status and headers are in
     int idleTimeoutMs = 60000;  // longest wait for the next bytes of the body
-    int maxResumes = 5;         // cuts survived in one download
+    int maxResumes = 5;         // restarts in one download: resumes after a cut, and fresh starts
     int resumeDelayMs = 500;    // before the first resume; doubles with each
   };
 
@@ -55,6 +55,8 @@ class BackupDownload : public QObject {
   void onChunk(const QByteArray& bytes);
   void onFinished();
   void onCut(const QString& message);
+  // Asks again after the back-off, counted against Options::maxResumes.
+  void retryLater();
   void fail(const QString& message);
   void dropRequest();
   bool restartFile();

@@ -115,6 +115,17 @@ QList<Note> notesOf(const Json& value, int* unreadable = nullptr) {
 
 Json keep(Json&& answer) { return std::move(answer); }
 
+// A call outside the request core (no token, or another host): bounded in time and held to
+// the cap of the small answers, like every JSON call.
+HttpRequest::Spec smallCall(const QByteArray& method, const QUrl& url, int timeoutMs) {
+  HttpRequest::Spec spec;
+  spec.method = method;
+  spec.url = url;
+  spec.timeoutMs = timeoutMs;
+  spec.maxBodyBytes = CorvelClient::kSmallAnswerBytes;
+  return spec;
+}
+
 const Json& member(const Json& object, const char* key) {
   static const Json null;
   if (!object.is_object()) return null;
@@ -296,7 +307,10 @@ QFuture<void> CorvelClient::sendNone(const QByteArray& method, const QString& pa
 
 QFuture<JsonList> CorvelClient::sendList(const QByteArray& method, const QString& path,
                                          const std::optional<Query>& query) {
-  return send(method, path, std::nullopt, query).then([](QFuture<Json> f) { return ApiJson::asList(Futures::value(f)); });
+  // Lists have no length bound but the cap (a hundred thousand tokens): read off the GUI thread.
+  return sendDecodedAside(method, path, std::nullopt, query, keep).then([](QFuture<Json> f) {
+    return ApiJson::asList(Futures::value(f));
+  });
 }
 
 QFuture<Note> CorvelClient::sendNote(const QByteArray& method, const QString& path, const std::optional<Json>& body) {
@@ -566,11 +580,8 @@ QFuture<void> CorvelClient::revokeSelfAt(const QString& host, const QString& tok
   const QUrl url(withoutTrailingSlashes(host.trimmed()) + QStringLiteral("/api/tokens/self"));
   if (!url.isValid() || (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https")))
     return Futures::ready();
-  HttpRequest::Spec spec;
-  spec.method = "DELETE";
-  spec.url = url;
+  HttpRequest::Spec spec = smallCall("DELETE", url, timeoutMs);
   spec.headers = {{"Authorization", bearer(token)}};
-  spec.timeoutMs = timeoutMs;
   return HttpRequest::send(std::move(spec)).then([](QFuture<Response> f) {
     try {
       (void)Futures::value(f);
@@ -882,11 +893,8 @@ QFuture<std::optional<QString>> CorvelClient::daemonVersion() {
 
 QFuture<Json> CorvelClient::hostingInfo() {
   if (baseUrl().isEmpty()) return Futures::ready(Json(Json::object()));
-  HttpRequest::Spec spec;
-  spec.method = "GET";
-  spec.url = uri(QStringLiteral("/version"));
   // Bounded like every GET, so a silent server cannot keep the settings waiting.
-  spec.timeoutMs = _timeouts.shortMs;
+  HttpRequest::Spec spec = smallCall("GET", uri(QStringLiteral("/version")), _timeouts.shortMs);
   return HttpRequest::send(std::move(spec)).then([](QFuture<Response> f) {
     try {
       const Response r = Futures::value(f);
@@ -911,13 +919,10 @@ QString CorvelClient::normalizeCloudAccount(const QString& account) const {
 
 QFuture<Json> CorvelClient::sendCloud(const QString& path, const Json& body, const QString& defaultMessage,
                                       bool unavailableOn503) {
-  HttpRequest::Spec spec;
-  spec.method = "POST";
-  spec.url = QUrl(cloud().baseUrl() + path);
+  HttpRequest::Spec spec = smallCall("POST", QUrl(cloud().baseUrl() + path), _timeouts.boundedMs);
   spec.headers = {{"Content-Type", "application/json"}, {"Accept", "application/json"}};
   spec.body = ApiJson::dump(body);
   spec.hasBody = true;
-  spec.timeoutMs = _timeouts.boundedMs;
   return HttpRequest::send(std::move(spec)).then([defaultMessage, unavailableOn503](QFuture<Response> f) {
     const Response r = Futures::value(f);  // a TransportError reaches the caller as it is
     if (unavailableOn503 && r.status == 503) {
@@ -957,13 +962,11 @@ QFuture<Json> CorvelClient::claimCloud(const QString& account, const QString& co
 }
 
 QFuture<Json> CorvelClient::signupCheck(const QString& handle) {
-  HttpRequest::Spec spec;
-  spec.method = "GET";
-  spec.url = QUrl(cloud().baseUrl() + QStringLiteral("/signup/check?handle=") +
-                  QString::fromLatin1(UrlEncoding::formValue(handle)));
+  HttpRequest::Spec spec = smallCall("GET",
+                                     QUrl(cloud().baseUrl() + QStringLiteral("/signup/check?handle=") +
+                                          QString::fromLatin1(UrlEncoding::formValue(handle))),
+                                     _timeouts.boundedMs);
   spec.headers = {{"Accept", "application/json"}};
-  spec.timeoutMs = _timeouts.boundedMs;
-  spec.maxBodyBytes = kSmallAnswerBytes;
   return HttpRequest::send(std::move(spec)).then([](QFuture<Response> f) {
     const Response r = Futures::value(f);
     return ApiJson::requireObject(ApiJson::parse(bodyAsUtf8(r)));
@@ -971,12 +974,8 @@ QFuture<Json> CorvelClient::signupCheck(const QString& handle) {
 }
 
 QFuture<Json> CorvelClient::registerSelfHost() {
-  HttpRequest::Spec spec;
-  spec.method = "POST";
-  spec.url = QUrl(cloud().baseUrl() + QStringLiteral("/register"));
+  HttpRequest::Spec spec = smallCall("POST", QUrl(cloud().baseUrl() + QStringLiteral("/register")), _timeouts.boundedMs);
   spec.headers = {{"Accept", "application/json"}};
-  spec.timeoutMs = _timeouts.boundedMs;
-  spec.maxBodyBytes = kSmallAnswerBytes;
   return HttpRequest::send(std::move(spec)).then([](QFuture<Response> f) {
     const Response r = Futures::value(f);
     if (r.status != 200) throw ApiException(QStringLiteral("Could not reserve a host."), r.status);
@@ -985,11 +984,7 @@ QFuture<Json> CorvelClient::registerSelfHost() {
 }
 
 QFuture<QByteArray> CorvelClient::cloudInstallScript() {
-  HttpRequest::Spec spec;
-  spec.method = "GET";
-  spec.url = QUrl(cloud().baseUrl() + QStringLiteral("/install.sh"));
-  spec.timeoutMs = _timeouts.boundedMs;
-  spec.maxBodyBytes = kSmallAnswerBytes;
+  HttpRequest::Spec spec = smallCall("GET", QUrl(cloud().baseUrl() + QStringLiteral("/install.sh")), _timeouts.boundedMs);
   return HttpRequest::send(std::move(spec)).then([](QFuture<Response> f) {
     const Response r = Futures::value(f);
     if (r.status != 200) throw ApiException(QStringLiteral("Could not read the install script."), r.status);

@@ -275,6 +275,22 @@ QFuture<QImage> AttachmentImage::load(AttachmentCache& cache) const {
       .then(&cache, [](const QImage& image) { return image; });
 }
 
+QFuture<QImage> NetworkImage::load(int timeoutMs) const {
+  HttpRequest::Spec spec;
+  spec.url = QUrl(url);
+  spec.timeoutMs = timeoutMs;
+  spec.maxBodyBytes = kMaxBytes;
+  if (!spec.url.isValid() || (spec.url.scheme() != QLatin1String("http") && spec.url.scheme() != QLatin1String("https")))
+    return ReadyFutures::failed<QImage>(std::make_exception_ptr(std::runtime_error("not a web address")));
+  return HttpRequest::send(spec).then(QtFuture::Launch::Async, [](QFuture<HttpRequest::Response> f) {
+    const HttpRequest::Response& answer = f.result();
+    if (answer.status != 200) throw std::runtime_error("image answered " + std::to_string(answer.status));
+    const QImage image = QImage::fromData(answer.body);
+    if (image.isNull()) throw std::runtime_error("not an image");
+    return image;
+  });
+}
+
 size_t qHash(const AttachmentImage& image, size_t seed) { return qHashMulti(seed, image.path, image.width); }
 
 std::optional<ThumbSource> attachmentThumb(const QString& reference,

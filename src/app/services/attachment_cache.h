@@ -104,8 +104,16 @@ size_t qHash(const AttachmentImage& image, size_t seed = 0);
 
 // A plain image on the web, fetched without the cache and without a token.
 struct NetworkImage {
+  // A thumbnail is a picture of a few hundred pixels: a longer answer is no thumbnail, and
+  // is cut off there rather than held.
+  static constexpr qint64 kMaxBytes = qint64(4) << 20;
+  static constexpr int kTimeoutMs = 20000;
+
   QString url;
   bool operator==(const NetworkImage&) const = default;
+  // The decoded image (decoded off the GUI thread); fails for an address that is not on the
+  // web, another status than 200, an answer over kMaxBytes or past the deadline, or no image.
+  QFuture<QImage> load(int timeoutMs = kTimeoutMs) const;
 };
 
 using ThumbSource = std::variant<NetworkImage, AttachmentImage>;

@@ -102,7 +102,7 @@ QString extensionForContentType(const QString& contentType) {
 
 QFuture<std::optional<QString>> openOrShareAttachment(const QString& url, const QString& baseUrl,
                                                        const QString& filename, const QRect& origin,
-                                                       const QString& token) {
+                                                       const QString& token, const AttachmentFetchLimits& limits) {
   using Result = std::optional<QString>;
   QString link = url.trimmed();
   if (link.isEmpty()) return ReadyFutures::value(Result(QStringLiteral("Empty attachment link")));
@@ -114,6 +114,9 @@ QFuture<std::optional<QString>> openOrShareAttachment(const QString& url, const 
 
   HttpRequest::Spec spec;
   spec.url = QUrl(full);
+  spec.headTimeoutMs = limits.headTimeoutMs;
+  spec.bodyTimeoutMs = limits.bodyTimeoutMs;
+  spec.maxBodyBytes = limits.maxBytes;
   if (!outside && !token.isEmpty()) spec.headers.append({"Authorization", "Bearer " + token.toUtf8()});
 
   // Shares the download; gives the reason when it could not.

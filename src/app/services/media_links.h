@@ -27,10 +27,17 @@ bool hasPendingMedia(const QString& markdown);
 QString withoutPendingMedia(const QString& markdown, const QString& path = {});
 // Whether the desktop opened the address (web and mail addresses only).
 QFuture<bool> openAttachmentUrl(const QString& url);
+// The bounds of the download that openOrShareAttachment makes: the answer is held in memory
+// until it is written out, and a server that stalls or never ends must not keep it.
+struct AttachmentFetchLimits {
+  int headTimeoutMs = 20000;   // until the status and headers are in
+  int bodyTimeoutMs = 600000;  // then for the whole body
+  qint64 maxBytes = qint64(256) << 20;
+};
 // Downloads the attachment and hands it to the share sheet; failing that opens its
 // address. Gives none on success, else a message for the user. Never fails.
 QFuture<std::optional<QString>> openOrShareAttachment(const QString& url, const QString& baseUrl,
                                                        const QString& filename, const QRect& origin,
-                                                       const QString& token);
+                                                       const QString& token, const AttachmentFetchLimits& limits = {});
 // The file extension of a content type (".png"), or "" for one not known.
 QString extensionForContentType(const QString& contentType);

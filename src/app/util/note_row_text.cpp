@@ -5,6 +5,7 @@
 
 #include "app/models/note.h"
 #include "app/util/note_preview.h"
+#include "app/util/shown_text.h"
 #include "app/util/task_display.h"
 
 namespace {
@@ -15,12 +16,12 @@ const QChar kEllipsis(0x2026);
 }  // namespace
 
 QString noteRowTitle(const Note& note) {
-  return note.title.isEmpty() ? QStringLiteral("(untitled)") : note.title;
+  return note.title.isEmpty() ? QStringLiteral("(untitled)") : withoutBidiControls(note.title);
 }
 
 QString noteRowSnippet(const Note& note) {
   if (note.body && !note.body->trimmed().isEmpty()) {
-    const QString snippet = markdownSnippet(bodyAfterTitle(*note.body));
+    const QString snippet = withoutBidiControls(markdownSnippet(bodyAfterTitle(*note.body)));
     if (!snippet.isEmpty()) return snippet;
   }
   return note.published ? QStringLiteral("Published note") : QStringLiteral("Draft");
@@ -115,7 +116,7 @@ QString noteRowPreview(const Note& note, const QString& query) {
         QString out = text.mid(start, stop - start);
         if (start > 0) out.prepend(kEllipsis);
         if (stop < text.size()) out.append(kEllipsis);
-        return out;
+        return withoutBidiControls(out);
       }
       if (whole) break;
     }

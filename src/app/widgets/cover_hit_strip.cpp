@@ -8,6 +8,7 @@
 
 #include "app/widgets/icon_painter.h"
 #include "app/widgets/icon_tool_button.h"
+#include "app/widgets/plain_label.h"
 #include "app/widgets/theme_colors.h"
 #include "app/widgets/ui_font.h"
 
@@ -20,7 +21,7 @@ QWidget* hitSwatch(QWidget* parent, const QColor& color, const QString& objectNa
   auto* row = new QHBoxLayout(box);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(5);
-  auto* dot = new QLabel(box);
+  auto* dot = plainLabel(box);
   const qreal dpr = parent->devicePixelRatioF();
   QPixmap pm(QSize(10, 10) * dpr);
   pm.setDevicePixelRatio(dpr);
@@ -34,7 +35,7 @@ QWidget* hitSwatch(QWidget* parent, const QColor& color, const QString& objectNa
   }
   dot->setPixmap(pm);
   row->addWidget(dot);
-  *text = new QLabel(box);
+  *text = plainLabel(box);
   (*text)->setFont(uiFont(12));
   row->addWidget(*text);
   return box;
@@ -57,7 +58,7 @@ CoverHitStrip::CoverHitStrip(QWidget* parent) : QWidget(parent) {
   row->addWidget(_keyword);
   _meaning = hitSwatch(this, meaningColor(), QStringLiteral("coverMeaningSwatch"), &_meaningText);
   row->addWidget(_meaning);
-  _position = new QLabel(this);
+  _position = plainLabel(this);
   _position->setObjectName(QStringLiteral("coverHitPosition"));
   _position->setFont(uiFont(12, 600));
   row->addWidget(_position);

@@ -15,11 +15,13 @@
 #include "app/util/cover_window_forms.h"
 #include "app/util/note_graph.h"
 #include "app/util/note_preview.h"
+#include "app/util/shown_text.h"
 #include "app/util/task_display.h"
 #include "app/widgets/chip_flow.h"
 #include "app/widgets/elided_label.h"
 #include "app/widgets/icon_painter.h"
 #include "app/widgets/icon_tool_button.h"
+#include "app/widgets/plain_label.h"
 #include "app/widgets/tag_chip.h"
 #include "app/widgets/task_status_pill.h"
 #include "app/widgets/theme_colors.h"
@@ -42,7 +44,7 @@ QFont peekMonoFont(double pixels, int weight) {
 }
 
 QString peekTitle(const Note& note) {
-  const QString title = note.title.trimmed();
+  const QString title = withoutBidiControls(note.title).trimmed();
   return title.isEmpty() ? QStringLiteral("Untitled") : title;
 }
 
@@ -53,7 +55,7 @@ QString peekCount(int n, const QString& one, const QString& many) {
 }
 
 QLabel* peekIconLabel(AppIcon icon, const QColor& color, int size, QWidget* parent) {
-  auto* label = new QLabel(parent);
+  auto* label = plainLabel(parent);
   label->setPixmap(iconPixmap(icon, color, size, parent->devicePixelRatioF()));
   label->setFixedSize(size, size);
   label->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -187,7 +189,8 @@ QWidget* CoverPeekCard::_noteBody(const Note& note) {
   title->setText(peekTitle(note));
   column->addWidget(_header(AppIcon::document, title));
 
-  const QString snippet = markdownSnippet(bodyAfterTitle(note.body.value_or(QString())), kPeekSnippetLength);
+  const QString snippet =
+      withoutBidiControls(markdownSnippet(bodyAfterTitle(note.body.value_or(QString())), kPeekSnippetLength));
   if (!snippet.isEmpty()) {
     auto* text = new ElidedLabel(peekMonoFont(12, 400), theme.muted(), 3, body);
     text->setObjectName(QStringLiteral("coverPeekSnippet"));
@@ -235,14 +238,15 @@ QWidget* CoverPeekCard::_tagBody(const CoverTagPeek& peek) {
   QTextCharFormat leaf;
   leaf.setForeground(theme.onSurface);
   leaf.setFontWeight(700);
-  const qsizetype slash = peek.tag.lastIndexOf(u'/');
+  const QString tag = withoutBidiControls(peek.tag);
+  const qsizetype slash = tag.lastIndexOf(u'/');
   QList<StyledRun> runs{{QStringLiteral("#"), hash}};
-  if (slash >= 1) runs.append({peek.tag.left(slash + 1), parent});
-  runs.append({slash >= 1 ? peek.tag.mid(slash + 1) : peek.tag, leaf});
+  if (slash >= 1) runs.append({tag.left(slash + 1), parent});
+  runs.append({slash >= 1 ? tag.mid(slash + 1) : tag, leaf});
   title->setRuns(runs);
   column->addWidget(_header(AppIcon::tag, title));
 
-  auto* count = new QLabel(peekCount(int(peek.notes.size()), tr("1 note"), tr(" notes")), body);
+  auto* count = plainLabel(peekCount(int(peek.notes.size()), tr("1 note"), tr(" notes")), body);
   count->setObjectName(QStringLiteral("coverPeekCount"));
   count->setFont(uiFont(12));
   count->setStyleSheet(QStringLiteral("color: %1;").arg(peekCss(theme.muted())));
@@ -255,7 +259,7 @@ QWidget* CoverPeekCard::_tagBody(const CoverTagPeek& peek) {
                                                           : std::function<void()>()),
                       1);
   } else {
-    auto* none = new QLabel(tr("No notes on this tag"), body);
+    auto* none = plainLabel(tr("No notes on this tag"), body);
     none->setObjectName(QStringLiteral("coverPeekEmpty"));
     none->setFont(uiFont(12.5));
     none->setStyleSheet(QStringLiteral("color: %1;").arg(peekCss(theme.muted())));
@@ -317,7 +321,7 @@ QWidget* CoverPeekCard::_noteList(const QList<Note>& notes, std::function<void()
       connect(button, &QPushButton::clicked, this, onOverflow);
       overflow = button;
     } else {
-      auto* label = new QLabel(more, rows);
+      auto* label = plainLabel(more, rows);
       label->setStyleSheet(rowStyle.arg(peekCss(withAlpha(theme.outline, 0.5)), peekCss(theme.muted())));
       overflow = label;
     }
@@ -351,7 +355,7 @@ QWidget* CoverPeekCard::_noteRow(const Note& note, bool divided) {
   line->setContentsMargins(2, 0, 4, 0);
   line->setSpacing(8);
 
-  auto* badge = new QLabel(row);
+  auto* badge = plainLabel(row);
   badge->setObjectName(QStringLiteral("coverPeekBadge"));
   badge->setFixedSize(22, 22);
   badge->setAlignment(Qt::AlignCenter);

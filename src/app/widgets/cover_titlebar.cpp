@@ -10,6 +10,7 @@
 #include "app/util/cover_window_forms.h"
 #include "app/widgets/icon_painter.h"
 #include "app/widgets/icon_tool_button.h"
+#include "app/widgets/plain_label.h"
 #include "app/widgets/theme_colors.h"
 #include "app/widgets/ui_font.h"
 #include "app/widgets/window_size_watcher.h"
@@ -41,10 +42,10 @@ CoverTitleBar::CoverTitleBar(QWidget* parent) : QWidget(parent) {
   connect(_tags, &QToolButton::clicked, this, [this] { runTitleAction(_fields.onShowTags); });
   _row->addWidget(_tags);
 
-  _icon = new QLabel(this);
+  _icon = plainLabel(this);
   _icon->setObjectName(QStringLiteral("coverIcon"));
   _row->addWidget(_icon);
-  _title = new QLabel(this);
+  _title = plainLabel(this);
   _title->setObjectName(QStringLiteral("coverTitle"));
   _title->setFont(uiFont(15, 700));
   _row->addWidget(_title);
@@ -55,7 +56,7 @@ CoverTitleBar::CoverTitleBar(QWidget* parent) : QWidget(parent) {
   auto* box = new QHBoxLayout(_fieldBox);
   box->setContentsMargins(8, 0, 2, 0);
   box->setSpacing(4);
-  auto* searchIcon = new QLabel(_fieldBox);
+  auto* searchIcon = plainLabel(_fieldBox);
   searchIcon->setObjectName(QStringLiteral("coverSearchIcon"));
   box->addWidget(searchIcon);
   _field = new QLineEdit(_fieldBox);
@@ -64,7 +65,7 @@ CoverTitleBar::CoverTitleBar(QWidget* parent) : QWidget(parent) {
   _field->setClearButtonEnabled(false);
   _field->installEventFilter(this);
   box->addWidget(_field, 1);
-  _offline = new QLabel(_fieldBox);
+  _offline = plainLabel(_fieldBox);
   _offline->setObjectName(QStringLiteral("coverOffline"));
   _offline->setToolTip(tr("Offline — keyword only"));
   _offline->setAccessibleName(_offline->toolTip());
@@ -79,7 +80,7 @@ CoverTitleBar::CoverTitleBar(QWidget* parent) : QWidget(parent) {
   });
   connect(_field, &QLineEdit::returnPressed, this, [this] { runTitleAction(_fields.onSubmitted); });
 
-  _status = new QLabel(this);
+  _status = plainLabel(this);
   _status->setObjectName(QStringLiteral("coverStatus"));
   _status->setFont(uiFont(11.5));
   _row->addWidget(_status);

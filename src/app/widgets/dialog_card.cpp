@@ -6,7 +6,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/util/shown_text.h"
 #include "app/widgets/modal_layer.h"
+#include "app/widgets/plain_label.h"
 #include "app/widgets/theme_colors.h"
 #include "app/widgets/ui_font.h"
 
@@ -21,7 +23,8 @@ DialogCard::DialogCard(const QString& title, QWidget* parent) : QFrame(parent) {
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(24, 22, 24, 18);
   outer->setSpacing(0);
-  auto* heading = new QLabel(title, this);
+  // Dialogs name notes, tags and servers by their own texts.
+  auto* heading = plainLabel(withoutBidiControls(title), this);
   heading->setObjectName(QStringLiteral("dialogTitle"));
   heading->setFont(uiFont(15, 700, -0.2));
   heading->setStyleSheet(QStringLiteral("color: %1;").arg(css(theme.onSurface)));
@@ -68,7 +71,7 @@ QPushButton* DialogCard::addButton(const QString& text, bool filled, bool destru
 }
 
 QLabel* DialogCard::addText(const QString& text, int maxWidth) {
-  auto* label = new QLabel(text, this);
+  auto* label = plainLabel(withoutBidiControls(text), this);
   label->setWordWrap(true);
   label->setMaximumWidth(maxWidth);
   label->setFont(uiFont(13));

@@ -4,13 +4,14 @@
 
 #include "app/widgets/busy_spinner.h"
 #include "app/widgets/note_list_view.h"
+#include "app/widgets/plain_label.h"
 #include "app/widgets/theme_colors.h"
 #include "app/widgets/ui_font.h"
 #include "app/widgets/widgets_layout.h"
 
 NoteListFrame::NoteListFrame(NoteListModel* model, NoteThumbnails* thumbnails, QWidget* parent) : QWidget(parent) {
   _view = new NoteListView(model, thumbnails, this);
-  _empty = new QLabel(this);
+  _empty = plainLabel(this);
   _empty->setObjectName(QStringLiteral("emptyListLine"));
   _empty->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
   _empty->setWordWrap(true);

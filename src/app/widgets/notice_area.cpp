@@ -6,7 +6,9 @@
 #include <QPainter>
 #include <QPushButton>
 
+#include "app/util/shown_text.h"
 #include "app/widgets/icon_painter.h"
+#include "app/widgets/plain_label.h"
 #include "app/widgets/theme_colors.h"
 #include "app/widgets/ui_font.h"
 #include "app/widgets/widgets_layout.h"
@@ -36,7 +38,7 @@ NoticeArea::NoticeArea(QWidget* window) : QWidget(window) {
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(16, 8, 8, 8);
   row->setSpacing(8);
-  _text = new QLabel(this);
+  _text = plainLabel(this);
   _text->setObjectName(QStringLiteral("noticeText"));
   _text->setFont(uiFont(13.5));
   _text->setWordWrap(true);
@@ -66,7 +68,7 @@ void NoticeArea::showNotice(const Notice& notice) {
   const ThemeColors& theme = ThemeColors::current();
   // An inverse card, as such notices usually are: it stands out from either theme.
   const QColor fg = theme.dark ? QColor(0x1E, 0x1E, 0x1E) : QColor(0xF2, 0xF2, 0xF2);
-  _text->setText(notice.text);
+  _text->setText(withoutBidiControls(notice.text));  // notices name notes and tags
   _text->setStyleSheet(QStringLiteral("color: %1;").arg(fg.name()));
   _action->setText(notice.actionLabel);
   _action->setVisible(!notice.actionLabel.isEmpty());

@@ -9,6 +9,7 @@
 #include "app/services/map_tile_styles.h"
 #include "app/widgets/icon_painter.h"
 #include "app/widgets/icon_tool_button.h"
+#include "app/widgets/plain_label.h"
 #include "app/widgets/theme_colors.h"
 
 namespace {
@@ -26,7 +27,7 @@ AppIcon styleIcon(MapBasemapStyle style) {
 }
 
 QLabel* iconLabel(AppIcon icon, const QColor& color, int size, QWidget* parent) {
-  auto* label = new QLabel(parent);
+  auto* label = plainLabel(parent);
   label->setPixmap(iconPixmap(icon, color, size, parent->devicePixelRatioF()));
   label->setFixedSize(size, size);
   label->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -34,7 +35,7 @@ QLabel* iconLabel(AppIcon icon, const QColor& color, int size, QWidget* parent) 
 }
 
 QLabel* textLabel(const QString& text, double pixelSize, QFont::Weight weight, const QColor& color, QWidget* parent) {
-  auto* label = new QLabel(text, parent);
+  auto* label = plainLabel(text, parent);
   QFont font = label->font();
   font.setPixelSize(qRound(pixelSize));
   font.setWeight(weight);

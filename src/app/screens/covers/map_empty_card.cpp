@@ -4,6 +4,7 @@
 #include <QVBoxLayout>
 
 #include "app/widgets/icon_painter.h"
+#include "app/widgets/plain_label.h"
 #include "app/widgets/theme_colors.h"
 
 namespace {
@@ -18,11 +19,11 @@ MapEmptyCard::MapEmptyCard(QWidget* parent) : MapControlCard(parent, 16) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(8);
-  auto* icon = new QLabel(this);
+  auto* icon = plainLabel(this);
   icon->setPixmap(iconPixmap(AppIcon::mapFolded, theme.primary, 32, devicePixelRatioF()));
   icon->setAlignment(Qt::AlignCenter);
   layout->addWidget(icon);
-  _title = new QLabel(this);
+  _title = plainLabel(this);
   QFont titleFont = _title->font();
   titleFont.setPixelSize(15);
   titleFont.setWeight(QFont::Bold);
@@ -30,7 +31,7 @@ MapEmptyCard::MapEmptyCard(QWidget* parent) : MapControlCard(parent, 16) {
   _title->setAlignment(Qt::AlignCenter);
   _title->setWordWrap(true);
   layout->addWidget(_title);
-  _line = new QLabel(this);
+  _line = plainLabel(this);
   QFont lineFont = _line->font();
   lineFont.setPixelSize(13);
   _line->setFont(lineFont);

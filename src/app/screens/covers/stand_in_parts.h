@@ -7,6 +7,8 @@
 #include <QWidget>
 #include <functional>
 
+#include "app/widgets/plain_label.h"
+
 // The few parts the plain screens and panes are made of: a title, a line of text and
 // text buttons, on the surface colour.
 namespace StandInParts {
@@ -21,7 +23,7 @@ inline QVBoxLayout* column(QWidget* owner, const QString& objectName) {
 }
 
 inline QLabel* title(const QString& text, QWidget* parent) {
-  auto* label = new QLabel(text, parent);
+  auto* label = plainLabel(text, parent);
   QFont font = label->font();
   font.setPixelSize(17);
   font.setWeight(QFont::Bold);
@@ -30,7 +32,7 @@ inline QLabel* title(const QString& text, QWidget* parent) {
 }
 
 inline QLabel* line(const QString& text, QWidget* parent) {
-  auto* label = new QLabel(text, parent);
+  auto* label = plainLabel(text, parent);
   label->setWordWrap(true);
   label->setProperty("corvelRole", QStringLiteral("listSubtitle"));
   return label;

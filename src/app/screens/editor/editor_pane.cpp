@@ -56,11 +56,13 @@
 #include "app/state/note_commands.h"
 #include "app/state/share_commands.h"
 #include "app/state/workspace_controller.h"
+#include "app/util/shown_text.h"
 #include "app/widgets/actions_popup.h"
 #include "app/widgets/after_paint.h"
 #include "app/widgets/busy_spinner.h"
 #include "app/widgets/file_drop_veil.h"
 #include "app/widgets/modal_layer.h"
+#include "app/widgets/plain_label.h"
 #include "app/widgets/tag_pill_fab.h"
 #include "app/widgets/theme_colors.h"
 #include "app/widgets/widgets_layout.h"
@@ -175,7 +177,7 @@ EditorPane::EditorPane(CorvelClient* client, std::shared_ptr<LocalStore> store, 
   _backSpacer = new QWidget(_topBar);
   _backSpacer->setFixedWidth(8);
   top->addWidget(_backSpacer);
-  _topTitle = new QLabel(_topBar);
+  _topTitle = plainLabel(_topBar);
   _topTitle->setStyleSheet(QStringLiteral("font-size: 15px; font-weight: 700; letter-spacing: -0.2px;"));
   top->addWidget(_topTitle, 1);
   _addActionsButton(top, _topBar);
@@ -184,7 +186,7 @@ EditorPane::EditorPane(CorvelClient* client, std::shared_ptr<LocalStore> store, 
   _area = new QWidget(this);
   column->addWidget(_area, 1);
 
-  _placeholder = new QLabel(QStringLiteral("Select a note, or ＋ to write one"), _area);
+  _placeholder = plainLabel(QStringLiteral("Select a note, or ＋ to write one"), _area);
   _placeholder->setAlignment(Qt::AlignCenter);
   _placeholder->setWordWrap(true);
   _placeholder->setAutoFillBackground(true);
@@ -216,7 +218,7 @@ EditorPane::EditorPane(CorvelClient* client, std::shared_ptr<LocalStore> store, 
   auto* sticky = new QHBoxLayout(_stickyBar);
   sticky->setContentsMargins(10, 0, 6, 0);
   _addLayoutButtons(sticky, _stickyBar);
-  _stickyTitle = new QLabel(_stickyBar);
+  _stickyTitle = plainLabel(_stickyBar);
   _stickyTitle->setStyleSheet(QStringLiteral("font-size: 14px; font-weight: 700; letter-spacing: -0.2px;"));
   sticky->addWidget(_stickyTitle, 1);
   _addActionsButton(sticky, _stickyBar);
@@ -250,7 +252,7 @@ EditorPane::EditorPane(CorvelClient* client, std::shared_ptr<LocalStore> store, 
   });
   connect(QGuiApplication::inputMethod(), &QInputMethod::visibleChanged, this, &EditorPane::_syncKeyboardToggle);
 
-  _messageBar = new QLabel(_area);
+  _messageBar = plainLabel(_area);
   _messageBar->setObjectName(QStringLiteral("editorMessageBar"));
   _messageBar->setWordWrap(true);
   _messageBar->setStyleSheet(QStringLiteral("#editorMessageBar { background: %1; color: %2; border-radius: 6px; padding: 10px 14px; }")
@@ -564,7 +566,7 @@ void EditorPane::_rebuild() {
   _placeholder->setVisible(!selected);
   _spinner->setVisible(selected && !ready);
   if (selected && ready) _veil->restart(QStringLiteral("veil:") + _core->veilKey().value_or(QStringLiteral("none")));
-  const QString title = EditorCore::titleText(_core->markdown());
+  const QString title = withoutBidiControls(EditorCore::titleText(_core->markdown()));
   _topBar->setVisible(_compact && selected);
   _topTitle->setText(title);
   _stickyTitle->setText(title);

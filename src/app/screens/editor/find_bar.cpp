@@ -12,13 +12,14 @@
 
 #include "app/widgets/icon_painter.h"
 #include "app/widgets/icon_tool_button.h"
+#include "app/widgets/plain_label.h"
 #include "app/widgets/theme_colors.h"
 
 namespace {
 
 
 QLabel* findIconLabel(AppIcon icon, const QColor& color, QWidget* parent) {
-  auto* label = new QLabel(parent);
+  auto* label = plainLabel(parent);
   label->setPixmap(iconPixmap(icon, color, 17, parent->devicePixelRatioF()));
   label->setFixedSize(20, 20);
   label->setAlignment(Qt::AlignCenter);
@@ -56,7 +57,7 @@ FindBar::FindBar(Callbacks callbacks, QWidget* parent) : QFrame(parent), _callba
   first->addWidget(findIconLabel(AppIcon::search, theme.muted(), this));
   _query = findField(QStringLiteral("Find"), this);
   first->addWidget(_query);
-  _status = new QLabel(this);
+  _status = plainLabel(this);
   _status->setFixedWidth(64);
   _status->setStyleSheet(QStringLiteral("font-size: 11.5px; color: %1;").arg(theme.muted().name(QColor::HexArgb)));
   first->addWidget(_status);

@@ -16,6 +16,7 @@
 #include "app/widgets/date_picker_dialog.h"
 #include "app/widgets/modal_layer.h"
 #include "app/widgets/notice_area.h"
+#include "app/widgets/plain_label.h"
 #include "app/widgets/theme_colors.h"
 #include "app/widgets/ui_font.h"
 
@@ -27,7 +28,7 @@ NoteInfoCard::NoteInfoCard(QWidget* host, NoteInfoInputs inputs, QWidget* parent
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 14, 0, 4);
   column->setSpacing(0);
-  auto* heading = new QLabel(QStringLiteral("Note info"), this);
+  auto* heading = plainLabel(QStringLiteral("Note info"), this);
   heading->setFont(uiFont(15, 700));
   heading->setAlignment(Qt::AlignCenter);
   heading->setStyleSheet(QStringLiteral("color: %1;").arg(theme.onSurface.name()));

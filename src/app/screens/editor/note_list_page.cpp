@@ -10,6 +10,7 @@
 #include "app/data/store_worker.h"
 #include "app/screens/editor/note_title_list.h"
 #include "app/widgets/busy_spinner.h"
+#include "app/widgets/plain_label.h"
 #include "app/widgets/theme_colors.h"
 #include "app/widgets/ui_font.h"
 
@@ -35,12 +36,12 @@ NoteListPage::NoteListPage(const QString& dbPath, const QString& title, const QS
   bar->addWidget(back, 0, Qt::AlignVCenter);
   auto* titles = new QVBoxLayout;
   titles->setSpacing(0);
-  auto* titleLabel = new QLabel(title, this);
+  auto* titleLabel = plainLabel(title, this);
   titleLabel->setObjectName(QStringLiteral("pageTitle"));
   titleLabel->setFont(uiFont(18, 700));
   titleLabel->setStyleSheet(QStringLiteral("color: %1;").arg(theme.onSurface.name()));
   titles->addWidget(titleLabel);
-  _subtitleLabel = new QLabel(this);
+  _subtitleLabel = plainLabel(this);
   _subtitleLabel->setObjectName(QStringLiteral("pageSubtitle"));
   _subtitleLabel->setFont(uiFont(12));
   _subtitleLabel->setStyleSheet(QStringLiteral("color: %1;").arg(theme.muted().name()));
@@ -58,7 +59,7 @@ NoteListPage::NoteListPage(const QString& dbPath, const QString& title, const QS
   _spinner->setColor(theme.primary);
   ringLayout->addWidget(_spinner, 0, Qt::AlignCenter);
   _body->addWidget(ring);
-  _empty = new QLabel(emptyText, body);
+  _empty = plainLabel(emptyText, body);
   _empty->setObjectName(QStringLiteral("pageEmpty"));
   _empty->setAlignment(Qt::AlignCenter);
   _empty->setWordWrap(true);
@@ -127,5 +128,5 @@ void NoteListPage::resizeEvent(QResizeEvent* event) {
 void NoteListPage::_elideSubtitle() {
   const int width = std::max(0, _subtitleLabel->width());
   _subtitleLabel->setText(_subtitleLabel->fontMetrics().elidedText(_subtitle, Qt::ElideRight, width));
-  _subtitleLabel->setToolTip(_subtitle);
+  _subtitleLabel->setToolTip(plainToolTip(_subtitle));
 }

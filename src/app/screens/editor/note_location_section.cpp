@@ -19,6 +19,7 @@
 #include "app/widgets/icon_tool_button.h"
 #include "app/widgets/modal_layer.h"
 #include "app/widgets/notice_area.h"
+#include "app/widgets/plain_label.h"
 #include "app/widgets/theme_colors.h"
 #include "app/widgets/ui_font.h"
 
@@ -26,7 +27,7 @@ namespace {
 QString css(const QColor& c) { return c.name(QColor::HexArgb); }
 
 QLabel* sectionText(const QString& text, const QColor& color, int weight, double px, QWidget* parent) {
-  auto* label = new QLabel(text, parent);
+  auto* label = plainLabel(text, parent);
   label->setFont(uiFont(px, weight));
   label->setWordWrap(true);
   label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -131,7 +132,7 @@ NoteLocationSection::NoteLocationSection(QWidget* host, std::optional<double> la
   column->setSpacing(0);
   auto* header = new QHBoxLayout;
   header->setContentsMargins(0, 0, 0, 0);
-  auto* heading = new QLabel(QStringLiteral("Location"), this);
+  auto* heading = plainLabel(QStringLiteral("Location"), this);
   heading->setFont(uiFont(12.5));
   heading->setStyleSheet(QStringLiteral("color: %1;").arg(css(theme.muted())));
   header->addWidget(heading);

@@ -1,6 +1,7 @@
 #include "app/screens/editor/note_title_model.h"
 
 #include "app/models/shared_note.h"
+#include "app/util/shown_text.h"
 
 NoteTitleModel::NoteTitleModel(QIcon icon, QObject* parent) : QAbstractListModel(parent), _icon(std::move(icon)) {}
 
@@ -14,7 +15,7 @@ void NoteTitleModel::setNotes(QList<Note> notes) {
 }
 
 QString NoteTitleModel::rowText(const Note& note) {
-  return note.title.isEmpty() ? QStringLiteral("(untitled)") : note.title;
+  return note.title.isEmpty() ? QStringLiteral("(untitled)") : withoutBidiControls(note.title);
 }
 
 int NoteTitleModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(_notes.size()); }

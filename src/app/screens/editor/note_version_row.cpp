@@ -14,6 +14,7 @@
 #include "app/services/version_diff.h"
 #include "app/widgets/busy_spinner.h"
 #include "app/widgets/icon_painter.h"
+#include "app/widgets/plain_label.h"
 #include "app/widgets/theme_colors.h"
 #include "app/widgets/ui_font.h"
 
@@ -44,19 +45,19 @@ NoteVersionRow::NoteVersionRow(qint64 number, const QString& subtitle, QString v
   headerRow->setContentsMargins(16, 10, 16, 10);
   auto* texts = new QVBoxLayout;
   texts->setSpacing(2);
-  auto* title = new QLabel(QStringLiteral("Version ") + QString::number(number), _header);
+  auto* title = plainLabel(QStringLiteral("Version ") + QString::number(number), _header);
   title->setObjectName(QStringLiteral("versionTitle"));
   title->setFont(uiFont(14, 700));
   title->setStyleSheet(QStringLiteral("color: %1;").arg(rowCss(theme.onSurface)));
   texts->addWidget(title);
-  _subtitle = new QLabel(subtitle, _header);
+  _subtitle = plainLabel(subtitle, _header);
   _subtitle->setObjectName(QStringLiteral("versionSubtitle"));
   _subtitle->setFont(uiFont(12));
   _subtitle->setStyleSheet(QStringLiteral("color: %1;").arg(rowCss(theme.muted())));
   _subtitle->setVisible(!subtitle.isEmpty());
   texts->addWidget(_subtitle);
   headerRow->addLayout(texts, 1);
-  _chevron = new QLabel(QStringLiteral("▾"), _header);
+  _chevron = plainLabel(QStringLiteral("▾"), _header);
   _chevron->setStyleSheet(QStringLiteral("color: %1;").arg(rowCss(theme.muted())));
   headerRow->addWidget(_chevron);
   column->addWidget(_header);
@@ -121,7 +122,7 @@ void NoteVersionRow::_build() {
 
   auto* foot = new QHBoxLayout;
   foot->setSpacing(12);
-  auto* note = new QLabel(QStringLiteral("Changes since this version — green was added, struck-through was removed."),
+  auto* note = plainLabel(QStringLiteral("Changes since this version — green was added, struck-through was removed."),
                           _details);
   note->setObjectName(QStringLiteral("versionDiffNote"));
   note->setWordWrap(true);

@@ -20,6 +20,7 @@
 #include "app/widgets/dialog_card.h"
 #include "app/widgets/modal_layer.h"
 #include "app/widgets/notice_area.h"
+#include "app/widgets/plain_label.h"
 #include "app/widgets/theme_colors.h"
 #include "app/widgets/ui_font.h"
 
@@ -107,7 +108,7 @@ NoteVersionsScreen::NoteVersionsScreen(CorvelClient* client, SyncEngine* engine,
                           .arg(versionsCss(theme.primary)));
   connect(back, &QPushButton::clicked, this, &NoteVersionsScreen::_leave);
   barRow->addWidget(back);
-  auto* title = new QLabel(QStringLiteral("Version history"), bar);
+  auto* title = plainLabel(QStringLiteral("Version history"), bar);
   title->setObjectName(QStringLiteral("versionsTitle"));
   title->setFont(uiFont(16, 700, -0.2));
   title->setStyleSheet(QStringLiteral("color: %1;").arg(versionsCss(theme.onSurface)));
@@ -119,7 +120,7 @@ NoteVersionsScreen::NoteVersionsScreen(CorvelClient* client, SyncEngine* engine,
   bodyColumn->setContentsMargins(0, 0, 0, 0);
   _loadingRing = new BusySpinner(28, 3, _body);
   bodyColumn->addWidget(_loadingRing, 0, Qt::AlignCenter);
-  _message = new QLabel(_body);
+  _message = plainLabel(_body);
   _message->setObjectName(QStringLiteral("versionsMessage"));
   _message->setAlignment(Qt::AlignCenter);
   _message->setWordWrap(true);

@@ -14,13 +14,14 @@
 #include "app/widgets/busy_spinner.h"
 #include "app/widgets/icon_painter.h"
 #include "app/widgets/icon_tool_button.h"
+#include "app/widgets/plain_label.h"
 #include "app/widgets/theme_colors.h"
 #include "app/widgets/ui_font.h"
 
 namespace {
 
 QLabel* timeLabel(const QString& objectName, QWidget* parent) {
-  auto* label = new QLabel(QStringLiteral("0:00"), parent);
+  auto* label = plainLabel(QStringLiteral("0:00"), parent);
   label->setObjectName(objectName);
   label->setFont(uiFont(11.5));
   // Wide enough for long notes, so that the row does not jump while the time runs.
@@ -57,7 +58,7 @@ ReadAloudBar::ReadAloudBar(ReadAloud& player, QWidget* parent) : QFrame(parent),
   loading->setSpacing(10);
   _ring = new BusySpinner(18, 2, _loadingRow);
   loading->addWidget(_ring);
-  auto* preparing = new QLabel(QStringLiteral("Preparing audio…"), _loadingRow);
+  auto* preparing = plainLabel(QStringLiteral("Preparing audio…"), _loadingRow);
   preparing->setObjectName(QStringLiteral("readAloudPreparing"));
   preparing->setFont(uiFont(13));
   QPalette mutedText = preparing->palette();

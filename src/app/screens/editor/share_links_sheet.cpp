@@ -13,6 +13,7 @@
 #include "app/util/futures.h"
 #include "app/widgets/busy_spinner.h"
 #include "app/widgets/modal_layer.h"
+#include "app/widgets/plain_label.h"
 #include "app/widgets/theme_colors.h"
 #include "app/widgets/ui_font.h"
 
@@ -23,7 +24,7 @@ QString sheetCss(const QColor& c) { return c.name(QColor::HexArgb); }
 const int kSheetMaxWidth = 560;
 
 QLabel* sheetLabel(const QString& text, double pixels, int weight, const QColor& color, QWidget* parent) {
-  auto* out = new QLabel(text, parent);
+  auto* out = plainLabel(text, parent);
   out->setWordWrap(true);
   out->setFont(uiFont(pixels, weight));
   out->setStyleSheet(QStringLiteral("color: %1;").arg(sheetCss(color)));
@@ -274,7 +275,7 @@ QWidget* ShareLinksSheet::_row(const QString& permission, const QString& title, 
     column->addWidget(create, 0, Qt::AlignLeft);
     return row;
   }
-  auto* address = new QLabel(link->openUrl(), row);
+  auto* address = plainLabel(link->openUrl(), row);
   address->setObjectName(QStringLiteral("shareUrl_") + permission);
   address->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
   QFont mono(QStringLiteral("monospace"));

@@ -16,6 +16,7 @@
 #include "app/widgets/busy_spinner.h"
 #include "app/widgets/dialog_card.h"
 #include "app/widgets/icon_painter.h"
+#include "app/widgets/plain_label.h"
 #include "app/widgets/theme_colors.h"
 #include "app/widgets/ui_font.h"
 #include "platform/audio_recorder.h"
@@ -25,7 +26,7 @@ namespace {
 constexpr int kContentWidth = 320;
 
 QLabel* centredText(const QString& text, double pixels, const QColor& color, QWidget* parent) {
-  auto* label = new QLabel(text, parent);
+  auto* label = plainLabel(text, parent);
   label->setWordWrap(true);
   label->setAlignment(Qt::AlignCenter);
   label->setMaximumWidth(kContentWidth);
@@ -41,7 +42,7 @@ QWidget* busyRow(const QString& text, QWidget* parent) {
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(14);
   layout->addWidget(new BusySpinner(22, 2, row));
-  auto* label = new QLabel(text, row);
+  auto* label = plainLabel(text, row);
   label->setFont(uiFont(14));
   label->setStyleSheet(QStringLiteral("color: %1;").arg(ThemeColors::current().onSurface.name(QColor::HexArgb)));
   layout->addWidget(label, 1);
@@ -243,7 +244,7 @@ void DictationDialog::build() {
       break;
     case Phase::error: {
       _card->setAccessibleName(_error);
-      auto* icon = new QLabel(_card);
+      auto* icon = plainLabel(_card);
       icon->setPixmap(iconPixmap(AppIcon::micOff, theme.error, 40, devicePixelRatioF()));
       content->addWidget(icon, 0, Qt::AlignHCenter);
       content->addWidget(centredText(_error, 14, theme.onSurface, _card));

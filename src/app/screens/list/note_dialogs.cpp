@@ -13,6 +13,7 @@
 #include "app/widgets/dialog_card.h"
 #include "app/widgets/glass_card.h"
 #include "app/widgets/modal_layer.h"
+#include "app/widgets/plain_label.h"
 #include "app/widgets/theme_colors.h"
 #include "app/widgets/ui_font.h"
 
@@ -98,7 +99,7 @@ ModalLayer* showSaveNoteTemplateDialog(QWidget* context, const QString& body,
                                        const std::optional<QString>& suggestedName,
                                        std::function<void(std::optional<NoteTemplate>)> done) {
   auto* card = new DialogCard(QStringLiteral("Save as template"));
-  auto* label = new QLabel(QStringLiteral("Name"), card);
+  auto* label = plainLabel(QStringLiteral("Name"), card);
   label->setFont(uiFont(13));
   label->setStyleSheet(QStringLiteral("color: %1;").arg(ThemeColors::current().muted().name()));
   card->content()->addWidget(label);

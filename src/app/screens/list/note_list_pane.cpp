@@ -14,7 +14,6 @@
 #include <QVariantAnimation>
 
 #include "app/api/corvel_client.h"
-#include "app/api/http_request.h"
 #include "app/api/sync_engine.h"
 #include "app/data/local_store.h"
 #include "app/models/note_template.h"
@@ -43,6 +42,7 @@
 #include "app/widgets/note_list_frame.h"
 #include "app/widgets/note_thumbnails.h"
 #include "app/widgets/notice_area.h"
+#include "app/widgets/plain_label.h"
 #include "app/widgets/theme_colors.h"
 #include "app/widgets/ui_font.h"
 
@@ -92,18 +92,7 @@ QFuture<QImage> loadThumbnail(CorvelClient* client, const QString& reference) {
   });
   if (!source) return Futures::failed<QImage>(std::make_exception_ptr(std::runtime_error("no image address")));
   if (const auto* attachment = std::get_if<AttachmentImage>(&*source)) return attachment->load();
-  HttpRequest::Spec spec;
-  spec.url = QUrl(std::get<NetworkImage>(*source).url);
-  spec.timeoutMs = 20000;
-  if (!spec.url.isValid() || (spec.url.scheme() != QLatin1String("http") && spec.url.scheme() != QLatin1String("https")))
-    return Futures::failed<QImage>(std::make_exception_ptr(std::runtime_error("not a web address")));
-  return HttpRequest::send(spec).then([](QFuture<HttpRequest::Response> f) {
-    const HttpRequest::Response& answer = Futures::value(f);
-    if (answer.status != 200) throw std::runtime_error("image answered " + std::to_string(answer.status));
-    const QImage image = QImage::fromData(answer.body);
-    if (image.isNull()) throw std::runtime_error("not an image");
-    return image;
-  });
+  return std::get<NetworkImage>(*source).load();
 }
 
 // The list area: one child laid over the whole area, shifted while the list slides in.
@@ -180,7 +169,7 @@ NoteListPane::NoteListPane(CorvelClient* client, std::shared_ptr<LocalStore> sto
   _banner->setObjectName(QStringLiteral("tagBanner"));
   auto* bannerRow = new QHBoxLayout(_banner);
   bannerRow->setContentsMargins(14, 2, 8, 4);
-  _bannerText = new QLabel(_banner);
+  _bannerText = plainLabel(_banner);
   _bannerText->setObjectName(QStringLiteral("tagBannerText"));
   _bannerText->setFont(uiFont(13, 700));
   _bannerText->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -415,7 +404,7 @@ void NoteListPane::syncState() {
   _banner->setVisible(tag.has_value());
   if (tag) {
     const QString text = QStringLiteral("#") + *tag;
-    _bannerText->setToolTip(text);
+    _bannerText->setToolTip(plainToolTip(text));
     _bannerText->setText(_bannerText->fontMetrics().elidedText(text, Qt::ElideRight, qMax(40, _bannerText->width())));
     _bannerText->setStyleSheet(QStringLiteral("color: %1;").arg(ThemeColors::current().onSurface.name()));
   }

@@ -11,6 +11,7 @@
 #include "app/api/corvel_client.h"
 #include "app/screens/onboarding/onboarding_parts.h"
 #include "app/screens/settings/settings_page.h"
+#include "app/util/server_address.h"
 #include "app/widgets/themed_button.h"
 
 using namespace OnboardingParts;
@@ -86,7 +87,9 @@ void ClaimScreen::submit() {
             [client, onConfigChanged](const Json& answer) {
               const QString url = json_fields::optText(answer, "url").value_or(QString()).trimmed();
               const QString token = json_fields::optText(answer, "token").value_or(QString()).trimmed();
-              if (url.isEmpty() || token.isEmpty())
+              // Saved as the library's server: only an address the app can connect to,
+              // as with pairing links.
+              if (!ServerAddress::isWebAddress(url) || token.isEmpty())
                 throw ApiException(QStringLiteral(
                     "Claim succeeded but the server did not return a connection. Try Pair with the link we sent, or "
                     "ask us to start handoff again."));

@@ -21,6 +21,7 @@
 #include "app/screens/settings/settings_parts.h"
 #include "app/widgets/icon_painter.h"
 #include "app/widgets/notice_area.h"
+#include "app/widgets/plain_label.h"
 #include "app/widgets/theme_colors.h"
 #include "app/widgets/themed_button.h"
 #include "app/widgets/ui_font.h"
@@ -73,8 +74,7 @@ SettingsPage* pageChrome(QWidget* screen, const QString& title) {
 }
 
 QLabel* text(const QString& value, double size, int weight, Tone tone, QWidget* parent) {
-  auto* l = new QLabel(value, parent);
-  l->setTextFormat(Qt::PlainText);
+  auto* l = plainLabel(value, parent);
   l->setWordWrap(true);
   l->setFont(uiFont(size, weight));
   SettingsParts::followTheme(l, [l, tone] {
@@ -117,9 +117,8 @@ QLineEdit* field(const QString& hint, QWidget* parent) {
 }
 
 QLabel* errorBox(QWidget* parent) {
-  auto* box = new QLabel(parent);
+  auto* box = plainLabel(parent);
   box->setObjectName(QStringLiteral("errorBox"));
-  box->setTextFormat(Qt::PlainText);
   box->setWordWrap(true);
   box->setFont(uiFont(13.5));
   box->hide();
@@ -144,9 +143,8 @@ QWidget* commandBox(const QString& command, QWidget* parent) {
   box->setAttribute(Qt::WA_StyledBackground);
   auto* row = new QHBoxLayout(box);
   row->setContentsMargins(12, 12, 8, 12);
-  auto* value = new QLabel(command, box);
+  auto* value = plainLabel(command, box);
   value->setObjectName(QStringLiteral("command"));
-  value->setTextFormat(Qt::PlainText);
   value->setWordWrap(true);
   value->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
   QFont mono = uiFont(12.5);

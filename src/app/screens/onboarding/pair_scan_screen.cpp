@@ -22,6 +22,7 @@
 #include "app/screens/shell/server_link_dialog.h"
 #include "app/util/qr_code.h"
 #include "app/util/server_address.h"
+#include "app/widgets/plain_label.h"
 #include "app/widgets/theme_colors.h"
 #include "app/widgets/ui_font.h"
 
@@ -54,7 +55,7 @@ QWidget* step(int number, const QString& body, QWidget* extra, QWidget* parent) 
 }
 
 QLabel* commandChip(const QString& command) {
-  auto* chip = new QLabel(command);
+  auto* chip = plainLabel(command);
   chip->setObjectName(QStringLiteral("commandChip"));
   chip->setTextInteractionFlags(Qt::TextSelectableByMouse);
   QFont mono = uiFont(13);

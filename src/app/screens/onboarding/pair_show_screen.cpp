@@ -15,6 +15,7 @@
 #include "app/util/app_links.h"
 #include "app/util/qr_code.h"
 #include "app/widgets/busy_spinner.h"
+#include "app/widgets/plain_label.h"
 #include "app/widgets/theme_colors.h"
 
 using namespace OnboardingParts;
@@ -155,7 +156,7 @@ void PairShowScreen::showCode() {
   QWidget* holder = _body->parentWidget();
   qDeleteAll(holder->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
   // White in every theme: a scanner needs the contrast.
-  auto* panel = new QLabel(holder);
+  auto* panel = plainLabel(holder);
   panel->setObjectName(QStringLiteral("pairQrCode"));
   panel->setAccessibleName(QStringLiteral("Pairing code"));
   QPixmap code;

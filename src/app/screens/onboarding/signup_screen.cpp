@@ -18,6 +18,7 @@
 #include "app/util/futures.h"
 #include "app/widgets/busy_spinner.h"
 #include "app/widgets/icon_painter.h"
+#include "app/widgets/plain_label.h"
 #include "app/widgets/theme_colors.h"
 #include "app/widgets/themed_button.h"
 
@@ -84,7 +85,7 @@ QWidget* SignupScreen::formBody() {
   spinner->setColor(ThemeColors::current().primary);
   _statusSpinner = spinner;
   row->addWidget(spinner);
-  _statusIcon = new QLabel(body);
+  _statusIcon = plainLabel(body);
   _statusIcon->setObjectName(QStringLiteral("signupHandleStatus"));
   _statusIcon->setFixedSize(20, 20);
   row->addWidget(_statusIcon);

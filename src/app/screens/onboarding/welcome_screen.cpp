@@ -21,6 +21,7 @@
 #include "app/services/note_templates.h"
 #include "app/util/app_info.h"
 #include "app/util/assets.h"
+#include "app/widgets/plain_label.h"
 #include "app/widgets/theme_colors.h"
 #include "app/widgets/ui_font.h"
 
@@ -54,7 +55,7 @@ WelcomeScreen::WelcomeScreen(CorvelClient* client, std::shared_ptr<LocalStore> s
   l->setContentsMargins(0, 0, 0, 0);
   l->setSpacing(0);
 
-  auto* mark = new QLabel(holder);
+  auto* mark = plainLabel(holder);
   mark->setObjectName(QStringLiteral("welcomeMark"));
   const QPixmap image(Assets::path(QStringLiteral("corvel-mark.png")));
   if (image.isNull()) mark->hide();
@@ -66,7 +67,7 @@ WelcomeScreen::WelcomeScreen(CorvelClient* client, std::shared_ptr<LocalStore> s
   mark->setAlignment(Qt::AlignHCenter);
   l->addWidget(mark);
   l->addSpacing(14);
-  auto* name = new QLabel(holder);
+  auto* name = plainLabel(holder);
   name->setObjectName(QStringLiteral("welcomeTitle"));
   name->setFont(uiFont(28, 600, -0.5));
   name->setAlignment(Qt::AlignHCenter);

@@ -14,6 +14,7 @@
 #include "app/util/json_text.h"
 #include "app/widgets/busy_spinner.h"
 #include "app/widgets/icon_painter.h"
+#include "app/widgets/plain_label.h"
 #include "app/widgets/theme_colors.h"
 #include "app/widgets/ui_font.h"
 
@@ -68,7 +69,7 @@ class ManagedOutline : public QWidget {
 };
 
 QLabel* panelLabel(const QString& text, const QFont& font, QWidget* parent) {
-  auto* l = new QLabel(text, parent);
+  auto* l = plainLabel(text, parent);
   l->setFont(font);
   l->setWordWrap(true);
   l->setTextInteractionFlags(Qt::NoTextInteraction);

@@ -14,6 +14,7 @@
 #include "app/models/appearance_colors.h"
 #include "app/util/hex_color_field.h"
 #include "app/widgets/modal_layer.h"
+#include "app/widgets/plain_label.h"
 #include "app/widgets/theme_colors.h"
 #include "app/widgets/ui_font.h"
 
@@ -66,7 +67,7 @@ ColorPickerDialog::ColorPickerDialog(const QString& title, const QColor& initial
   const QString names[3] = {QStringLiteral("Hue"), QStringLiteral("Sat"), QStringLiteral("Value")};
   for (int i = 0; i < 3; ++i) {
     auto* row = new QHBoxLayout;
-    auto* label = new QLabel(names[i], column);
+    auto* label = plainLabel(names[i], column);
     label->setFont(uiFont(12));
     label->setFixedWidth(44);
     row->addWidget(label);
@@ -87,7 +88,7 @@ ColorPickerDialog::ColorPickerDialog(const QString& title, const QColor& initial
   _hex->setMaxLength(HexColorField::kMaxLength);
   _hex->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[#0-9a-fA-F]{0,7}")), _hex));
   auto* hexRow = new QHBoxLayout;
-  auto* hexLabel = new QLabel(QStringLiteral("Hex"), column);
+  auto* hexLabel = plainLabel(QStringLiteral("Hex"), column);
   hexLabel->setFont(uiFont(12));
   hexLabel->setFixedWidth(44);
   hexRow->addWidget(hexLabel);

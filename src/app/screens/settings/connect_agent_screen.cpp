@@ -23,6 +23,7 @@
 #include "app/util/agent_links.h"
 #include "app/widgets/icon_painter.h"
 #include "app/widgets/notice_area.h"
+#include "app/widgets/plain_label.h"
 #include "app/widgets/theme_colors.h"
 #include "app/widgets/ui_font.h"
 #include "platform/stand_ins.h"
@@ -54,7 +55,7 @@ class AgentTileBox : public QWidget {
 };
 
 QLabel* agentMuted(const QString& text, double size, QWidget* parent) {
-  auto* l = new QLabel(text, parent);
+  auto* l = plainLabel(text, parent);
   l->setWordWrap(true);
   l->setFont(uiFont(size));
   l->setStyleSheet(QStringLiteral("color: %1;").arg(ThemeColors::current().muted().name()));
@@ -275,7 +276,7 @@ void ConnectAgentScreen::build() {
       v->setContentsMargins(14, 12, 12, 10);
       QString name = ApiJson::stringMember(p, "client_name");
       if (name.isEmpty()) name = QStringLiteral("An app");
-      auto* title = new QLabel(name + QStringLiteral(" wants access"), box);
+      auto* title = plainLabel(name + QStringLiteral(" wants access"), box);
       title->setObjectName(QStringLiteral("pendingTitle"));
       title->setFont(uiFont(14, 700));
       title->setStyleSheet(QStringLiteral("color: %1;").arg(t.onSurface.name()));
@@ -342,7 +343,7 @@ void ConnectAgentScreen::build() {
     auto* h = new QHBoxLayout(row);
     h->setContentsMargins(0, 0, 0, 0);
     const QString expires = SettingsTokenList::textOf(code, "expires_at");
-    auto* label = new QLabel(expires.isEmpty() ? QStringLiteral("Unused link") : QStringLiteral("Expires ") + expires, row);
+    auto* label = plainLabel(expires.isEmpty() ? QStringLiteral("Unused link") : QStringLiteral("Expires ") + expires, row);
     label->setObjectName(QStringLiteral("linkExpiry"));
     label->setFont(uiFont(13));
     label->setStyleSheet(QStringLiteral("color: %1;").arg(t.onSurface.name()));

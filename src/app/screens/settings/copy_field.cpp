@@ -13,6 +13,7 @@
 #include "app/state/notice.h"
 #include "app/widgets/icon_painter.h"
 #include "app/widgets/notice_area.h"
+#include "app/widgets/plain_label.h"
 #include "app/widgets/theme_colors.h"
 #include "app/widgets/ui_font.h"
 
@@ -24,11 +25,11 @@ CopyField::CopyField(const QString& label, const QString& value, bool monospace,
   row->setSpacing(6);
   auto* column = new QVBoxLayout;
   column->setSpacing(2);
-  auto* caption = new QLabel(label, this);
+  auto* caption = plainLabel(label, this);
   caption->setObjectName(QStringLiteral("copyFieldLabel"));
   caption->setFont(uiFont(11, 700, 0.8));
   column->addWidget(caption);
-  _valueLabel = new QLabel(value, this);
+  _valueLabel = plainLabel(value, this);
   _valueLabel->setObjectName(QStringLiteral("copyFieldValue"));
   QFont font = uiFont(12.5);
   if (monospace) {

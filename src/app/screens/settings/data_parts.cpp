@@ -15,6 +15,7 @@
 #include "platform/pickers.h"
 #include "platform/stand_ins.h"
 #include "app/widgets/icon_painter.h"
+#include "app/widgets/plain_label.h"
 #include "app/widgets/theme_colors.h"
 #include "app/widgets/ui_font.h"
 
@@ -78,7 +79,7 @@ class IconBox : public QWidget {
 }  // namespace
 
 QLabel* line(const QString& text, double pixels, int weight, Tone tone, QWidget* parent) {
-  auto* l = new QLabel(text, parent);
+  auto* l = plainLabel(text, parent);
   l->setFont(uiFont(pixels, weight));
   l->setWordWrap(true);
   l->setTextInteractionFlags(Qt::TextSelectableByMouse);

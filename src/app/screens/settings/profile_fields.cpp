@@ -9,6 +9,7 @@
 #include "app/api/corvel_client.h"
 #include "app/api/unauthorized.h"
 #include "app/screens/settings/settings_parts.h"
+#include "app/widgets/plain_label.h"
 #include "app/widgets/themed_button.h"
 #include "app/screens/settings/site_form_field.h"
 #include "app/util/json_text.h"
@@ -61,7 +62,7 @@ ProfileFields::ProfileFields(CorvelClient* client, QWidget* parent) : QWidget(pa
     column->addWidget(SettingsParts::gap(10, form));
   }
 
-  _errorLabel = new QLabel(form);
+  _errorLabel = plainLabel(form);
   _errorLabel->setObjectName(QStringLiteral("profileLoadError"));
   _errorLabel->setWordWrap(true);
   _errorLabel->setFont(uiFont(12.5));
@@ -76,7 +77,7 @@ ProfileFields::ProfileFields(CorvelClient* client, QWidget* parent) : QWidget(pa
   _save = new ThemedButton(QStringLiteral("Save"), ThemedButton::Kind::filled, form);
   _save->setObjectName(QStringLiteral("profileSave"));
   column->addWidget(_save, 0, Qt::AlignLeft);
-  _statusLabel = new QLabel(form);
+  _statusLabel = plainLabel(form);
   _statusLabel->setObjectName(QStringLiteral("profileStatus"));
   _statusLabel->setWordWrap(true);
   _statusLabel->setFont(uiFont(12.5));

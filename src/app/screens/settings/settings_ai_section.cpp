@@ -12,6 +12,7 @@
 #include "app/screens/settings/settings_page.h"
 #include "app/screens/settings/settings_parts.h"
 #include "app/services/app_prefs.h"
+#include "app/widgets/plain_label.h"
 #include "app/widgets/theme_colors.h"
 #include "app/widgets/ui_font.h"
 
@@ -69,7 +70,7 @@ QWidget* voiceRow(QWidget* parent) {
   auto* layout = new QHBoxLayout(row);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(12);
-  auto* word = new QLabel(QStringLiteral("Voice"), row);
+  auto* word = plainLabel(QStringLiteral("Voice"), row);
   word->setFont(uiFont(14, 500));
   layout->addWidget(word, 1);
   auto* choice = new QComboBox(row);

@@ -64,16 +64,19 @@ void SettingsContext::loadTokens(std::function<void()> done) {
   tell();
   // Loads may overlap: the last answer wins, and whichever ends clears the ring.
   _client->listTokens()
+      .then([](const JsonList& tokens) { return SettingsTokenList::digest(tokens); })  // still off the GUI thread
       .then(this,
-            [this, done](const JsonList& tokens) {
+            [this, done](const TokenDigest& tokens) {
               _tokens = tokens;
+              ++_tokensSerial;
               _loadingTokens = false;
               tell();
               if (done) done();
             })
       .onFailed(this, [this, done](const std::exception&) {
         // A list that could not be read shows as empty, not as the last one.
-        _tokens.clear();
+        _tokens = TokenDigest();
+        ++_tokensSerial;
         _loadingTokens = false;
         tell();
         if (done) done();

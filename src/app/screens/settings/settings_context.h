@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "app/api/api_json.h"
+#include "app/screens/settings/settings_token_list.h"
 
 class CorvelClient;
 class SyncEngine;
@@ -48,8 +49,10 @@ class SettingsContext : public QObject {
   QString appVersion() const { return _appVersion; }
   // The server's version text, or "".
   QString daemonVersion() const { return _daemonVersion; }
-  // The server's access tokens as it listed them.
-  const JsonList& tokens() const { return _tokens; }
+  // The server's access tokens as it listed them, read for showing (off the GUI thread: a
+  // server may list a hundred thousand); tokensSerial() changes with each new list.
+  const TokenDigest& tokens() const { return _tokens; }
+  quint64 tokensSerial() const { return _tokensSerial; }
   bool loadingTokens() const { return _loadingTokens; }
   // The inbox e-mail address: known exactly when non-empty.
   bool hasInbox() const { return _hasInbox; }
@@ -87,7 +90,8 @@ class SettingsContext : public QObject {
 
   QString _appVersion;
   QString _daemonVersion;
-  JsonList _tokens;
+  TokenDigest _tokens;
+  quint64 _tokensSerial = 0;
   bool _loadingTokens = false;
   bool _hasInbox = false;
   QString _inboxAddress;

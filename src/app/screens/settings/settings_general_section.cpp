@@ -19,6 +19,7 @@
 #include "app/util/assets.h"
 #include "app/util/note_row_text.h"
 #include "app/util/theme_data.h"
+#include "app/widgets/plain_label.h"
 #include "app/widgets/theme_colors.h"
 #include "app/widgets/ui_font.h"
 
@@ -106,7 +107,7 @@ QWidget* SettingsGeneralSection::brandHeader() {
   auto* column = new QVBoxLayout(area);
   column->setContentsMargins(8, 4, 8, 4);
   column->setSpacing(0);
-  auto* mark = new QLabel(area);
+  auto* mark = plainLabel(area);
   const QPixmap image(Assets::path(QStringLiteral("corvel-mark.png")));
   if (!image.isNull()) {
     const qreal dpr = devicePixelRatioF();
@@ -119,7 +120,7 @@ QWidget* SettingsGeneralSection::brandHeader() {
   mark->setAttribute(Qt::WA_TransparentForMouseEvents);
   column->addWidget(mark, 0, Qt::AlignHCenter);
   column->addSpacing(8);
-  auto* name = new QLabel(area);
+  auto* name = plainLabel(area);
   name->setObjectName(QStringLiteral("brandName"));
   name->setFont(uiFont(20, 700, -0.3));
   name->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -131,7 +132,7 @@ QWidget* SettingsGeneralSection::brandHeader() {
                            QString::fromLatin1(AppInfo::kProductSuffix)));
   });
   column->addWidget(name, 0, Qt::AlignHCenter);
-  _versions = new QLabel(area);
+  _versions = plainLabel(area);
   _versions->setObjectName(QStringLiteral("brandVersions"));
   _versions->setFont(uiFont(12));
   _versions->setAttribute(Qt::WA_TransparentForMouseEvents);

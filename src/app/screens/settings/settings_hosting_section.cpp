@@ -24,6 +24,7 @@
 #include "app/state/hosting_mode_store.h"
 #include "app/util/time_utils.h"
 #include "app/widgets/icon_painter.h"
+#include "app/widgets/plain_label.h"
 #include "app/widgets/theme_colors.h"
 #include "app/widgets/ui_font.h"
 #include "app/widgets/dialog_card.h"
@@ -65,10 +66,10 @@ class SyncStatusCard : public HostingBox {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(14, 12, 12, 12);
     row->setSpacing(10);
-    _icon = new QLabel(this);
+    _icon = plainLabel(this);
     _icon->setFixedSize(18, 18);
     row->addWidget(_icon);
-    _status = new QLabel(this);
+    _status = plainLabel(this);
     _status->setObjectName(QStringLiteral("syncStatus"));
     _status->setFont(uiFont(13, 700));
     row->addWidget(_status, 1);
@@ -115,14 +116,14 @@ class SyncStatusCard : public HostingBox {
 };
 
 QLabel* hostingPanelTitle(const QString& text, QWidget* parent) {
-  auto* l = new QLabel(text, parent);
+  auto* l = plainLabel(text, parent);
   l->setFont(uiFont(15, 700));
   followTheme(l, [l] { l->setStyleSheet(QStringLiteral("color: %1;").arg(ThemeColors::current().onSurface.name())); });
   return l;
 }
 
 QLabel* hostingIcon(AppIcon icon, bool primary, QWidget* parent) {
-  auto* l = new QLabel(parent);
+  auto* l = plainLabel(parent);
   l->setFixedSize(22, 22);
   followTheme(l, [l, icon, primary] {
     const ThemeColors& t = ThemeColors::current();
@@ -239,7 +240,7 @@ QWidget* SettingsHostingSection::buildOwnDaemonConnect() {
     });
   }
   col->addWidget(gap(12));
-  auto* help = new QLabel(QStringLiteral("Create a token on the daemon with:\n    corvel token create <label> write"), box);
+  auto* help = plainLabel(QStringLiteral("Create a token on the daemon with:\n    corvel token create <label> write"), box);
   help->setFont(QFont(QStringLiteral("monospace"), 9));
   followTheme(help, [help] { help->setStyleSheet(QStringLiteral("color: %1;").arg(ThemeColors::current().muted().name())); });
   col->addWidget(help);
@@ -256,7 +257,7 @@ QWidget* SettingsHostingSection::buildOwnDaemonConnect() {
   row->addWidget(_testButton);
   row->addStretch(1);
   col->addLayout(row);
-  _savedNote = new QLabel(QStringLiteral("Saved."), box);
+  _savedNote = plainLabel(QStringLiteral("Saved."), box);
   _savedNote->setObjectName(QStringLiteral("savedNote"));
   _savedNote->setContentsMargins(0, 12, 0, 0);
   col->addWidget(_savedNote);
@@ -264,10 +265,10 @@ QWidget* SettingsHostingSection::buildOwnDaemonConnect() {
   auto* msg = new QHBoxLayout(_messageRow);
   msg->setContentsMargins(0, 16, 0, 0);
   msg->setSpacing(8);
-  _messageIcon = new QLabel(_messageRow);
+  _messageIcon = plainLabel(_messageRow);
   _messageIcon->setFixedSize(20, 20);
   msg->addWidget(_messageIcon, 0, Qt::AlignTop);
-  _messageText = new QLabel(_messageRow);
+  _messageText = plainLabel(_messageRow);
   _messageText->setObjectName(QStringLiteral("testMessage"));
   _messageText->setWordWrap(true);
   msg->addWidget(_messageText, 1);

@@ -19,6 +19,7 @@
 #include "app/services/libraries.h"
 #include "app/state/library_session.h"
 #include "app/widgets/icon_painter.h"
+#include "app/widgets/plain_label.h"
 #include "app/widgets/theme_colors.h"
 #include "app/widgets/ui_font.h"
 
@@ -94,11 +95,11 @@ void SettingsLibrariesPanel::refresh() {
     line->addWidget(radio, 0, Qt::AlignVCenter);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(0);
-    auto* title = new QLabel(lib.label(), row);
+    auto* title = plainLabel(lib.label(), row);
     title->setObjectName(QStringLiteral("libraryLabel"));
     title->setFont(uiFont(14, 500));
     title->setStyleSheet(QStringLiteral("color: %1;").arg(t.onSurface.name()));
-    auto* sub = new QLabel(lib.id(), row);
+    auto* sub = plainLabel(lib.id(), row);
     sub->setFont(uiFont(11));
     sub->setStyleSheet(QStringLiteral("color: %1;").arg(t.muted().name()));
     texts->addWidget(title);

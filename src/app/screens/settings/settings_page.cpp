@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "app/screens/settings/settings_parts.h"
+#include "app/widgets/plain_label.h"
 #include "app/widgets/theme_colors.h"
 #include "app/widgets/ui_font.h"
 
@@ -29,7 +30,7 @@ SettingsPage::SettingsPage(const QString& title, QWidget* parent) : QWidget(pare
   back->setFocusPolicy(Qt::NoFocus);
   back->setFont(uiFont(13, 600));
   barRow->addWidget(back, 0, Qt::AlignVCenter);
-  _title = new QLabel(title, bar);
+  _title = plainLabel(title, bar);
   _title->setObjectName(QStringLiteral("pageTitle"));
   _title->setFont(uiFont(18, 700));
   barRow->addWidget(_title, 1, Qt::AlignVCenter);

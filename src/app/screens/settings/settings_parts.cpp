@@ -14,6 +14,7 @@
 #include "app/widgets/dialog_card.h"
 #include "app/widgets/icon_painter.h"
 #include "app/widgets/modal_layer.h"
+#include "app/widgets/plain_label.h"
 #include "app/widgets/theme_colors.h"
 #include "app/widgets/themed_button.h"
 #include "app/widgets/ui_font.h"
@@ -21,7 +22,7 @@
 namespace {
 
 QLabel* label(const QString& text, QFont font, bool muted, QWidget* parent) {
-  auto* l = new QLabel(text, parent);
+  auto* l = plainLabel(text, parent);
   l->setFont(font);
   l->setWordWrap(true);
   l->setTextInteractionFlags(Qt::NoTextInteraction);
@@ -140,7 +141,7 @@ ThemedButton* button(const QString& text, ButtonKind kind, std::optional<AppIcon
 }
 
 QWidget* badge(const QString& text, QWidget* parent) {
-  auto* l = new QLabel(text, parent);
+  auto* l = plainLabel(text, parent);
   l->setObjectName(QStringLiteral("badge"));
   l->setFont(uiFont(11, 700));
   l->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);

@@ -7,12 +7,13 @@
 #include <QVBoxLayout>
 
 #include "app/screens/settings/settings_parts.h"
+#include "app/widgets/plain_label.h"
 #include "app/widgets/theme_colors.h"
 #include "app/widgets/ui_font.h"
 
 namespace {
 QLabel* rowLabel(const QString& text, const QFont& font, bool muted, QWidget* parent) {
-  auto* l = new QLabel(text, parent);
+  auto* l = plainLabel(text, parent);
   l->setFont(font);
   l->setWordWrap(true);
   l->setTextInteractionFlags(Qt::NoTextInteraction);

@@ -26,6 +26,7 @@
 #include "app/screens/settings/settings_site_section.h"
 #include "app/widgets/icon_painter.h"
 #include "app/widgets/key_bindings.h"
+#include "app/widgets/plain_label.h"
 #include "app/widgets/theme_colors.h"
 #include "app/widgets/ui_font.h"
 
@@ -146,7 +147,7 @@ SettingsScreen::SettingsScreen(CorvelClient* client, SyncEngine* engine, std::fu
   back->setFocusPolicy(Qt::NoFocus);
   back->setFont(uiFont(13, 600));
   barRow->addWidget(back, 0, Qt::AlignVCenter);
-  _title = new QLabel(QStringLiteral("Settings"), bar);
+  _title = plainLabel(QStringLiteral("Settings"), bar);
   _title->setObjectName(QStringLiteral("settingsTitle"));
   _title->setFont(uiFont(18, 700));
   barRow->addWidget(_title, 1, Qt::AlignVCenter);
@@ -319,7 +320,7 @@ void SettingsScreen::rebuildWide(const QList<Section>& sections) {
   column->setSpacing(0);
   for (const Section& s : sections) {
     if (s.id != shown) continue;
-    auto* title = new QLabel(s.title, holder);
+    auto* title = plainLabel(s.title, holder);
     title->setObjectName(QStringLiteral("settingsSectionTitle"));
     title->setFont(uiFont(20, 700, -0.4));
     SettingsParts::followTheme(title, [title] {

@@ -1,10 +1,14 @@
 #include "app/screens/settings/settings_token_list.h"
 
-#include <QHBoxLayout>
+#include <QAbstractListModel>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QListView>
+#include <QLocale>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
-#include <QToolButton>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 #include "app/api/corvel_client.h"
@@ -13,6 +17,7 @@
 #include "app/util/time_utils.h"
 #include "app/widgets/busy_spinner.h"
 #include "app/widgets/icon_painter.h"
+#include "app/widgets/plain_label.h"
 #include "app/widgets/theme_colors.h"
 #include "app/widgets/ui_font.h"
 
@@ -20,24 +25,9 @@ using namespace SettingsParts;
 
 namespace {
 
-// The bordered box of one token: the primary colour for this device's own.
-class TokenBox : public QWidget {
- public:
-  TokenBox(bool current, QWidget* parent) : QWidget(parent), _current(current) {}
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    const ThemeColors& t = ThemeColors::current();
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(_current ? t.primary : t.outline, 1));
-    p.setBrush(Qt::NoBrush);
-    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-  }
-
- private:
-  bool _current;
-};
+constexpr int kRowHeight = 58;
+constexpr int kRowGap = 8;
+constexpr int kBinSize = 36;
 
 bool isDeviceToken(const Json& token) { return SettingsTokenList::textOf(token, "kind") == QLatin1String("device"); }
 
@@ -45,6 +35,169 @@ bool isCurrentToken(const Json& token) {
   const auto it = token.find("current");
   return it != token.end() && it->is_boolean() && it->get<bool>();
 }
+
+// Where a row's bin (or, for this device's token, its lock) sits in the row's rectangle.
+QRect binRect(const QRect& row) {
+  const QRect box = row.adjusted(0, 0, 0, -kRowGap);
+  return QRect(box.right() - 8 - kBinSize, box.center().y() - kBinSize / 2, kBinSize, kBinSize);
+}
+
+}  // namespace
+
+// The rows of one kind; texts are data, painted as they are.
+class TokenListModel : public QAbstractListModel {
+ public:
+  using QAbstractListModel::QAbstractListModel;
+
+  void setRows(QList<TokenRow> rows) {
+    beginResetModel();
+    _rows = std::move(rows);
+    endResetModel();
+  }
+  const TokenRow* row(const QModelIndex& index) const {
+    return index.isValid() && index.row() < _rows.size() ? &_rows[index.row()] : nullptr;
+  }
+  int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(_rows.size()); }
+  QVariant data(const QModelIndex& index, int role) const override {
+    const TokenRow* r = row(index);
+    if (!r) return {};
+    switch (role) {
+      case Qt::DisplayRole: return r->label;
+      case Qt::AccessibleTextRole:
+        return r->label + QStringLiteral(", ") + r->subtitle + (r->current ? QStringLiteral(", this device") : QString());
+      case SettingsTokenList::SubtitleRole: return r->subtitle;
+      case SettingsTokenList::CurrentRole: return r->current;
+      case SettingsTokenList::IdRole: return r->id;
+      default: return {};
+    }
+  }
+
+ private:
+  QList<TokenRow> _rows;
+};
+
+namespace {
+
+// One token's bordered box: label and subtitle, the badge and lock of this device's own
+// token (in the primary colour), the bin of every other.
+class TokenRowDelegate : public QStyledItemDelegate {
+ public:
+  TokenRowDelegate(std::function<void(const QModelIndex&)> onBin, QObject* parent)
+      : QStyledItemDelegate(parent), _onBin(std::move(onBin)) {}
+
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override {
+    return QSize(option.rect.width(), kRowHeight + kRowGap);
+  }
+
+  void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    const ThemeColors& t = ThemeColors::current();
+    const bool current = index.data(SettingsTokenList::CurrentRole).toBool();
+    const QRect box = option.rect.adjusted(0, 0, -1, -kRowGap);
+    p->save();
+    p->setRenderHint(QPainter::Antialiasing);
+    const bool focused = (option.state & QStyle::State_HasFocus) != 0;
+    p->setPen(QPen(current || focused ? t.primary : t.outline, focused ? 2 : 1));
+    p->setBrush(Qt::NoBrush);
+    p->drawRoundedRect(QRectF(box).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+
+    const QRect bin = binRect(option.rect);
+    const int left = box.left() + 14;
+    int right = bin.left() - 8;
+    const QFont labelFont = uiFont(14, 700);
+    const QFont subFont = uiFont(12.5);
+    const QFontMetrics lm(labelFont), sm(subFont);
+    const int top = box.top() + (box.height() - lm.height() - 2 - sm.height()) / 2;
+    if (current) {
+      const QString text = QStringLiteral("This device");
+      const QFont badgeFont = uiFont(11, 700);
+      const QFontMetrics bm(badgeFont);
+      const QRect pill(right - bm.horizontalAdvance(text) - 14, top + (lm.height() - bm.height() - 4) / 2,
+                       bm.horizontalAdvance(text) + 14, bm.height() + 4);
+      p->setPen(Qt::NoPen);
+      p->setBrush(withAlpha(t.primary, 0.15));
+      p->drawRoundedRect(pill, 9, 9);
+      p->setFont(badgeFont);
+      p->setPen(t.primary);
+      p->drawText(pill, Qt::AlignCenter, text);
+      right = pill.left() - 8;
+    }
+    p->setFont(labelFont);
+    p->setPen(t.onSurface);
+    const QString label = index.data(Qt::DisplayRole).toString();
+    p->drawText(QRect(left, top, qMax(0, right - left), lm.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                lm.elidedText(label, Qt::ElideRight, qMax(0, right - left)));
+    p->setFont(subFont);
+    p->setPen(t.muted());
+    const int subRight = bin.left() - 8;
+    p->drawText(QRect(left, top + lm.height() + 2, qMax(0, subRight - left), sm.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                sm.elidedText(index.data(SettingsTokenList::SubtitleRole).toString(), Qt::ElideRight, qMax(0, subRight - left)));
+    const int iconSize = current ? 18 : 20;
+    const QPixmap icon = iconPixmap(current ? AppIcon::key : AppIcon::deleteOutlined, t.muted(), iconSize, p->device()->devicePixelRatioF());
+    p->drawPixmap(QRect(bin.center().x() - iconSize / 2 + 1, bin.center().y() - iconSize / 2 + 1, iconSize, iconSize), icon);
+    p->restore();
+  }
+
+  bool editorEvent(QEvent* event, QAbstractItemModel*, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override {
+    if (event->type() != QEvent::MouseButtonRelease) return false;
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    if (mouse->button() != Qt::LeftButton || !binRect(option.rect).contains(mouse->position().toPoint())) return false;
+    if (!index.data(SettingsTokenList::CurrentRole).toBool()) _onBin(index);
+    return true;
+  }
+
+  bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                 const QModelIndex& index) override {
+    if (event->type() == QEvent::ToolTip && binRect(option.rect).contains(event->pos())) {
+      const bool current = index.data(SettingsTokenList::CurrentRole).toBool();
+      view->setToolTip(current ? QStringLiteral("You're signed in with this token") : QStringLiteral("Revoke"));
+      return QStyledItemDelegate::helpEvent(event, view, option, index);
+    }
+    view->setToolTip(QString());
+    return QStyledItemDelegate::helpEvent(event, view, option, index);
+  }
+
+ private:
+  std::function<void(const QModelIndex&)> _onBin;
+};
+
+// The rows at their full height inside the scrolling settings page: the view scrolls
+// nothing itself. Delete on a row revokes it.
+class TokenListView : public QListView {
+ public:
+  TokenListView(std::function<void(const QModelIndex&)> onDelete, QWidget* parent)
+      : QListView(parent), _onDelete(std::move(onDelete)) {
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setUniformItemSizes(true);
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setMouseTracking(true);
+    viewport()->setAutoFillBackground(false);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  }
+  QSize sizeHint() const override {
+    const int rows = model() ? model()->rowCount() : 0;
+    return QSize(QListView::sizeHint().width(), qMax(0, rows * (kRowHeight + kRowGap) - kRowGap));
+  }
+  QSize minimumSizeHint() const override { return QSize(0, sizeHint().height()); }
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override {
+    if ((event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace) && currentIndex().isValid()) {
+      if (!currentIndex().data(SettingsTokenList::CurrentRole).toBool()) _onDelete(currentIndex());
+      event->accept();
+      return;
+    }
+    QListView::keyPressEvent(event);
+  }
+  void wheelEvent(QWheelEvent* event) override { event->ignore(); }  // the page scrolls
+
+ private:
+  std::function<void(const QModelIndex&)> _onDelete;
+};
 
 }  // namespace
 
@@ -69,87 +222,88 @@ QString SettingsTokenList::subtitleOf(const Json& token) {
          (used ? QStringLiteral("used ") + relativeDate(used->toLocalTime()) : QStringLiteral("never used"));
 }
 
+TokenDigest SettingsTokenList::digest(const JsonList& tokens) {
+  TokenDigest out;
+  for (const Json& token : tokens) {
+    if (!token.is_object()) continue;
+    TokenRows& rows = isDeviceToken(token) ? out.devices : out.agents;
+    ++rows.total;
+    if (rows.shown.size() < kMaxShown)
+      rows.shown.append(TokenRow{textOf(token, "id"), labelOf(token), subtitleOf(token), isCurrentToken(token)});
+  }
+  return out;
+}
+
+QString SettingsTokenList::moreText(qsizetype hidden) {
+  return QStringLiteral("%1 more not shown.").arg(QLocale().toString(qint64(hidden)));
+}
+
 SettingsTokenList::SettingsTokenList(SettingsContext* ctx, Kind kind, QWidget* parent)
     : QWidget(parent), _ctx(ctx), _kind(kind) {
   setObjectName(kind == Kind::devices ? QStringLiteral("deviceTokens") : QStringLiteral("agentTokens"));
-  _rows = new QVBoxLayout(this);
-  _rows->setContentsMargins(0, 0, 0, 0);
-  _rows->setSpacing(8);
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(8);
+
+  auto* ring = new BusySpinner(18, 2, this);
+  ring->setObjectName(QStringLiteral("tokensLoading"));
+  followTheme(ring, [ring] { ring->setColor(ThemeColors::current().primary); });
+  auto* ringRow = new QWidget(this);
+  auto* ringLayout = new QVBoxLayout(ringRow);
+  ringLayout->setContentsMargins(12, 12, 12, 12);
+  ringLayout->addWidget(ring, 0, Qt::AlignHCenter);
+  ring->setParent(ringRow);
+  _loading = ringRow;
+  column->addWidget(_loading);
+
+  _model = new TokenListModel(this);
+  auto revokeAt = [this](const QModelIndex& index) {
+    if (const TokenRow* row = _model->row(index)) revoke(*row);
+  };
+  _view = new TokenListView(revokeAt, this);
+  _view->setObjectName(QStringLiteral("tokenRows"));
+  _view->setAccessibleName(kind == Kind::devices ? QStringLiteral("Paired devices") : QStringLiteral("Agent tokens"));
+  _view->setModel(_model);
+  _view->setItemDelegate(new TokenRowDelegate(revokeAt, _view));
+  column->addWidget(_view);
+
+  _more = plainLabel(this);
+  _more->setObjectName(QStringLiteral("tokensMore"));
+  _more->setFont(uiFont(12.5));
+  followTheme(_more, [this] { _more->setStyleSheet(QStringLiteral("color: %1;").arg(ThemeColors::current().muted().name())); });
+  column->addWidget(_more);
+
+  _empty = emptyHint(kind == Kind::devices ? QStringLiteral("No paired devices.") : QStringLiteral("No agent tokens yet."),
+                     this);
+  column->addWidget(_empty);
+
   connect(ctx, &SettingsContext::changed, this, [this] { refresh(); });
   refresh();
 }
 
 void SettingsTokenList::refresh() {
-  while (QLayoutItem* item = _rows->takeAt(0)) {
-    if (QWidget* w = item->widget()) w->deleteLater();
-    delete item;
+  const bool loading = _ctx->loadingTokens();
+  _loading->setVisible(loading);
+  // Other values of the context change far more often than the tokens: the rows are
+  // set again only for a new list.
+  if (!loading && _shownSerial != _ctx->tokensSerial()) {
+    _shownSerial = _ctx->tokensSerial();
+    const TokenRows& rows = _kind == Kind::devices ? _ctx->tokens().devices : _ctx->tokens().agents;
+    _model->setRows(rows.shown);
+    _view->updateGeometry();
+    const qsizetype hidden = rows.total - rows.shown.size();
+    _more->setText(hidden > 0 ? moreText(hidden) : QString());
   }
-  const ThemeColors& t = ThemeColors::current();
-  if (_ctx->loadingTokens()) {
-    auto* ring = new BusySpinner(18, 2, this);
-    ring->setObjectName(QStringLiteral("tokensLoading"));
-    ring->setColor(t.primary);
-    _rows->addWidget(ring, 0, Qt::AlignHCenter);
-    _rows->setContentsMargins(12, 12, 12, 12);
-    return;
-  }
-  _rows->setContentsMargins(0, 0, 0, 0);
-  int shown = 0;
-  for (const Json& token : _ctx->tokens()) {
-    if (isDeviceToken(token) != (_kind == Kind::devices)) continue;
-    ++shown;
-    const bool current = isCurrentToken(token);
-    auto* box = new TokenBox(current, this);
-    box->setObjectName(QStringLiteral("tokenTile"));
-    auto* row = new QHBoxLayout(box);
-    row->setContentsMargins(14, 8, 8, 8);
-    row->setSpacing(8);
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(2);
-    auto* head = new QHBoxLayout;
-    head->setSpacing(8);
-    auto* title = new QLabel(labelOf(token), box);
-    title->setObjectName(QStringLiteral("tokenLabel"));
-    title->setFont(uiFont(14, 700));
-    title->setStyleSheet(QStringLiteral("color: %1;").arg(t.onSurface.name()));
-    head->addWidget(title, 1);
-    if (current) head->addWidget(badge(QStringLiteral("This device"), box));
-    texts->addLayout(head);
-    auto* sub = new QLabel(subtitleOf(token), box);
-    sub->setObjectName(QStringLiteral("tokenSubtitle"));
-    sub->setFont(uiFont(12.5));
-    sub->setStyleSheet(QStringLiteral("color: %1;").arg(t.muted().name()));
-    texts->addWidget(sub);
-    row->addLayout(texts, 1);
-    if (current) {
-      auto* lock = new QLabel(box);
-      lock->setObjectName(QStringLiteral("tokenLock"));
-      lock->setPixmap(iconPixmap(AppIcon::key, t.muted(), 18, devicePixelRatioF()));
-      lock->setToolTip(QStringLiteral("You're signed in with this token"));
-      row->addWidget(lock);
-    } else {
-      auto* bin = new QToolButton(box);
-      bin->setObjectName(QStringLiteral("revokeToken"));
-      bin->setIcon(makeIcon(AppIcon::deleteOutlined, t.muted(), 20));
-      bin->setAutoRaise(true);
-      bin->setToolTip(QStringLiteral("Revoke"));
-      bin->setAccessibleName(QStringLiteral("Revoke"));
-      bin->setCursor(Qt::PointingHandCursor);
-      connect(bin, &QToolButton::clicked, this, [this, token] { revoke(token); });
-      row->addWidget(bin);
-    }
-    _rows->addWidget(box);
-  }
-  if (shown == 0)
-    _rows->addWidget(emptyHint(_kind == Kind::devices ? QStringLiteral("No paired devices.")
-                                                      : QStringLiteral("No agent tokens yet."),
-                               this));
+  const int shown = _model->rowCount();
+  _view->setVisible(!loading && shown > 0);
+  _more->setVisible(!loading && !_more->text().isEmpty());
+  _empty->setVisible(!loading && shown == 0);
 }
 
-void SettingsTokenList::revoke(const Json& token) {
+void SettingsTokenList::revoke(const TokenRow& token) {
   QPointer<SettingsContext> ctx(_ctx);
-  const QString id = textOf(token, "id");
-  confirm(this, QStringLiteral("Revoke \"") + labelOf(token) + QStringLiteral("\"?"),
+  const QString id = token.id;
+  confirm(this, QStringLiteral("Revoke \"") + token.label + QStringLiteral("\"?"),
           QStringLiteral("Apps or agents using this token will stop working."), QStringLiteral("Revoke"),
           [ctx, id](bool yes) {
             if (!yes || !ctx || !ctx->client()) return;

@@ -1,23 +1,54 @@
 #pragma once
 
+#include <QList>
+#include <QString>
 #include <QWidget>
 
 #include "app/api/api_json.h"
 
-class QVBoxLayout;
+class QLabel;
+class QListView;
 class SettingsContext;
+class TokenListModel;
+
+// One token as the list shows it.
+struct TokenRow {
+  QString id;
+  QString label;     // labelOf
+  QString subtitle;  // subtitleOf
+  bool current = false;
+};
+
+// The tokens of one kind as shown: the first SettingsTokenList::kMaxShown, and how many
+// the server listed in all.
+struct TokenRows {
+  QList<TokenRow> shown;
+  qsizetype total = 0;
+};
+
+// A token list read for showing: split by kind, each kind capped.
+struct TokenDigest {
+  TokenRows devices;
+  TokenRows agents;
+};
 
 // The server's access tokens of one kind (paired devices, or agents) as the settings
-// loaded them: a ring while they load, one tile per token, a quiet line when there are
-// none. The token this device uses is marked and cannot be revoked here; every other
-// token's bin asks first, then revokes it and reads the list again.
+// loaded them: a ring while they load, one row per token in a list view, a quiet line when
+// there are none. A server may list any number of tokens: the first kMaxShown show, and a
+// line under them says how many more there are. The token this device uses is marked and
+// cannot be revoked here; every other token's bin (or Delete on its row) asks first, then
+// revokes it and reads the list again.
 class SettingsTokenList : public QWidget {
   Q_OBJECT
  public:
   enum class Kind { devices, agents };
+  static constexpr int kMaxShown = 200;
+  // The model's roles beside Qt::DisplayRole (the label).
+  enum Role { SubtitleRole = Qt::UserRole + 1, CurrentRole, IdRole };
+
   SettingsTokenList(SettingsContext* ctx, Kind kind, QWidget* parent = nullptr);
 
-  void revoke(const Json& token);
+  void revoke(const TokenRow& token);
 
   // A member's text form: texts as they are, numbers in decimal, anything else "".
   static QString textOf(const Json& object, const char* key);
@@ -25,11 +56,20 @@ class SettingsTokenList : public QWidget {
   static QString labelOf(const Json& token);
   // "write · used 5m ago", "read · never used".
   static QString subtitleOf(const Json& token);
+  // The list read for showing; runs on any thread.
+  static TokenDigest digest(const JsonList& tokens);
+  // "1,200 more not shown."
+  static QString moreText(qsizetype hidden);
 
  private:
   void refresh();
 
   SettingsContext* _ctx;
   Kind _kind;
-  QVBoxLayout* _rows = nullptr;
+  quint64 _shownSerial = 0;  // of the context's token list now in the model
+  QWidget* _loading = nullptr;
+  QListView* _view = nullptr;
+  TokenListModel* _model = nullptr;
+  QLabel* _more = nullptr;
+  QWidget* _empty = nullptr;
 };

@@ -13,6 +13,7 @@
 #include "app/api/corvel_client.h"
 #include "app/screens/settings/deed_confirm.h"
 #include "app/screens/settings/settings_parts.h"
+#include "app/widgets/plain_label.h"
 #include "app/widgets/themed_button.h"
 #include "app/screens/settings/site_form_field.h"
 #include "app/state/notice.h"
@@ -36,7 +37,7 @@ bool recordFlag(const Json& record, const char* key) {
 }
 
 QLabel* addressLine(const QString& text, double size, bool muted, QWidget* parent) {
-  auto* l = new QLabel(text, parent);
+  auto* l = plainLabel(text, parent);
   l->setWordWrap(true);
   l->setFont(uiFont(size));
   SettingsParts::followTheme(l, [l, muted] {
@@ -56,20 +57,19 @@ class DnsRow : public QWidget {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(10, 6, 4, 6);
     row->setSpacing(6);
-    auto* name = new QLabel(label, this);
+    auto* name = plainLabel(label, this);
     name->setObjectName(QStringLiteral("dnsLabel"));
     name->setFont(uiFont(11, 700));
     name->setFixedWidth(64);
     name->setWordWrap(true);
     row->addWidget(name, 0, Qt::AlignVCenter);
-    auto* text = new QLabel(value, this);
+    auto* text = plainLabel(value, this);
     text->setObjectName(QStringLiteral("dnsValue"));
     QFont mono = uiFont(12.5);
     mono.setFamily(QStringLiteral("monospace"));
     mono.setStyleHint(QFont::Monospace);
     text->setFont(mono);
     text->setWordWrap(true);
-    text->setTextFormat(Qt::PlainText);
     text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     text->setMaximumHeight(QFontMetrics(mono).lineSpacing() * 2 + 2);
     text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -112,7 +112,7 @@ class DomainTitle : public QWidget {
   DomainTitle(const QString& text, QWidget* parent) : QWidget(parent), _text(text) {
     setObjectName(QStringLiteral("domainName"));
     setFont(uiFont(14, 700));
-    setToolTip(text);
+    setToolTip(plainToolTip(text));
     setAccessibleName(text);
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     setMinimumHeight(fontMetrics().height());
@@ -176,7 +176,7 @@ SiteAddressPanel::SiteAddressPanel(CorvelClient* client, QWidget* parent) : QWid
   address->addWidget(SettingsParts::gap(8, _addressSection));
   auto* hostRow = new QHBoxLayout;
   hostRow->setSpacing(6);
-  auto* dnsIcon = new QLabel(_addressSection);
+  auto* dnsIcon = plainLabel(_addressSection);
   dnsIcon->setFixedSize(16, 16);
   SettingsParts::followTheme(dnsIcon, [dnsIcon] {
     dnsIcon->setPixmap(iconPixmap(AppIcon::dns, ThemeColors::current().muted(), 16, dnsIcon->devicePixelRatioF()));
@@ -431,7 +431,7 @@ void SiteAddressPanel::rebuildDomains() {
     auto* header = new QHBoxLayout;
     header->setSpacing(8);
     header->addWidget(new DomainTitle(domain, card), 1);
-    auto* pill = new QLabel(verified ? QStringLiteral("Live · HTTPS") : QStringLiteral("Pending"), card);
+    auto* pill = plainLabel(verified ? QStringLiteral("Live · HTTPS") : QStringLiteral("Pending"), card);
     pill->setObjectName(QStringLiteral("domainPill"));
     pill->setFont(uiFont(11, 700));
     header->addWidget(pill, 0, Qt::AlignVCenter);

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "app/screens/settings/settings_parts.h"
+#include "app/widgets/plain_label.h"
 #include "app/widgets/theme_colors.h"
 #include "app/widgets/ui_font.h"
 
@@ -17,7 +18,7 @@ SiteFormField::SiteFormField(const QString& label, const QString& hint, int line
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(4);
-  _caption = new QLabel(label, this);
+  _caption = plainLabel(label, this);
   _caption->setObjectName(QStringLiteral("fieldLabel"));
   _caption->setFont(uiFont(12, 600));
   column->addWidget(_caption);
@@ -35,7 +36,7 @@ SiteFormField::SiteFormField(const QString& label, const QString& hint, int line
     _line->setFrame(false);
     _line->setMinimumHeight(40);
     row->addWidget(_line, 1);
-    _suffix = new QLabel(_frame);
+    _suffix = plainLabel(_frame);
     _suffix->setObjectName(QStringLiteral("fieldSuffix"));
     _suffix->setFont(uiFont(14));
     _suffix->hide();

@@ -20,6 +20,7 @@
 #include "app/models/asset.h"
 #include "app/screens/settings/settings_parts.h"
 #include "app/screens/settings/site_address_panel.h"
+#include "app/widgets/plain_label.h"
 #include "app/widgets/themed_button.h"
 #include "app/screens/settings/site_form_field.h"
 #include "app/screens/shell/root_navigator.h"
@@ -101,7 +102,7 @@ SiteSettingsScreen::SiteSettingsScreen(CorvelClient* client, SiteSection section
   waitingBox->addWidget(_spinner, 0, Qt::AlignHCenter | Qt::AlignTop);
   _pages->addWidget(_waiting);
 
-  _errorLabel = new QLabel(this);
+  _errorLabel = plainLabel(this);
   _errorLabel->setObjectName(QStringLiteral("siteError"));
   _errorLabel->setWordWrap(true);
   _errorLabel->setFont(uiFont(13.5));

@@ -21,6 +21,7 @@
 #include "app/screens/shell/root_navigator.h"
 #include "app/state/theme_editor_draft.h"
 #include "app/widgets/notice_area.h"
+#include "app/widgets/plain_label.h"
 #include "app/widgets/theme_colors.h"
 #include "app/widgets/ui_font.h"
 
@@ -29,7 +30,7 @@ using Fields = ThemeEditorFields;
 namespace {
 
 QLabel* themedLabel(const QString& text, const QFont& font, bool muted, QWidget* parent) {
-  auto* l = new QLabel(text, parent);
+  auto* l = plainLabel(text, parent);
   l->setFont(font);
   SettingsParts::followTheme(l, [l, muted] {
     const ThemeColors& t = ThemeColors::current();

@@ -15,6 +15,7 @@
 #include "app/util/gallery_grid.h"
 #include "app/util/theme_data.h"
 #include "app/widgets/icon_painter.h"
+#include "app/widgets/plain_label.h"
 #include "app/widgets/theme_colors.h"
 
 namespace {
@@ -54,7 +55,7 @@ ThemeGallery::ThemeGallery(CorvelClient* client, QWidget* parent) : QWidget(pare
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
 
-  auto* title = new QLabel(QStringLiteral("Theme"), this);
+  auto* title = plainLabel(QStringLiteral("Theme"), this);
   title->setProperty(ThemeData::kRoleProperty, QStringLiteral("titleSmall"));
   column->addWidget(title);
   column->addWidget(SettingsParts::gap(4, this));

@@ -20,6 +20,7 @@
 #include "app/state/pinned_tags_store.h"
 #include "app/util/app_info.h"
 #include "app/util/futures.h"
+#include "app/widgets/plain_label.h"
 #include "platform/key_value_store.h"
 
 namespace {
@@ -34,11 +35,10 @@ QVBoxLayout* hostLayout(QWidget* host) {
 }
 
 void showFailure(QWidget* host, const QString& reason) {
-  auto* label = new QLabel(QStringLiteral("Corvel could not start.\n%1").arg(reason), host);
+  auto* label = plainLabel(QStringLiteral("Corvel could not start.\n%1").arg(reason), host);
   label->setObjectName(QStringLiteral("startFailure"));
   label->setAlignment(Qt::AlignCenter);
   label->setWordWrap(true);
-  label->setTextFormat(Qt::PlainText);
   hostLayout(host)->addWidget(label);
 }
 

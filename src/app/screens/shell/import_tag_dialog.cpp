@@ -8,19 +8,21 @@
 #include <QVBoxLayout>
 #include <memory>
 
+#include "app/widgets/plain_label.h"
+
 ImportTagDialog::ImportTagDialog(QWidget* parent) : QDialog(parent) {
   setWindowTitle(QStringLiteral("Tag imported notes"));
   auto* layout = new QVBoxLayout(this);
-  layout->addWidget(new QLabel(QStringLiteral("Tag imported notes"), this));
+  layout->addWidget(plainLabel(QStringLiteral("Tag imported notes"), this));
 
   auto* row = new QHBoxLayout;
-  row->addWidget(new QLabel(QStringLiteral("#"), this));
+  row->addWidget(plainLabel(QStringLiteral("#"), this));
   _field = new QLineEdit(this);
   _field->setPlaceholderText(QStringLiteral("imported/2026"));
   _field->setInputMethodHints(Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase);
   row->addWidget(_field, 1);
   layout->addLayout(row);
-  auto* hint = new QLabel(QStringLiteral("Optional. Files every imported note under this tag."), this);
+  auto* hint = plainLabel(QStringLiteral("Optional. Files every imported note under this tag."), this);
   hint->setWordWrap(true);
   layout->addWidget(hint);
 

@@ -10,6 +10,7 @@
 #include "app/widgets/dialog_card.h"
 #include "app/widgets/key_bindings.h"
 #include "app/widgets/modal_layer.h"
+#include "app/widgets/plain_label.h"
 #include "app/widgets/theme_colors.h"
 #include "app/widgets/ui_font.h"
 
@@ -25,13 +26,12 @@ QString middleElided(const QString& text, int chars) {
 // One line, cut in the middle when long (both ends of an address matter), the whole
 // text on hover.
 QLabel* addressLine(QWidget* parent, const QString& text, const QString& name, int size, int weight) {
-  auto* label = new QLabel(parent);
+  auto* label = plainLabel(parent);
   label->setObjectName(name);
   label->setFont(uiFont(size, weight));
-  label->setTextFormat(Qt::PlainText);
   label->setWordWrap(false);
   label->setText(label->fontMetrics().elidedText(text, Qt::ElideMiddle, ShellLayout::kServerAddressWidth));
-  label->setToolTip(middleElided(text, kHoverChars));
+  label->setToolTip(plainToolTip(middleElided(text, kHoverChars)));
   label->setMaximumWidth(ShellLayout::kServerAddressWidth);
   return label;
 }
@@ -49,7 +49,7 @@ ModalLayer* confirmServerLink(QWidget* context, const ServerLinkPrompt& prompt, 
     card->content()->addWidget(ascii);
   }
   card->content()->addSpacing(10);
-  card->addText(prompt.detail)->setTextFormat(Qt::PlainText);
+  card->addText(prompt.detail);
   if (prompt.insecure) {
     card->content()->addSpacing(10);
     QLabel* warning = card->addText(

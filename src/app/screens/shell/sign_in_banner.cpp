@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "app/widgets/icon_painter.h"
+#include "app/widgets/plain_label.h"
 #include "app/widgets/theme_colors.h"
 
 namespace {
@@ -37,11 +38,11 @@ SignInBanner::SignInBanner(std::function<void()> onReconnect, QWidget* parent) :
   row->addWidget(new BannerIcon([this] { return foreground(); }, this), 0, Qt::AlignVCenter);
   auto* texts = new QVBoxLayout;
   texts->setSpacing(2);
-  _title = new QLabel(QStringLiteral("This device is no longer signed in."), this);
+  _title = plainLabel(QStringLiteral("This device is no longer signed in."), this);
   QFont bold = _title->font();
   bold.setWeight(QFont::DemiBold);
   _title->setFont(bold);
-  _hint = new QLabel(QStringLiteral("Settings → Hosting & Sync → Pair another, then paste a pairing link."), this);
+  _hint = plainLabel(QStringLiteral("Settings → Hosting & Sync → Pair another, then paste a pairing link."), this);
   _hint->setWordWrap(true);
   texts->addWidget(_title);
   texts->addWidget(_hint);

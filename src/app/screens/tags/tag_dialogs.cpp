@@ -11,6 +11,7 @@
 #include "app/util/tag_paths.h"
 #include "app/widgets/dialog_card.h"
 #include "app/widgets/modal_layer.h"
+#include "app/widgets/plain_label.h"
 #include "app/widgets/theme_colors.h"
 #include "app/widgets/ui_font.h"
 
@@ -24,7 +25,7 @@ struct FieldDialog {
 };
 
 QLabel* mutedLabel(const QString& text, double px, QWidget* parent) {
-  auto* label = new QLabel(text, parent);
+  auto* label = plainLabel(text, parent);
   label->setFont(uiFont(px));
   label->setWordWrap(true);
   label->setStyleSheet(QStringLiteral("color: %1;").arg(ThemeColors::current().muted().name(QColor::HexArgb)));
@@ -46,7 +47,7 @@ ModalLayer* askTagText(QWidget* context, const FieldDialog& look, std::function<
   auto* row = new QHBoxLayout(box);
   row->setContentsMargins(10, 0, 6, 0);
   row->setSpacing(2);
-  auto* hash = new QLabel(QStringLiteral("#"), box);
+  auto* hash = plainLabel(QStringLiteral("#"), box);
   hash->setFont(uiFont(14, 600));
   hash->setStyleSheet(QStringLiteral("color: %1; border: none;").arg(theme.muted().name(QColor::HexArgb)));
   row->addWidget(hash);

@@ -14,6 +14,7 @@
 #include "app/widgets/glass_card.h"
 #include "app/widgets/icon_painter.h"
 #include "app/widgets/modal_layer.h"
+#include "app/widgets/plain_label.h"
 #include "app/widgets/theme_colors.h"
 #include "app/widgets/ui_font.h"
 #include "app/widgets/widgets_layout.h"
@@ -31,7 +32,7 @@ QWidget* makeChip(const QString& tag, QWidget* parent, std::function<void()> onR
   auto* row = new QHBoxLayout(chip);
   row->setContentsMargins(9, 3, 4, 3);
   row->setSpacing(2);
-  auto* label = new QLabel(QStringLiteral("#") + tag, chip);
+  auto* label = plainLabel(QStringLiteral("#") + tag, chip);
   label->setFont(uiFont(12.5, 600));
   label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(css(theme.primary)));
   row->addWidget(label);
@@ -71,14 +72,14 @@ TagEditorCard::TagEditorCard(TagEditorState state, TagCallback onAdd, TagCallbac
   column->setContentsMargins(TagsLayout::kEditorInsetX, TagsLayout::kEditorInsetY, TagsLayout::kEditorInsetX,
                              TagsLayout::kEditorInsetY);
   column->setSpacing(0);
-  auto* heading = new QLabel(QStringLiteral("Tags"), this);
+  auto* heading = plainLabel(QStringLiteral("Tags"), this);
   heading->setFont(uiFont(15, 700));
   heading->setStyleSheet(QStringLiteral("color: %1;").arg(css(theme.onSurface)));
   column->addWidget(heading);
   column->addSpacing(12);
   _chips = new ChipFlow(TagsLayout::kEditorChipGap, TagsLayout::kEditorMaxWidth - 2 * TagsLayout::kEditorInsetX, this);
   column->addWidget(_chips);
-  _empty = new QLabel(QStringLiteral("No tags yet."), this);
+  _empty = plainLabel(QStringLiteral("No tags yet."), this);
   _empty->setFont(uiFont(13));
   _empty->setStyleSheet(QStringLiteral("color: %1;").arg(css(theme.muted())));
   column->addWidget(_empty);
