@@ -206,6 +206,7 @@ class TestEditorPage : public QObject {
     QTest::newRow("raw inline html") << "a <span>x</span> b" << "a <span>x</span> b";
     QTest::newRow("plain punctuation") << "snake_case, 3 * 4, [x] and a==b" << "snake_case, 3 * 4, \\[x] and a\\=\\=b";
     QTest::newRow("tasks") << "- [ ] open\n- [x] done" << "- [ ] open\n- [x] done";
+    QTest::newRow("empty tasks") << "- [ ] \n- [x]\n- [ ] next" << "- [ ] \n- [x] \n- [ ] next";
   }
   void editedBlocksKeepTheirMeaning() {
     QFETCH(QString, block);
@@ -215,6 +216,43 @@ class TestEditorPage : public QObject {
     eval("(() => { const ed = document.querySelector('.doc').editor; ed.commands.setContent(ed.getJSON()); "
          "ed.commands.insertContentAt(2, ' more'); })()");
     QCOMPARE(markdownOut(), "# T more\n\n" + written + "\n");
+  }
+
+  // Lines of a hard-wrapped block are the user's layout: a word changed in one of them
+  // leaves every other line byte for byte, and the note's last line keeps its ending.
+  void wrappedLinesSurviveAnEdit_data() {
+    QTest::addColumn<QString>("note");
+    QTest::addColumn<QString>("word");  // the word of the third line made longer
+    QTest::newRow("paragraph") << "# T\n\nOne two three\nfour five six\nseven eight nine\nten eleven" << "eight";
+    QTest::newRow("ends with a newline") << "# T\n\nOne two three\nfour five six\nseven eight nine\n" << "eight";
+    QTest::newRow("indented lines") << "# T\n\nOne two three\n  four five six\n  seven eight nine" << "eight";
+    QTest::newRow("quote") << "# T\n\n> One two three\n> four five six\n> seven eight nine" << "eight";
+    QTest::newRow("list item") << "# T\n\n- One two three\n  four five six\n  seven eight nine\n- next" << "eight";
+  }
+  void wrappedLinesSurviveAnEdit() {
+    QFETCH(QString, note);
+    QFETCH(QString, word);
+    callPage("setDoc", {note});
+    // The word grows by a letter typed at its end, as a user types it.
+    const QString js = QStringLiteral(
+        "(() => { const ed = document.querySelector('.doc').editor; let at = -1;"
+        " ed.state.doc.descendants((n, pos) => { if (at < 0 && n.isText && n.text.includes('%1'))"
+        " at = pos + n.text.indexOf('%1') + %2; });"
+        " ed.commands.insertContentAt(at, 's'); return at; })()").arg(word).arg(word.size());
+    QVERIFY(eval(js).toInt() > 0);
+    QString expected = note;
+    expected.replace(word, word + "s");
+    QCOMPARE(markdownOut(), expected);
+  }
+
+  // An item that is only its box is a task with nothing written yet, not a bullet of "[ ]".
+  void emptyTaskItemsAreTasks() {
+    callPage("setDoc", {"- [ ] \n- [x]\n- [ ] written"});
+    QCOMPARE(eval("[...document.querySelectorAll('.doc li')].map((li) => "
+                  "!!li.querySelector('input[type=checkbox]') + ':' + li.dataset.checked + ':' + "
+                  "li.querySelector(':scope > div').textContent.trim()).join('|')")
+                 .toString(),
+             QString("true:false:|true:true:|true:false:written"));
   }
 
   // Typed Markdown link syntax becomes a link; typed text is stored without escapes that

@@ -58,6 +58,27 @@ export const NoteMarkdownRules = Extension.create({
               return use(plugin, ...options);
             };
             md.use(markPlugin);
+            // An item that is nothing but its box ("- [ ] ") is a task still to be written; the
+            // task-list rule only knows boxes followed by text, so it read as "[ ]" in a bullet.
+            md.core.ruler.push("empty_task_items", (state) => {
+              const tokens = state.tokens;
+              for (let i = 2; i < tokens.length; i++) {
+                const t = tokens[i];
+                const box = t.type === "inline" && /^\[([ xX])\]$/.exec(t.content);
+                if (!box || tokens[i - 1].type !== "paragraph_open" || tokens[i - 2].type !== "list_item_open") continue;
+                const input = new state.Token("html_inline", "", 0);
+                input.content = `<input class="task-list-item-checkbox"${box[1] === " " ? "" : ' checked=""'} disabled="" type="checkbox">`;
+                t.children = [input];
+                t.content = "";
+                tokens[i - 2].attrJoin("class", "task-list-item");
+                for (let j = i - 3; j >= 0; j--) {
+                  if (tokens[j].level === tokens[i - 2].level - 1) {
+                    if (!/\bcontains-task-list\b/.test(tokens[j].attrGet("class") || "")) tokens[j].attrJoin("class", "contains-task-list");
+                    break;
+                  }
+                }
+              }
+            });
             // A soft line break is a space: as a newline, the clean-up of the Markdown's HTML
             // would drop it after an element ("*a*\nb" would read "ab").
             md.renderer.rules.softbreak = () => " ";

@@ -6,6 +6,7 @@
 // top-level block it does not touch.
 import { Fragment, DOMParser as PMDOMParser } from "@tiptap/pm/model";
 import { elementFromString } from "@tiptap/core";
+import DiffMatchPatch from "diff-match-patch";
 
 const NEWLINE = /\r\n?|\n/g;
 const CLOSING_FENCE = /^ {0,3}(`{3,}|~{3,})[ \t]*$/;
@@ -135,6 +136,37 @@ function endsBlank(text) {
 }
 const ONLY_BLANK = /^[ \t\r\n]*$/;
 
+// Blocks whose line breaks inside are soft: the reader takes them for spaces, so the
+// writer gives one long line. The user's wrapping is their layout, not the meaning.
+const WRAPPED_BLOCKS = new Set(["paragraph", "blockquote", "bulletList", "orderedList", "taskList"]);
+const SOFT_BREAK = /[ \t]*(\r\n?|\n)[ \t>]*/g;
+let differ = null;
+
+// `fresh`, the block written anew, with the line breaks of `old`, its source before the
+// edit, put back wherever the text around them is unchanged and the writer put a space.
+function withSourceBreaks(old, fresh) {
+  const body = old.replace(/(\r\n?|\n)+$/, "");
+  if (!/\r|\n/.test(body) || /^ {0,3}(`{3,}|~{3,})/m.test(fresh)) return fresh;
+  const breaks = [];
+  const flat = body.replace(SOFT_BREAK, (run, _eol, at) => {
+    breaks.push({ at: at - breaks.reduce((n, b) => n + b.run.length - 1, 0), run });
+    return " ";
+  });
+  differ = differ || new DiffMatchPatch();
+  const diffs = differ.diff_main(flat, fresh, false);
+  let out = "";
+  let from = 0;
+  for (const b of breaks) {
+    const to = differ.diff_xIndex(diffs, b.at);
+    // Only a space the writer left where the source broke its line, with the character
+    // before it unchanged too.
+    if (to < from || fresh[to] !== " " || differ.diff_xIndex(diffs, b.at + 1) !== to + 1) continue;
+    out += fresh.slice(from, to) + b.run;
+    from = to + 1;
+  }
+  return out + fresh.slice(from);
+}
+
 export class KeptSource {
   constructor(text, blocks) {
     this.text = text;
@@ -169,6 +201,19 @@ export class KeptSource {
       else pieces.push({ fresh: [kids[k]] });
       k++;
     }
+    // A new block that stands where one block of its kind stood is that block edited: it
+    // keeps the line breaks of its source.
+    pieces.forEach((piece, p) => {
+      if (!piece.fresh || piece.fresh.length !== 1) return;
+      const before = p > 0 ? pieces[p - 1].block : -1;
+      const next = pieces.slice(p + 1).find((q) => q.block !== undefined);
+      const replaced = [];
+      for (let s = before + 1; s < (next ? next.block : this.blocks.length); s++) if (!used.has(s)) replaced.push(s);
+      const olds = replaced.map((s) => this.blocks[s]);
+      if (olds.length !== piece.fresh.length || olds.some((b, j) => b.nodes.length !== 1 || b.nodes[0].type !== piece.fresh[j].type))
+        return;
+      piece.sources = olds.map((b) => (WRAPPED_BLOCKS.has(b.nodes[0].type.name) ? this.text.slice(b.from, b.to) : null));
+    });
 
     // Written in parts, with the last characters kept apart: reading a character of one long
     // concatenated string would flatten it again for every block.
@@ -219,7 +264,8 @@ export class KeptSource {
     let cursor = -1;
     for (const piece of pieces) {
       if (piece.fresh) {
-        const text = writeFresh(piece.fresh);
+        const source = piece.sources && piece.sources[0];
+        const text = source ? withSourceBreaks(source, writeFresh(piece.fresh)) : writeFresh(piece.fresh);
         if (!text) continue;
         putBlock(text, false);
         after = null;
