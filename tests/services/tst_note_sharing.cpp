@@ -170,13 +170,13 @@ class TestNoteSharing : public QObject {
 
   // Never ready: printed anyway after the last check, unless the time limit comes first.
   void neverReadyPage() {
-    NoteSharing::Options polling{QUrl::fromLocalFile(QFINDTESTDATA("never_ready.html")), 15000, 5, 20};
+    NoteSharing::Options polling{QUrl::fromLocalFile(QFINDTESTDATA("services/never_ready.html")), 15000, 5, 20};
     NoteSharing sharing(_sheet, WebEngineHeadlessView::factory(), polling);
     QCOMPARE(sharePdf(sharing, "t"), std::nullopt);
     QVERIFY(fromWebEngine(_sheet.shared.first().bytes));
 
     _sheet.shared.clear();
-    NoteSharing::Options limited{QUrl::fromLocalFile(QFINDTESTDATA("never_ready.html")), 400, 120, 80};
+    NoteSharing::Options limited{QUrl::fromLocalFile(QFINDTESTDATA("services/never_ready.html")), 400, 120, 80};
     NoteSharing slow(_sheet, WebEngineHeadlessView::factory(), limited);
     // The polls alone would end in a printed page: the fallback shows the limit came first.
     QCOMPARE(sharePdf(slow, "  "), std::nullopt);
@@ -194,7 +194,7 @@ class TestNoteSharing : public QObject {
     QFETCH(QString, reason);
     NoteSharing::Options options;
     if (reason == "missing") options.readerUrl = QUrl::fromLocalFile(_temp.filePath("nowhere.html"));
-    if (reason == "norender") options.readerUrl = QUrl::fromLocalFile(QFINDTESTDATA("tst_note_sharing.cpp"));
+    if (reason == "norender") options.readerUrl = QUrl::fromLocalFile(QFINDTESTDATA("services/tst_note_sharing.cpp"));
     HeadlessWebViewFactory factory = reason == "noview" ? HeadlessWebViewFactory([](const QSize&) { return nullptr; })
                                                         : WebEngineHeadlessView::factory();
     NoteSharing sharing(_sheet, factory, options);

@@ -84,8 +84,11 @@ std::optional<DatabaseDamage::ReadProblem> DatabaseDamage::readProblem(SqliteDat
   return problem;
 }
 
-std::optional<DatabaseDamage> DatabaseDamage::setAside(const QString& path, const QString& problem) {
+std::optional<DatabaseDamage> DatabaseDamage::setAside(std::unique_ptr<SqliteDatabase> db, const QString& path,
+                                                       const QString& problem) {
+  // Before the connection closes: closing it deletes the file's log.
   const QString copy = keepCopy(path);
+  db.reset();
   if (copy.isEmpty()) {
     qWarning().noquote() << "store: the database" << path << "cannot be read:" << problem << "(no copy could be kept)";
     return std::nullopt;

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <atomic>
+#include <memory>
 #include <optional>
 
 class SqliteDatabase;
@@ -29,9 +30,10 @@ struct DatabaseDamage {
   // What stops SQLite from reading the file's header and schema at all (then it is no
   // database to use); a moment's work, where the whole check reads every page.
   static std::optional<ReadProblem> readProblem(SqliteDatabase& db);
-  // For a file found damaged by readProblem (its connection closed): keeps a copy (and of
-  // its write-ahead log) beside it, then removes the file and its companions so that an
-  // empty database can be made in its place. None, leaving everything as it was, when no
-  // copy could be kept.
-  static std::optional<DatabaseDamage> setAside(const QString& path, const QString& problem);
+  // For a file found damaged by readProblem: keeps a copy (and of its write-ahead log)
+  // beside it, closes the connection `db`, then removes the file and its companions so
+  // that an empty database can be made in its place. None, leaving the file where it
+  // is, when no copy could be kept.
+  static std::optional<DatabaseDamage> setAside(std::unique_ptr<SqliteDatabase> db, const QString& path,
+                                                const QString& problem);
 };

@@ -151,9 +151,8 @@ std::shared_ptr<LocalStore> LocalStore::open(const QString& dbFile) {
     const std::string reason = "Cannot open " + path.toStdString() + ": " + problem->message.toStdString();
     // A file locked or unreadable just now is left alone for the next start.
     if (!problem->damaged) throw StoreError(reason);
-    db.reset();
     // A damaged file is kept aside and the library starts empty; without a copy, nothing is touched.
-    setAside = DatabaseDamage::setAside(path, problem->message);
+    setAside = DatabaseDamage::setAside(std::move(db), path, problem->message);
     if (!setAside) throw StoreError(reason + " (no copy of it could be kept)");
     db = std::make_unique<SqliteDatabase>(path);
   }
