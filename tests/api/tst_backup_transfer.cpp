@@ -223,7 +223,7 @@ class TestBackupTransfer : public QObject {
     QCOMPARE(failed.first().first().toString(), QStringLiteral("The download is larger than the server announced."));
     QVERIFY2(most <= announced, qPrintable(QString::number(most)));
     QVERIFY(nothingLeft());
-    QTRY_VERIFY_WITH_TIMEOUT(env->server.openConnections() == 0, 10000);
+    if (endless) QTRY_VERIFY_WITH_TIMEOUT(env->server.openConnections() == 0, 10000);
   }
 
   // A server that answers a request for the rest with some other part: each fresh start

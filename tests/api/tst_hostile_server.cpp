@@ -559,7 +559,7 @@ class TestHostileServer : public QObject {
     if (path == QLatin1String("/version")) {
       QFuture<Json> info = env.api.client.hostingInfo();
       QVERIFY(finish(info, 60000));
-      QCOMPARE(info.result(), Json(Json::object()));
+      QVERIFY(info.result() == Json::object());
     } else {
       const auto e = failure<TransportError>(env.api.client.claimCloud("a", "c", "e@x"));
       QVERIFY(e);
