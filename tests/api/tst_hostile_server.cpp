@@ -566,6 +566,7 @@ class TestHostileServer : public QObject {
       QVERIFY(e->tooLarge());
     }
     const qint64 grown = PeakMemory::bytes() - before;
+    qInfo("peak grew by %lld MB", grown >> 20);
     QVERIFY2(grown < 6 * cap + (64 << 20), qPrintable(QStringLiteral("peak grew by %1 MB").arg(grown >> 20)));
     QTRY_VERIFY_WITH_TIMEOUT(env.api.server.openConnections() == 0, 10000);
   }
