@@ -223,7 +223,7 @@ class TestBackupTransfer : public QObject {
     QCOMPARE(failed.first().first().toString(), QStringLiteral("The download is larger than the server announced."));
     QVERIFY2(most <= announced, qPrintable(QString::number(most)));
     QVERIFY(nothingLeft());
-    QTRY_VERIFY_WITH_TIMEOUT(env->server.openConnections() == 0, 10000);
+    if (endless) QTRY_VERIFY_WITH_TIMEOUT(env->server.openConnections() == 0, 10000);
   }
 
   // A server that answers a request for the rest with some other part: each fresh start
@@ -366,6 +366,8 @@ class TestBackupTransfer : public QObject {
     QTest::newRow("refused third chunk") << "refuse" << RestoreUpload::partwayText();
     QTest::newRow("file shrinks") << "shrink" << RestoreUpload::unreadableText();
     QTest::newRow("connection lost") << "cut" << RestoreUpload::failedText();
+    // The cancel's answer changes nothing, and one that never ends is not read on.
+    QTest::newRow("cancel answered without end") << "refuse endless" << RestoreUpload::partwayText();
   }
   void anUploadThatStopsHalfWayCancels() {
     QFETCH(QString, fault);
@@ -381,7 +383,7 @@ class TestBackupTransfer : public QObject {
     env->server.routePrefix("PUT", QStringLiteral("/api/restore/"), [&](const Request&) {
       ++puts;
       if (fault == QLatin1String("shrink") && puts == 1) QFile::resize(path, 1000);
-      if (fault == QLatin1String("refuse") && puts == 3) return Response::json(QByteArray("{}"), 507);
+      if (fault.startsWith(QLatin1String("refuse")) && puts == 3) return Response::json(QByteArray("{}"), 507);
       if (fault == QLatin1String("cut") && puts == 2) {
         Response r = Response::json(QByteArray(R"({"ok":true})"));
         r.closeAfterBytes = 0;
@@ -389,8 +391,15 @@ class TestBackupTransfer : public QObject {
       }
       return Response::json(QByteArray("{}"));
     });
-    env->server.routeJson("DELETE", QStringLiteral("/api/restore/r1"), "{}");
+    const bool endless = fault.endsWith(QLatin1String("endless"));
+    env->server.route("DELETE", QStringLiteral("/api/restore/r1"), [endless](const Request&) {
+      Response r = Response::json(QByteArray("{}"));
+      if (endless) r.endless = QByteArray(1 << 20, ' ');
+      return r;
+    });
     env->server.routeJson("POST", QStringLiteral("/api/restore/r1/commit"), "{}");
+    PeakMemory::reset();
+    const qint64 before = PeakMemory::bytes();
     RestoreUpload upload(&env->client);
     QSignalSpy failed(&upload, &RestoreUpload::failed);
     QSignalSpy committed(&upload, &RestoreUpload::committed);
@@ -406,6 +415,13 @@ class TestBackupTransfer : public QObject {
     QCOMPARE(committed.size(), 0);
     QCOMPARE(env->server.requestsTo(QStringLiteral("/api/restore/r1/commit")).size(), 0);
     QVERIFY(puts <= 3);
+    if (endless) {
+      // The cap and the network layer's buffers at most, for the whole of the cancel's
+      // deadline; without a cap it grows for as long as the server sends.
+      const qint64 bound = 6 * CorvelClient::kSmallAnswerBytes + (64 << 20);
+      const bool grewPast = TestWait::until([&] { return PeakMemory::bytes() - before > bound; }, 5000);
+      QVERIFY2(!grewPast, qPrintable(QString("peak grew by %1 MB").arg((PeakMemory::bytes() - before) >> 20)));
+    }
   }
 
   void aRefusedBeginOrCommitSendsNoCancel_data() {

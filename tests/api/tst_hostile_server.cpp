@@ -559,13 +559,14 @@ class TestHostileServer : public QObject {
     if (path == QLatin1String("/version")) {
       QFuture<Json> info = env.api.client.hostingInfo();
       QVERIFY(finish(info, 60000));
-      QCOMPARE(info.result(), Json(Json::object()));
+      QVERIFY(info.result() == Json::object());
     } else {
       const auto e = failure<TransportError>(env.api.client.claimCloud("a", "c", "e@x"));
       QVERIFY(e);
       QVERIFY(e->tooLarge());
     }
     const qint64 grown = PeakMemory::bytes() - before;
+    qInfo("peak grew by %lld MB", grown >> 20);
     QVERIFY2(grown < 6 * cap + (64 << 20), qPrintable(QStringLiteral("peak grew by %1 MB").arg(grown >> 20)));
     QTRY_VERIFY_WITH_TIMEOUT(env.api.server.openConnections() == 0, 10000);
   }

@@ -129,6 +129,7 @@ class TestSettingsAgents : public QObject {
     // The answer, its parsed form and the rows shown: a few hundred megabytes at most, where
     // a tile per token took more than a gigabyte.
     const qint64 grown = PeakMemory::bytes() - before;
+    qInfo("peak grew by %lld MB showing %d tokens", grown >> 20, count);
     QVERIFY2(grown < (qint64(400) << 20), qPrintable(QStringLiteral("peak grew by %1 MB").arg(grown >> 20)));
     // The other kind is counted on its own.
     QVERIFY(SettingsUi::openSection(settings, QStringLiteral("agents")));

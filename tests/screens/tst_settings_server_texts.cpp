@@ -60,7 +60,7 @@ class TestSettingsServerTexts : public QObject {
         QJsonObject{{"id", 1}, {"label", kMarkup}, {"scope", kMarkup}, {"kind", "device"}},
         QJsonObject{{"id", 2}, {"label", kMarkup}, {"scope", "read"}, {"kind", "agent"}, {"last_used_at", kMarkup}}};
     const QJsonObject all = everything();
-    for (const QByteArray& method : {QByteArray("GET"), QByteArray("POST"), QByteArray("PUT")}) {
+    for (const char* method : {"GET", "POST", "PUT"}) {
       server.http.routePrefix(method, QStringLiteral("/api/"), [all, status](const Request&) { return Response::json(all, status); });
       server.http.routePrefix(method, QStringLiteral("/oauth/"), [all, status](const Request&) {
         return Response::json(QJsonArray{all}, status);

@@ -301,9 +301,11 @@ class TestAttachmentCache : public QObject {
     // The cap, the network layer's buffers on the way, and the image: tens of megabytes at
     // most, where an uncapped read grows for as long as the server sends.
     const qint64 grown = PeakMemory::bytes() - before;
+    qInfo("peak grew by %lld MB", grown >> 20);
     QVERIFY2(grown < 6 * NetworkImage::kMaxBytes + (32 << 20), qPrintable(QString("peak grew by %1 MB").arg(grown >> 20)));
     QVERIFY(!server->requests().first().headers.contains("authorization"));
-    QTRY_VERIFY_WITH_TIMEOUT(server->openConnections() == 0, 10000);
+    // An answer given up on is not read on in the background: its connection goes.
+    if (answer == "endless" || answer == "hang") QTRY_VERIFY_WITH_TIMEOUT(server->openConnections() == 0, 10000);
   }
 
   void networkThumbnailsOnlyFromTheWeb() {

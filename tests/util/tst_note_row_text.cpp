@@ -15,7 +15,8 @@ Note noteWith(const QString& title, const std::optional<QString>& body) {
   return n;
 }
 
-// The preview as it was made from the whole body at once: a long body's must read the same.
+// The preview as it was made from the whole body at once, shown without bidirectional
+// controls: a long body's must read the same.
 QString wholeBodyPreview(const Note& note, const QString& query) {
   const QString q = query.trimmed();
   static const QRegularExpression spaces(QStringLiteral("\\s+"),
@@ -30,7 +31,7 @@ QString wholeBodyPreview(const Note& note, const QString& query) {
   QString out = text.mid(start, end - start);
   if (start > 0) out.prepend(QChar(0x2026));
   if (end < text.size()) out.append(QChar(0x2026));
-  return out;
+  return withoutBidiControls(out);
 }
 
 // About `size` characters of prose with runs of white space, line breaks, accents, Greek and

@@ -112,6 +112,7 @@ void RestoreUpload::sendDelete() {
   spec.url = QUrl(_base + QStringLiteral("/api/restore/") + UrlEncoding::pathSegment(_restoreId));
   spec.headers = {_auth};
   spec.timeoutMs = 20000;
+  spec.maxBodyBytes = CorvelClient::kSmallAnswerBytes;
   // Its answer changes nothing here.
   HttpRequest::send(spec).then([](const HttpRequest::Response&) {}).onFailed([](const std::exception&) {});
 }

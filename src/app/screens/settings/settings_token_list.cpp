@@ -65,6 +65,7 @@ class TokenListModel : public QAbstractListModel {
       case Qt::DisplayRole: return r->label;
       case Qt::AccessibleTextRole:
         return r->label + QStringLiteral(", ") + r->subtitle + (r->current ? QStringLiteral(", this device") : QString());
+      case Qt::ToolTipRole: return r->current ? QStringLiteral("You're signed in with this token") : QVariant();
       case SettingsTokenList::SubtitleRole: return r->subtitle;
       case SettingsTokenList::CurrentRole: return r->current;
       case SettingsTokenList::IdRole: return r->id;
@@ -144,17 +145,6 @@ class TokenRowDelegate : public QStyledItemDelegate {
     if (mouse->button() != Qt::LeftButton || !binRect(option.rect).contains(mouse->position().toPoint())) return false;
     if (!index.data(SettingsTokenList::CurrentRole).toBool()) _onBin(index);
     return true;
-  }
-
-  bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
-                 const QModelIndex& index) override {
-    if (event->type() == QEvent::ToolTip && binRect(option.rect).contains(event->pos())) {
-      const bool current = index.data(SettingsTokenList::CurrentRole).toBool();
-      view->setToolTip(current ? QStringLiteral("You're signed in with this token") : QStringLiteral("Revoke"));
-      return QStyledItemDelegate::helpEvent(event, view, option, index);
-    }
-    view->setToolTip(QString());
-    return QStyledItemDelegate::helpEvent(event, view, option, index);
   }
 
  private:
@@ -252,7 +242,6 @@ SettingsTokenList::SettingsTokenList(SettingsContext* ctx, Kind kind, QWidget* p
   auto* ringLayout = new QVBoxLayout(ringRow);
   ringLayout->setContentsMargins(12, 12, 12, 12);
   ringLayout->addWidget(ring, 0, Qt::AlignHCenter);
-  ring->setParent(ringRow);
   _loading = ringRow;
   column->addWidget(_loading);
 
