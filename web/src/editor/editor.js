@@ -242,6 +242,14 @@ function reportMarksSoon() {
   requestAnimationFrame(() => setTimeout(run, 0));
   setTimeout(run, 100);
 }
+// Where the caret last stood below the title, followed through every change.
+let bodyCaret = null;
+editor.on("transaction", ({ transaction }) => {
+  if (bodyCaret !== null && transaction.docChanged) bodyCaret = transaction.mapping.map(bodyCaret);
+  const { selection, doc: current } = editor.state;
+  const titleEnd = current.firstChild ? current.firstChild.nodeSize : 0;
+  if (editor.view.hasFocus() && selection.from > titleEnd) bodyCaret = selection.head;
+});
 editor.on("selectionUpdate", reportMarksSoon);
 editor.on("transaction", reportMarksSoon);
 editor.on("focus", () => reportFocus(true));
@@ -351,6 +359,7 @@ function afterLoad(built) {
   // A change of the previous document not reported yet is no change of this one.
   changeReported = true;
   inputAtLoad = userInput;
+  bodyCaret = null;
   editor.setEditable(doc.usable, false);
   const { state, view } = editor;
   // A fresh document has no undo history of the previous note. The blocks are the very
@@ -869,17 +878,35 @@ const page = {
       tr.delete(tr.mapping.map(pos), tr.mapping.map(pos + node.nodeSize));
     });
   },
+  // The link goes where the caret last stood in the body (below the title), or at the
+  // body's end when it never stood there: a note opened from the list has its caret in
+  // the title without anyone having put it there.
   insertLink(url, title) {
     if (!doc.usable) return false;
     const href = String(url ?? "");
     const text = title && String(title).trim() ? String(title) : "note";
+    const link = [
+      { type: "text", text, marks: [{ type: "link", attrs: { href } }] },
+      { type: "text", text: " " },
+    ];
+    const { state } = editor;
+    const titleEnd = state.doc.firstChild ? state.doc.firstChild.nodeSize : 0;
+    if (bodyCaret !== null && bodyCaret > titleEnd && bodyCaret <= state.doc.content.size) {
+      editor.chain().focus().setTextSelection(bodyCaret).insertContent(link).run();
+      return true;
+    }
+    const last = state.doc.lastChild;
+    if (state.doc.childCount > 1 && last && last.isTextblock && last.type.name === "paragraph") {
+      // The end of the body's last paragraph, a space apart from its text.
+      const end = state.doc.content.size - 1;
+      const spaced = last.textContent && !/\s$/.test(last.textContent) ? [{ type: "text", text: " " }, ...link] : link;
+      editor.chain().focus().setTextSelection(end).insertContent(spaced).run();
+      return true;
+    }
     editor
       .chain()
       .focus()
-      .insertContent([
-        { type: "text", text, marks: [{ type: "link", attrs: { href } }] },
-        { type: "text", text: " " },
-      ])
+      .insertContentAt(state.doc.content.size, { type: "paragraph", content: link })
       .run();
     return true;
   },
