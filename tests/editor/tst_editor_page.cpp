@@ -337,6 +337,56 @@ class TestEditorPage : public QObject {
     QCOMPARE(markdownOut(), QString("# Other"));
   }
 
+  // Keys that reach the page in one burst (a busy page catching up on what was typed)
+  // land as typed through every input rule and Enter: none moves to the end, no Enter
+  // counts twice.
+  void keysInABurstLandAsTyped() {
+    callPage("setDoc", {"# "});
+    QCOMPARE(callPage("focusTitle").toBool(), true);
+    const QString typed = "Burst\n- book fast one\nmore items here\n\n[ ] buy milk\nand bread\n\n## Part two\nbody text\n"
+                          "> quoted words\nstill quoted\n\n1. first step\nsecond step";
+    const QStringList lines = typed.split('\n');
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+      if (i > 0) QTest::keyClick(view->focusProxy(), Qt::Key_Return);
+      if (!lines[i].isEmpty()) QTest::keyClicks(view->focusProxy(), lines[i]);
+    }
+    QTRY_COMPARE(markdownOut(), QString("# Burst\n\n- book fast one\n- more items here\n\n- [ ] buy milk\n- [ ] and bread\n\n"
+                                        "## Part two\n\nbody text\n\n> quoted words\n>\n> still quoted\n\n"
+                                        "1. first step\n2. second step"));
+  }
+
+  // What the app sends late never moves the caret or rewrites the text being typed: the
+  // title's focus after the user typed in the document keeps their caret, and a reload
+  // made before the user's latest input (the count the page reports with each change) is
+  // refused. One made after it is taken.
+  void lateCallsNeverMoveOrRewriteWhatIsTyped() {
+    callPage("setDoc", {"# Title\n\nbody"});
+    QCOMPARE(callPage("focusTitle").toBool(), true);
+    QTest::keyClick(view->focusProxy(), Qt::Key_Down);
+    QTest::keyClick(view->focusProxy(), Qt::Key_End);
+    QTest::keyClicks(view->focusProxy(), "Y");
+    QTRY_COMPARE(markdownOut(), QString("# Title\n\nbodyY"));
+    QCOMPARE(callPage("focusTitle").toString(), QString("stale"));
+    QTest::keyClicks(view->focusProxy(), "Z");
+    QTRY_COMPARE(markdownOut(), QString("# Title\n\nbodyYZ"));
+    QTRY_VERIFY(!callsNamed("onChange").isEmpty() &&
+                callsNamed("onChange").last().args.at(0).toString() == QString("# Title\n\nbodyYZ"));
+    const Call last = callsNamed("onChange").last();
+    QVERIFY(last.args.at(1).isDouble());
+    const double seen = last.args.at(1).toDouble();
+    QVERIFY(seen > 0);
+    QCOMPARE(callPage("setDoc", {"# Title\n\nolder", seen - 1}).toString(), QString("stale"));
+    QCOMPARE(callPage("setJSONDoc", {"{\"type\":\"doc\",\"content\":[]}", seen - 1}).toString(), QString("stale"));
+    QCOMPARE(markdownOut(), QString("# Title\n\nbodyYZ"));
+    QCOMPARE(callPage("setDoc", {"# Title\n\nnewer", seen}).toBool(), true);
+    QCOMPARE(markdownOut(), QString("# Title\n\nnewer"));
+    // A load of another note (no count) always takes its place, and its title gets the caret.
+    callPage("setDoc", {"# Next"});
+    QCOMPARE(callPage("focusTitle").toBool(), true);
+    QTest::keyClicks(view->focusProxy(), "!");
+    QTRY_COMPARE(markdownOut(), QString("# Next!"));
+  }
+
   // A save asks only for what changed: an untouched document answers {"same": true}, an
   // edit the whole pair, and undoing it makes the document untouched again. Typed
   // characters reach the app as their last state, also when they came in one burst.

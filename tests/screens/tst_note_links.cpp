@@ -131,6 +131,54 @@ class TestNoteLinks : public QObject {
     Q_UNUSED(groceries);
   }
 
+  // A note opened from the list has its caret in the title without anyone having put it
+  // there: a picked link goes to the end of the body, never into the title. Once the
+  // caret stood in the body, the next link goes where it last stood there, also after
+  // the caret went back into the title.
+  void pickedLinkGoesIntoTheBodyNeverTheTitle() {
+    LinksApp env;
+    QVERIFY(env.app.startToEditor());
+    const Note dog = env.add(QStringLiteral("# Audit dog note\n\nwoof"));
+    const Note cat = env.add(QStringLiteral("# Audit cat note\n\nmeow"));
+    const Note server = env.add(QStringLiteral("# Server note 2\n\nFirst line\n\nSecond line"));
+    QVERIFY(env.app.openNote(server.id));
+    auto pick = [&env](const QString& query, const QString& title) {
+      NoteLinkPicker* picker = env.openPicker();
+      QVERIFY(picker);
+      LinksApp::typeQuery(picker, query);
+      QVERIFY(LinksApp::waitTitles(picker, {title}));
+      QTest::keyClick(picker->field(), Qt::Key_Return);
+      QTRY_VERIFY(!env.top<NoteLinkPicker>());
+    };
+    const QString dogLink = QStringLiteral("[Audit dog note](corvel://note/") + dog.id + QStringLiteral(")");
+    pick(QStringLiteral("dog"), QStringLiteral("Audit dog note"));
+    QTRY_VERIFY_WITH_TIMEOUT(env.markdown().contains(dogLink), 10000);
+    QCOMPARE(env.markdown().trimmed(), QStringLiteral("# Server note 2\n\nFirst line\n\nSecond line ") + dogLink);
+
+    // The caret put after "First " (as a click there does), then into the title.
+    const QString place = QStringLiteral(R"JS(
+      (function (wanted, offset) {
+        const ed = document.querySelector(".doc").editor;
+        let at = -1;
+        ed.state.doc.descendants((node, pos) => {
+          if (at < 0 && node.isText && node.text.indexOf(wanted) >= 0) at = pos + node.text.indexOf(wanted) + offset;
+          return at < 0;
+        });
+        ed.view.focus();
+        ed.commands.setTextSelection(at);
+        return at;
+      })(%1, %2))JS");
+    QVERIFY(env.app.eval(place.arg(QStringLiteral("\"First\""), QStringLiteral("6"))).toInt() > 0);
+    QVERIFY(env.app.eval(place.arg(QStringLiteral("\"Server\""), QStringLiteral("3"))).toInt() > 0);
+    const QString catLink = QStringLiteral("[Audit cat note](corvel://note/") + cat.id + QStringLiteral(")");
+    pick(QStringLiteral("cat"), QStringLiteral("Audit cat note"));
+    QTRY_VERIFY_WITH_TIMEOUT(env.markdown().contains(catLink), 10000);
+    QCOMPARE(env.markdown().trimmed(),
+             QStringLiteral("# Server note 2\n\nFirst ") + catLink + QStringLiteral(" line\n\nSecond line ") + dogLink);
+    QVERIFY(env.app.waitSaved(15000));
+    QTRY_VERIFY_WITH_TIMEOUT(env.app.store()->getNote(server.id)->body->startsWith(QStringLiteral("# Server note 2\n\nFirst [Audit cat")), 15000);
+  }
+
   // Up then Down from the start highlights the first and then the second note; a click
   // on a row picks that row; a note without a title is listed as "(untitled)" and linked
   // as "note"; Escape leaves without a link.

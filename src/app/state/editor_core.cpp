@@ -149,8 +149,9 @@ void EditorCore::_registerHandlers() {
   };
   on("ready", [this](const QJsonArray&, const Reply& reply) {
     reply();
-    // A page that (re)loaded holds no lists yet.
+    // A page that (re)loaded holds no lists yet, and counts keys from naught.
     _sentLists.clear();
+    if (_hooks.keysSentToPage) _keysBeforePage = _hooks.keysSentToPage();
     _suggestionsKey.reset();
     if (!_editorReady) {
       _editorReady = true;
@@ -160,10 +161,12 @@ void EditorCore::_registerHandlers() {
   });
   on("onChange", [this](const QJsonArray& args, const Reply& reply) {
     if (!arg(args, 0).isString()) return reply.fail(QStringLiteral("onChange needs a text"));
+    _notePageInput(arg(args, 1));
     _onEditorChanged(arg(args, 0).toString());
     reply();
   });
-  on("onEdit", [this](const QJsonArray&, const Reply& reply) {
+  on("onEdit", [this](const QJsonArray& args, const Reply& reply) {
+    _notePageInput(arg(args, 0));
     _lastEditAt = _clockNow();
     ++_editSerial;
     reply();
@@ -291,10 +294,13 @@ void EditorCore::_registerHandlers() {
     if (!_noteId) return;
     const std::optional<Note> note = _localStore->getNote(*_noteId);
     if (!note || !_shown) return;
+    const QString pageText = _markdown;
     _markdown = _savedMarkdown = note->body.value_or(QString());
     _bodyJson = note->bodyJson.value_or(QString());
     _savedKey = contentSaveKey(_markdown, _bodyJson);
-    _sendDoc(_markdown, _bodyJson, {});
+    _sendDoc(_markdown, _bodyJson, [this, pageText](bool applied) {
+      if (!applied) _keepPageText(pageText);
+    }, _pageInput);
   });
   on("sharePng", [this](const QJsonArray& args, const Reply& reply) {
     reply();
@@ -421,6 +427,7 @@ void EditorCore::_loadSelection() {
         return;
       }
       self->_loadingSelection = false;
+      emit self->selectionShown();
     });
   };
   (*loop)();
@@ -455,7 +462,8 @@ void EditorCore::_loadSelectionOnce(std::function<void(bool ok)> done) {
   }
   _switchingSelection = true;
   QPointer<EditorCore> self(this);
-  persistNote([self, done] {
+  _afterPageKeys([self, done] {
+    if (self) self->persistNote([self, done] {
     if (!self) return;
     self->_switchingSelection = false;
     try {
@@ -492,6 +500,26 @@ void EditorCore::_loadSelectionOnce(std::function<void(bool ok)> done) {
       done(false);
     }
   });
+  });
+}
+
+void EditorCore::_afterPageKeys(std::function<void()> then) {
+  if (!_hooks.keysSentToPage || !_pageHoldsNote || !_bridge->pageReady()) return then();
+  const qint64 sent = _hooks.keysSentToPage() - _keysBeforePage;
+  QPointer<EditorCore> self(this);
+  const qint64 deadline = QDateTime::currentMSecsSinceEpoch() + kKeysWaitMs;
+  auto ask = std::make_shared<std::function<void()>>();
+  // Each pending answer holds the asking; it goes with the last one.
+  *ask = [self, sent, deadline, then, weak = std::weak_ptr<std::function<void()>>(ask)] {
+    const auto again = weak.lock();
+    if (!self || !again) return;
+    self->_bridge->callPage(QStringLiteral("keysSeen"), {}, [self, sent, deadline, then, again](const QVariant& seen) {
+      if (!self) return;
+      if (seen.toLongLong() >= sent || QDateTime::currentMSecsSinceEpoch() >= deadline) return then();
+      QTimer::singleShot(5, self.data(), [again] { (*again)(); });
+    });
+  };
+  (*ask)();
 }
 
 void EditorCore::_showSelection(const QString& key, const std::optional<QString>& selected, const std::optional<Note>& note,
@@ -576,7 +604,7 @@ void EditorCore::_showSelection(const QString& key, const std::optional<QString>
   // The page runs its calls in order: the Markdown, the tags and the linked tasks go
   // together, and only the last answer is waited for. Document JSON may be refused and
   // replaced by the Markdown, so its answer comes first.
-  if (markdown.isEmpty() && !json.trimmed().isEmpty()) return self->_sendDoc(markdown, json, rest);
+  if (markdown.isEmpty() && !json.trimmed().isEmpty()) return self->_sendDoc(markdown, json, [rest](bool) { rest(); });
   self->_sendDoc(markdown, json, {});
   rest();
 }
@@ -586,28 +614,52 @@ EditorStoreReader& EditorCore::_storeReader() {
   return *_reader;
 }
 
-void EditorCore::_sendDoc(const QString& markdown, const QString& json, std::function<void()> done) {
+void EditorCore::_sendDoc(const QString& markdown, const QString& json, std::function<void(bool applied)> done,
+                          std::optional<qint64> seen) {
   QPointer<EditorCore> self(this);
-  auto after = [self, done](const QVariant&) {
-    if (self && done) done();
+  auto after = [self, done](const QVariant& answer) {
+    if (!self) return;
+    const bool refused = answer.toString() == QLatin1String("stale");
+    // Refused: the page still holds the user's text, not the one sent.
+    if (refused) self->_pageLoaded.reset();
+    if (done) done(!refused);
+  };
+  auto args = [seen](const QString& text) {
+    QJsonArray out{text};
+    if (seen) out.append(double(*seen));
+    return out;
   };
   // The Markdown holds over the document JSON: it is what syncs and what other devices
   // read, and the page keeps its blocks' own source only when it loads the Markdown.
   if (!markdown.isEmpty() || json.trimmed().isEmpty()) {
     _pageLoaded = markdown;
-    return _bridge->callPage(QStringLiteral("setDoc"), {markdown}, after);
+    return _bridge->callPage(QStringLiteral("setDoc"), args(markdown), after);
   }
   _pageLoaded.reset();
-  _bridge->callPage(QStringLiteral("setJSONDoc"), {json}, [self, markdown, after](const QVariant& loaded) {
+  _bridge->callPage(QStringLiteral("setJSONDoc"), args(json), [self, markdown, after, args](const QVariant& loaded) {
     if (!self) return;
     // A document JSON the page cannot read: the note's Markdown is shown instead.
     if (loaded.typeId() == QMetaType::Bool && !loaded.toBool()) {
       self->_pageLoaded = markdown;
-      self->_bridge->callPage(QStringLiteral("setDoc"), {markdown}, after);
+      self->_bridge->callPage(QStringLiteral("setDoc"), args(markdown), after);
       return;
     }
     after(loaded);
   });
+}
+
+void EditorCore::_notePageInput(const QJsonValue& count) {
+  if (count.isDouble()) _pageInput = std::max(_pageInput, qint64(count.toDouble()));
+}
+
+void EditorCore::_keepPageText(const QString& pageText) {
+  // The user's text in the page is newer than the one the app meant to show: it stays,
+  // and the next save stores it over what the store holds.
+  _markdown = pageText;
+  _savedKey.clear();
+  _lastEditAt = _clockNow();
+  ++_editSerial;
+  if (_pageHoldsNote) _saveTimer.start();
 }
 
 void EditorCore::_pushLinkedTasks(std::function<void()> done) {
@@ -985,20 +1037,19 @@ void EditorCore::_maybeReloadOpenNote(std::function<void()> done) {
   const QString key = contentSaveKey(markdown, json);
   if (key == _savedKey) return done();
   if (markdown == _markdown && json == _bodyJson) return done();
+  const QString pageText = _markdown;
   _markdown = _savedMarkdown = markdown;
   _bodyJson = json;
   _savedKey = key;
-  const quint64 serial = _editSerial;
   const QString forNote = *_noteId;
   QPointer<EditorCore> self(this);
   const Note loaded = *note;
-  _sendDoc(markdown, json, [self, done, serial, loaded, forNote] {
+  // The page refuses the new version when the user did anything in it since the app last
+  // heard: their text wins, and the next save stores it.
+  _sendDoc(markdown, json, [self, done, loaded, forNote, pageText](bool applied) {
     if (!self) return;
-    if (self->_editSerial != serial && self->_noteId == forNote) {
-      // The user typed while the new version travelled to the page: their text wins,
-      // and the page gets it back so that the next save stores it.
-      self->_sendDoc(self->_markdown, QString(), {});
-      self->_saveTimer.start();
+    if (!applied) {
+      if (self->_noteId == forNote) self->_keepPageText(pageText);
       return done();
     }
     self->_bridge->callPage(QStringLiteral("setTags"), {jsonList(loaded.tags)}, [self, done, loaded](const QVariant&) {
@@ -1019,7 +1070,7 @@ void EditorCore::_maybeReloadOpenNote(std::function<void()> done) {
         done();
       });
     });
-  });
+  }, _pageInput);
 }
 
 // ---- tags and suggestions ------------------------------------------------------------------------

@@ -42,6 +42,7 @@ class EditorCore : public QObject {
   static constexpr int kReloadQuietMs = 3000;
   // How long a quit waits for the page's document before it saves what it was told.
   static constexpr int kQuitAskMs = 500;
+  static constexpr int kKeysWaitMs = 1000;
 
   struct Position {
     double lat = 0;
@@ -64,6 +65,8 @@ class EditorCore : public QObject {
     std::function<void(const QByteArray& png, const QString& name)> sharePng;
     // Opens a URL outside the app (only http, https and mailto reach it).
     std::function<bool(const QUrl& url)> openExternalUrl;
+    // How many key presses the app has passed to the page's view so far.
+    std::function<qint64()> keysSentToPage;
     // The tag editor pop-up: tags, recent tags; it calls addTag/removeTag and `closed`.
     std::function<void(const QStringList& tags, const QStringList& recent, std::function<void()> closed)> showTagEditor;
   };
@@ -187,6 +190,8 @@ class EditorCore : public QObject {
   // A save finished (stored or not) — tests and the pane's spinner.
   void persisted();
   void reloaded();
+  // The page shows the selection (a new note: with its caret in the title) and no load runs.
+  void selectionShown();
 
  private:
   void _registerHandlers();
@@ -195,6 +200,9 @@ class EditorCore : public QObject {
   void _onWorkspace();
   void _loadSelection();
   void _loadSelectionOnce(std::function<void(bool ok)> done);
+  // Runs `then` once the page has taken every key passed to it (or after kKeysWaitMs):
+  // a key still on its way would otherwise reach the next note's document.
+  void _afterPageKeys(std::function<void()> then);
   // Shows the selected note as read (none: gone), or the note being composed.
   void _showSelection(const QString& key, const std::optional<QString>& selected, const std::optional<Note>& note,
                       bool composing, std::function<void(bool ok)> done);
@@ -220,7 +228,13 @@ class EditorCore : public QObject {
   void _afterPersist(const Note& note, bool isNew);
   void _maybeReloadOpenNote(std::function<void()> done);
   void _pushLinkedTasks(std::function<void()> done = {});
-  void _sendDoc(const QString& markdown, const QString& json, std::function<void()> done);
+  // Shows a document in the page; `done` tells whether the page took it. With `seen` (the
+  // count of the user's inputs the app knew of) the page refuses it when the user did more
+  // since: a reload never replaces what is being typed.
+  void _sendDoc(const QString& markdown, const QString& json, std::function<void(bool applied)> done,
+                std::optional<qint64> seen = std::nullopt);
+  void _notePageInput(const QJsonValue& count);
+  void _keepPageText(const QString& pageText);
   void _openAttachment(const QString& url, const QString& name);
   void _kick();
   void _bump();
@@ -245,6 +259,10 @@ class EditorCore : public QObject {
   std::optional<QString> _noteId;
   std::optional<QDateTime> _lastEditAt;
   quint64 _editSerial = 0;
+  // The count of the user's inputs in the page, as last reported.
+  qint64 _pageInput = 0;
+  // The keys passed to the page before it last (re)loaded.
+  qint64 _keysBeforePage = 0;
   bool _editorReady = false;
   bool _editorMounted = false;
   bool _collabActive = false;

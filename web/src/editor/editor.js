@@ -129,6 +129,7 @@ const editor = new Editor({
     attributes: { class: "doc", spellcheck: "false" },
     handlePaste: (_view, event) => handleFiles(event.clipboardData && event.clipboardData.files, event),
     handleDrop: (_view, event) => handleFiles(event.dataTransfer && event.dataTransfer.files, event),
+    handleKeyPress: (view, event) => typeKey(view, event),
     handleClick: (view, pos, event) => clickLink(view, pos, event),
     handleDoubleClickOn: (_view, _pos, node) => openMediaNode(node),
     handleClickOn: (_view, _pos, node, nodePos) => node.type.name === "drawing" && drawings.openDrawingNode(node, nodePos),
@@ -164,6 +165,23 @@ const editor = new Editor({
   });
 }
 
+// Typed characters go into the document as transactions of their own, not by the
+// browser's editing of the page: keys that arrive in a burst (a busy page catches up on
+// what was typed meanwhile) would otherwise meet a page the previous key's input rule or
+// Enter had just redrawn, and land elsewhere, or as a second Enter.
+function typeKey(view, event) {
+  if (event.ctrlKey && !event.altKey) return false;
+  if (event.metaKey) return false;
+  const text = event.charCode ? String.fromCharCode(event.charCode) : "";
+  // Enter is the keymap's on its key press; a key press of it that still comes is no edit.
+  if (text === "\r" || text === "\n") return true;
+  if (!text) return false;
+  const { from, to } = view.state.selection;
+  const deflt = () => view.state.tr.insertText(text, from, to).scrollIntoView();
+  if (!view.someProp("handleTextInput", (f) => f(view, from, to, text, deflt))) view.dispatch(deflt());
+  return true;
+}
+
 function freshMarkdown(nodes) {
   const { schema } = editor;
   return editor.storage.markdown.serializer.serialize(schema.topNodeType.create(null, nodes));
@@ -197,7 +215,7 @@ let changeReported = true;
 function reportChange() {
   if (changeReported) return;
   changeReported = true;
-  tellApp("onChange", currentMarkdown());
+  tellApp("onChange", currentMarkdown(), userInput);
 }
 
 editor.on("update", () => {
@@ -224,19 +242,63 @@ function reportMarksSoon() {
   requestAnimationFrame(() => setTimeout(run, 0));
   setTimeout(run, 100);
 }
+// Where the caret last stood below the title, followed through every change.
+let bodyCaret = null;
+editor.on("transaction", ({ transaction }) => {
+  if (bodyCaret !== null && transaction.docChanged) bodyCaret = transaction.mapping.map(bodyCaret);
+  const { selection, doc: current } = editor.state;
+  const titleEnd = current.firstChild ? current.firstChild.nodeSize : 0;
+  if (editor.view.hasFocus() && selection.from > titleEnd) bodyCaret = selection.head;
+});
 editor.on("selectionUpdate", reportMarksSoon);
 editor.on("transaction", reportMarksSoon);
 editor.on("focus", () => reportFocus(true));
 editor.on("blur", () => reportFocus(false));
 
 // Any key the user presses counts as an edit in progress, even before the text changes.
+// The last one of a burst is always told, with the count of the user's inputs so far.
 let lastEditSent = 0;
+let editReportDue = false;
 function noteEdit() {
   const now = Date.now();
-  if (now - lastEditSent < 250) return;
+  if (now - lastEditSent < 250) {
+    if (!editReportDue) {
+      editReportDue = true;
+      setTimeout(() => {
+        editReportDue = false;
+        lastEditSent = Date.now();
+        tellApp("onEdit", userInput);
+      }, 250 - (now - lastEditSent));
+    }
+    return;
+  }
   lastEditSent = now;
-  tellApp("onEdit");
+  tellApp("onEdit", userInput);
 }
+
+// Counts what the user does in the document: keys, typing, pastes, drops and presses of
+// the pointer. The app's calls that would move the caret or replace the document answer
+// to it: one made before the user's latest input is refused, however late it arrives, so
+// that nothing the app sends moves or rewrites what is being typed.
+let userInput = 0;
+// The count when the page last loaded a document.
+let inputAtLoad = 0;
+function countInput() {
+  userInput++;
+}
+for (const target of [editor.view.dom, document.getElementById("source")]) {
+  for (const type of ["keydown", "beforeinput", "compositionstart", "paste", "drop", "mousedown", "touchstart"])
+    target.addEventListener(type, countInput, { capture: true, passive: true });
+}
+// Every key the page was given, wherever in it: the app waits until the page has seen all
+// the keys it passed on before it asks for the document of a note being left.
+let keysSeen = 0;
+document.addEventListener("keydown", () => keysSeen++, { capture: true, passive: true });
+// A call that carries the count the app knew is stale when the user did more since.
+function staleCall(seen) {
+  return typeof seen === "number" && userInput > seen;
+}
+
 editor.view.dom.addEventListener("keydown", (e) => {
   if (!e.ctrlKey && !e.metaKey && !e.altKey) noteEdit();
 });
@@ -296,6 +358,8 @@ function loadJson(jsonText) {
 function afterLoad(built) {
   // A change of the previous document not reported yet is no change of this one.
   changeReported = true;
+  inputAtLoad = userInput;
+  bodyCaret = null;
   editor.setEditable(doc.usable, false);
   const { state, view } = editor;
   // A fresh document has no undo history of the previous note. The blocks are the very
@@ -321,7 +385,7 @@ sourceBox.addEventListener("input", () => {
   silently(() => editor.commands.setContent(parsed ? parsed.doc : text, { emitUpdate: false }));
   doc.kept = parsed ? parsed.kept : null;
   refreshEdited();
-  tellApp("onChange", currentMarkdown());
+  tellApp("onChange", currentMarkdown(), userInput);
 });
 sourceBox.addEventListener("keydown", noteEdit);
 
@@ -705,13 +769,17 @@ const page = {
     sourceBox.spellcheck = on;
     return true;
   },
-  setDoc(markdown) {
+  // With `seen` (a reload of the open note), "stale" when the user did something in the
+  // page since the app's last word of it: the document stays as the user has it.
+  setDoc(markdown, seen) {
+    if (staleCall(seen)) return "stale";
     collab.stop();
     loadMarkdown(markdown);
     return true;
   },
   // False when the document could not be read: the app then sends the Markdown.
-  setJSONDoc(docJson) {
+  setJSONDoc(docJson, seen) {
+    if (staleCall(seen)) return "stale";
     collab.stop();
     loadJson(docJson);
     return doc.usable;
@@ -762,13 +830,22 @@ const page = {
     if (doc.fromJson && !doc.edited) return JSON.stringify({ json });
     return JSON.stringify({ md: currentMarkdown(), json });
   },
+  // The caret goes to the title's end unless the user already typed or clicked in this
+  // document: then their caret stands, and only the focus is given.
   focusTitle() {
+    if (userInput !== inputAtLoad) {
+      editor.view.focus();
+      return "stale";
+    }
     if (sourceMode) toggleSource();
     const first = editor.state.doc.firstChild;
     const end = first ? first.nodeSize - 1 : 1;
-    editor.chain().focus().setTextSelection(Math.max(1, end)).run();
+    editor.commands.setTextSelection(Math.max(1, end));
+    // At once, not a frame later: the keys the app passes on next must land here.
+    editor.view.focus();
     return true;
   },
+  keysSeen: () => keysSeen,
   refocusEditor() {
     if (sourceMode) sourceBox.focus();
     else editor.commands.focus();
@@ -801,17 +878,35 @@ const page = {
       tr.delete(tr.mapping.map(pos), tr.mapping.map(pos + node.nodeSize));
     });
   },
+  // The link goes where the caret last stood in the body (below the title), or at the
+  // body's end when it never stood there: a note opened from the list has its caret in
+  // the title without anyone having put it there.
   insertLink(url, title) {
     if (!doc.usable) return false;
     const href = String(url ?? "");
     const text = title && String(title).trim() ? String(title) : "note";
+    const link = [
+      { type: "text", text, marks: [{ type: "link", attrs: { href } }] },
+      { type: "text", text: " " },
+    ];
+    const { state } = editor;
+    const titleEnd = state.doc.firstChild ? state.doc.firstChild.nodeSize : 0;
+    if (bodyCaret !== null && bodyCaret > titleEnd && bodyCaret <= state.doc.content.size) {
+      editor.chain().focus().setTextSelection(bodyCaret).insertContent(link).run();
+      return true;
+    }
+    const last = state.doc.lastChild;
+    if (state.doc.childCount > 1 && last && last.isTextblock && last.type.name === "paragraph") {
+      // The end of the body's last paragraph, a space apart from its text.
+      const end = state.doc.content.size - 1;
+      const spaced = last.textContent && !/\s$/.test(last.textContent) ? [{ type: "text", text: " " }, ...link] : link;
+      editor.chain().focus().setTextSelection(end).insertContent(spaced).run();
+      return true;
+    }
     editor
       .chain()
       .focus()
-      .insertContent([
-        { type: "text", text, marks: [{ type: "link", attrs: { href } }] },
-        { type: "text", text: " " },
-      ])
+      .insertContentAt(state.doc.content.size, { type: "paragraph", content: link })
       .run();
     return true;
   },

@@ -8,6 +8,7 @@
 #include <QGraphicsOpacityEffect>
 #include <QGuiApplication>
 #include <QInputMethod>
+#include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QDateTime>
 #include <QJsonArray>
@@ -28,6 +29,7 @@
 #include "app/models/note_link.h"
 #include "app/screens/editor/backlinks_screen.h"
 #include "app/screens/editor/editor_drawing.h"
+#include "app/screens/editor/editor_key_hold.h"
 #include "app/screens/editor/editor_layout.h"
 #include "app/screens/editor/editor_media.h"
 #include "app/screens/editor/editor_toolbar.h"
@@ -109,6 +111,11 @@ EditorPane::EditorPane(CorvelClient* client, std::shared_ptr<LocalStore> store, 
     };
   }
   if (!hooks.openExternalUrl) hooks.openExternalUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+  if (!hooks.keysSentToPage) {
+    hooks.keysSentToPage = [self = QPointer<EditorPane>(this)]() -> qint64 {
+      return self && self->_keyHold ? self->_keyHold->sentToPage() : 0;
+    };
+  }
   _client = client;
   _store = store;
   _engine = engine;
@@ -274,7 +281,25 @@ EditorPane::EditorPane(CorvelClient* client, std::shared_ptr<LocalStore> store, 
     if (focused && !_isWebWidget(focused)) focused->clearFocus();
   });
   connect(qApp, &QApplication::focusChanged, this, &EditorPane::_onAppFocusChanged);
-  if (_workspace) connect(_workspace, &WorkspaceController::changed, this, &EditorPane::_rebuild);
+  _keyHold = new EditorKeyHold(
+      this, [this]() -> QWidget* { return _view ? _view->focusProxy() : nullptr; },
+      [this] {
+        if (!_workspace) return;
+        if (RootNavigator* navigator = RootNavigator::of(this)) navigator->popToFirst();
+        _workspace->composeNew();
+      },
+      this);
+  connect(_core, &EditorCore::selectionShown, _keyHold, &EditorKeyHold::release);
+  if (_workspace) {
+    _composeSerial = _workspace->composeSerial();
+    // A new note asked for: the keys typed from now on are its own (EditorKeyHold).
+    connect(_workspace, &WorkspaceController::changed, this, [this] {
+      if (_workspace->composeSerial() == _composeSerial) return;
+      _composeSerial = _workspace->composeSerial();
+      if (_workspace->composingNew()) _keyHold->begin();
+    });
+    connect(_workspace, &WorkspaceController::changed, this, &EditorPane::_rebuild);
+  }
 
   _rebuild();
   // Starting the web engine holds the GUI thread for a while: it waits for the window's
@@ -846,4 +871,82 @@ void EditorPane::readAloud() {
       }
     });
   });
+}
+
+// ---- keys held for a new note (EditorKeyHold) ------------------------------------------------
+
+namespace {
+
+bool isNewNoteChord(const QKeyEvent* key) {
+  const Qt::KeyboardModifiers mods = key->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier | Qt::MetaModifier);
+  return key->key() == Qt::Key_N && mods == Qt::ControlModifier;
+}
+
+}  // namespace
+
+EditorKeyHold::EditorKeyHold(QWidget* window, std::function<QWidget*()> target, std::function<void()> composeNew,
+                             QObject* parent)
+    : QObject(parent), _window(window), _target(std::move(target)), _composeNew(std::move(composeNew)) {
+  _limit.setSingleShot(true);
+  _limit.setInterval(kMaxHoldMs);
+  connect(&_limit, &QTimer::timeout, this, &EditorKeyHold::release);
+  qApp->installEventFilter(this);
+}
+
+EditorKeyHold::~EditorKeyHold() { qApp->removeEventFilter(this); }
+
+void EditorKeyHold::begin() {
+  _holding = true;
+  _limit.start();
+}
+
+void EditorKeyHold::release() {
+  _limit.stop();
+  if (!_holding) return;
+  _holding = false;
+  std::vector<std::unique_ptr<QKeyEvent>> held = std::move(_held);
+  _held.clear();
+  QWidget* target = _target ? _target() : nullptr;
+  if (!target) return;
+  if (!target->hasFocus()) target->setFocus(Qt::OtherFocusReason);
+  for (const std::unique_ptr<QKeyEvent>& key : held) {
+    // Another hold began while these were handed on (a held Ctrl+N): the rest waits for it.
+    if (_holding) {
+      _held.push_back(std::unique_ptr<QKeyEvent>(key->clone()));
+      continue;
+    }
+    std::unique_ptr<QKeyEvent> copy(key->clone());
+    QCoreApplication::sendEvent(target, copy.get());
+  }
+}
+
+bool EditorKeyHold::_inWindow(QObject* watched) const {
+  auto* widget = qobject_cast<QWidget*>(watched);
+  return widget && _window && widget->window() == _window->window();
+}
+
+bool EditorKeyHold::eventFilter(QObject* watched, QEvent* event) {
+  const QEvent::Type type = event->type();
+  if (type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::ShortcutOverride) return false;
+  if (!_inWindow(watched)) return false;
+  auto* key = static_cast<QKeyEvent*>(event);
+  if (_holding) {
+    if (type != QEvent::ShortcutOverride) _held.push_back(std::unique_ptr<QKeyEvent>(key->clone()));
+    // Accepted, so that no shortcut of the window takes a held key either.
+    event->accept();
+    return true;
+  }
+  if (!isNewNoteChord(key) || !_composeNew) {
+    if (type == QEvent::KeyPress && _target && watched == _target()) ++_sent;
+    return false;
+  }
+  // Ctrl+N is taken here, in the order of the keys: the menu's shortcut would ask for the
+  // note one turn of the loop later and the page's handler later still, and the keys typed
+  // meanwhile would reach the old note or nothing.
+  if (type == QEvent::ShortcutOverride) {
+    event->accept();
+    return true;
+  }
+  if (type == QEvent::KeyPress) _composeNew();
+  return true;
 }

@@ -26,6 +26,7 @@ class QWebEngineView;
 class ReadAloudBar;
 class BusySpinner;
 class EditorMedia;
+class EditorKeyHold;
 class ShareCommands;
 class ShareExportMenu;
 class SwitchVeil;
@@ -181,6 +182,8 @@ class EditorPane : public QWidget {
   QList<std::pair<QToolButton*, std::function<void()> Callbacks::*>> _layoutButtons;
   QPoint _swipeStart;
   qint64 _swipeStartMs = 0;
+  EditorKeyHold* _keyHold = nullptr;
+  int _composeSerial = 0;
   bool _dropHovering = false;
   bool _stickyShown = false;
 };

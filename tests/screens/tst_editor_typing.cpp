@@ -1,0 +1,174 @@
+// test-options: WEBENGINE XSERVER LOADED TIMEOUT 300 LIBS corvel_runner corvel_app_harness Qt6::WebEngineWidgets
+// Typing into a new note the moment it is asked for, as a person does: keys through the X
+// server right after Ctrl+N, after a click on the new-note button and after a switch to
+// another note, with the Markdown input rules (lists, tasks, headings, quotes, code
+// fences) turning what was typed into blocks. The note in the store holds exactly what
+// was typed: no key lost, moved or sent anywhere else, however late the app's own calls
+// to the page arrive.
+#include <QApplication>
+#include <QListView>
+#include <QWebEngineView>
+#include <QtTest>
+
+#include "app/data/local_store.h"
+#include "app/screens/editor/editor_pane.h"
+#include "app/state/editor_core.h"
+#include "app/state/note_list_model.h"
+#include "app/state/workspace_controller.h"
+#include "app/widgets/new_note_fab.h"
+#include "app/widgets/note_list_view.h"
+#include "runner/main_window.h"
+#include "support/app_harness.h"
+#include "support/test_wait.h"
+#include "support/x_input.h"
+
+namespace {
+
+// What is typed (a line feed is Return) and the Markdown it must be stored as. The first
+// line is the title, typed into the new note's heading.
+struct Typing {
+  const char* keys;
+  const char* markdown;
+};
+
+const Typing kRules[] = {
+    {"Bullets\n- book fast one\nmore items here", "# Bullets\n\n- book fast one\n- more items here"},
+    {"Tasks\n[ ] buy milk\nand bread", "# Tasks\n\n- [ ] buy milk\n- [ ] and bread"},
+    {"Headings\n## Part two\nbody text", "# Headings\n\n## Part two\n\nbody text"},
+    {"Quotes\n> quoted words\nstill quoted", "# Quotes\n\n> quoted words\n>\n> still quoted"},
+    {"Fences\n```js let a = 1;", "# Fences\n\n```js\nlet a = 1;\n```"},
+    {"Ordered\n1. first step\nsecond step", "# Ordered\n\n1. first step\n2. second step"},
+};
+
+enum class Start { ctrlN, plusButton, afterSwitch };
+
+struct TypingApp {
+  AppHarness app;
+  XInput x;
+  // Each typed note: its unique title and the Markdown it must be stored as.
+  QList<std::pair<QString, QString>> typed;
+
+  bool start() {
+    if (!x.ok()) {
+      qWarning("no X server with XTest");
+      return false;
+    }
+    if (!app.startToEditor()) return false;
+    return x.activate(app.window());
+  }
+
+  NoteListView* list() const {
+    for (NoteListView* view : app.window()->findChildren<NoteListView*>())
+      if (view->isVisible() && qobject_cast<NoteListModel*>(view->model())) return view;
+    return nullptr;
+  }
+
+  // A click on the row of a stored note in the list.
+  bool clickNote(const QString& id) {
+    NoteListView* view = list();
+    if (!view) return false;
+    auto* model = qobject_cast<NoteListModel*>(view->model());
+    for (int row = 0; row < model->rowCount(); ++row) {
+      if (model->noteAt(row).id != id) continue;
+      const QModelIndex index = model->index(row, 0);
+      view->scrollTo(index);
+      x.click(view->viewport(), view->visualRect(index).center(), 1, 0);
+      return true;
+    }
+    return false;
+  }
+
+  // Asks for a new note as `start` says and types `keys` into it at once, `msPerKey` apart.
+  // The title gets a suffix that makes it unique; the expectation follows it.
+  void typeNewNote(Start start, const Typing& rule, int msPerKey, const QString& suffix) {
+    QString keys = QString::fromUtf8(rule.keys);
+    QString markdown = QString::fromUtf8(rule.markdown);
+    const qsizetype eol = keys.indexOf(QLatin1Char('\n'));
+    keys.insert(eol, suffix);
+    markdown.insert(markdown.indexOf(QLatin1Char('\n')), suffix);
+    switch (start) {
+      case Start::ctrlN:
+        x.key(QStringLiteral("ctrl+n"), 0);
+        break;
+      case Start::plusButton: {
+        auto* plus = app.window()->findChild<NewNoteFab*>();
+        QVERIFY(plus && plus->isVisible());
+        x.click(plus, QPoint(-1, -1), 1, 0);
+        break;
+      }
+      case Start::afterSwitch: {
+        // Another stored note is opened with a click in the list, and Ctrl+N follows.
+        const Note other = app.store()->upsertNoteLocal(QStringLiteral("# Other ") + suffix + QStringLiteral("\n\nstays"), {});
+        app.workspace().bumpRevision();
+        QVERIFY(TestWait::until([&] { return list() && clickNote(other.id); }, 10000));
+        x.key(QStringLiteral("ctrl+n"), 0);
+        break;
+      }
+    }
+    x.type(keys, msPerKey);
+    typed.append({keys.left(keys.indexOf(QLatin1Char('\n'))), markdown});
+  }
+
+  // Every typed note is stored exactly as typed.
+  void verifyStored() {
+    // The last note is saved by its autosave; the others were saved on the way out.
+    x.settle(200);
+    QVERIFY(app.waitSaved(30000));
+    for (const auto& [title, markdown] : std::as_const(typed)) {
+      std::optional<Note> found;
+      QVERIFY2(TestWait::until([&] {
+                 const std::shared_ptr<LocalStore> store = app.store();
+                 for (const QString& id : store->allNoteIds()) {
+                   const std::optional<Note> note = store->getNote(id);
+                   if (note && !store->isNoteDeleted(id) && note->body.value_or(QString()) == markdown) {
+                     found = note;
+                     return true;
+                   }
+                 }
+                 return false;
+               }, 20000),
+               qPrintable(QStringLiteral("no stored note is exactly:\n%1\nstored:\n%2")
+                              .arg(markdown, storedBodies().join(QStringLiteral("\n----\n")))));
+      Q_UNUSED(title);
+    }
+  }
+
+  QStringList storedBodies() const {
+    QStringList out;
+    const std::shared_ptr<LocalStore> store = app.store();
+    for (const QString& id : store->allNoteIds())
+      if (const std::optional<Note> note = store->getNote(id); note && !store->isNoteDeleted(id)) out << note->body.value_or(QString());
+    return out;
+  }
+};
+
+}  // namespace
+
+class TestEditorTyping : public QObject {
+  Q_OBJECT
+
+  // Every rule at both speeds, each note asked for with `start` right after the last
+  // key of the one before.
+  void typeEveryRule(Start start, const QString& tag) {
+    TypingApp env;
+    QVERIFY(env.start());
+    int n = 0;
+    for (const int msPerKey : {50, 20}) {
+      for (const Typing& rule : kRules) {
+        env.typeNewNote(start, rule, msPerKey, QStringLiteral(" %1%2").arg(tag).arg(++n));
+        if (QTest::currentTestFailed()) return;
+      }
+    }
+    env.verifyStored();
+  }
+
+ private slots:
+  void initTestCase() { QCoreApplication::setApplicationName(QStringLiteral("corvel")); }
+
+  void typingRightAfterCtrlN() { typeEveryRule(Start::ctrlN, QStringLiteral("k")); }
+  void typingRightAfterTheNewNoteButton() { typeEveryRule(Start::plusButton, QStringLiteral("p")); }
+  void typingRightAfterANoteSwitch() { typeEveryRule(Start::afterSwitch, QStringLiteral("s")); }
+};
+
+CORVEL_APP_TEST_MAIN(TestEditorTyping)
+#include "tst_editor_typing.moc"
