@@ -1,10 +1,11 @@
 // test-options: WEBENGINE XSERVER TIMEOUT 600 LIBS corvel_runner corvel_app_harness
-// Notes too large for the editor page, in the whole application with real input: they
-// never hold up typing, in the note itself or in the next one, and what is typed reaches
-// the store.
+// Notes too large for the editor page, and a page that stops answering, in the whole
+// application with real input: neither ever holds up typing, in the note itself or in
+// the next one, and what is typed reaches the store.
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPlainTextEdit>
+#include <QSignalSpy>
 #include <QWebEngineView>
 #include <QtTest>
 
@@ -117,6 +118,28 @@ class TestEditorLargeNote : public QObject {
     QCOMPARE(stored->body.value_or(QString()).toUtf8(), expected.toUtf8());
     QCOMPARE(stored->bodyJson.value_or(QString()), QString());
     large = expected;
+  }
+
+  // A page held in an endless loop is found out, made anew and shows the open note
+  // again, where typing works as before; what it had reported is kept.
+  void stuckPageIsRecovered() {
+    QVERIFY(app->openNote(small.id));
+    const QString before = storedBody(small.id);
+    QSignalSpy renewed(core()->bridge(), &EditorPageBridge::pageRenewed);
+    QSignalSpy messages(core(), &EditorCore::message);
+    core()->bridge()->page()->runJavaScript(QStringLiteral("for (;;) {}"));
+    QVERIFY(TestWait::until([&] { return renewed.count() == 1; }, 90000));
+    QVERIFY(app->waitEditorLoaded(60000));
+    QCOMPARE(app->editor()->webView()->page(), core()->bridge()->page());
+    QTRY_VERIFY_WITH_TIMEOUT(pageMarkdown().contains(QStringLiteral("typed after")), 20000);
+    QVERIFY(before.contains(QStringLiteral("typed after")));
+    bool told = false;
+    for (const QList<QVariant>& m : messages) told = told || m.first().toString().contains(QStringLiteral("reloaded"));
+    QVERIFY(told);
+
+    typeInPage(QStringLiteral(" after the reload"));
+    QTRY_VERIFY_WITH_TIMEOUT(storedBody(small.id).endsWith(QStringLiteral(" after the reload")), 20000);
+    QCOMPARE(renewed.count(), 1);
   }
 };
 

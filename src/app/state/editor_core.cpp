@@ -78,6 +78,8 @@ EditorCore::EditorCore(std::shared_ptr<LocalStore> store, WorkspaceController* w
   connect(&_saveTimer, &QTimer::timeout, this, [this] { persistNote(); });
   connect(&_autoTagTimer, &QTimer::timeout, this, [this] { _autoTagFromBody(_markdown, false); });
   _registerHandlers();
+  connect(_bridge, &EditorPageBridge::pageRenewed, this, &EditorCore::_onPageRenewed);
+  _bridge->watchResponsiveness(kPagePingMs, kPageStuckPings);
 
   if (_workspace) {
     _noteId = _workspace->selectedNoteId();
@@ -394,6 +396,24 @@ void EditorCore::_mountIfNeeded() {
                                   });
         });
       });
+}
+
+void EditorCore::_onPageRenewed() {
+  // What the old page held beyond its last report went with it; that report is saved as
+  // any edit, and the new page is mounted with the open note once it is ready.
+  _editorMounted = false;
+  _collabActive = false;
+  _findOpen = false;
+  _titleHidden = false;
+  _coverGuard.reset();
+  _appearanceKey.clear();
+  _sentLists.clear();
+  _suggestionsKey.reset();
+  _loadedKey.reset();
+  _pageLoaded.reset();
+  _activeMarks.clear();
+  emit message(QStringLiteral("The editor stopped responding and was reloaded."));
+  emit stateChanged();
 }
 
 void EditorCore::_afterMounted() {

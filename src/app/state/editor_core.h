@@ -49,6 +49,9 @@ class EditorCore : public QObject {
   // 5,000: 2.8 s, 110,000: 35 s).
   static constexpr qsizetype kPageLimitChars = 200 * 1024;
   static constexpr qsizetype kPageLimitLines = 2000;
+  // The page is pinged this often; unanswered over this many rounds it counts as stuck.
+  static constexpr int kPagePingMs = 2000;
+  static constexpr int kPageStuckPings = 5;
 
   struct Position {
     double lat = 0;
@@ -250,6 +253,8 @@ class EditorCore : public QObject {
   void _leavePlain();
   // Takes the plain-text view's edits into _markdown.
   void _pullPlainText();
+  // The page stopped answering and was made anew: it is mounted again with the open note.
+  void _onPageRenewed();
   void _openAttachment(const QString& url, const QString& name);
   void _kick();
   void _bump();

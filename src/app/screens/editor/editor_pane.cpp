@@ -315,6 +315,11 @@ void EditorPane::_startPage() {
   _view->lower();
   _view->setPage(_core->bridge()->page());
   _core->bridge()->page()->setBackgroundColor(ThemeColors::current().surface);
+  // A page that stopped answering is replaced by a new one: the view shows that instead.
+  connect(_core->bridge(), &EditorPageBridge::pageRenewed, _view, [this] {
+    _view->setPage(_core->bridge()->page());
+    _core->bridge()->page()->setBackgroundColor(ThemeColors::current().surface);
+  });
   _view->show();
   _core->start();
   _rebuild();
