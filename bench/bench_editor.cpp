@@ -5,11 +5,14 @@
 // about 1 KB, to the paint of the next note; the save of an edit of the 50 KB note (the
 // page's document read back, the core, the store's write), its time and the main
 // thread's longest stall; the memory of the process and its web engine processes with the
-// 50 KB note open. Beside bare SQLite reading and writing the same rows.
+// 50 KB note open; the open of a note of 110,000 lines (5 MB), which goes to the
+// plain-text view, to its first paint and to the end of its loading in blocks, with the
+// main thread's longest stall. Beside bare SQLite reading and writing the same rows.
 //   bench_editor
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QTest>
 #include <QTimer>
@@ -19,6 +22,8 @@
 #include "app/data/local_store.h"
 #include "support/editor_page_harness.h"
 #include "app/screens/editor/editor_pane.h"
+#include "app/screens/editor/plain_note_view.h"
+#include <QPlainTextEdit>
 #include "app/state/workspace_controller.h"
 #include "app/util/time_utils.h"
 #include "support/bare_sqlite.h"
@@ -129,6 +134,44 @@ int main(int argc, char** argv) {
                       .reference = QStringLiteral("bare sqlite3 read of the row"),
                       .ref = hopsRef,
                       .note = QStringLiteral("%1 bytes").arg(store->getNote(small.first())->body->toUtf8().size())});
+
+  // A note of 110,000 lines: the plain-text view, to its first paint with the note in it,
+  // and to the end of its loading; the longest stall of the main thread meanwhile.
+  QString hugeBody = QStringLiteral("# Large note\n");
+  for (int i = 0; i < 110000; ++i) hugeBody += QStringLiteral("Line of text with #tag and [[link]]\n");
+  const QString hugeId = store->upsertNoteLocal(hugeBody, {}).id;
+  workspace.bumpRevision();
+  PaintCounter plainPaints;
+  pane.plainView()->editor()->viewport()->installEventFilter(&plainPaints);
+  BenchReport::Samples hugePainted, hugeLoaded, hugeStalls;
+  for (int run = 0; run < BenchReport::runs(4); ++run) {
+    workspace.selectNote(small.first());
+    settle(loaded);
+    const int before = plainPaints.paints;
+    QElapsedTimer clock;
+    stalls.start();
+    clock.start();
+    workspace.selectNote(hugeId);
+    settle([&] { return loaded() && plainPaints.paints > before; }, 60000);
+    hugePainted.add(clock.nsecsElapsed() / 1e6);
+    settle([&] { return !pane.plainView()->loading(); }, 60000);
+    hugeLoaded.add(clock.nsecsElapsed() / 1e6);
+    hugeStalls.add(stalls.stop());
+  }
+  const QString hugeNote = QStringLiteral("%1 bytes, 110,001 lines").arg(hugeBody.toUtf8().size());
+  BenchReport::print({.name = QStringLiteral("editor: open of a 110,000-line note (plain-text view) to its first paint"),
+                      .project = hugePainted,
+                      .budget = BenchReport::Budget::below,
+                      .limit = 150,
+                      .note = hugeNote});
+  BenchReport::print({.name = QStringLiteral("editor: open of a 110,000-line note to its whole text in the view"),
+                      .project = hugeLoaded,
+                      .note = hugeNote});
+  BenchReport::print({.name = QStringLiteral("editor: open of a 110,000-line note, longest main-thread stall"),
+                      .project = hugeStalls,
+                      .budget = BenchReport::Budget::below,
+                      .limit = 16,
+                      .note = hugeNote});
 
   // Memory with the 50 KB note open: this process and every web engine process under it.
   openAndPaint(large.first());

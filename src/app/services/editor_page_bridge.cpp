@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTimer>
 #include <QWebChannel>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
@@ -89,7 +90,51 @@ void EditorPageBridge::load() { loadAsset(QStringLiteral("editor/editor.html"), 
 
 void EditorPageBridge::loadAsset(const QString& relative, const QString& readyName) {
   _readyName = readyName;
+  _asset = relative;
   page()->load(Assets::url(relative));
+}
+
+void EditorPageBridge::watchResponsiveness(int everyMs, int stuckAfter) {
+  _stuckAfter = stuckAfter;
+  if (!_pingTimer) {
+    _pingTimer = new QTimer(this);
+    connect(_pingTimer, &QTimer::timeout, this, &EditorPageBridge::_ping);
+  }
+  _pingTimer->start(everyMs);
+}
+
+void EditorPageBridge::_ping() {
+  if (!_page || !_pageReady) return;
+  if (_pingWaiting) {
+    if (++_pingRounds > _stuckAfter) {
+      qDebug().noquote() << QStringLiteral("editor[error] the page stopped answering; it is loaded again");
+      renewPage();
+    }
+    return;
+  }
+  _pingWaiting = ++_calls;
+  _pingRounds = 0;
+  QPointer<EditorPageBridge> self(this);
+  _page->runJavaScript(QStringLiteral("0"), [self, ping = _pingWaiting](const QVariant&) {
+    if (self && self->_pingWaiting == ping) self->_pingWaiting = 0;
+  });
+}
+
+void EditorPageBridge::renewPage() {
+  _pageReady = false;
+  _pingWaiting = 0;
+  EditorWebPage* old = _page;
+  QWebEngineProfile* oldProfile = _profile;
+  _page = nullptr;
+  _profile = nullptr;
+  _makePage();
+  emit pageRenewed();
+  const QMap<quint64, Result> owed = std::exchange(_owed, {});
+  for (const Result& done : owed) done(QVariant());
+  // The page goes before its profile; its renderer goes with it.
+  delete old;
+  delete oldProfile;
+  if (!_asset.isEmpty()) _page->load(Assets::url(_asset));
 }
 
 QString EditorPageBridge::jsonLiteral(const QJsonValue& value) {
@@ -129,13 +174,18 @@ void EditorPageBridge::runScript(const QString& script, Result done) {
     _waitingScripts.append({script, std::move(done)});
     return;
   }
-  QPointer<EditorPageBridge> self(this);
   if (!done) {
     _page->runJavaScript(script);
     return;
   }
-  _page->runJavaScript(script, [self, done](const QVariant& value) {
-    if (self) done(value);
+  const quint64 call = ++_calls;
+  _owed.insert(call, std::move(done));
+  QPointer<EditorPageBridge> self(this);
+  _page->runJavaScript(script, [self, call](const QVariant& value) {
+    // An answer of a page made anew since was given already.
+    if (!self) return;
+    const Result owed = self->_owed.take(call);
+    if (owed) owed(value);
   });
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QMap>
 #include <QJsonArray>
 #include <QJsonValue>
 #include <QObject>
@@ -12,6 +13,7 @@
 #include "app/services/editor_media_scheme.h"
 #include "app/services/script_page.h"
 
+class QTimer;
 class QWebChannel;
 class QWebEngineProfile;
 class EditorWebPage;
@@ -70,7 +72,19 @@ class EditorPageBridge : public QObject, public ScriptPage {
   void runScript(const QString& script, Result done = {}) override;
   static QString jsonLiteral(const QJsonValue& value);
 
+  // Once the page said it is ready, it is asked a trivial script every `everyMs`; a page
+  // that leaves one unanswered over `stuckAfter` further rounds is stuck (an endless loop,
+  // a parse that never ends) and is made anew: see renewPage(). Rounds, not a clock: a
+  // GUI thread that was itself held up only counts one.
+  void watchResponsiveness(int everyMs, int stuckAfter);
+  // A page of its own (and profile) in place of the current one, loading the same asset.
+  // Every answer the old page still owed is given as invalid, so that nothing waits for it.
+  void renewPage();
+
  signals:
+  // The page was made anew: a view shows page() instead of the old one, the app mounts
+  // it again once it is ready.
+  void pageRenewed();
   // Each page call, after its handler ran (tests and diagnostics).
   void handled(const QString& name);
 
@@ -79,6 +93,7 @@ class EditorPageBridge : public QObject, public ScriptPage {
   void _makePage();
   void _dispatch(int id, const QString& name, const QJsonArray& args);
   void _sendReply(int id, const QJsonValue& value, const QString& error);
+  void _ping();
 
   QWebEngineProfile* _profile = nullptr;
   EditorWebPage* _page = nullptr;
@@ -94,6 +109,15 @@ class EditorPageBridge : public QObject, public ScriptPage {
   QList<WaitingScript> _waitingScripts;
   bool _pageReady = false;
   QString _readyName = QStringLiteral("ready");
+  QString _asset;
+  // The script answers the page owes, by call, in the order they were asked.
+  QMap<quint64, Result> _owed;
+  quint64 _calls = 0;
+  QTimer* _pingTimer = nullptr;
+  // The ping waiting for its answer (0: none) and the rounds it has waited.
+  quint64 _pingWaiting = 0;
+  int _pingRounds = 0;
+  int _stuckAfter = 0;
 };
 
 // The one object the page sees on its channel: nothing but call().

@@ -9,6 +9,7 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QUrl>
+#include <QtConcurrent/QtConcurrentRun>
 #include <cmath>
 
 #include "app/api/corvel_client.h"
@@ -77,6 +78,8 @@ EditorCore::EditorCore(std::shared_ptr<LocalStore> store, WorkspaceController* w
   connect(&_saveTimer, &QTimer::timeout, this, [this] { persistNote(); });
   connect(&_autoTagTimer, &QTimer::timeout, this, [this] { _autoTagFromBody(_markdown, false); });
   _registerHandlers();
+  connect(_bridge, &EditorPageBridge::pageRenewed, this, &EditorCore::_onPageRenewed);
+  _bridge->watchResponsiveness(kPagePingMs, kPageStuckPings);
 
   if (_workspace) {
     _noteId = _workspace->selectedNoteId();
@@ -108,6 +111,14 @@ EditorCore::~EditorCore() {
 
 void EditorCore::start() { _bridge->load(); }
 
+void EditorCore::plainEdited() {
+  if (!_plainView) return;
+  _plainEdited = true;
+  _lastEditAt = _clockNow();
+  ++_editSerial;
+  _saveTimer.start();
+}
+
 // ---- rules ------------------------------------------------------------------------------
 
 QString EditorCore::contentSaveKey(const QString& markdown, const QString& bodyJson) {
@@ -116,13 +127,22 @@ QString EditorCore::contentSaveKey(const QString& markdown, const QString& bodyJ
   return QStringLiteral("m:") + markdown;
 }
 
+bool EditorCore::tooLargeForPage(const QString& markdown) {
+  if (markdown.size() > kPageLimitChars) return true;
+  return markdown.size() >= kPageLimitLines && markdown.count(QLatin1Char('\n')) >= kPageLimitLines;
+}
+
 QString EditorCore::titleText(const QString& markdown) {
   static const QRegularExpression heading(QStringLiteral("^#{1,6}\\s*"));
-  for (const QString& line : markdown.split(QLatin1Char('\n'))) {
-    QString text = line;
+  // Line by line up to the first that is not blank: the note may be megabytes long.
+  for (qsizetype from = 0; from <= markdown.size();) {
+    qsizetype end = markdown.indexOf(QLatin1Char('\n'), from);
+    if (end < 0) end = markdown.size();
+    QString text = markdown.mid(from, end - from);
     text.remove(heading);
     text = text.trimmed();
     if (!text.isEmpty()) return text;
+    from = end + 1;
   }
   return QStringLiteral("Untitled");
 }
@@ -162,14 +182,16 @@ void EditorCore::_registerHandlers() {
   on("onChange", [this](const QJsonArray& args, const Reply& reply) {
     if (!arg(args, 0).isString()) return reply.fail(QStringLiteral("onChange needs a text"));
     _notePageInput(arg(args, 1));
-    _onEditorChanged(arg(args, 0).toString());
+    // The page holds no note while the plain-text view shows it.
+    if (!_plainView) _onEditorChanged(arg(args, 0).toString());
     reply();
   });
   on("onEdit", [this](const QJsonArray& args, const Reply& reply) {
     _notePageInput(arg(args, 0));
+    reply();
+    if (_plainView) return;
     _lastEditAt = _clockNow();
     ++_editSerial;
-    reply();
   });
   on("newNote", [this](const QJsonArray&, const Reply& reply) {
     reply();
@@ -298,7 +320,7 @@ void EditorCore::_registerHandlers() {
     _markdown = _savedMarkdown = note->body.value_or(QString());
     _bodyJson = note->bodyJson.value_or(QString());
     _savedKey = contentSaveKey(_markdown, _bodyJson);
-    _sendDoc(_markdown, _bodyJson, [this, pageText](bool applied) {
+    _present(_markdown, _bodyJson, [this, pageText](bool applied) {
       if (!applied) _keepPageText(pageText);
     }, _pageInput);
   });
@@ -362,9 +384,12 @@ void EditorCore::_mountIfNeeded() {
   _appearanceKey = appearance.encode();
   const QString theme = appearance.isDark() ? QStringLiteral("dark") : QStringLiteral("light");
   QPointer<EditorCore> self(this);
-  _pageLoaded = _markdown.isEmpty() && !_bodyJson.trimmed().isEmpty() ? std::nullopt : std::optional<QString>(_markdown);
+  // A note in the plain-text view stays out of the page.
+  const QString markdown = _plainView ? QString() : _markdown;
+  const QString json = _plainView ? QString() : _bodyJson;
+  _pageLoaded = markdown.isEmpty() && !json.trimmed().isEmpty() ? std::nullopt : std::optional<QString>(markdown);
   _bridge->callPage(
-      QStringLiteral("mount"), {_markdown, _bodyJson, QString::fromLatin1(EditorMediaScheme::kMediaBase), theme},
+      QStringLiteral("mount"), {markdown, json, QString::fromLatin1(EditorMediaScheme::kMediaBase), theme},
       [self, appearance](const QVariant&) {
         if (!self) return;
         const QJsonObject payload =
@@ -377,6 +402,24 @@ void EditorCore::_mountIfNeeded() {
                                   });
         });
       });
+}
+
+void EditorCore::_onPageRenewed() {
+  // What the old page held beyond its last report went with it; that report is saved as
+  // any edit, and the new page is mounted with the open note once it is ready.
+  _editorMounted = false;
+  _collabActive = false;
+  _findOpen = false;
+  _titleHidden = false;
+  _coverGuard.reset();
+  _appearanceKey.clear();
+  _sentLists.clear();
+  _suggestionsKey.reset();
+  _loadedKey.reset();
+  _pageLoaded.reset();
+  _activeMarks.clear();
+  emit message(QStringLiteral("The editor stopped responding and was reloaded."));
+  emit stateChanged();
 }
 
 void EditorCore::_afterMounted() {
@@ -450,6 +493,7 @@ void EditorCore::_clearNoteState() {
   _pendingContext.reset();
   // The page still shows the old document, but it is nobody's note any more.
   _pageHoldsNote = false;
+  _leavePlain();
 }
 
 void EditorCore::_loadSelectionOnce(std::function<void(bool ok)> done) {
@@ -604,8 +648,8 @@ void EditorCore::_showSelection(const QString& key, const std::optional<QString>
   // The page runs its calls in order: the Markdown, the tags and the linked tasks go
   // together, and only the last answer is waited for. Document JSON may be refused and
   // replaced by the Markdown, so its answer comes first.
-  if (markdown.isEmpty() && !json.trimmed().isEmpty()) return self->_sendDoc(markdown, json, [rest](bool) { rest(); });
-  self->_sendDoc(markdown, json, {});
+  if (markdown.isEmpty() && !json.trimmed().isEmpty()) return self->_present(markdown, json, [rest](bool) { rest(); });
+  self->_present(markdown, json, {});
   rest();
 }
 
@@ -662,10 +706,37 @@ void EditorCore::_keepPageText(const QString& pageText) {
   if (_pageHoldsNote) _saveTimer.start();
 }
 
+void EditorCore::_present(const QString& markdown, const QString& json, std::function<void(bool)> done,
+                          std::optional<qint64> seen) {
+  if (!_hooks.showPlain || !tooLargeForPage(markdown)) {
+    _leavePlain();
+    return _sendDoc(markdown, json, std::move(done), seen);
+  }
+  _plainView = true;
+  _plainEdited = false;
+  _hooks.showPlain(markdown);
+  // The page lets go of the note it showed: nothing typed there belongs to this one.
+  _sendDoc(QString(), QString(), std::move(done));
+}
+
+void EditorCore::_leavePlain() {
+  if (!_plainView) return;
+  _plainView = false;
+  _plainEdited = false;
+  if (_hooks.showPlain) _hooks.showPlain(std::nullopt);
+}
+
+void EditorCore::_pullPlainText() {
+  if (!_plainView || !_plainEdited || !_hooks.plainText) return;
+  _plainEdited = false;
+  _markdown = _hooks.plainText();
+}
+
 void EditorCore::_pushLinkedTasks(std::function<void()> done) {
   QPointer<EditorCore> self(this);
   try {
-    pushLinkedTasks(_bridge, *_localStore, _markdown, [self, done](const QVariant&) {
+    // The page shows no linked tasks of a note it does not hold.
+    pushLinkedTasks(_bridge, *_localStore, _plainView ? QString() : _markdown, [self, done](const QVariant&) {
       if (self && done) done();
     });
   } catch (const StoreError& error) {
@@ -675,7 +746,7 @@ void EditorCore::_pushLinkedTasks(std::function<void()> done) {
 }
 
 void EditorCore::maybeJoinCollab() {
-  if (!_noteId || _collabActive || !_pageHoldsNote) return;
+  if (!_noteId || _collabActive || !_pageHoldsNote || _plainView) return;
   QPointer<EditorCore> self(this);
   const QString forNote = *_noteId;
   _live->maybeJoin(forNote, [self, forNote] {
@@ -712,6 +783,12 @@ void EditorCore::_runPersist() {
   if (_collabActive || !_editorReady || !_pageHoldsNote) return _finishPersist();
   const bool isNew = !_noteId.has_value();
   const quint64 loadedSerial = _editSerial;
+  if (_plainView) {
+    // The plain-text view answers at once, with the whole note; its text is all of it,
+    // so the document JSON stored with the page's older version goes.
+    _pullPlainText();
+    return _storeText(_markdown, QString(), isNew, loadedSerial, true);
+  }
   QPointer<EditorCore> self(this);
   const std::optional<QString> forNote = _noteId;
   // While the page holds the saved Markdown it loaded, a document the user left as it was
@@ -736,27 +813,46 @@ void EditorCore::_runPersist() {
         if (pair.value("json").isString()) json = pair.value("json").toString();
       }
     }
-    QString withPending;
-    markdown = _storableBody(markdown, &json, &withPending);
-    if (!withPending.isEmpty()) self->_bodyJson.clear();
-    if (markdown == self->_savedMarkdown) {
-      // What is stored is this text without its provisional embeds, if it has any.
-      if (self->_noteId) self->_rememberPending(*self->_noteId, withPending);
-      if (!json.isEmpty()) self->_bodyJson = json;
-      // The page may still owe a change it reported: keep what the app was told.
-      return self->_finishPersist();
-    }
-    if (isNew && isBlankNote(markdown)) return self->_finishPersist();
-    self->_autoTagTimer.stop();
-    self->_autoTagFromBody(markdown, true);
-    if (!json.isEmpty()) self->_bodyJson = json;
-    // A change reported after the page answered is newer than this text: keep it.
-    if (self->_editSerial == loadedSerial) self->_markdown = markdown;
-    if (!self->_hooks.captureLocation) return self->_writeNote(markdown, json, isNew, std::nullopt, withPending);
-    self->_hooks.captureLocation(isNew, [self, markdown, json, isNew, withPending](std::optional<Position> position) {
-      if (self) self->_writeNote(markdown, json, isNew, position, withPending);
-    });
+    self->_storeText(markdown, json, isNew, loadedSerial, false);
   });
+}
+
+void EditorCore::_storeText(QString markdown, QString json, bool isNew, quint64 loadedSerial, bool dropJson) {
+  QString withPending;
+  markdown = _storableBody(markdown, &json, &withPending);
+  if (!withPending.isEmpty()) _bodyJson.clear();
+  if (markdown == _savedMarkdown) {
+    // What is stored is this text without its provisional embeds, if it has any.
+    if (_noteId) _rememberPending(*_noteId, withPending);
+    if (!json.isEmpty()) _bodyJson = json;
+    // The page may still owe a change it reported: keep what the app was told.
+    return _finishPersist();
+  }
+  if (isNew && isBlankNote(markdown)) return _finishPersist();
+  _autoTagTimer.stop();
+  if (!json.isEmpty() || dropJson) _bodyJson = json;
+  // A change reported after the page answered is newer than this text: keep it.
+  if (_editSerial == loadedSerial) _markdown = markdown;
+  QPointer<EditorCore> self(this);
+  auto write = [self, markdown, json, isNew, withPending, dropJson] {
+    if (!self) return;
+    if (!self->_hooks.captureLocation) return self->_writeNote(markdown, json, isNew, std::nullopt, withPending, dropJson);
+    self->_hooks.captureLocation(isNew, [self, markdown, json, isNew, withPending, dropJson](std::optional<Position> position) {
+      if (self) self->_writeNote(markdown, json, isNew, position, withPending, dropJson);
+    });
+  };
+  if (!tooLargeForPage(markdown)) {
+    _autoTagFromBody(markdown, true);
+    return write();
+  }
+  // The hashtag scan of a note this large takes a good part of a second: it runs off the
+  // GUI thread, and the note is written with the tags it found.
+  QtConcurrent::run([markdown] { return extractCommittedHashtags(markdown, true); })
+      .then(this, [self, write](QStringList hashtags) {
+        if (!self) return;
+        self->_addHashtags(hashtags);
+        write();
+      });
 }
 
 QString EditorCore::_storableBody(const QString& markdown, QString* json, QString* withPending) {
@@ -806,11 +902,11 @@ bool EditorCore::settleStoredMedia(const QString& pendingPath, const QString& fi
 }
 
 void EditorCore::_writeNote(const QString& markdown, const QString& json, bool isNew, std::optional<Position> position,
-                            const QString& withPending) {
+                            const QString& withPending, bool dropJson) {
   LocalStore::UpsertOptions options;
   options.id = _noteId;
   // A text stored without its provisional embeds has no document JSON that matches it.
-  if (!json.isEmpty() || !withPending.isEmpty()) options.bodyJson = json;
+  if (!json.isEmpty() || !withPending.isEmpty() || dropJson) options.bodyJson = json;
   if (position) {
     options.lat = position->lat;
     options.lon = position->lon;
@@ -921,7 +1017,7 @@ void EditorCore::replaceDocument(const QString& markdown, std::function<void()> 
   _markdown = markdown;
   _bodyJson.clear();
   // The page answers in order: the save's question comes after the new document.
-  _sendDoc(markdown, {}, {});
+  _present(markdown, {}, {});
   emit stateChanged();
   persistNote(std::move(done));
 }
@@ -930,7 +1026,7 @@ void EditorCore::flushBeforeQuit(int boundMs) {
   _saveTimer.stop();
   // A live session ends with the program: what was typed in it is kept locally too.
   _collabActive = false;
-  if (!_editorReady || !_pageHoldsNote || _collabActive || !_bridge->pageReady()) return _flush(std::nullopt);
+  if (!_editorReady || !_pageHoldsNote || _collabActive || _plainView || !_bridge->pageReady()) return _flush(std::nullopt);
   // Keystrokes the page has not reported yet are only in the page: ask it, briefly. The
   // answer may come after the wait gave up, so it writes into a state of its own.
   struct Answer {
@@ -967,6 +1063,7 @@ void EditorCore::_flush(const std::optional<QString>& freshJson) {
   // after, what it stored.
   _settleWrite();
   if (!_pageHoldsNote || _collabActive) return;
+  _pullPlainText();
   QString json = freshJson.value_or(QString());
   QString withPending;
   const QString body = _storableBody(_markdown, &json, &withPending);
@@ -1021,7 +1118,7 @@ void EditorCore::handleSynced(std::function<void()> done) {
 
 void EditorCore::_maybeReloadOpenNote(std::function<void()> done) {
   if (!_noteId || !_pageHoldsNote) return done();
-  if (_markdown != _savedMarkdown) return done();
+  if (_plainEdited || _markdown != _savedMarkdown) return done();
   if (_lastEditAt && _lastEditAt->msecsTo(_clockNow()) < kReloadQuietMs) return done();
   // A save under way holds text the store does not have yet.
   if (_saving || _saveTimer.isActive()) return done();
@@ -1045,8 +1142,8 @@ void EditorCore::_maybeReloadOpenNote(std::function<void()> done) {
   QPointer<EditorCore> self(this);
   const Note loaded = *note;
   // The page refuses the new version when the user did anything in it since the app last
-  // heard: their text wins, and the next save stores it.
-  _sendDoc(markdown, json, [self, done, loaded, forNote, pageText](bool applied) {
+  // heard: their text wins, and the next save stores it. The plain-text view takes it at once.
+  _present(markdown, json, [self, done, loaded, forNote, pageText](bool applied) {
     if (!self) return;
     if (!applied) {
       if (self->_noteId == forNote) self->_keepPageText(pageText);
@@ -1076,9 +1173,13 @@ void EditorCore::_maybeReloadOpenNote(std::function<void()> done) {
 // ---- tags and suggestions ------------------------------------------------------------------------
 
 void EditorCore::_autoTagFromBody(const QString& markdown, bool settled) {
+  _addHashtags(extractCommittedHashtags(markdown, settled));
+}
+
+void EditorCore::_addHashtags(const QStringList& hashtags) {
   QStringList next = _tags;
   bool added = false;
-  for (const QString& hashtag : extractCommittedHashtags(markdown, settled)) {
+  for (const QString& hashtag : hashtags) {
     const QString tag = hashtag.toLower();
     if (tag.isEmpty() || next.contains(tag)) continue;
     next << tag;
@@ -1194,6 +1295,8 @@ void EditorCore::openTags() {
 // ---- focus and commands ----------------------------------------------------------------------------
 
 void EditorCore::cmd(const QString& name) {
+  // The formatting commands are the page's: the plain-text view has none.
+  if (_plainView) return;
   _bridge->callPage(QStringLiteral("cmd"), {name});
   runOrNot(_hooks.focusEditorNative);
 }
@@ -1233,6 +1336,10 @@ void EditorCore::closeFind() {
 }
 
 void EditorCore::refocusEditor(std::function<void()> done) {
+  if (_plainView && _hooks.focusPlain) {
+    _hooks.focusPlain();
+    return runOrNot(done);
+  }
   QPointer<EditorCore> self(this);
   _bridge->callPage(QStringLiteral("refocusEditor"), {}, [self, done](const QVariant&) {
     if (!self) return;

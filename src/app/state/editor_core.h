@@ -43,6 +43,16 @@ class EditorCore : public QObject {
   // How long a quit waits for the page's document before it saves what it was told.
   static constexpr int kQuitAskMs = 500;
   static constexpr int kKeysWaitMs = 1000;
+  // Above either size the page's parse and layout hold it for longer than a keystroke may
+  // wait: such a note is shown in the plain-text view instead. Measured on a loaded
+  // machine, the page's setDoc with its layout took 0.65 s for 180 KB of prose, and grows
+  // faster than the lines of short tagged and linked lines (1,000: 0.3 s, 2,000: 0.6 s,
+  // 5,000: 2.8 s, 110,000: 35 s).
+  static constexpr qsizetype kPageLimitChars = 200 * 1024;
+  static constexpr qsizetype kPageLimitLines = 2000;
+  // The page is pinged this often; unanswered over this many rounds it counts as stuck.
+  static constexpr int kPagePingMs = 2000;
+  static constexpr int kPageStuckPings = 5;
 
   struct Position {
     double lat = 0;
@@ -69,6 +79,12 @@ class EditorCore : public QObject {
     std::function<qint64()> keysSentToPage;
     // The tag editor pop-up: tags, recent tags; it calls addTag/removeTag and `closed`.
     std::function<void(const QStringList& tags, const QStringList& recent, std::function<void()> closed)> showTagEditor;
+    // The plain-text view of notes too large for the page: shows a note's Markdown (none
+    // hides it), takes the keyboard, and hands back the text it holds. Without them every
+    // note goes to the page.
+    std::function<void(const std::optional<QString>& markdown)> showPlain;
+    std::function<void()> focusPlain;
+    std::function<QString()> plainText;
   };
 
   EditorCore(std::shared_ptr<LocalStore> store, WorkspaceController* workspace, CorvelClient* client,
@@ -82,6 +98,8 @@ class EditorCore : public QObject {
   static QString contentSaveKey(const QString& markdown, const QString& bodyJson = {});
   // The first line that is not blank once a leading "#"-run (1 to 6) is removed; "Untitled".
   static QString titleText(const QString& markdown);
+  // Whether a note of this text opens in the plain-text view rather than the page.
+  static bool tooLargeForPage(const QString& markdown);
   // "note:<id>", "new:<serial>" or "empty".
   QString selectionKey() const;
 
@@ -109,12 +127,16 @@ class EditorCore : public QObject {
   const std::optional<QString>& veilKey() const { return _veilKey; }
   bool loadingSelection() const { return _loadingSelection; }
   bool saving() const { return _saving; }
-  bool hasUnsavedEdit() const { return _pageHoldsNote && _markdown != _savedMarkdown; }
+  bool hasUnsavedEdit() const { return _pageHoldsNote && (_plainEdited || _markdown != _savedMarkdown); }
+  // The open note is shown in the plain-text view, not in the page.
+  bool plainView() const { return _plainView; }
   std::optional<QDateTime> lastEditAt() const { return _lastEditAt; }
 
   // ---- operations ---------------------------------------------------------------------------
   // Starts loading the page.
   void start();
+  // The plain-text view's text changed: it is saved as an edit in the page is.
+  void plainEdited();
   // Saves the open note (autosave, switches, note commands); `done` runs when it is over.
   void persistNote(std::function<void()> done = {});
   // Writes an unsaved edit at once, without asking the page (closing the pane).
@@ -210,12 +232,16 @@ class EditorCore : public QObject {
   void _clearNoteState();
   void _onEditorChanged(const QString& markdown);
   void _autoTagFromBody(const QString& markdown, bool settled);
+  void _addHashtags(const QStringList& hashtags);
   void _runPersist();
   void _finishPersist();
   void _flush(const std::optional<QString>& freshJson);
   void _refreshTagsFromStore();
   void _writeNote(const QString& markdown, const QString& docJson, bool isNew, std::optional<Position> position,
-                  const QString& withPending = {});
+                  const QString& withPending = {}, bool dropJson = false);
+  // Stores the text of the open note as the page or the plain-text view answered it;
+  // `dropJson` clears the stored document JSON, which no longer matches it.
+  void _storeText(QString markdown, QString json, bool isNew, quint64 loadedSerial, bool dropJson);
   // The text to store for what the page holds: without provisional embeds. Their full
   // text is remembered by note once stored (`withPending`), and the page's document JSON
   // is not stored with it.
@@ -235,6 +261,15 @@ class EditorCore : public QObject {
                 std::optional<qint64> seen = std::nullopt);
   void _notePageInput(const QJsonValue& count);
   void _keepPageText(const QString& pageText);
+  void _sendDoc(const QString& markdown, const QString& json, std::function<void()> done);
+  // Shows the open note's text: in the page, or in the plain-text view when it is too
+  // large for the page (which then holds an empty document).
+  void _present(const QString& markdown, const QString& json, std::function<void()> done);
+  void _leavePlain();
+  // Takes the plain-text view's edits into _markdown.
+  void _pullPlainText();
+  // The page stopped answering and was made anew: it is mounted again with the open note.
+  void _onPageRenewed();
   void _openAttachment(const QString& url, const QString& name);
   void _kick();
   void _bump();
@@ -270,6 +305,9 @@ class EditorCore : public QObject {
   bool _findOpen = false;
   bool _shown = true;
   bool _pageHoldsNote = false;
+  // The open note is in the plain-text view; it holds edits not taken into _markdown yet.
+  bool _plainView = false;
+  bool _plainEdited = false;
   // The Markdown the page last loaded; none when it loaded document JSON.
   std::optional<QString> _pageLoaded;
   QSet<QString> _activeMarks;

@@ -42,6 +42,11 @@ EditorMedia::EditorMedia(EditorCore* core, CorvelClient* client, std::function<b
     : QObject(parent), _core(core), _client(client), _shown(std::move(shown)) {}
 
 bool EditorMedia::canAttach() {
+  // Attachments go into the page's document, which does not hold a note in plain text.
+  if (_core && _core->plainView()) {
+    emit message(QStringLiteral("This note is shown as plain text: attachments cannot be added to it here."));
+    return false;
+  }
   if (_client && _client->isConfigured()) return true;
   emit message(kNoClient);
   return false;

@@ -13,8 +13,10 @@
 #include <QDateTime>
 #include <QJsonArray>
 #include <QLabel>
+#include <QLocale>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QPropertyAnimation>
 #include <QTimer>
 #include <QToolButton>
@@ -37,6 +39,7 @@
 #include "app/screens/editor/note_actions_menu.h"
 #include "app/screens/editor/note_link_picker.h"
 #include "app/screens/editor/note_versions_screen.h"
+#include "app/screens/editor/plain_note_view.h"
 #include "app/screens/editor/share_export_menu.h"
 #include "app/screens/editor/read_aloud_bar.h"
 #include "app/screens/editor/switch_veil.h"
@@ -74,6 +77,18 @@
 namespace {
 
 QString colorCss(const QColor& c) { return c.name(QColor::HexArgb); }
+
+// The plain-text view's line: why the note is not in the rich editor.
+QString plainWhy(const QString& markdown) {
+  const double megabytes = double(markdown.toUtf8().size()) / (1024 * 1024);
+  const QString size = megabytes >= 1 ? QStringLiteral("%1 MB").arg(megabytes, 0, 'f', 1)
+                                      : QStringLiteral("%1 KB").arg(qRound(megabytes * 1024));
+  const qsizetype breaks = markdown.count(QLatin1Char('\n'));
+  const QString lines = QLocale(QLocale::English).toString(breaks + (markdown.endsWith(QLatin1Char('\n')) ? 0 : 1));
+  return QStringLiteral("Shown as plain text: at %1 and %2 lines this note is too large for the rich editor to stay "
+                        "responsive. Its Markdown is kept exactly as written.")
+      .arg(size, lines);
+}
 
 // Reports of the file imports started from the pane, in its message bar.
 class PaneMessages : public ActionScreen {
@@ -128,6 +143,13 @@ EditorPane::EditorPane(CorvelClient* client, std::shared_ptr<LocalStore> store, 
     };
   }
   const std::function<void()> kick = hooks.kickAfterLocalWrite;
+  if (!hooks.showPlain) {
+    hooks.showPlain = [this](const std::optional<QString>& markdown) { _showPlain(markdown); };
+    hooks.focusPlain = [this] {
+      if (_plain) _plain->editor()->setFocus(Qt::OtherFocusReason);
+    };
+    hooks.plainText = [this] { return _plain ? _plain->text() : QString(); };
+  }
   _core = new EditorCore(store, workspace, client, &AppAppearance::instance(), std::move(hooks), this);
   _commands = new NoteCommands(_core, std::move(store), client, workspace, kick, [this] { return isVisible(); }, this);
   _actionsMenu = new NoteActionsMenu(this, _core, _commands, client);
@@ -202,6 +224,11 @@ EditorPane::EditorPane(CorvelClient* client, std::shared_ptr<LocalStore> store, 
   _placeholder->setStyleSheet(QStringLiteral("font-size: 14px; color: %1;").arg(colorCss(theme.muted())));
 
   _spinner = new BusySpinner(22, 2, _area);
+  _plain = new PlainNoteView(_area);
+  _plain->setAutoFillBackground(true);
+  _plain->setPalette(pal);
+  _plain->hide();
+  connect(_plain, &PlainNoteView::edited, _core, &EditorCore::plainEdited);
   _veil = new SwitchVeil(_area);
 
   // Sticky title bar: shown while the page's own title is scrolled away.
@@ -315,6 +342,11 @@ void EditorPane::_startPage() {
   _view->lower();
   _view->setPage(_core->bridge()->page());
   _core->bridge()->page()->setBackgroundColor(ThemeColors::current().surface);
+  // A page that stopped answering is replaced by a new one: the view shows that instead.
+  connect(_core->bridge(), &EditorPageBridge::pageRenewed, _view, [this] {
+    _view->setPage(_core->bridge()->page());
+    _core->bridge()->page()->setBackgroundColor(ThemeColors::current().surface);
+  });
   _view->show();
   _core->start();
   _rebuild();
@@ -412,6 +444,10 @@ bool EditorPane::uploadSpinnerShown() const {
 }
 
 void EditorPane::openAttachMenu(QWidget* anchor) {
+  if (_core->plainView()) {
+    _media->canAttach();
+    return _core->refocusEditor();
+  }
   // A click on the bar leaves the page without its focus: typing goes on in the document.
   // Drawings live in the note itself: they need no upload.
   QList<PopupAction<QString>> rows;
@@ -557,6 +593,24 @@ bool EditorPane::_selected() const {
   return _workspace && (_workspace->selectedNoteId().has_value() || _workspace->composingNew());
 }
 
+void EditorPane::_showPlain(const std::optional<QString>& markdown) {
+  QWidget* focused = QApplication::focusWidget();
+  if (!markdown) {
+    const bool hadKeyboard = focused && _plain->isAncestorOf(focused);
+    _plain->hide();
+    _plain->load(QString(), QString());
+    _rebuild();
+    // The keys typed next go to the page, which now shows the note.
+    if (hadKeyboard) _core->refocusEditor();
+    return;
+  }
+  _plain->load(*markdown, plainWhy(*markdown));
+  _plain->show();
+  _rebuild();
+  // The page under the view holds no note: keys it would take go to the view instead.
+  if (_isWebWidget(focused)) _plain->editor()->setFocus(Qt::OtherFocusReason);
+}
+
 bool EditorPane::_isWebWidget(const QWidget* widget) const {
   for (const QWidget* w = widget; w; w = w->parentWidget())
     if (w == _view) return true;
@@ -625,7 +679,8 @@ void EditorPane::_rebuild() {
   _readAloudBar->setNoteId(_core->noteId());
   if (_core->status()) _taskStrip->setTask(*_core->status(), _core->dueAtIso());
   _taskStrip->setVisible(selected && saved && _core->status() && !_core->findOpen());
-  _toolbar->setVisible(selected && !_core->findOpen());
+  // The toolbar's commands are the page's.
+  _toolbar->setVisible(selected && !_core->findOpen() && !_core->plainView());
   _syncFindBar();
   _syncKeyboardToggle();
   _layoutLayers();
@@ -635,12 +690,15 @@ void EditorPane::_layoutLayers() {
   const QRect area = _area->rect();
   if (_view) _view->setGeometry(area);
   _placeholder->setGeometry(area);
+  _plain->setGeometry(area);
+  // The view's line starts below the floating chrome buttons.
+  _plain->setTopInset(_chrome->isHidden() ? 0 : 12 + _chrome->height());
   _veil->setGeometry(area);
   _spinner->move(area.center() - QPoint(_spinner->width() / 2, _spinner->height() / 2));
   _stickyBar->setGeometry(0, 0, area.width(), EditorLayout::kBarHeight);
   _chrome->adjustSize();
   _chrome->move(area.width() - 12 - _chrome->width(), 12);
-  const bool toolbarShown = _selected() && !_core->findOpen();
+  const bool toolbarShown = _selected() && !_core->findOpen() && !_core->plainView();
   _tagPill->adjustSize();
   const int bottom = toolbarShown ? 72 : 16;
   _tagPill->move(area.width() - 16 - _tagPill->width() + WidgetsLayout::kTagPillShadowMargin,
@@ -663,6 +721,7 @@ void EditorPane::_layoutLayers() {
   _messageBar->move((area.width() - _messageBar->width()) / 2, area.height() - 16 - _messageBar->height());
   _placeholder->raise();
   _spinner->raise();
+  _plain->raise();
   _veil->raise();
   _stickyBar->raise();
   _chrome->raise();
@@ -795,6 +854,13 @@ void EditorPane::linkToNote() {
         [self, note = *chosen] {
           if (!self || !self->isVisible()) return;
           const QString title = note.title.isEmpty() ? QStringLiteral("note") : note.title;
+          if (self->_core->plainView()) {
+            // The link as Markdown, at the plain-text view's cursor.
+            QString label = title;
+            label.replace(QLatin1Char('['), QStringLiteral("\\[")).replace(QLatin1Char(']'), QStringLiteral("\\]"));
+            self->_plain->editor()->insertPlainText(QStringLiteral("[%1](%2)").arg(label, noteLinkUrl(note.id)));
+            return self->_core->refocusEditor();
+          }
           self->_core->bridge()->callPage(QStringLiteral("insertLink"), {noteLinkUrl(note.id), title},
                                           [self](const QVariant&) {
                                             if (self) self->_core->refocusEditor();

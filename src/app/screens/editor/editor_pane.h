@@ -23,6 +23,7 @@ class QMimeData;
 class QTimer;
 class QToolButton;
 class QWebEngineView;
+class PlainNoteView;
 class ReadAloudBar;
 class BusySpinner;
 class EditorMedia;
@@ -83,6 +84,8 @@ class EditorPane : public QWidget {
   // The find bar while it is shown, else none.
   FindBar* findBar() const { return _findBar; }
   TaskStrip* taskStrip() const { return _taskStrip; }
+  // The plain-text view of a note too large for the page; hidden while the page shows the note.
+  PlainNoteView* plainView() const { return _plain; }
 
   // The note commands of the open note. The note actions menu, under `anchor`.
   void showNoteActions(QWidget* anchor);
@@ -129,6 +132,8 @@ class EditorPane : public QWidget {
   void _addActionsButton(QHBoxLayout* row, QWidget* parent);
   void _dropFilesOnEditor(const QMimeData& drop);
   void _startPage();
+  // Shows a note's Markdown in the plain-text view, or (none) hides it.
+  void _showPlain(const std::optional<QString>& markdown);
   void _rebuild();
   void _layoutLayers();
   void _resyncPageFocus();
@@ -159,6 +164,7 @@ class EditorPane : public QWidget {
   QWidget* _area = nullptr;
   QWebEngineView* _view = nullptr;
   QLabel* _placeholder = nullptr;
+  PlainNoteView* _plain = nullptr;
   BusySpinner* _spinner = nullptr;
   SwitchVeil* _veil = nullptr;
   QWidget* _stickyBar = nullptr;
