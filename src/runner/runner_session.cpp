@@ -1,8 +1,15 @@
 #include "runner/runner_session.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QWebEngineUrlScheme>
+#include <QWidget>
 #include <csignal>
+#include <cstdlib>
+#if defined(CORVEL_HAVE_XCB)
+#include <QtGui/qguiapplication_platform.h>
+#include <xcb/xcb.h>
+#endif
 
 #include "platform/messenger.h"
 #include "runner/app_delegate.h"
@@ -28,9 +35,27 @@ RunnerSession::RunnerSession(SecretStore* groupSecrets, Messenger* appSide, QObj
       return;
     }
     _quitting = true;
+    takeInputSentBefore();
     // The ordinary quit: the windows close and App writes what is still unsaved.
     QCoreApplication::quit();
   });
+  // The program is ending: the window goes at once, and App writes what is unsaved
+  // behind it (connected before App starts, so this runs first).
+  connect(qApp, &QCoreApplication::aboutToQuit, _window.get(), &QWidget::hide);
+}
+
+void RunnerSession::takeInputSentBefore() {
+  // The keys typed just before a signal may still wait in the connection to the window
+  // system (a loaded machine reads them late): they are the user's last edit, and must
+  // reach the editor before the quit asks it for its document. A round trip to the X
+  // server brings in everything it sent before; the loop then delivers it.
+#if defined(CORVEL_HAVE_XCB) && QT_CONFIG(xcb)
+  if (auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr) {
+    if (xcb_connection_t* connection = x11->connection())
+      std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+  }
+#endif
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
 void RunnerSession::prepareProcess() {

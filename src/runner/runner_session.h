@@ -11,7 +11,7 @@ class SecretStore;
 // The runner's window and the channels between it and App, wired as the program runs
 // them: the runner's end and App's end of every channel joined, the link delegate on the
 // window's relay, and a termination signal ending the program through its ordinary quit.
-// The window is shown by the caller.
+// The window is shown by the caller, and hidden as the program ends.
 class RunnerSession : public QObject {
   Q_OBJECT
  public:
@@ -29,6 +29,9 @@ class RunnerSession : public QObject {
   AppDelegate* delegate() const { return _delegate.get(); }
 
  private:
+  // Delivers the window system's input that arrived before a termination signal.
+  static void takeInputSentBefore();
+
   std::unique_ptr<Messenger> _runnerSide;
   std::unique_ptr<Messenger> _ownAppSide;
   Messenger* _appSide = nullptr;

@@ -70,7 +70,14 @@ void EditorPageBridge::_makePage() {
 
   _page->setWebChannel(_channel);
   // A page that (re)loads has none of its functions until it says it is ready again.
-  connect(_page, &QWebEnginePage::loadStarted, this, [this] { _pageReady = false; });
+  connect(_page, &QWebEnginePage::loadStarted, this, [this] {
+    _pageReady = false;
+    emit pageLost();
+  });
+  connect(_page, &QWebEnginePage::renderProcessTerminated, this, [this] {
+    _pageReady = false;
+    emit pageLost();
+  });
 }
 
 EditorPageBridge::~EditorPageBridge() {

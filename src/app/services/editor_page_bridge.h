@@ -87,6 +87,9 @@ class EditorPageBridge : public QObject, public ScriptPage {
   void pageRenewed();
   // Each page call, after its handler ran (tests and diagnostics).
   void handled(const QString& name);
+  // The page went (its process ended, or it started loading anew): calls made before
+  // get no answer from it.
+  void pageLost();
 
  private:
   friend class EditorChannelEndpoint;

@@ -1027,8 +1027,9 @@ void EditorCore::flushBeforeQuit(int boundMs) {
   // A live session ends with the program: what was typed in it is kept locally too.
   _collabActive = false;
   if (!_editorReady || !_pageHoldsNote || _collabActive || _plainView || !_bridge->pageReady()) return _flush(std::nullopt);
-  // Keystrokes the page has not reported yet are only in the page: ask it, briefly. The
-  // answer may come after the wait gave up, so it writes into a state of its own.
+  // Keystrokes the page has not reported yet are only in the page: ask it, and wait for
+  // as long as it lives (a loaded machine makes it slow, not dead). The answer may come
+  // after the wait gave up, so it writes into a state of its own.
   struct Answer {
     bool arrived = false;
     QVariant value;
@@ -1042,6 +1043,7 @@ void EditorCore::flushBeforeQuit(int boundMs) {
     if (waiting) waiting->quit();
   });
   const std::optional<QString> forNote = _noteId;
+  connect(_bridge, &EditorPageBridge::pageLost, &wait, &QEventLoop::quit);
   QTimer::singleShot(boundMs, &wait, &QEventLoop::quit);
   if (!answer->arrived) wait.exec(QEventLoop::ExcludeUserInputEvents);
   _saveTimer.stop();

@@ -40,8 +40,10 @@ class EditorCore : public QObject {
   static constexpr int kSaveDelayMs = 700;
   static constexpr int kAutoTagDelayMs = 600;
   static constexpr int kReloadQuietMs = 3000;
-  // How long a quit waits for the page's document before it saves what it was told.
-  static constexpr int kQuitAskMs = 500;
+  // How long a quit waits at most for the page's document before it saves what it was
+  // told. A page that lives answers, however loaded the machine: the wait ends with its
+  // answer, or when the page goes, and the bound only guards against one that hangs.
+  static constexpr int kQuitAskMs = 10000;
   static constexpr int kKeysWaitMs = 1000;
   // Above either size the page's parse and layout hold it for longer than a keystroke may
   // wait: such a note is shown in the plain-text view instead. Measured on a loaded
@@ -144,9 +146,9 @@ class EditorCore : public QObject {
   // The open note's text replaced from outside the page (a restored version): the page
   // shows it and the note is saved with it; `done` runs when the save is over.
   void replaceDocument(const QString& markdown, std::function<void()> done = {});
-  // The program ends (a quit, the session's end): asks the page for its document for at
-  // most `boundMs`, then writes what is unsaved, the last text the page reported when it
-  // did not answer in time.
+  // The program ends (a quit, the session's end): asks the page for its document and
+  // waits for the answer while the page lives, for at most `boundMs`, then writes what is
+  // unsaved, the last text the page reported when it did not answer.
   void flushBeforeQuit(int boundMs = kQuitAskMs);
   void addTag(const QString& tag, std::function<void()> done = {});
   void removeTag(const QString& tag, std::function<void()> done = {});
