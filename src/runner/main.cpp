@@ -8,21 +8,28 @@
 #include "runner/app_delegate.h"
 #include "runner/app_group_bridge.h"
 #include "runner/app_loader.h"
+#include "runner/command_line.h"
 #include "runner/corvel_links.h"
 #include "runner/main_window.h"
 #include "runner/runner_session.h"
 #include "runner/single_instance.h"
 
 int main(int argc, char** argv) {
+  QCoreApplication::setApplicationName(QStringLiteral("corvel"));
+  QCoreApplication::setApplicationVersion(QStringLiteral(CORVEL_VERSION));
+  // --help, --version and a wrong option answer before any window or web engine is made.
+  QStringList given;
+  for (int i = 0; i < argc; ++i) given << QString::fromLocal8Bit(argv[i]);
+  const CommandLine::Outcome command = CommandLine::parse(given);
+  if (command.action != CommandLine::Action::Run) return CommandLine::finish(command);
+
   RunnerSession::prepareProcess();
 
   QApplication app(argc, argv);
-  QCoreApplication::setApplicationName(QStringLiteral("corvel"));
-  QCoreApplication::setApplicationVersion(QStringLiteral(CORVEL_VERSION));
   QGuiApplication::setDesktopFileName(QStringLiteral("corvel"));
 
   // A later process hands its links to the running one and leaves.
-  const QStringList args = app.arguments().mid(1);
+  const QStringList args = command.links;
   SingleInstance instance;
   if (!instance.claimOrForward(args, qgetenv("XDG_ACTIVATION_TOKEN"))) return 0;
 
