@@ -13,6 +13,7 @@
 #include "runner/main_window.h"
 #include "runner/runner_session.h"
 #include "runner/single_instance.h"
+#include "runner/window_placement.h"
 
 int main(int argc, char** argv) {
   QCoreApplication::setApplicationName(QStringLiteral("corvel"));
@@ -37,6 +38,8 @@ int main(int argc, char** argv) {
   RunnerSession session(&groupSecrets);
   MainWindow& window = *session.window();
   AppDelegate& delegate = *session.delegate();
+  WindowPlacement placement(&window);
+  placement.restore();
   window.show();
 
   window.followRelay(&instance, &delegate);
