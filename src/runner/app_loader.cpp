@@ -1,12 +1,28 @@
 #include "runner/app_loader.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QLibrary>
 
-bool AppLoader::start(const QString& folder, Messenger* messenger, QWidget* host, QString* error) {
+QString AppLoader::libraryPath(const QString& programDir) {
+  const QDir dir(programDir);
+  for (const QString& candidate : {dir.filePath(QStringLiteral("libApp.so")),
+                                   dir.filePath(QStringLiteral("../lib/corvel/libApp.so"))}) {
+    if (QFileInfo(candidate).isFile()) return QDir::cleanPath(candidate);
+  }
+  return {};
+}
+
+bool AppLoader::start(const QString& programDir, Messenger* messenger, QWidget* host, QString* error) {
+  const QString path = libraryPath(programDir);
+  if (path.isEmpty()) {
+    if (error) *error = QStringLiteral("Could not find the application library libApp.so for %1").arg(programDir);
+    return false;
+  }
   // The library stays loaded for the life of the process (a QLibrary that goes does not
   // unload it); the application object owns the handle.
-  auto* library = new QLibrary(folder + QStringLiteral("/libApp.so"), QCoreApplication::instance());
+  auto* library = new QLibrary(path, QCoreApplication::instance());
   if (!library->load()) {
     if (error) *error = QStringLiteral("Could not load the application library: %1").arg(library->errorString());
     delete library;

@@ -8,21 +8,29 @@
 #include "runner/app_delegate.h"
 #include "runner/app_group_bridge.h"
 #include "runner/app_loader.h"
+#include "runner/command_line.h"
 #include "runner/command_line_links.h"
 #include "runner/corvel_links.h"
 #include "runner/main_window.h"
 #include "runner/runner_session.h"
 #include "runner/single_instance.h"
+#include "runner/window_placement.h"
 
 int main(int argc, char** argv) {
   // First of all, so that a pairing link's token is readable by other users for as
   // short a time as can be; a later process forwards links it has already hidden.
   const QStringList links = CommandLineLinks::take(argc, argv);
+  QCoreApplication::setApplicationName(QStringLiteral("corvel"));
+  QCoreApplication::setApplicationVersion(QStringLiteral(CORVEL_VERSION));
+  // --help, --version and a wrong option answer before any window or web engine is made.
+  QStringList given;
+  for (int i = 0; i < argc; ++i) given << QString::fromLocal8Bit(argv[i]);
+  const CommandLine::Outcome command = CommandLine::parse(given + links);
+  if (command.action != CommandLine::Action::Run) return CommandLine::finish(command);
+
   RunnerSession::prepareProcess();
 
   QApplication app(argc, argv);
-  QCoreApplication::setApplicationName(QStringLiteral("corvel"));
-  QCoreApplication::setApplicationVersion(QStringLiteral(CORVEL_VERSION));
   QGuiApplication::setDesktopFileName(QStringLiteral("corvel"));
 
   // A later process hands its links to the running one and leaves.
@@ -33,6 +41,8 @@ int main(int argc, char** argv) {
   RunnerSession session(&groupSecrets);
   MainWindow& window = *session.window();
   AppDelegate& delegate = *session.delegate();
+  WindowPlacement placement(&window);
+  placement.restore();
   window.show();
 
   window.followRelay(&instance, &delegate);

@@ -20,6 +20,7 @@ class FakeNotificationServer : public QObject {
   struct Notified {
     QString appName;
     uint replacesId;
+    QString appIcon;
     QString summary;
     QString body;
     QStringList actions;
@@ -39,9 +40,9 @@ class FakeNotificationServer : public QObject {
   QList<Notified> notified;
 
  public slots:
-  uint Notify(const QString& appName, uint replacesId, const QString&, const QString& summary, const QString& body,
-              const QStringList& actions, const QVariantMap& hints, int timeout) {
-    notified.append({appName, replacesId, summary, body, actions, hints, timeout});
+  uint Notify(const QString& appName, uint replacesId, const QString& appIcon, const QString& summary,
+              const QString& body, const QStringList& actions, const QVariantMap& hints, int timeout) {
+    notified.append({appName, replacesId, appIcon, summary, body, actions, hints, timeout});
     return uint(100 + notified.size());
   }
   QStringList GetCapabilities() { return {"actions", "body"}; }
@@ -87,6 +88,8 @@ class TestNotificationsDbus : public QObject {
     QCOMPARE(n.body, QString("Call Ana"));
     QCOMPARE(n.actions, QStringList({"default", "Open", "open", "Open"}));
     QCOMPARE(n.replacesId, 0u);
+    // The installed icon and desktop file.
+    QCOMPARE(n.appIcon, QString("corvel"));
     QCOMPARE(n.hints.value("desktop-entry").toString(), QString("corvel"));
     QVERIFY(service.pending().isEmpty());
   }

@@ -117,8 +117,8 @@ class TestNoteInfoPopup : public QObject {
     NoteInfoCard* card = open(in, &closed);
     QCOMPARE(labels(card->rows()), (QStringList{"Created", "Modified", "Linked from", "Words", "Characters",
                                                 "Reading time", "Tags", "Short ID."}));
-    QCOMPARE(card->row("Created")->value(), QStringLiteral("Mar 3, 2025 at 11:30 PM  ·  tap to edit"));
-    QCOMPARE(card->row("Linked from")->value(), QStringLiteral("None · tap to open"));
+    QCOMPARE(card->row("Created")->value(), QStringLiteral("Mar 3, 2025 at 11:30 PM  ·  click to edit"));
+    QCOMPARE(card->row("Linked from")->value(), QStringLiteral("None · click to open"));
     QCOMPARE(card->row("Short ID")->value(), QStringLiteral("#9ABCDE"));
     QTRY_VERIFY(ModalLayer::topmost(_window.get())->isSettled());
     QTest::mouseClick(card->row("Short ID"), Qt::LeftButton);

@@ -122,7 +122,7 @@ class TestNoteListPane : public QObject {
     env.open();
     QLabel* line = env.pane->listFrame()->emptyLine();
     QVERIFY(line->isVisible());
-    QCOMPARE(line->text(), QStringLiteral("No notes yet. Tap \uFF0B to write one."));
+    QCOMPARE(line->text(), QStringLiteral("No notes yet. Click \uFF0B to write one."));
     QCOMPARE(line->y(), WidgetsLayout::kListEmptyLineTop);
     env.ws.selectTag("work");
     QCOMPARE(line->text(), QStringLiteral("No notes tagged \"work\"."));
@@ -499,7 +499,7 @@ class TestNoteListPane : public QObject {
     NoteListView* view = trash->listView();
 
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(trash->model()->index(0)).center());
-    QCOMPARE(env.notice(), QStringLiteral("Swipe right to restore, left to delete forever"));
+    QCOMPARE(env.notice(), QStringLiteral("Drag right to restore, left to delete forever"));
     QCOMPARE(NoticeArea::of(&env.window)->current().durationMs, 2000);
     QVERIFY(!env.ws.selectedNoteId());
 

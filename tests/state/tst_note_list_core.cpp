@@ -126,7 +126,7 @@ class TestNoteListCore : public QObject {
     env.ws.selectScope(NoteScope::all);
     env.ws.selectFilter(QuickFilter::untagged);
     QVERIFY(env.core->visibleNotes().isEmpty());
-    QCOMPARE(env.core->emptyListMessage(), QStringLiteral("No notes yet. Tap \uFF0B to write one."));
+    QCOMPARE(env.core->emptyListMessage(), QStringLiteral("No notes yet. Click \uFF0B to write one."));
 
     env.ws.selectFilter(std::nullopt);
     const int searches = env.api.server.requests().size();
@@ -143,7 +143,7 @@ class TestNoteListCore : public QObject {
   void emptyMessages() {
     ListEnv env;
     env.start();
-    QCOMPARE(env.core->emptyListMessage(), QStringLiteral("No notes yet. Tap \uFF0B to write one."));
+    QCOMPARE(env.core->emptyListMessage(), QStringLiteral("No notes yet. Click \uFF0B to write one."));
     env.ws.selectTag("work/q1");
     QCOMPARE(env.core->emptyListMessage(), QStringLiteral("No notes tagged \"work/q1\"."));
     env.ws.selectTag(std::nullopt);

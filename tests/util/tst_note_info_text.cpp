@@ -48,7 +48,7 @@ class TestNoteInfoText : public QObject {
 
   void others() {
     QCOMPARE(infoDateTimeText(std::nullopt), QStringLiteral("—"));
-    QCOMPARE(linkedFromText(0), QStringLiteral("None · tap to open"));
+    QCOMPARE(linkedFromText(0), QStringLiteral("None · click to open"));
     QCOMPARE(linkedFromText(1), QStringLiteral("1 note"));
     QCOMPARE(linkedFromText(3), QStringLiteral("3 notes"));
     QCOMPARE(shortIdText("01HZX3K9QJ8V2M4T6W7Y9ABCDE"), QStringLiteral("#9ABCDE"));

@@ -1,18 +1,23 @@
 #include "app/util/assets.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 namespace {
 
+// The folder of the running program, read from the kernel so that it needs no
+// application object.
+QString programDir() { return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath(); }
+
 QString assetsRoot() {
-  if (QCoreApplication::instance()) {
-    const QString beside = QCoreApplication::applicationDirPath() + QStringLiteral("/assets");
-    if (QFileInfo(beside).isDir()) return beside;
-  }
-  return QStringLiteral(CORVEL_ASSETS_DIR);
+  static const QString root = [] {
+    const QString dir = programDir();
+    const QString built = dir + QStringLiteral("/assets");
+    if (QFileInfo(built).isDir()) return built;
+    return QDir::cleanPath(dir + QStringLiteral("/../share/corvel"));
+  }();
+  return root;
 }
 
 }  // namespace

@@ -5,11 +5,11 @@
 #include <QUrl>
 #include <optional>
 
-// The application's bundled files (pages, fonts, images) under "assets/".
+// The application's bundled files (pages, fonts, images), found relative to the running
+// program: its "assets" folder in the build tree, "<prefix>/share/corvel" once installed.
 class Assets {
  public:
   // Absolute path of an asset given relative to the assets folder ("editor/reader.html").
-  // An "assets" folder beside the program wins over the one of the source tree.
   static QString path(const QString& relative);
   static QUrl url(const QString& relative);
   // The asset's bytes, or none when it cannot be read.

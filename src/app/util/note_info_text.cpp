@@ -25,7 +25,7 @@ QString infoDateTimeText(const std::optional<QDateTime>& time) {
 }
 
 QString linkedFromText(int count) {
-  if (count == 0) return QStringLiteral("None · tap to open");
+  if (count == 0) return QStringLiteral("None · click to open");
   if (count == 1) return QStringLiteral("1 note");
   return QStringLiteral("%1 notes").arg(count);
 }

@@ -16,7 +16,7 @@ int noteReadingMinutes(int words);
 QString readingTimeText(int minutes);
 // "Mar 3, 2025 at 2:05 PM" in local time, English month names; "—" for none.
 QString infoDateTimeText(const std::optional<QDateTime>& time);
-// "None · tap to open", "1 note", "4 notes".
+// "None · click to open", "1 note", "4 notes".
 QString linkedFromText(int count);
 // "#" and the last six characters of the id.
 QString shortIdText(const QString& noteId);

@@ -143,7 +143,7 @@ QString noteRowSemanticLabel(const Note& note, bool shared, const QString& dateT
 QString noteListEmptyMessage(const std::optional<QString>& activeTag, const QString& query) {
   if (activeTag) return QStringLiteral("No notes tagged \"%1\".").arg(*activeTag);
   if (!query.isEmpty()) return QStringLiteral("No matches for \"%1\".").arg(query);
-  return QStringLiteral("No notes yet. Tap \uFF0B to write one.");
+  return QStringLiteral("No notes yet. Click \uFF0B to write one.");
 }
 
 QString rescheduleTargetLabel(RescheduleTarget target) {

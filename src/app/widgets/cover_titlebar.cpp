@@ -149,7 +149,10 @@ void CoverTitleBar::_apply() {
   const QString hint = !_fields.hint.isEmpty() ? _fields.hint
                        : _compact              ? tr("Keyword or meaning")
                                                : tr("Highlight by keyword or meaning");
-  if (_field->placeholderText() != hint) _field->setPlaceholderText(hint);
+  if (_field->placeholderText() != hint) {
+    _field->setPlaceholderText(hint);
+    _field->setAccessibleName(hint);
+  }
   _offline->setPixmap(iconPixmap(AppIcon::cloudOffOutlined, theme.muted(), 16, devicePixelRatioF()));
   _offline->setVisible(_fields.offline);
   _clear->setVisible(bool(_fields.onClear));

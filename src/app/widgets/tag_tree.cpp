@@ -47,6 +47,7 @@ QPixmap dragLabel(const QString& text, qreal dpr) {
 
 TagTree::TagTree(QWidget* parent) : QListView(parent) {
   setObjectName(QStringLiteral("tagTree"));
+  setAccessibleName(QStringLiteral("Tags"));
   _model = new TagTreeModel(this);
   _delegate = new TagTreeDelegate(this);
   setModel(_model);

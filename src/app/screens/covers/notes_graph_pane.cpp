@@ -80,6 +80,9 @@ NotesGraphPane::NotesGraphPane(std::shared_ptr<LocalStore> store, CorvelClient* 
   _noteLabels = iconToolButton(this, AppIcon::notes, kLight, QString(), QStringLiteral("graphNoteLabels"));
   _tagLabels = iconToolButton(this, AppIcon::labelOutlined, kLight, QString(), QStringLiteral("graphTagLabels"));
   for (QToolButton* b : {_noteLabels, _tagLabels}) b->setCheckable(true);
+  // Checkable, they read as "Note titles, checked"; the tooltip says what a click does.
+  _noteLabels->setAccessibleName(QStringLiteral("Note titles"));
+  _tagLabels->setAccessibleName(QStringLiteral("Tag labels"));
   connect(_noteLabels, &QToolButton::clicked, this, &NotesGraphPane::_toggleLabelNotes);
   connect(_tagLabels, &QToolButton::clicked, this, &NotesGraphPane::_toggleLabelTags);
   column->addWidget(_titleBar);

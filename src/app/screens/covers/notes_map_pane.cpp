@@ -199,8 +199,8 @@ void NotesMapPane::rebuild() {
 
   const bool created = _field == MapLocationField::created;
   _fieldToggle->setText(created ? QStringLiteral("Created") : QStringLiteral("Updated"));
-  _fieldToggle->setToolTip(created ? QStringLiteral("Plot by creation · tap for last save")
-                                   : QStringLiteral("Plot by last save · tap for creation"));
+  _fieldToggle->setToolTip(created ? QStringLiteral("Plot by creation · click for last save")
+                                   : QStringLiteral("Plot by last save · click for creation"));
   _myLocation->setVisible(!recordingOff && !_locating);
   _locatingSpinner->setVisible(!recordingOff && _locating);
 

@@ -48,7 +48,7 @@ NoteInfoCard::NoteInfoCard(QWidget* host, NoteInfoInputs inputs, QWidget* parent
 
   const bool editCreated = bool(_in.setCreated);
   addRow(QStringLiteral("Created"),
-         infoDateTimeText(_in.created) + (editCreated ? QStringLiteral("  ·  tap to edit") : QString()), false,
+         infoDateTimeText(_in.created) + (editCreated ? QStringLiteral("  ·  click to edit") : QString()), false,
          editCreated && _in.created ? std::function<void()>([this] { editDate(false); }) : std::function<void()>());
   addRow(QStringLiteral("Modified"), infoDateTimeText(_in.updated), false);
   if ((_in.latitude && _in.longitude) || _in.setLocation) {

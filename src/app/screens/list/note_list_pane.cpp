@@ -297,14 +297,18 @@ void NoteListPane::buildHeader(QWidget* header) {
                                         " QLineEdit:focus { border: 1px solid %4; }")
                              .arg(withAlpha(theme.onSurface, 0.06).name(QColor::HexArgb), theme.onSurface.name(),
                                   withAlpha(theme.outline, 0.5).name(QColor::HexArgb), theme.primary.name()));
-  _search->addAction(makeIcon(AppIcon::search, theme.muted(), 16), QLineEdit::LeadingPosition);
+  // The field's icons are buttons to assistive technology, read by their actions' text.
+  _search->addAction(makeIcon(AppIcon::search, theme.muted(), 16), QLineEdit::LeadingPosition)
+      ->setText(QStringLiteral("Search"));
   // A later trailing action stands further left: the clear button goes in first.
   _clear = _search->addAction(makeIcon(AppIcon::close, theme.muted(), 14), QLineEdit::TrailingPosition);
   _clear->setToolTip(QStringLiteral("Clear search"));
+  _clear->setText(_clear->toolTip());
   _clear->setObjectName(QStringLiteral("clearSearch"));
   _clear->setVisible(false);
   _offline = _search->addAction(makeIcon(AppIcon::cloudOffOutlined, theme.muted(), 16), QLineEdit::TrailingPosition);
   _offline->setToolTip(QStringLiteral("Offline — showing this device's results"));
+  _offline->setText(_offline->toolTip());
   _offline->setObjectName(QStringLiteral("offlineMarker"));
   _offline->setVisible(false);
   connect(_clear, &QAction::triggered, this, [this] { _core->clearSearch(); });
@@ -334,7 +338,7 @@ void NoteListPane::setOptions(Options options) {
 void NoteListPane::applyOptions() {
   if (!_tagsButton) return;
   const QString tip =
-      _options.onPinTags ? QStringLiteral("Tags drawer · long-press to pin column") : QStringLiteral("Tags");
+      _options.onPinTags ? QStringLiteral("Tags drawer · press and hold to pin column") : QStringLiteral("Tags");
   _tagsButton->setToolTip(tip);
   _tagsButton->setAccessibleName(tip);
   _tagsButton->setVisible(_options.showTagsButton);

@@ -38,7 +38,7 @@ ServerTrashView::ServerTrashView(NoteListCore* core, NoteThumbnails* thumbnails,
                             {QStringLiteral("Delete forever"), [this, note] { askPurge(note); }}};
   });
   connect(view, &NoteListView::tapped, this, [this](int) {
-    NoticeArea::sinkFor(this)(Notice::plain(QStringLiteral("Swipe right to restore, left to delete forever"), kHintMs));
+    NoticeArea::sinkFor(this)(Notice::plain(QStringLiteral("Drag right to restore, left to delete forever"), kHintMs));
   });
   connect(view, &NoteListView::swipeCommitted, this,
           [this](int row, SwipeDirection dir) { onSwipe(row, dir == SwipeDirection::startToEnd ? 1 : -1); });

@@ -23,6 +23,7 @@
 #include "app/util/assets.h"
 #include "app/widgets/plain_label.h"
 #include "app/widgets/theme_colors.h"
+#include "app/widgets/accessible_role.h"
 #include "app/widgets/ui_font.h"
 
 using namespace OnboardingParts;
@@ -40,6 +41,8 @@ WelcomeScreen::WelcomeScreen(CorvelClient* client, std::shared_ptr<LocalStore> s
   outer->setContentsMargins(0, 0, 0, 0);
   auto* scroll = new QScrollArea(this);
   scroll->setObjectName(QStringLiteral("welcomeScroll"));
+  setAccessibleRole(scroll, QAccessible::Pane);
+  scroll->setAccessibleName(QStringLiteral("Welcome"));
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

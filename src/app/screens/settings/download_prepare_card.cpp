@@ -14,6 +14,7 @@
 
 #include "app/api/backup_download.h"
 #include "app/screens/settings/data_parts.h"
+#include "app/state/dialog_folders.h"
 #include "app/screens/settings/settings_parts.h"
 #include "app/util/human_bytes.h"
 #include "app/util/time_utils.h"
@@ -23,6 +24,8 @@
 using DataParts::Tone;
 
 namespace {
+const QString kSaveTitle = QStringLiteral("Save download");
+
 DownloadPrepareCard::SaveChooser& saveChooser() {
   static DownloadPrepareCard::SaveChooser chooser;
   return chooser;
@@ -30,13 +33,14 @@ DownloadPrepareCard::SaveChooser& saveChooser() {
 
 void askWhereToSave(QWidget* anchor, const QString& suggested, std::function<void(std::optional<QString>)> done) {
   if (saveChooser()) return saveChooser()(anchor, suggested, std::move(done));
-  auto* dialog = new QFileDialog(anchor ? anchor->window() : nullptr, QStringLiteral("Save download"), suggested);
+  auto* dialog = new QFileDialog(anchor ? anchor->window() : nullptr, kSaveTitle, suggested);
   dialog->setAcceptMode(QFileDialog::AcceptSave);
   dialog->setFileMode(QFileDialog::AnyFile);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   auto answered = std::make_shared<bool>(false);
   QObject::connect(dialog, &QFileDialog::fileSelected, dialog, [done, answered](const QString& path) {
     *answered = true;
+    DialogFolders::remember(kSaveTitle, path);
     done(path.isEmpty() ? std::nullopt : std::optional<QString>(path));
   });
   QObject::connect(dialog, &QFileDialog::rejected, dialog, [done, answered] {
@@ -224,8 +228,8 @@ void DownloadPrepareCard::startDownload() {
   QString name = QFileInfo(_build->fileName()).fileName();  // never a path the server chose
   if (name.isEmpty())
     name = _build->kind() == PrepareKind::backup ? QStringLiteral("corvel-backup.zip") : QStringLiteral("corvel-export.zip");
-  QString folder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
-  if (folder.isEmpty()) folder = QDir::homePath();
+  const QString folder =
+      DialogFolders::startFolder(kSaveTitle, QStandardPaths::writableLocation(QStandardPaths::DownloadLocation));
   QPointer<DownloadPrepareCard> self(this);
   askWhereToSave(this, QDir(folder).filePath(name), [self](std::optional<QString> path) {
     if (!self || !path || self->_download->running()) return;

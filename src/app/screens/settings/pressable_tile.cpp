@@ -3,9 +3,13 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 
+#include "app/widgets/accessible_role.h"
+
 PressableTile::PressableTile(const QString& accessibleName, std::function<void()> action, bool queued,
                              QWidget* parent)
     : QWidget(parent), _action(std::move(action)), _queued(queued) {
+  // The role first: naming the widget may already make its accessible interface.
+  setAccessibleRole(this, QAccessible::Button);
   setAccessibleName(accessibleName);
   setCursor(Qt::PointingHandCursor);
   setFocusPolicy(Qt::StrongFocus);

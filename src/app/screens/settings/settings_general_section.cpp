@@ -164,7 +164,7 @@ QWidget* SettingsGeneralSection::appearanceArea() {
   CorvelClient* client = _ctx->client();
   SettingsPrefRow* sync = boolRow(
       QStringLiteral("Sync theme to other devices"),
-      QStringLiteral("Same look on iPhone, iPad, and Mac. Turn off to style this device on its own."),
+      QStringLiteral("Same look on every device that syncs with this library. Turn off to style this device on its own."),
       AppPrefs::syncAppearance(),
       [client](bool on) {
         AppPrefs::setSyncAppearance(on);
@@ -191,8 +191,8 @@ QWidget* SettingsGeneralSection::appearanceArea() {
 
   QList<std::pair<QString, RescheduleTarget>> targets;
   for (RescheduleTarget t : kRescheduleTargets) targets.append({rescheduleTargetLabel(t), t});
-  auto* rescheduleRow = new SettingsPrefRow(QStringLiteral("Reschedule swipe"),
-                                            QStringLiteral("Full right-swipe on a task sets due to this."),
+  auto* rescheduleRow = new SettingsPrefRow(QStringLiteral("Drag to reschedule"),
+                                            QStringLiteral("A full drag to the right on a task sets due to this."),
                                             choiceBox(AppPrefs::rescheduleTarget(), targets, &AppPrefs::setRescheduleTarget),
                                             false, area);
   rescheduleRow->setObjectName(QStringLiteral("prefReschedule"));
@@ -206,8 +206,8 @@ QWidget* SettingsGeneralSection::appearanceArea() {
                                   AppPrefs::hideEmptyTags(), &AppPrefs::setHideEmptyTags, false, area);
   hide->setObjectName(QStringLiteral("prefHideEmptyTags"));
   column->addWidget(hide);
-  SettingsPrefRow* list = boolRow(QStringLiteral("Keep notes list on iPad"),
-                                  QStringLiteral("Show the notes list beside the editor on iPad. Phone stays full-screen."),
+  SettingsPrefRow* list = boolRow(QStringLiteral("Keep notes list in a narrow window"),
+                                  QStringLiteral("When the window is too narrow for every column, keep the notes list beside the editor while both fit."),
                                   AppPrefs::shellPreferList(), &AppPrefs::setShellPreferList, false, area);
   list->setObjectName(QStringLiteral("prefPreferList"));
   column->addWidget(list);

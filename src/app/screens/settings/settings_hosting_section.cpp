@@ -201,7 +201,7 @@ QWidget* SettingsHostingSection::buildOwnDaemonConnect() {
   col->addWidget(_showCode);
   col->addWidget(gap(6));
   col->addWidget(bodyText(QStringLiteral("Run \"corvel pair\" on your daemon and paste the corvel://pair link it "
-                                         "prints, or \u2014 from a device that's already connected \u2014 tap "
+                                         "prints, or \u2014 from a device that's already connected \u2014 click "
                                          "\"Show pairing code\" there and copy its link. You can also enter the "
                                          "connection details by hand below."),
                           box));
@@ -384,7 +384,7 @@ QWidget* SettingsHostingSection::buildCloudConnected() {
   connect(show, &QPushButton::clicked, this, [this] { SettingsDevicesSection::showPairingCode(_ctx); });
   col->addWidget(show);
   col->addWidget(gap(6));
-  col->addWidget(bodyText(QStringLiteral("Reconnect this device or add another: tap Pair another and paste a "
+  col->addWidget(bodyText(QStringLiteral("Reconnect this device or add another: click Pair another and paste a "
                                          "corvel://pair link. Show pairing code only works from a device that is "
                                          "already signed in."),
                           box));

@@ -10,6 +10,7 @@
 #include "app/screens/settings/settings_parts.h"
 #include "app/widgets/plain_label.h"
 #include "app/widgets/theme_colors.h"
+#include "app/widgets/accessible_role.h"
 #include "app/widgets/ui_font.h"
 
 SettingsPage::SettingsPage(const QString& title, QWidget* parent) : QWidget(parent) {
@@ -37,6 +38,8 @@ SettingsPage::SettingsPage(const QString& title, QWidget* parent) : QWidget(pare
   column->addWidget(bar);
   _scroll = new QScrollArea(this);
   _scroll->setObjectName(QStringLiteral("settingsPageScroll"));
+  setAccessibleRole(_scroll, QAccessible::Pane);
+  _scroll->setAccessibleName(title);
   _scroll->setWidgetResizable(true);
   _scroll->setFrameShape(QFrame::NoFrame);
   _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

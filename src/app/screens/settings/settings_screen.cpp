@@ -28,6 +28,7 @@
 #include "app/widgets/key_bindings.h"
 #include "app/widgets/plain_label.h"
 #include "app/widgets/theme_colors.h"
+#include "app/widgets/accessible_role.h"
 #include "app/widgets/ui_font.h"
 
 namespace {
@@ -165,6 +166,8 @@ SettingsScreen::SettingsScreen(CorvelClient* client, SyncEngine* engine, std::fu
   wideRow->setSpacing(0);
   auto* sidebarScroll = new QScrollArea(_widePage);
   sidebarScroll->setObjectName(QStringLiteral("settingsSidebar"));
+  setAccessibleRole(sidebarScroll, QAccessible::Pane);
+  sidebarScroll->setAccessibleName(QStringLiteral("Settings sections"));
   sidebarScroll->setFixedWidth(236);
   sidebarScroll->setWidgetResizable(true);
   sidebarScroll->setFrameShape(QFrame::NoFrame);
@@ -181,6 +184,8 @@ SettingsScreen::SettingsScreen(CorvelClient* client, SyncEngine* engine, std::fu
   wideRow->addWidget(divider);
   _content = new QScrollArea(_widePage);
   _content->setObjectName(QStringLiteral("settingsContent"));
+  setAccessibleRole(_content, QAccessible::Pane);
+  _content->setAccessibleName(QStringLiteral("Settings"));
   _content->setWidgetResizable(true);
   _content->setFrameShape(QFrame::NoFrame);
   _content->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -194,6 +199,8 @@ SettingsScreen::SettingsScreen(CorvelClient* client, SyncEngine* engine, std::fu
   _phoneListPage = new QScrollArea(_phonePageHost);
   auto* listScroll = static_cast<QScrollArea*>(_phoneListPage);
   listScroll->setObjectName(QStringLiteral("settingsPhoneList"));
+  setAccessibleRole(listScroll, QAccessible::Pane);
+  listScroll->setAccessibleName(QStringLiteral("Settings sections"));
   listScroll->setWidgetResizable(true);
   listScroll->setFrameShape(QFrame::NoFrame);
   auto* listBody = new QWidget;

@@ -7,6 +7,7 @@
 #include <QVariantAnimation>
 
 #include "app/screens/settings/theme_preview.h"
+#include "app/widgets/accessible_role.h"
 #include "app/widgets/theme_colors.h"
 #include "app/widgets/ui_font.h"
 
@@ -27,6 +28,7 @@ ThemeTile::ThemeTile(AppearanceSpec appearance, bool current, std::function<void
   setCursor(Qt::PointingHandCursor);
   setFocusPolicy(Qt::StrongFocus);
   setAttribute(Qt::WA_Hover);
+  setAccessibleRole(this, QAccessible::Button);
   setAccessibleName(_appearance.name());
   _markAnimation = new QVariantAnimation(this);
   _markAnimation->setDuration(200);

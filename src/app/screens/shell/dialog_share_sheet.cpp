@@ -9,6 +9,8 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
+#include "app/state/dialog_folders.h"
+
 namespace {
 
 std::optional<QString> writeBytes(const QString& path, const QByteArray& bytes) {
@@ -48,14 +50,17 @@ void DialogShareSheet::sharePdf(const QByteArray& bytes, const QString& fileName
 
 void DialogShareSheet::saveAs(const QString& suggestedName, const QString& filter,
                               std::function<std::optional<QString>(const QString&)> write, Done done) {
-  const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-  auto* dialog = new QFileDialog(_parent, QStringLiteral("Share"), QDir(folder).filePath(suggestedName), filter);
+  const QString title = QStringLiteral("Share");
+  const QString folder =
+      DialogFolders::startFolder(title, QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+  auto* dialog = new QFileDialog(_parent, title, QDir(folder).filePath(suggestedName), filter);
   dialog->setAcceptMode(QFileDialog::AcceptSave);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   // One answer when the dialog closes, whether a file was chosen or not.
-  QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, write, done](int result) {
+  QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, title, write, done](int result) {
     const QStringList files = dialog->selectedFiles();
     if (result != QDialog::Accepted || files.isEmpty()) return done(std::nullopt);
+    DialogFolders::remember(title, files.first());
     done(write(files.first()));
   });
   dialog->open();

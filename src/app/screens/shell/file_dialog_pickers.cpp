@@ -5,6 +5,7 @@
 #include <QPromise>
 #include <memory>
 
+#include "app/state/dialog_folders.h"
 #include "platform/camera_still.h"
 
 namespace {
@@ -29,23 +30,25 @@ FileDialogPickers::FileDialogPickers(QWidget* window, QObject* parent) : Pickers
 QWidget* FileDialogPickers::window() const { return _window ? _window : QApplication::activeWindow(); }
 
 QFuture<std::optional<QString>> FileDialogPickers::pickDirectory(const QString& title) {
-  auto* dialog = new QFileDialog(window(), title);
+  auto* dialog = new QFileDialog(window(), title, DialogFolders::startFolder(title));
   dialog->setFileMode(QFileDialog::Directory);
   dialog->setOption(QFileDialog::ShowDirsOnly, true);
-  return run<QString>(dialog, [](QFileDialog* d) -> std::optional<QString> {
+  return run<QString>(dialog, [title](QFileDialog* d) -> std::optional<QString> {
     const QStringList files = d->selectedFiles();
     if (files.isEmpty() || files.first().isEmpty()) return std::nullopt;
+    DialogFolders::remember(title, files.first(), true);
     return files.first();
   });
 }
 
 QFuture<std::optional<QStringList>> FileDialogPickers::pickFiles(const QString& title, const QStringList& nameFilters,
                                                                  bool multiple) {
-  auto* dialog = new QFileDialog(window(), title);
+  auto* dialog = new QFileDialog(window(), title, DialogFolders::startFolder(title));
   dialog->setFileMode(multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
   if (!nameFilters.isEmpty()) dialog->setNameFilters(nameFilters);
-  return run<QStringList>(dialog, [](QFileDialog* d) -> std::optional<QStringList> {
+  return run<QStringList>(dialog, [title](QFileDialog* d) -> std::optional<QStringList> {
     if (d->selectedFiles().isEmpty()) return std::nullopt;
+    DialogFolders::remember(title, d->selectedFiles().first());
     return d->selectedFiles();
   });
 }
