@@ -7,75 +7,67 @@
 #include "platform/method_channel.h"
 
 MenuBar::MenuBar(QWidget* window, const MethodChannel* menuChannel)
-    : QMenuBar(window), _window(window), _channel(menuChannel) {
+    : QMenuBar(window), _window(window), _channel(menuChannel), _quit([] { QCoreApplication::quit(); }) {
   setObjectName(QStringLiteral("menuBar"));
   const QString product = QStringLiteral("Corvel");
 
-  QMenu* app = addMenu(product);
-  standard(app, QStringLiteral("About ") + product, {}, [this, product]() {
+  QMenu* app = addMenu(QStringLiteral("&") + product);
+  standard(app, QStringLiteral("&About ") + product, {}, [this, product]() {
     QMessageBox::about(_window, QStringLiteral("About ") + product,
                        product + QStringLiteral(" ") + QCoreApplication::applicationVersion());
   });
   app->addSeparator();
-  command(app, QStringLiteral("Settings…"), QKeySequence(Qt::CTRL | Qt::Key_Comma),
+  command(app, QStringLiteral("&Settings…"), QKeySequence(Qt::CTRL | Qt::Key_Comma),
           QStringLiteral("openSettings"));
   app->addSeparator();
-  // The desktop offers no services to list here.
-  QMenu* services = app->addMenu(QStringLiteral("Services"));
-  services->setEnabled(false);
-  app->addSeparator();
-  standard(app, QStringLiteral("Hide ") + product, QKeySequence(Qt::CTRL | Qt::Key_H),
-           [this]() { _window->showMinimized(); });
-  standard(app, QStringLiteral("Quit ") + product, QKeySequence(Qt::CTRL | Qt::Key_Q),
-           []() { QCoreApplication::quit(); });
+  standard(app, QStringLiteral("&Quit ") + product, QKeySequence(Qt::CTRL | Qt::Key_Q), [this]() { _quit(); });
 
-  QMenu* file = addMenu(QStringLiteral("File"));
-  command(file, QStringLiteral("New Note"), QKeySequence(Qt::CTRL | Qt::Key_N), QStringLiteral("newNote"));
-  command(file, QStringLiteral("New To-Do"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N),
+  QMenu* file = addMenu(QStringLiteral("&File"));
+  command(file, QStringLiteral("&New Note"), QKeySequence(Qt::CTRL | Qt::Key_N), QStringLiteral("newNote"));
+  command(file, QStringLiteral("New &To-Do"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N),
           QStringLiteral("newTask"));
   file->addSeparator();
-  standard(file, QStringLiteral("Close Window"), QKeySequence(Qt::CTRL | Qt::Key_W),
+  standard(file, QStringLiteral("&Close Window"), QKeySequence(Qt::CTRL | Qt::Key_W),
            [this]() { _window->close(); });
 
-  QMenu* edit = addMenu(QStringLiteral("Edit"));
-  standard(edit, QStringLiteral("Undo"), QKeySequence(Qt::CTRL | Qt::Key_Z),
-           []() { sendEditKey(QKeySequence::Undo); });
-  standard(edit, QStringLiteral("Redo"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z),
-           []() { sendEditKey(QKeySequence::Redo); });
+  QMenu* edit = addMenu(QStringLiteral("&Edit"));
+  editItem(edit, QStringLiteral("&Undo"), QKeySequence(Qt::CTRL | Qt::Key_Z), QKeySequence::Undo);
+  editItem(edit, QStringLiteral("&Redo"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence::Redo);
   edit->addSeparator();
-  standard(edit, QStringLiteral("Cut"), QKeySequence(Qt::CTRL | Qt::Key_X), []() { sendEditKey(QKeySequence::Cut); });
-  standard(edit, QStringLiteral("Copy"), QKeySequence(Qt::CTRL | Qt::Key_C), []() { sendEditKey(QKeySequence::Copy); });
-  standard(edit, QStringLiteral("Paste"), QKeySequence(Qt::CTRL | Qt::Key_V),
-           []() { sendEditKey(QKeySequence::Paste); });
-  standard(edit, QStringLiteral("Select All"), QKeySequence(Qt::CTRL | Qt::Key_A),
-           []() { sendEditKey(QKeySequence::SelectAll); });
+  editItem(edit, QStringLiteral("Cu&t"), QKeySequence(Qt::CTRL | Qt::Key_X), QKeySequence::Cut);
+  editItem(edit, QStringLiteral("&Copy"), QKeySequence(Qt::CTRL | Qt::Key_C), QKeySequence::Copy);
+  editItem(edit, QStringLiteral("&Paste"), QKeySequence(Qt::CTRL | Qt::Key_V), QKeySequence::Paste);
+  editItem(edit, QStringLiteral("Select &All"), QKeySequence(Qt::CTRL | Qt::Key_A), QKeySequence::SelectAll);
 
-  QMenu* view = addMenu(QStringLiteral("View"));
-  command(view, QStringLiteral("Search Notes"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F),
+  QMenu* view = addMenu(QStringLiteral("&View"));
+  command(view, QStringLiteral("&Search Notes"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F),
           QStringLiteral("focusSearch"));
   view->addSeparator();
-  command(view, QStringLiteral("Toggle Tags Sidebar"), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_T),
+  command(view, QStringLiteral("Toggle &Tags Sidebar"), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_T),
           QStringLiteral("toggleTags"));
-  command(view, QStringLiteral("Toggle Notes List"), QKeySequence(Qt::CTRL | Qt::Key_Backslash),
+  command(view, QStringLiteral("Toggle &Notes List"), QKeySequence(Qt::CTRL | Qt::Key_Backslash),
           QStringLiteral("toggleNotes"));
-  command(view, QStringLiteral("Focus on Note"), {}, QStringLiteral("focusNote"));
+  command(view, QStringLiteral("&Focus on Note"), {}, QStringLiteral("focusNote"));
   view->addSeparator();
-  standard(view, QStringLiteral("Enter Full Screen"), QKeySequence(Qt::Key_F11), [this]() {
+  standard(view, QStringLiteral("&Enter Full Screen"), QKeySequence(Qt::Key_F11), [this]() {
     _window->isFullScreen() ? _window->showNormal() : _window->showFullScreen();
   });
 
-  QMenu* windowMenu = addMenu(QStringLiteral("Window"));
-  standard(windowMenu, QStringLiteral("Minimize"), QKeySequence(Qt::CTRL | Qt::Key_M),
+  QMenu* windowMenu = addMenu(QStringLiteral("&Window"));
+  standard(windowMenu, QStringLiteral("Mi&nimize"), QKeySequence(Qt::CTRL | Qt::Key_M),
            [this]() { _window->showMinimized(); });
-  standard(windowMenu, QStringLiteral("Zoom"), {}, [this]() {
+  standard(windowMenu, QStringLiteral("&Zoom"), {}, [this]() {
     _window->isMaximized() ? _window->showNormal() : _window->showMaximized();
   });
   windowMenu->addSeparator();
-  standard(windowMenu, QStringLiteral("Bring All to Front"), {}, [this]() {
+  standard(windowMenu, QStringLiteral("&Bring All to Front"), {}, [this]() {
     _window->raise();
     _window->activateWindow();
   });
 
+  connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+    if (now == this && old != this) _keyboardFrom = old;
+  });
   hide();
   qApp->installEventFilter(this);
 }
@@ -99,15 +91,32 @@ QAction* MenuBar::standard(QMenu* menu, const QString& text, const QKeySequence&
   return a;
 }
 
+QAction* MenuBar::editItem(QMenu* menu, const QString& text, const QKeySequence& shortcut,
+                          QKeySequence::StandardKey key) {
+  QAction* a = standard(menu, text, shortcut, [this, key]() { sendEditKey(key); });
+  _editItems << a;
+  return a;
+}
+
 void MenuBar::sendEditKey(QKeySequence::StandardKey key) {
   QWidget* target = QApplication::focusWidget();
+  if (target == this && _keyboardFrom) {
+    // The bar gives the keyboard back, leaving its own navigation, and the key follows.
+    target = _keyboardFrom;
+    target->setFocus(Qt::MenuBarFocusReason);
+  }
   const QList<QKeySequence> bindings = QKeySequence::keyBindings(key);
-  if (!target || bindings.isEmpty()) return;
+  if (!target || target == this || target->window() != _window || bindings.isEmpty()) return;
   const QKeyCombination combo = bindings.first()[0];
   QKeyEvent press(QEvent::KeyPress, combo.key(), combo.keyboardModifiers());
   QKeyEvent release(QEvent::KeyRelease, combo.key(), combo.keyboardModifiers());
+  // A key sent to a widget first asks the shortcuts, these items' own among them: they
+  // stand aside while it travels, so the key reaches the widget once and never comes
+  // back here.
+  for (QAction* a : std::as_const(_editItems)) a->setEnabled(false);
   QApplication::sendEvent(target, &press);
   QApplication::sendEvent(target, &release);
+  for (QAction* a : std::as_const(_editItems)) a->setEnabled(true);
 }
 
 bool MenuBar::eventFilter(QObject* watched, QEvent* event) {

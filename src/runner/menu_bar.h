@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QList>
 #include <QMenuBar>
+#include <QPointer>
 
 #include <functional>
 
@@ -9,6 +11,7 @@ class MethodChannel;
 // The application's menu bar. Seven items are App's own commands, sent on
 // "corvel/menu"; the rest are the desktop's standard commands. The bar hides until Alt
 // is pressed alone (the window draws its own title bar); its shortcuts work either way.
+// Menus and items carry mnemonics, as Linux menus do.
 class MenuBar : public QMenuBar {
   Q_OBJECT
  public:
@@ -18,8 +21,13 @@ class MenuBar : public QMenuBar {
   void send(const QString& method) const;
 
   // The focused widget receives the editing key, so line edits and web views alike
-  // undo, cut, copy and paste their own content.
-  static void sendEditKey(QKeySequence::StandardKey key);
+  // undo, cut, copy and paste their own content; a widget with no use for the key
+  // leaves it unused. While the bar holds the keyboard (after Alt), the key goes to the
+  // widget the bar took it from.
+  void sendEditKey(QKeySequence::StandardKey key);
+
+  // What "Quit" runs; the application's quit unless replaced (a test sees it asked).
+  void setQuit(std::function<void()> quit) { _quit = std::move(quit); }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -28,8 +36,14 @@ class MenuBar : public QMenuBar {
   QAction* command(QMenu* menu, const QString& text, const QKeySequence& key, const QString& method);
   QAction* standard(QMenu* menu, const QString& text, const QKeySequence& key,
                     std::function<void()> action);
+  QAction* editItem(QMenu* menu, const QString& text, const QKeySequence& shortcut,
+                    QKeySequence::StandardKey key);
 
   QWidget* _window;
   const MethodChannel* _channel;
+  std::function<void()> _quit;
+  QList<QAction*> _editItems;
+  // The widget that held the keyboard before the bar took it.
+  QPointer<QWidget> _keyboardFrom;
   bool _altAlone = false;
 };

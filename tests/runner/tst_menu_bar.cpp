@@ -1,5 +1,7 @@
 #include <QLineEdit>
+#include <QListView>
 #include <QMenu>
+#include <QStringListModel>
 #include <QtTest>
 
 #include "platform/memory_secret_store.h"
@@ -11,11 +13,14 @@
 class TestMenuBar : public QObject {
   Q_OBJECT
 
+  // A label as it reads, without its mnemonic mark.
+  static QString plain(QString text) { return text.remove(QLatin1Char('&')); }
+
   QAction* item(MainWindow& w, const QString& menu, const QString& text) {
     for (QAction* top : w.menuBar()->actions()) {
-      if (top->text() != menu || !top->menu()) continue;
+      if (plain(top->text()) != menu || !top->menu()) continue;
       for (QAction* a : top->menu()->actions())
-        if (a->text() == text) return a;
+        if (plain(a->text()) == text) return a;
     }
     return nullptr;
   }
@@ -32,6 +37,7 @@ class TestMenuBar : public QObject {
     QTest::newRow("notes") << QKeySequence(Qt::CTRL | Qt::Key_Backslash) << "toggleNotes";
     QTest::newRow("redo sends nothing") << QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z) << "";
     QTest::newRow("full screen sends nothing") << QKeySequence(Qt::Key_F11) << "";
+    QTest::newRow("ctrl+h is not bound") << QKeySequence(Qt::CTRL | Qt::Key_H) << "";
   }
   void shortcutsSendOneCommandEach() {
     QFETCH(QKeySequence, keys);
@@ -68,11 +74,84 @@ class TestMenuBar : public QObject {
     QVERIFY(item(window, "Corvel", "Quit Corvel"));
     QVERIFY(item(window, "Window", "Bring All to Front"));
     QVERIFY(item(window, "Edit", "Select All"));
-    // Hide and Quit stand together, with no item that hides other applications.
+    // Linux has no services to list and minimises from the Window menu, with one key.
     QStringList texts;
-    for (QAction* a : window.menuBar()->actions().first()->menu()->actions()) texts << a->text();
-    QCOMPARE(texts.indexOf("Quit Corvel"), texts.indexOf("Hide Corvel") + 1);
+    for (QAction* a : window.menuBar()->actions().first()->menu()->actions()) texts << plain(a->text());
+    QVERIFY(!texts.contains("Services"));
+    QVERIFY(!texts.contains("Hide Corvel"));
     QVERIFY(!texts.contains("Hide Others"));
+    QAction* minimize = item(window, "Window", "Minimize");
+    QVERIFY(minimize);
+    QCOMPARE(minimize->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_M));
+    int minimizes = 0;
+    for (QAction* top : window.menuBar()->actions())
+      for (QAction* a : top->menu()->actions()) minimizes += plain(a->text()) == "Minimize";
+    QCOMPARE(minimizes, 1);
+  }
+
+  // Each menu and each item has a mnemonic of its own within its menu, and each item
+  // with a key is held by the window, so the key works while the bar hides.
+  void menusHaveMnemonicsAndTheirKeys() {
+    RecordingMessenger messenger;
+    MemorySecretStore secrets;
+    MainWindow window(&messenger, &secrets);
+    const auto mnemonicOf = [](const QString& text) {
+      const qsizetype at = text.indexOf(QLatin1Char('&'));
+      return at >= 0 && at + 1 < text.size() ? text[at + 1].toLower() : QChar();
+    };
+    QSet<QChar> menuMarks;
+    for (QAction* top : window.menuBar()->actions()) {
+      QVERIFY(top->menu());
+      const QChar mark = mnemonicOf(top->text());
+      QVERIFY2(!mark.isNull() && !menuMarks.contains(mark), qPrintable(top->text()));
+      menuMarks << mark;
+      QSet<QChar> itemMarks;
+      for (QAction* a : top->menu()->actions()) {
+        if (a->isSeparator()) continue;
+        const QChar itemMark = mnemonicOf(a->text());
+        QVERIFY2(!itemMark.isNull() && !itemMarks.contains(itemMark), qPrintable(a->text()));
+        itemMarks << itemMark;
+        QCOMPARE(a->text().count(QLatin1Char('&')), 1);
+        if (!a->shortcut().isEmpty()) QVERIFY2(window.actions().contains(a), qPrintable(a->text()));
+      }
+    }
+  }
+
+  // The edit keys on a widget that has no use for them (a list) leave it as it was: the
+  // key sent on to the widget does not come back to the menu's own shortcut.
+  void editKeysWhereTheyMeanNothing_data() {
+    QTest::addColumn<QKeySequence>("keys");
+    QTest::newRow("undo") << QKeySequence(Qt::CTRL | Qt::Key_Z);
+    QTest::newRow("redo") << QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z);
+    QTest::newRow("cut") << QKeySequence(Qt::CTRL | Qt::Key_X);
+    QTest::newRow("copy") << QKeySequence(Qt::CTRL | Qt::Key_C);
+    QTest::newRow("paste") << QKeySequence(Qt::CTRL | Qt::Key_V);
+    QTest::newRow("select all") << QKeySequence(Qt::CTRL | Qt::Key_A);
+  }
+  void editKeysWhereTheyMeanNothing() {
+    QFETCH(QKeySequence, keys);
+    RecordingMessenger messenger;
+    MemorySecretStore secrets;
+    MainWindow window(&messenger, &secrets);
+    QStringListModel rows({QStringLiteral("one"), QStringLiteral("two")});
+    auto* list = new QListView(window.host());
+    list->setModel(&rows);
+    list->setCurrentIndex(rows.index(0));
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    list->setFocus();
+    QTest::keySequence(list, keys);
+    TestWait::run(30);
+    QCOMPARE(rows.stringList(), (QStringList{"one", "two"}));
+    QVERIFY(list->hasFocus());
+    // Once the bar holds the keyboard, the key is for the widget it took it from.
+    window.menuBar()->show();
+    window.menuBar()->setFocus(Qt::MenuBarFocusReason);
+    QTest::keySequence(window.menuBar(), keys);
+    TestWait::run(30);
+    QCOMPARE(rows.stringList(), (QStringList{"one", "two"}));
+    QVERIFY(messenger.callsOn(QStringLiteral("corvel/menu")).isEmpty());
   }
 
   void editItemsActOnTheFocusedWidget() {
@@ -87,6 +166,13 @@ class TestMenuBar : public QObject {
     edit->setText(QStringLiteral("hello"));
     item(window, "Edit", "Select All")->trigger();
     QCOMPARE(edit->selectedText(), QStringLiteral("hello"));
+    // Also through the bar: the key goes to the field the bar took the keyboard from.
+    edit->deselect();
+    window.menuBar()->show();
+    window.menuBar()->setFocus(Qt::MenuBarFocusReason);
+    item(window, "Edit", "Select All")->trigger();
+    QCOMPARE(edit->selectedText(), QStringLiteral("hello"));
+    QVERIFY(edit->hasFocus());
     QVERIFY(messenger.callsOn(QStringLiteral("corvel/menu")).isEmpty());
   }
 };
