@@ -25,6 +25,7 @@
 #include "app/state/live_collaboration.h"
 #include "app/state/workspace_controller.h"
 #include "app/util/tag_rules.h"
+#include "app/util/user_presses.h"
 
 namespace {
 
@@ -307,6 +308,9 @@ void EditorCore::_registerHandlers() {
   on("editorFocus", [this](const QJsonArray& args, const Reply& reply) {
     reply();
     const bool focused = flagArg(args, 0);
+    // A report that comes after the keyboard went elsewhere (a click on another field, a
+    // dialog over the window) is old news: the page does not win the keyboard back.
+    if (focused && !_mayTakeKeyboard()) return runOrNot(_hooks.keyboardRefused);
     if (_workspace) _workspace->setEditorFocused(focused);
     if (focused) {
       emit dropAppFocusRequested();
@@ -566,9 +570,10 @@ void EditorCore::_showSelection(const QString& key, const std::optional<QString>
         return finish();
       }
       emit self->dropAppFocusRequested();
+      self->_askFocus();
       self->_bridge->callPage(QStringLiteral("focusTitle"), {}, [self, finish](const QVariant&) {
         if (!self) return;
-        runOrNot(self->_hooks.focusEditorNative);
+        self->_takeKeyboard();
         finish();
       });
     });
@@ -1143,8 +1148,19 @@ void EditorCore::openTags() {
 // ---- focus and commands ----------------------------------------------------------------------------
 
 void EditorCore::cmd(const QString& name) {
+  _askFocus();
   _bridge->callPage(QStringLiteral("cmd"), {name});
-  runOrNot(_hooks.focusEditorNative);
+  _takeKeyboard();
+}
+
+void EditorCore::_askFocus() { _focusAskedAt = userPressCount(); }
+
+bool EditorCore::_mayTakeKeyboard() const {
+  return !_hooks.mayTakeKeyboard || _hooks.mayTakeKeyboard(userPressCount() != _focusAskedAt);
+}
+
+void EditorCore::_takeKeyboard() {
+  if (_mayTakeKeyboard()) runOrNot(_hooks.focusEditorNative);
 }
 
 void EditorCore::attach() { runOrNot(_hooks.attach); }
@@ -1183,9 +1199,10 @@ void EditorCore::closeFind() {
 
 void EditorCore::refocusEditor(std::function<void()> done) {
   QPointer<EditorCore> self(this);
+  _askFocus();
   _bridge->callPage(QStringLiteral("refocusEditor"), {}, [self, done](const QVariant&) {
     if (!self) return;
-    runOrNot(self->_hooks.focusEditorNative);
+    self->_takeKeyboard();
     runOrNot(done);
   });
 }
