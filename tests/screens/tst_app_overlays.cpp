@@ -17,11 +17,16 @@
 #include "app/screens/settings/color_picker_dialog.h"
 #include "app/screens/settings/deed_confirm.h"
 #include "app/screens/shell/server_link_dialog.h"
+#include "app/screens/shell/wide_shell.h"
 #include "app/screens/tags/tag_dialogs.h"
 #include "app/screens/tags/tag_editor_dialog.h"
+#include "app/screens/tags/tag_pane.h"
 #include "app/state/editor_core.h"
+#include "app/state/tag_tree_model.h"
 #include "app/widgets/actions_popup.h"
 #include "app/widgets/date_picker_dialog.h"
+#include "app/widgets/dialog_card.h"
+#include "app/widgets/tag_tree.h"
 #include "app/widgets/time_picker_dialog.h"
 #include "x_app_env.h"
 
@@ -180,6 +185,48 @@ class TestAppOverlays : public QObject {
     }
     QTRY_VERIFY(!x.layer());
     QVERIFY(x.markdown().contains(QStringLiteral("The body stays as it is.")));
+  }
+
+  // A long menu opened low in the tag tree moves up into the window: its last row,
+  // "Delete tag", can be reached and chosen.
+  void tallMenuOpenedLowStaysInTheWindow() {
+    XApp& x = *_x;
+    for (int i = 0; i < 40; ++i)
+      x.app.store()->upsertNoteLocal(QStringLiteral("# T%1").arg(i), {QStringLiteral("tag%1").arg(i, 2, 10, QLatin1Char('0'))});
+    x.app.workspace().bumpRevision();
+    x.app.shell()->openTags();
+    TagPane* pane = x.app.shell()->tagPane();
+    QTRY_VERIFY(pane->isVisible());
+    TagTree* tree = pane->tree();
+    QWidget* window = x.app.window();
+    // The lowest row of the tree that the window shows.
+    QPoint at(-1, -1);
+    QTRY_VERIFY([&] {
+      for (int y = tree->viewport()->height() - 4; y > 0; y -= 4) {
+        const QPoint p(24, y);
+        const int row = tree->rowAt(p);
+        if (QApplication::widgetAt(tree->viewport()->mapToGlobal(p)) == tree->viewport() && row >= 0 &&
+            tree->treeModel()->row(row).kind == TagTreeModel::Kind::tag) {
+          at = p;
+          return tree->viewport()->mapTo(window, p).y() > window->height() - 200;
+        }
+      }
+      return false;
+    }());
+    x.x.click(tree->viewport(), at, 3);
+    QTRY_VERIFY(x.layer() && x.layer()->isSettled());
+    auto* menu = x.layer()->findChild<ActionsCard*>();
+    QVERIFY(menu);
+    const QRect inside(QPoint(0, 0), window->size());
+    QVERIFY2(inside.contains(x.layer()->contentRect()), "the menu leaves the window");
+    PopupRow* last = menu->rows().last();
+    QCOMPARE(last->action().label, QStringLiteral("Delete tag"));
+    QVERIFY(inside.contains(QRect(last->mapTo(window, QPoint(0, 0)), last->size())));
+    x.x.click(last);
+    QTRY_VERIFY(x.layer() && x.layer()->findChild<DialogCard*>() &&
+                x.layer()->findChild<DialogCard*>()->accessibleName().startsWith(QStringLiteral("Delete #tag")));
+    x.x.key(QStringLiteral("Escape"));
+    QTRY_VERIFY(!x.layer());
   }
 
  private:

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "app/screens/tags/tags_layout.h"
+#include "app/util/popup_placement.h"
 #include "app/widgets/chip_flow.h"
 #include "app/widgets/glass_card.h"
 #include "app/widgets/icon_painter.h"
@@ -197,7 +198,9 @@ ModalLayer* showTagEditor(QWidget* context, TagEditorCard::TagCallback onAdd, Ta
       [sizer](const QSize& window, const QSize&) {
         const int width = qMin(TagsLayout::kEditorMaxWidth, window.width() - 32);
         const int height = sizer ? sizer->heightForWidth(width) : 0;
-        return QRect(window.width() - 16 - width, window.height() - 76 - height, width, height);
+        return keepInWindow(QRectF(window.width() - 16 - width, window.height() - 76 - height, width, height),
+                            QSizeF(window))
+            .toRect();
       },
       [done = std::move(done)](std::optional<int>) {
         if (done) done();
