@@ -26,6 +26,7 @@
 #include "app/widgets/actions_popup.h"
 #include "app/widgets/date_picker_dialog.h"
 #include "app/widgets/dialog_card.h"
+#include "app/widgets/tag_pill_fab.h"
 #include "app/widgets/tag_tree.h"
 #include "app/widgets/time_picker_dialog.h"
 #include "x_app_env.h"
@@ -58,6 +59,9 @@ class TestAppOverlays : public QObject {
   void initTestCase() {
     _x = std::make_unique<XApp>();
     QVERIFY2(_x->start(kBody), "the app did not come up in the X server");
+    // Tags of another note: the tag editor suggests them.
+    _x->app.store()->upsertNoteLocal(QStringLiteral("# Other"), {QStringLiteral("reading"), QStringLiteral("recipes")});
+    _x->app.workspace().bumpRevision();
     QTRY_VERIFY(_x->markdown().contains(QStringLiteral("The body stays")));
   }
   void cleanupTestCase() { _x.reset(); }
@@ -185,6 +189,49 @@ class TestAppOverlays : public QObject {
     }
     QTRY_VERIFY(!x.layer());
     QVERIFY(x.markdown().contains(QStringLiteral("The body stays as it is.")));
+  }
+
+  // The tag pill of a note without tags opens the editor where it can be seen, and each
+  // tag added draws the card anew: every line apart, the whole card inside the window.
+  void tagEditorOfAnUntaggedNote() {
+    XApp& x = *_x;
+    auto* pill = x.app.editor()->findChild<TagPillFab*>();
+    QVERIFY(pill && pill->isVisible());
+    x.x.click(pill);
+    QTRY_VERIFY(x.layer() && x.layer()->isSettled());
+    auto* card = x.layer()->findChild<TagEditorCard*>();
+    QVERIFY(card);
+    QTRY_VERIFY(card->field()->hasFocus());
+    const auto drawnApart = [&] {
+      const QRect window(QPoint(0, 0), x.app.window()->size());
+      const QRect rest = x.layer()->contentRect();
+      if (!window.contains(rest)) return QStringLiteral("card %1,%2 %3x%4 leaves the window").arg(rest.x()).arg(rest.y()).arg(rest.width()).arg(rest.height());
+      const QRect inCard(QPoint(0, 0), card->size());
+      QList<QWidget*> parts{card->field()};
+      for (QPushButton* line : card->lines())
+        if (line->isVisible()) parts << line;
+      QList<QRect> taken;
+      for (QWidget* part : parts) {
+        const QRect r(part->mapTo(card, QPoint(0, 0)), part->size());
+        if (r.height() < part->sizeHint().height() || !inCard.contains(r))
+          return QStringLiteral("%1 is cut: %2 high at %3").arg(part->objectName()).arg(r.height()).arg(r.y());
+        for (const QRect& other : taken)
+          if (other.intersects(r)) return QStringLiteral("%1 drawn over another part").arg(part->objectName());
+        taken << r;
+      }
+      return QString();
+    };
+    QTRY_COMPARE(drawnApart(), QString());
+
+    x.x.type(QStringLiteral("alpha\n"));
+    QTRY_COMPARE(x.app.store()->getNote(x.noteId)->tags, QStringList{QStringLiteral("alpha")});
+    QTRY_COMPARE(card->chipCloseButtons().size(), 1);
+    QTRY_COMPARE(drawnApart(), QString());
+    x.x.type(QStringLiteral("re"));
+    QTRY_COMPARE(card->lines().size(), 3);  // two suggestions and "Create"
+    QTRY_COMPARE(drawnApart(), QString());
+    x.x.key(QStringLiteral("Escape"));
+    QTRY_VERIFY(!x.layer());
   }
 
   // A long menu opened low in the tag tree moves up into the window: its last row,
