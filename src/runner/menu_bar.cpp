@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMessageBox>
+#include <QScopedValueRollback>
 
 #include "platform/method_channel.h"
 
@@ -100,9 +101,15 @@ QAction* MenuBar::standard(QMenu* menu, const QString& text, const QKeySequence&
 }
 
 void MenuBar::sendEditKey(QKeySequence::StandardKey key) {
+  // A key sent by hand is first offered to the shortcuts again; a widget that does not
+  // claim it (a button, a list) would bring it back here, without end, until the stack
+  // overflowed. The key sent from here goes to the widget only.
+  static bool sending = false;
+  if (sending) return;
   QWidget* target = QApplication::focusWidget();
   const QList<QKeySequence> bindings = QKeySequence::keyBindings(key);
   if (!target || bindings.isEmpty()) return;
+  const QScopedValueRollback<bool> guard(sending, true);
   const QKeyCombination combo = bindings.first()[0];
   QKeyEvent press(QEvent::KeyPress, combo.key(), combo.keyboardModifiers());
   QKeyEvent release(QEvent::KeyRelease, combo.key(), combo.keyboardModifiers());
