@@ -65,6 +65,11 @@ class TestAppOverlays : public QObject {
     QTRY_VERIFY(_x->markdown().contains(QStringLiteral("The body stays")));
   }
   void cleanupTestCase() { _x.reset(); }
+  // Each case starts with nothing over the window, whatever the case before it left.
+  void init() {
+    while (ModalLayer* left = _x->layer()) left->finish(std::nullopt);
+    QTRY_VERIFY(!ModalLayer::topmost(_x->app.window()) && !_x->app.window()->findChild<ModalLayer*>());
+  }
 
   // Every overlay of the app. "outside" is what a click outside the card does: "stays"
   // (the card shakes, nothing is answered) or the answer it closes with. "enter" is the
