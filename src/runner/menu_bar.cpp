@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMessageBox>
+#include <QScopedValueRollback>
 
 #include "platform/method_channel.h"
 
@@ -99,6 +100,11 @@ QAction* MenuBar::editItem(QMenu* menu, const QString& text, const QKeySequence&
 }
 
 void MenuBar::sendEditKey(QKeySequence::StandardKey key) {
+  // A key sent by hand is first offered to the shortcuts again; a widget that does not
+  // claim it (a button, a list) would bring it back here, without end, until the stack
+  // overflowed. The key sent from here goes to the widget only.
+  static bool sending = false;
+  if (sending) return;
   QWidget* target = QApplication::focusWidget();
   if (target == this && _keyboardFrom) {
     // The bar gives the keyboard back, leaving its own navigation, and the key follows.
@@ -107,6 +113,7 @@ void MenuBar::sendEditKey(QKeySequence::StandardKey key) {
   }
   const QList<QKeySequence> bindings = QKeySequence::keyBindings(key);
   if (!target || target == this || target->window() != _window || bindings.isEmpty()) return;
+  const QScopedValueRollback<bool> guard(sending, true);
   const QKeyCombination combo = bindings.first()[0];
   QKeyEvent press(QEvent::KeyPress, combo.key(), combo.keyboardModifiers());
   QKeyEvent release(QEvent::KeyRelease, combo.key(), combo.keyboardModifiers());

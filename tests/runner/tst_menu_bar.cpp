@@ -2,6 +2,7 @@
 #include <QListView>
 #include <QMenu>
 #include <QStringListModel>
+#include <QPushButton>
 #include <QtTest>
 
 #include "platform/memory_secret_store.h"
@@ -9,6 +10,20 @@
 #include "runner/menu_bar.h"
 #include "support/recording_messenger.h"
 #include "support/test_wait.h"
+
+namespace {
+class KeyCounter : public QObject {
+ public:
+  explicit KeyCounter(int* presses) : _presses(presses) {}
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::KeyPress) ++*_presses;
+    return false;
+  }
+
+ private:
+  int* _presses;
+};
+}  // namespace
 
 class TestMenuBar : public QObject {
   Q_OBJECT
@@ -174,6 +189,29 @@ class TestMenuBar : public QObject {
     QCOMPARE(edit->selectedText(), QStringLiteral("hello"));
     QVERIFY(edit->hasFocus());
     QVERIFY(messenger.callsOn(QStringLiteral("corvel/menu")).isEmpty());
+  }
+
+  // An edit item with the keyboard on a widget that takes no edit keys (a button): the
+  // item comes back, and the key reaches the button at most once; nothing loops.
+  void editItemsOnAWidgetWithoutEditing_data() {
+    QTest::addColumn<QString>("text");
+    for (const char* text : {"Undo", "Redo", "Cut", "Copy", "Paste", "Select All"}) QTest::newRow(text) << text;
+  }
+  void editItemsOnAWidgetWithoutEditing() {
+    QFETCH(QString, text);
+    RecordingMessenger messenger;
+    MemorySecretStore secrets;
+    MainWindow window(&messenger, &secrets);
+    auto* button = new QPushButton(QStringLiteral("Plain"), window.host());
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    button->setFocus();
+    int presses = 0;
+    KeyCounter counter(&presses);
+    button->installEventFilter(&counter);
+    item(window, "Edit", text)->trigger();
+    QVERIFY2(presses <= 1, qPrintable(QString::number(presses)));
   }
 };
 

@@ -53,6 +53,34 @@ class TestPopupPlacement : public QObject {
     QCOMPARE(p.card, card);
     QCOMPARE(p.scaleFromTopLeft, fromTopLeft);
   }
+
+  // Whatever the anchor, a card that fits the window lies wholly inside it, 8 from the
+  // edges: a tall one opened low moves up, a wide one opened at the right moves left.
+  void tallAndWideCardsStayInside_data() {
+    QTest::addColumn<QSizeF>("card");
+    QTest::addColumn<OptPoint>("anchor");
+    QTest::addColumn<OptRect>("anchorRect");
+    QTest::addColumn<QRectF>("placed");
+    const QSizeF tall(240, 330);
+    QTest::newRow("point near the bottom, tall menu")
+        << tall << OptPoint(QPointF(60, 690)) << OptRect() << QRectF(60, 362, 240, 330);
+    QTest::newRow("point in the lower half, tall menu")
+        << tall << OptPoint(QPointF(60, 470)) << OptRect() << QRectF(60, 362, 240, 330);
+    QTest::newRow("point high up: as given") << tall << OptPoint(QPointF(60, 100)) << OptRect() << QRectF(60, 100, 240, 330);
+    QTest::newRow("point at the right, wide card")
+        << QSizeF(400, 100) << OptPoint(QPointF(900, 100)) << OptRect() << QRectF(592, 100, 400, 100);
+    QTest::newRow("rect in the upper half, card taller than the room below")
+        << QSizeF(240, 500) << OptPoint() << OptRect(QRectF(100, 300, 40, 30)) << QRectF(100, 192, 240, 500);
+    QTest::newRow("taller than the window: 8 from the top, cut to the room")
+        << QSizeF(240, 900) << OptPoint(QPointF(60, 300)) << OptRect() << QRectF(60, 8, 240, 684);
+  }
+  void tallAndWideCardsStayInside() {
+    QFETCH(QSizeF, card);
+    QFETCH(OptPoint, anchor);
+    QFETCH(OptRect, anchorRect);
+    QFETCH(QRectF, placed);
+    QCOMPARE(placePopup(QSizeF(1000, 700), card, anchor, anchorRect).card, placed);
+  }
 };
 
 QTEST_GUILESS_MAIN(TestPopupPlacement)

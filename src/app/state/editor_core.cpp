@@ -26,6 +26,7 @@
 #include "app/state/live_collaboration.h"
 #include "app/state/workspace_controller.h"
 #include "app/util/tag_rules.h"
+#include "app/util/user_presses.h"
 
 namespace {
 
@@ -335,6 +336,9 @@ void EditorCore::_registerHandlers() {
   on("editorFocus", [this](const QJsonArray& args, const Reply& reply) {
     reply();
     const bool focused = flagArg(args, 0);
+    // A report that comes after the keyboard went elsewhere (a click on another field, a
+    // dialog over the window) is old news: the page does not win the keyboard back.
+    if (focused && !_mayTakeKeyboard()) return runOrNot(_hooks.keyboardRefused);
     if (_workspace) _workspace->setEditorFocused(focused);
     if (focused) {
       emit dropAppFocusRequested();
@@ -638,9 +642,10 @@ void EditorCore::_showSelection(const QString& key, const std::optional<QString>
         return finish();
       }
       emit self->dropAppFocusRequested();
+      self->_askFocus();
       self->_bridge->callPage(QStringLiteral("focusTitle"), {}, [self, finish](const QVariant&) {
         if (!self) return;
-        runOrNot(self->_hooks.focusEditorNative);
+        self->_takeKeyboard();
         finish();
       });
     });
@@ -1299,8 +1304,19 @@ void EditorCore::openTags() {
 void EditorCore::cmd(const QString& name) {
   // The formatting commands are the page's: the plain-text view has none.
   if (_plainView) return;
+  _askFocus();
   _bridge->callPage(QStringLiteral("cmd"), {name});
-  runOrNot(_hooks.focusEditorNative);
+  _takeKeyboard();
+}
+
+void EditorCore::_askFocus() { _focusAskedAt = userPressCount(); }
+
+bool EditorCore::_mayTakeKeyboard() const {
+  return !_hooks.mayTakeKeyboard || _hooks.mayTakeKeyboard(userPressCount() != _focusAskedAt);
+}
+
+void EditorCore::_takeKeyboard() {
+  if (_mayTakeKeyboard()) runOrNot(_hooks.focusEditorNative);
 }
 
 void EditorCore::attach() { runOrNot(_hooks.attach); }
@@ -1343,9 +1359,10 @@ void EditorCore::refocusEditor(std::function<void()> done) {
     return runOrNot(done);
   }
   QPointer<EditorCore> self(this);
+  _askFocus();
   _bridge->callPage(QStringLiteral("refocusEditor"), {}, [self, done](const QVariant&) {
     if (!self) return;
-    runOrNot(self->_hooks.focusEditorNative);
+    self->_takeKeyboard();
     runOrNot(done);
   });
 }

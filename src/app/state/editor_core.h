@@ -68,6 +68,11 @@ class EditorCore : public QObject {
     std::function<void(bool isCreate, std::function<void(std::optional<Position>)> done)> captureLocation;
     // The window channel's "focusEditor"; failures are the hook's own business.
     std::function<void()> focusEditorNative;
+    // Whether the page may take the window's keyboard now; `clickedSince` tells that the
+    // user has clicked somewhere since the editor last asked for it. None: it may.
+    std::function<bool(bool clickedSince)> mayTakeKeyboard;
+    // The page said it holds the focus while it may not take the keyboard.
+    std::function<void()> keyboardRefused;
     // Attachment opening and sharing (path relative to the server, file name).
     std::function<void(const QString& path, const QString& name)> openOrShareAttachment;
     // Files the page hands over ("onFiles" with a list), and the Attach menu (without one).
@@ -284,6 +289,12 @@ class EditorCore : public QObject {
   QPointer<CorvelClient> _client;
   Observable<AppearanceSpec>* _appearance = nullptr;
   Hooks _hooks;
+  // The user's click count when the editor last asked the page for the focus.
+  quint64 _focusAskedAt = 0;
+  void _askFocus();
+  // The window's keyboard goes to the page, unless it may not take it now.
+  void _takeKeyboard();
+  bool _mayTakeKeyboard() const;
   EditorPageBridge* _bridge = nullptr;
   std::function<QDateTime()> _now;
 

@@ -5,7 +5,17 @@
 namespace {
 // Like clamp, but a range whose ends cross (a tiny window) keeps the lower bound.
 double clampTo(double v, double lo, double hi) { return std::max(lo, std::min(v, hi)); }
+constexpr double kEdge = 8;
 }  // namespace
+
+QRectF keepInWindow(const QRectF& card, const QSizeF& window) {
+  const double roomW = std::max(0.0, window.width() - 2 * kEdge);
+  const double roomH = std::max(0.0, window.height() - 2 * kEdge);
+  const QSizeF size(std::min(card.width(), roomW), std::min(card.height(), roomH));
+  const double left = clampTo(card.left(), kEdge, kEdge + roomW - size.width());
+  const double top = clampTo(card.top(), kEdge, kEdge + roomH - size.height());
+  return QRectF(QPointF(left, top), size);
+}
 
 PopupPlacement placePopup(const QSizeF& window, const QSizeF& card, const std::optional<QPointF>& anchor,
                           const std::optional<QRectF>& anchorRect) {
@@ -36,6 +46,8 @@ PopupPlacement placePopup(const QSizeF& window, const QSizeF& card, const std::o
     out.card = QRectF(QPointF((W - fitted.width()) / 2, (H - fitted.height()) / 2), fitted);
     return out;
   }
-  out.card = QRectF(origin, card);
+  // The fixed limits above suit a short, narrow card; a taller or wider one is moved
+  // further in, up from the bottom edge or left from the right one.
+  out.card = keepInWindow(QRectF(origin, card), window);
   return out;
 }

@@ -14,5 +14,10 @@ struct PopupPlacement {
   bool scaleFromTopLeft = false;
 };
 
+// The card moved (never resized, unless it is larger than the room) so that it lies
+// wholly inside the window, 8 pixels from every edge: every pop-up card passes its
+// resting place through this, so that no part of it (a menu's last row) is out of reach.
+QRectF keepInWindow(const QRectF& card, const QSizeF& window);
+
 PopupPlacement placePopup(const QSizeF& window, const QSizeF& card, const std::optional<QPointF>& anchor,
                           const std::optional<QRectF>& anchorRect);

@@ -1,6 +1,8 @@
 #include "app/widgets/dialog_card.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -43,6 +45,8 @@ DialogCard::DialogCard(const QString& title, QWidget* parent) : QFrame(parent) {
   _buttons->addStretch(1);
   outer->addLayout(_buttons);
   setAccessibleName(title);
+  // The card holds the keyboard when none of its controls asks for it.
+  setFocusPolicy(Qt::StrongFocus);
 }
 
 QPushButton* DialogCard::addButton(const QString& text, bool filled, bool destructive, QSize minimum) {
@@ -67,6 +71,7 @@ QPushButton* DialogCard::addButton(const QString& text, bool filled, bool destru
                               .arg(css(theme.primary)).arg(radius).arg(css(withAlpha(theme.primary, 0.1))));
   }
   _buttons->addWidget(button);
+  if (filled) _primary = button;
   return button;
 }
 
@@ -94,15 +99,29 @@ void DialogCard::paintEvent(QPaintEvent*) {
   p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), _radius, _radius);
 }
 
-ModalLayer* DialogCard::open(QWidget* context, DialogCard* card, std::function<void(std::optional<int>)> closed) {
+void DialogCard::keyPressEvent(QKeyEvent* event) {
+  if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+      (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+    auto* focused = qobject_cast<QPushButton*>(QApplication::focusWidget());
+    QPushButton* button = focused && isAncestorOf(focused) ? focused : _primary;
+    if (button && button->isEnabled()) button->click();
+    event->accept();
+    return;
+  }
+  QFrame::keyPressEvent(event);
+}
+
+ModalLayer* DialogCard::open(QWidget* context, DialogCard* card, std::function<void(std::optional<int>)> closed,
+                             bool outsideCancels) {
   ModalLayer::Style style;
+  style.dismissible = outsideCancels;
   style.barrier = QColor(0, 0, 0, 138);
   style.label = card->accessibleName();
   style.shadow = QColor(0, 0, 0, 70);
   style.shadowOffsetY = 6;
   style.shadowBlurRadius = 24;
   style.cornerRadius = 14;
-  return ModalLayer::open(
+  ModalLayer* layer = ModalLayer::open(
       context, card, style,
       [](const QSize& window, const QSize& content) {
         QRect r(QPoint(0, 0), content.boundedTo(window - QSize(48, 48)));
@@ -110,4 +129,6 @@ ModalLayer* DialogCard::open(QWidget* context, DialogCard* card, std::function<v
         return r;
       },
       std::move(closed));
+  layer->content()->setFocus(Qt::PopupFocusReason);
+  return layer;
 }

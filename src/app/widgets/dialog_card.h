@@ -26,14 +26,20 @@ class DialogCard : public QFrame {
   QLabel* addText(const QString& text, int maxWidth = 320);
   void setCornerRadius(qreal radius);
 
-  // Opens the card centred over the window of `context`, on a dark barrier.
-  static ModalLayer* open(QWidget* context, DialogCard* card, std::function<void(std::optional<int>)> closed);
+  // Opens the card centred over the window of `context`, on a dark barrier. As a desktop
+  // dialog, a click outside it does nothing but shake it, unless `outsideCancels` (then
+  // it closes with no value, as Cancel does).
+  static ModalLayer* open(QWidget* context, DialogCard* card, std::function<void(std::optional<int>)> closed,
+                          bool outsideCancels = false);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  // Enter presses the focused button, else the filled one.
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   QVBoxLayout* _content = nullptr;
   QHBoxLayout* _buttons = nullptr;
+  QPushButton* _primary = nullptr;
   qreal _radius = 14;
 };

@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QVariantAnimation>
+#include <cmath>
 
 #include "app/util/image_blur.h"
 #include "app/widgets/key_bindings.h"
@@ -35,6 +36,7 @@ ModalLayer::ModalLayer(QWidget* window, QWidget* content, const Style& style, Pl
   show();
   raise();
   setFocus(Qt::PopupFocusReason);
+  connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { holdFocus(now); });
   // Escape is the layer's own binding, so it wins over every binding of the window.
   auto* keys = new KeyBindings(this);
   keys->add(plainActivator(Qt::Key_Escape), [this] { finish(std::nullopt); });
@@ -74,6 +76,43 @@ ModalLayer* ModalLayer::topmost(QWidget* window) {
     if (layer && !layer->isClosing()) top = layer;
   }
   return top;
+}
+
+void ModalLayer::holdFocus(QWidget* now) {
+  if (!now || _closing) return;
+  if (now == this || isAncestorOf(now)) {
+    _focusInside = now;
+    return;
+  }
+  // Something under the layer took the keyboard (a late answer of the web page, a
+  // timer): it goes back to where it was inside the layer. A layer above this one, or
+  // another window, is no concern of this one.
+  QWidget* win = parentWidget();
+  if (!win || now->window() != win->window() || topmost(win) != this) return;
+  QWidget* back = _focusInside && _focusInside->isVisible() ? _focusInside.data() : this;
+  back->setFocus(Qt::PopupFocusReason);
+}
+
+void ModalLayer::shake() {
+  ++_refusedClicks;
+  QApplication::beep();
+  if (!_settled || _shake) return;
+  auto* animation = new QVariantAnimation(this);
+  _shake = animation;
+  animation->setDuration(WidgetsLayout::kModalAnimationMs * 3);
+  animation->setStartValue(0.0);
+  animation->setEndValue(1.0);
+  connect(animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+    // Three damped swings, 6 px to each side.
+    const double t = v.toDouble();
+    const int dx = qRound(6 * (1 - t) * std::sin(t * 6 * M_PI));
+    _content->setGeometry(_rest.translated(dx, 0));
+  });
+  connect(animation, &QObject::destroyed, this, [this] {
+    _shake = nullptr;
+    if (!_closing) applyProgress(_t);
+  });
+  animation->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 void ModalLayer::relayout() {
@@ -147,9 +186,21 @@ void ModalLayer::paintEvent(QPaintEvent*) {
   p.drawImage(card.topLeft() + QPoint(-pad, -pad + int(_style.shadowOffsetY)), _shadow);
 }
 
+bool ModalLayer::event(QEvent* event) {
+  // A key that nothing inside the layer took stops here: the window's shortcuts (its
+  // menu's, the editor's) belong to what lies below.
+  if (event->type() == QEvent::ShortcutOverride && !_closing) {
+    event->accept();
+    return true;
+  }
+  return QWidget::event(event);
+}
+
 void ModalLayer::mousePressEvent(QMouseEvent* event) {
   event->accept();
-  if (_style.dismissible && !_content->geometry().contains(event->position().toPoint())) finish(std::nullopt);
+  if (_content->geometry().contains(event->position().toPoint())) return;
+  if (_style.dismissible) finish(std::nullopt);
+  else shake();
 }
 
 void ModalLayer::keyPressEvent(QKeyEvent* event) {

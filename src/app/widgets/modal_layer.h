@@ -17,11 +17,15 @@ class QGraphicsOpacityEffect;
 // with no value; the content closes it with a value through finish(). The result is
 // delivered once, when the layer starts to close, and the layer deletes itself after
 // its closing animation. No event loop is nested: callers continue in the callback.
+// While open, the window below is blocked as a desktop dialog blocks its parent: no
+// key reaches it (the window's shortcuts included), the keyboard focus cannot be moved
+// under the layer, and a click on a barrier that does not close gives the card a shake.
 class ModalLayer : public QWidget {
   Q_OBJECT
  public:
   struct Style {
     QColor barrier = QColor(0, 0, 0, 20);
+    // A click on the barrier closes the layer (with no value); otherwise it shakes the card.
     bool dismissible = true;
     QString label = QStringLiteral("Menu");  // the barrier's accessibility name
     // The content's drop shadow, painted on the barrier around the content's rectangle.
@@ -66,9 +70,12 @@ class ModalLayer : public QWidget {
 
   // The topmost open layer of a window, if any.
   static ModalLayer* topmost(QWidget* window);
+  // How many times a click on the barrier was refused (the card shook).
+  int refusedClicks() const { return _refusedClicks; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  bool event(QEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -77,6 +84,8 @@ class ModalLayer : public QWidget {
  private:
   ModalLayer(QWidget* window, QWidget* content, const Style& style, Placement placement, Closed closed);
   void applyProgress(double t);
+  void holdFocus(QWidget* now);
+  void shake();
 
   QWidget* _content = nullptr;
   Style _style;
@@ -92,4 +101,7 @@ class ModalLayer : public QWidget {
   QVariantAnimation* _animation = nullptr;
   QGraphicsOpacityEffect* _fade = nullptr;
   QPointer<QWidget> _previousFocus;
+  QPointer<QWidget> _focusInside;
+  QVariantAnimation* _shake = nullptr;
+  int _refusedClicks = 0;
 };

@@ -121,8 +121,27 @@ EditorPane::EditorPane(CorvelClient* client, std::shared_ptr<LocalStore> store, 
     // The runner gives the web view the window's keyboard focus; a failure changes nothing.
     QPointer<Messenger> channelMessenger(messenger);
     hooks.focusEditorNative = [channelMessenger, self = QPointer<EditorPane>(this)] {
-      if (self) self->_resyncPageFocus();
+      // A dialog over the window keeps the keyboard until it closes.
+      if (!self || ModalLayer::topmost(self->window())) return;
+      self->_resyncPageFocus();
       if (channelMessenger) MethodChannel(channelMessenger, QStringLiteral("corvel/window")).invokeMethod(QStringLiteral("focusEditor"));
+    };
+  }
+  if (!hooks.mayTakeKeyboard) {
+    hooks.mayTakeKeyboard = [self = QPointer<EditorPane>(this)](bool clickedSince) {
+      if (!self || ModalLayer::topmost(self->window())) return false;
+      // A click since the editor asked put the keyboard where the user wants it.
+      QWidget* focused = QApplication::focusWidget();
+      return !clickedSince || !focused || self->_isWebWidget(focused);
+    };
+  }
+  if (!hooks.keyboardRefused) {
+    hooks.keyboardRefused = [self = QPointer<EditorPane>(this)] {
+      if (!self || !self->_workspace) return;
+      // Under a dialog the page keeps its caret for the keys typed once it closes;
+      // elsewhere the page lets go, so that the editor-focused flag tells the truth.
+      if (ModalLayer::topmost(self->window())) self->_workspace->setEditorFocused(false);
+      else self->_workspace->requestEditorBlur();
     };
   }
   if (!hooks.openExternalUrl) hooks.openExternalUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
@@ -304,6 +323,7 @@ EditorPane::EditorPane(CorvelClient* client, std::shared_ptr<LocalStore> store, 
 
   connect(_core, &EditorCore::stateChanged, this, &EditorPane::_rebuild);
   connect(_core, &EditorCore::dropAppFocusRequested, this, [this] {
+    if (ModalLayer::topmost(window())) return;
     QWidget* focused = QApplication::focusWidget();
     if (focused && !_isWebWidget(focused)) focused->clearFocus();
   });

@@ -12,6 +12,7 @@
 #include "app/screens/editor/note_info_row.h"
 #include "app/util/futures.h"
 #include "app/util/note_info_text.h"
+#include "app/util/popup_placement.h"
 #include "app/util/time_utils.h"
 #include "app/widgets/date_picker_dialog.h"
 #include "app/widgets/modal_layer.h"
@@ -183,7 +184,7 @@ ModalLayer* showNoteInfoPopup(QWidget* context, NoteInfoInputs inputs, std::func
       [sizer](const QSize& window, const QSize&) {
         const int width = qMin(EditorLayout::kInfoCardMaxWidth, window.width() - 24);
         const int height = qMin(sizer ? sizer->heightForWidth(width) : 0, qMax(0, window.height() - 56 - 12));
-        return QRect(window.width() - 12 - width, 56, width, height);
+        return keepInWindow(QRectF(window.width() - 12 - width, 56, width, height), QSizeF(window)).toRect();
       },
       [done = std::move(done)](std::optional<int>) {
         if (done) done();

@@ -230,7 +230,7 @@ void NoteVersionsScreen::_restore(qint64 number) {
   QPointer<NoteVersionsScreen> self(this);
   ModalLayer* layer = DialogCard::open(this, card, [self, number](std::optional<int> result) {
     if (self && result.value_or(0) == 1) self->_requestRestore(number);
-  });
+  }, /*outsideCancels=*/true);
   connect(cancel, &QPushButton::clicked, layer, [layer] { layer->finish(0); });
   connect(confirm, &QPushButton::clicked, layer, [layer] { layer->finish(1); });
   confirm->setFocus();

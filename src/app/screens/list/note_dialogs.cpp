@@ -55,7 +55,7 @@ ModalLayer* confirmTrashNote(QWidget* context, const QString& noteTitle, std::fu
     // The tick counts only together with "Move to Trash".
     if (go && dontAsk && dontAsk->isChecked()) AppPrefs::setConfirmTrash(false);
     if (host && done) done(go);
-  });
+  }, /*outsideCancels=*/true);
   QObject::connect(cancel, &QPushButton::clicked, layer, [layer] { layer->finish(0); });
   QObject::connect(move, &QPushButton::clicked, layer, [layer] { layer->finish(1); });
   return layer;
@@ -119,7 +119,7 @@ ModalLayer* showSaveNoteTemplateDialog(QWidget* context, const QString& body,
     std::optional<NoteTemplate> saved;
     if (result && !name->isEmpty()) saved = saveNoteAsTemplate(body, *name);
     if (host && done) done(saved);
-  });
+  }, /*outsideCancels=*/true);
   auto accept = [layer, field, name] {
     *name = field->text().trimmed();
     layer->finish(1);

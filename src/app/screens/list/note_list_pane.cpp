@@ -348,15 +348,10 @@ void NoteListPane::applyOptions() {
 
 bool NoteListPane::eventFilter(QObject* watched, QEvent* event) {
   if (watched == _search && event->type() == QEvent::MouseButtonPress && _ws) {
-    // The field takes the focus only from an editor that gave it up first.
-    const bool editorHeld = _ws->editorFocused();
+    // The press has already given the field the keyboard (a click always may: see
+    // syncSelection); the editor lets go of its caret, so that nothing it still has
+    // in flight takes the keyboard back.
     _ws->requestEditorBlur();
-    if (editorHeld) {
-      QPointer<QLineEdit> field(_search);
-      QTimer::singleShot(0, this, [field] {
-        if (field) field->setFocus(Qt::MouseFocusReason);
-      });
-    }
   }
   return QWidget::eventFilter(watched, event);
 }
@@ -428,7 +423,11 @@ void NoteListPane::syncState() {
 void NoteListPane::syncSelection() {
   if (_ws) {
     _model.setSelectedId(_ws->composingNew() ? std::nullopt : _ws->selectedNoteId());
-    _search->setFocusPolicy(_ws->editorFocused() ? Qt::NoFocus : Qt::StrongFocus);
+    // While the editor holds the keyboard, Tab does not move it into the field; a click
+    // does. Without focus at the press, Qt would hand the keyboard to the nearest parent
+    // that takes clicks, the editor would drop its flag on that move, and the field
+    // would be left without the keyboard and the keys typed next lost.
+    _search->setFocusPolicy(_ws->editorFocused() ? Qt::ClickFocus : Qt::StrongFocus);
   }
 }
 

@@ -65,7 +65,7 @@ ModalLayer* confirmServerLink(QWidget* context, const ServerLinkPrompt& prompt, 
   QPointer<QWidget> host(context);
   ModalLayer* layer = DialogCard::open(context, card, [host, done = std::move(done)](std::optional<int> result) {
     if (host && done) done(result.value_or(0) == 1);
-  });
+  }, /*outsideCancels=*/true);
   QObject::connect(cancel, &QPushButton::clicked, layer, [layer] { layer->finish(0); });
   QObject::connect(confirm, &QPushButton::clicked, layer, [layer] { layer->finish(1); });
   auto* keys = new KeyBindings(layer);

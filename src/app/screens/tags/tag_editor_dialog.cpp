@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "app/screens/tags/tags_layout.h"
+#include "app/util/popup_placement.h"
 #include "app/widgets/chip_flow.h"
 #include "app/widgets/glass_card.h"
 #include "app/widgets/icon_painter.h"
@@ -119,7 +120,22 @@ QList<QPushButton*> TagEditorCard::lines() const {
   return out;
 }
 
-int TagEditorCard::heightForWidth(int width) const { return layout()->totalHeightForWidth(width); }
+int TagEditorCard::heightForWidth(int width) const {
+  // Without a chip row shown (a note with no tags) nothing in the column wraps, and the
+  // column's height for a width is not defined: its size hint's height is the height.
+  // Measured as drawn: the lines' style sheet (their padding) counts only once polished.
+  ensurePolished();
+  QLayout* column = layout();
+  return column->hasHeightForWidth() ? column->totalHeightForWidth(width) : column->totalSizeHint().height();
+}
+
+bool TagEditorCard::event(QEvent* event) {
+  const bool handled = QWidget::event(event);
+  // The parts' sizes settle when their layouts run, after the rebuild that changed them:
+  // the card is placed again for the height they take then.
+  if (event->type() == QEvent::LayoutRequest) emit contentChanged();
+  return handled;
+}
 
 QSize TagEditorCard::sizeHint() const {
   return QSize(TagsLayout::kEditorMaxWidth, heightForWidth(TagsLayout::kEditorMaxWidth));
@@ -160,7 +176,11 @@ void TagEditorCard::rebuild() {
   if (_chips->isVisible()) _chips->resize(_chips->width(), _chips->heightForWidth(_chips->width()));
 
   while (QLayoutItem* item = _linesLayout->takeAt(0)) {
-    if (QWidget* w = item->widget()) w->deleteLater();
+    // Hidden at once: until it is deleted, an old line would be drawn under the new ones.
+    if (QWidget* w = item->widget()) {
+      w->hide();
+      w->deleteLater();
+    }
     delete item;
   }
   for (const QString& suggestion : _state.suggestionLines()) {
@@ -198,7 +218,9 @@ ModalLayer* showTagEditor(QWidget* context, TagEditorCard::TagCallback onAdd, Ta
       [sizer](const QSize& window, const QSize&) {
         const int width = qMin(TagsLayout::kEditorMaxWidth, window.width() - 32);
         const int height = sizer ? sizer->heightForWidth(width) : 0;
-        return QRect(window.width() - 16 - width, window.height() - 76 - height, width, height);
+        return keepInWindow(QRectF(window.width() - 16 - width, window.height() - 76 - height, width, height),
+                            QSizeF(window))
+            .toRect();
       },
       [done = std::move(done)](std::optional<int>) {
         if (done) done();

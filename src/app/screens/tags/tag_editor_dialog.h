@@ -33,6 +33,9 @@ class TagEditorCard : public QWidget {
   int heightForWidth(int width) const override;
   QSize sizeHint() const override;
 
+ protected:
+  bool event(QEvent* event) override;
+
  signals:
   // The content changed size: the layer places the card again.
   void contentChanged();
