@@ -268,10 +268,10 @@ class EditorCore : public QObject {
                 std::optional<qint64> seen = std::nullopt);
   void _notePageInput(const QJsonValue& count);
   void _keepPageText(const QString& pageText);
-  void _sendDoc(const QString& markdown, const QString& json, std::function<void()> done);
   // Shows the open note's text: in the page, or in the plain-text view when it is too
   // large for the page (which then holds an empty document).
-  void _present(const QString& markdown, const QString& json, std::function<void()> done);
+  void _present(const QString& markdown, const QString& json, std::function<void(bool applied)> done,
+                std::optional<qint64> seen = std::nullopt);
   void _leavePlain();
   // Takes the plain-text view's edits into _markdown.
   void _pullPlainText();
