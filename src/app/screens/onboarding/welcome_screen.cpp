@@ -21,8 +21,8 @@
 #include "app/services/note_templates.h"
 #include "app/util/app_info.h"
 #include "app/util/assets.h"
-#include "app/widgets/theme_colors.h"
 #include "app/widgets/accessible_role.h"
+#include "app/widgets/theme_colors.h"
 #include "app/widgets/ui_font.h"
 
 using namespace OnboardingParts;
