@@ -17,7 +17,9 @@ QString AppLoader::libraryPath(const QString& programDir) {
 bool AppLoader::start(const QString& programDir, Messenger* messenger, QWidget* host, QString* error) {
   const QString path = libraryPath(programDir);
   if (path.isEmpty()) {
-    if (error) *error = QStringLiteral("Could not find the application library libApp.so for %1").arg(programDir);
+    if (error)
+      *error = QStringLiteral("Could not load the application library: no libApp.so in %1 or %1/../lib/corvel")
+                   .arg(programDir);
     return false;
   }
   // The library stays loaded for the life of the process (a QLibrary that goes does not

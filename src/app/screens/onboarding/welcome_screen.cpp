@@ -21,9 +21,9 @@
 #include "app/services/note_templates.h"
 #include "app/util/app_info.h"
 #include "app/util/assets.h"
+#include "app/widgets/accessible_role.h"
 #include "app/widgets/plain_label.h"
 #include "app/widgets/theme_colors.h"
-#include "app/widgets/accessible_role.h"
 #include "app/widgets/ui_font.h"
 
 using namespace OnboardingParts;

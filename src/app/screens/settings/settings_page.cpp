@@ -8,9 +8,9 @@
 #include <QVBoxLayout>
 
 #include "app/screens/settings/settings_parts.h"
+#include "app/widgets/accessible_role.h"
 #include "app/widgets/plain_label.h"
 #include "app/widgets/theme_colors.h"
-#include "app/widgets/accessible_role.h"
 #include "app/widgets/ui_font.h"
 
 SettingsPage::SettingsPage(const QString& title, QWidget* parent) : QWidget(parent) {

@@ -24,11 +24,11 @@
 #include "app/screens/settings/settings_parts.h"
 #include "app/screens/settings/pressable_tile.h"
 #include "app/screens/settings/settings_site_section.h"
+#include "app/widgets/accessible_role.h"
 #include "app/widgets/icon_painter.h"
 #include "app/widgets/key_bindings.h"
 #include "app/widgets/plain_label.h"
 #include "app/widgets/theme_colors.h"
-#include "app/widgets/accessible_role.h"
 #include "app/widgets/ui_font.h"
 
 namespace {
