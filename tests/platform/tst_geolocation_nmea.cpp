@@ -20,7 +20,7 @@ class TestGeolocationNmea : public QObject {
 
  private slots:
   void currentPositionFromSource() {
-    QtGeolocation geo(sourceFrom(QFINDTESTDATA("data/route.nmea")));
+    QtGeolocation geo(sourceFrom(QFINDTESTDATA("platform/data/route.nmea")));
     QCOMPARE(geo.checkPermission().result(), Geolocation::Permission::whileInUse);
     QVERIFY(geo.isServiceEnabled().result());
     QVERIFY(!geo.lastKnownPosition().result().has_value());

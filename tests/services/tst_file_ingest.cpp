@@ -199,7 +199,7 @@ class TestFileIngest : public QObject {
     QCOMPARE(firsts, QStringList({"N1"}));
     QCOMPARE(screen.notices, QStringList({"show Importing 8 files…", "hide", "show Imported 8 notes."}));
     // One expected request a line; {png} stands for the size of the PNG.
-    QFile expectedFile(QFINDTESTDATA("data/ingest_wire.txt"));
+    QFile expectedFile(QFINDTESTDATA("services/data/ingest_wire.txt"));
     QVERIFY(expectedFile.open(QIODevice::ReadOnly));
     QStringList expected = QString::fromUtf8(expectedFile.readAll()).split('\n', Qt::SkipEmptyParts);
     for (QString& line : expected) line.replace("{png}", QString::number(pngBytes().size()));

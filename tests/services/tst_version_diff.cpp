@@ -55,7 +55,7 @@ using Pairs = QList<QPair<QString, QString>>;
 QString referenceScript() {
   const QString fromSource = qEnvironmentVariable("CORVEL_SOURCE_DIR") + QStringLiteral("/tests/services/dmp_reference.py");
   if (qEnvironmentVariableIsSet("CORVEL_SOURCE_DIR") && QFile::exists(fromSource)) return fromSource;
-  return QFINDTESTDATA("dmp_reference.py");
+  return QFINDTESTDATA("services/dmp_reference.py");
 }
 
 // What the reference implementation answers for each pair, run with these arguments
