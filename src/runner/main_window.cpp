@@ -34,6 +34,9 @@ QToolButton* windowButton(QWidget* parent, const QString& name, const QString& c
   b->setAccessibleName(tip);
   b->setFixedSize(kButtonSize, kButtonSize);
   b->setCursor(Qt::ArrowCursor);
+  // Mouse only, like a system title bar's: a button holding the keyboard would close or
+  // minimise the window on Space or Return.
+  b->setFocusPolicy(Qt::NoFocus);
   b->setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: %1px; background: %2; }"
                                   "QToolButton:hover { border: 1px solid rgba(0,0,0,0.35); }")
                        .arg(kButtonSize / 2)
@@ -122,6 +125,9 @@ void MainWindow::setUp() {
   for (const QString& name : PluginRegistry::standardOrder()) _plugins.registerPlugin(name);
 
   qApp->installEventFilter(this);
+  connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+    if (now && now->window() == this) _lastFocus = now;
+  });
 
   // 13. Place the buttons after this pass has returned.
   QMetaObject::invokeMethod(
@@ -198,6 +204,25 @@ Qt::Edges MainWindow::edgesAt(const QPoint& globalPos) const {
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
   if (watched == _menuBar && (event->type() == QEvent::Show || event->type() == QEvent::Hide)) {
     QMetaObject::invokeMethod(this, &MainWindow::repositionButtons, Qt::QueuedConnection);
+  }
+  // The toolkit remakes the window's native window when the first web view arrives (its
+  // surface must then be a GL one), as when the welcome gives way to the main view: it
+  // deactivates the window, and the desktop's keyboard focus goes with the old native
+  // window. A window that lost the keyboard to its own remaking takes it back, and with
+  // it the widget that had it.
+  if (watched == this && event->type() == QEvent::WindowDeactivate) {
+    _deactivatedNow = true;
+    QMetaObject::invokeMethod(this, [this] { _deactivatedNow = false; }, Qt::QueuedConnection);
+  } else if (watched == this && event->type() == QEvent::WinIdChange && _deactivatedNow && internalWinId()) {
+    _deactivatedNow = false;
+    // Once the new native window is in place and shown.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          activateWindow();
+          if (_lastFocus) _lastFocus->setFocus(Qt::ActiveWindowFocusReason);
+        },
+        Qt::QueuedConnection);
   }
   if (event->type() == QEvent::MouseButtonPress) {
     auto* w = qobject_cast<QWidget*>(watched);

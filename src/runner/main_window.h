@@ -89,4 +89,8 @@ class MainWindow : public QWidget {
   CorvelLinks* _links = nullptr;
   PluginRegistry _plugins;
   QTimer _focusDebug;
+  // The window was deactivated in this turn of the event loop; the widget of it that had
+  // the keyboard last.
+  bool _deactivatedNow = false;
+  QPointer<QWidget> _lastFocus;
 };

@@ -7,6 +7,7 @@
 #include "app/api/corvel_client.h"
 #include "app/api/sync_service.h"
 #include "app/data/local_store.h"
+#include "app/screens/list/note_list_pane.h"
 #include "app/screens/onboarding/welcome_screen.h"
 #include "app/screens/settings/settings_screen.h"
 #include "app/screens/shell/root_navigator.h"
@@ -17,6 +18,7 @@
 #include "app/services/app_prefs.h"
 #include "app/state/library_session.h"
 #include "app/state/workspace_controller.h"
+#include "app/widgets/note_list_view.h"
 #include "app/widgets/notice_area.h"
 #include "platform/method_channel.h"
 
@@ -89,6 +91,7 @@ void Home::dropScreens() {
 
 void Home::rebuild() {
   // Every screen receives the store and engine that are open now.
+  const bool leavingWelcome = _welcome && !_showWelcome;
   dropScreens();
   if (_showWelcome) {
     _welcome = new WelcomeScreen(
@@ -112,6 +115,9 @@ void Home::rebuild() {
   } else {
     _shell = new WideShell(_messenger, _client, store(), engine(), workspace(), [this] { onConfigChanged(); }, this);
     _layout->addWidget(_shell, 1);
+    // The welcome took the keyboard with it (its choices were disabled, then it was
+    // deleted): it goes to the note list, where the main view starts.
+    if (leavingWelcome) _shell->listPane()->listView()->setFocus(Qt::OtherFocusReason);
   }
   updateBanner();
 }
