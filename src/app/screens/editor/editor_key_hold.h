@@ -15,7 +15,8 @@ class QWidget;
 // its caret in the title, the keys of the window are held here instead of reaching
 // whatever had the keyboard (the old note, the button, nothing), and are then handed to
 // the page in the order they were typed. Ctrl+N itself is taken here, wherever in the
-// window it is pressed, so that the hold starts with it.
+// window it is pressed, so that the hold starts with it. The editor pane owns it (and its
+// code lives with the pane's).
 class EditorKeyHold : public QObject {
   Q_OBJECT
  public:
