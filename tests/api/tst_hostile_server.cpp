@@ -545,7 +545,6 @@ class TestHostileServer : public QObject {
   }
   void endlessAnswersOutsideTheCoreStopAtTheCap() {
     QFETCH(QString, path);
-    const qint64 cap = CorvelClient::kSmallAnswerBytes;
     HostileEnv env;
     // Long enough for an uncapped read to run to gigabytes on this machine's loopback.
     env.api.client.setTimeouts({15000, 15000, 15000});
