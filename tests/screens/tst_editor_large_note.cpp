@@ -11,6 +11,7 @@
 
 #include "app/data/local_store.h"
 #include "app/screens/editor/editor_pane.h"
+#include "app/screens/editor/find_bar.h"
 #include "app/screens/editor/plain_note_view.h"
 #include "app/state/editor_core.h"
 #include "app/state/workspace_controller.h"
@@ -81,9 +82,15 @@ class TestEditorLargeNote : public QObject {
   void cleanupTestCase() { app.reset(); }
 
   // The large note opens in the plain-text view, with its line, and the page never gets
-  // it; the next note opens in the page and takes what is typed into it.
+  // it (the find bar open over the note before closes: it would search the page); the
+  // next note opens in the page and takes what is typed into it.
   void typingAfterTheLargeNote() {
+    QVERIFY(app->openNote(small.id));
+    x.click(app->editor()->webView());
+    x.key(QStringLiteral("ctrl+f"));
+    QVERIFY(TestWait::until([&] { return app->editor()->findBar() != nullptr; }, 10000));
     QVERIFY(app->openNote(largeNote.id));
+    QVERIFY(TestWait::until([&] { return app->editor()->findBar() == nullptr; }, 10000));
     QVERIFY(core()->plainView());
     QVERIFY(plain()->isVisible());
     QVERIFY(plain()->why().contains(QStringLiteral("plain text")));

@@ -268,6 +268,8 @@ void EditorCore::_registerHandlers() {
   on("findOpen", [this](const QJsonArray& args, const Reply& reply) {
     reply();
     const bool open = flagArg(args, 0);
+    // Find searches the page, which holds none of a note in the plain-text view.
+    if (open && _plainView) return;
     if (open != _findOpen) {
       _findOpen = open;
       emit stateChanged();
@@ -719,6 +721,11 @@ void EditorCore::_present(const QString& markdown, const QString& json, std::fun
   }
   _plainView = true;
   _plainEdited = false;
+  // Find is the page's: its bar closes, as it would find nothing of this note.
+  if (_findOpen) {
+    _findOpen = false;
+    _bridge->callPage(QStringLiteral("searchClear"));
+  }
   _hooks.showPlain(markdown);
   // The page lets go of the note it showed: nothing typed there belongs to this one.
   _sendDoc(QString(), QString(), std::move(done));
