@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QSessionManager>
 #include <QDebug>
+#include <QException>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -24,6 +25,7 @@
 #include "app/state/note_save_writer.h"
 #include "app/state/editor_store_reader.h"
 #include "app/state/live_collaboration.h"
+#include "app/state/unsaved_notes.h"
 #include "app/state/workspace_controller.h"
 #include "app/util/tag_rules.h"
 #include "app/util/user_presses.h"
@@ -60,6 +62,19 @@ void runOrNot(const F& f) {
   if (f) f();
 }
 
+// The store's own message, also for an error that came through a worker's future.
+QString errorText(const std::exception& error) {
+  if (const auto* wrapped = dynamic_cast<const QUnhandledException*>(&error); wrapped && wrapped->exception()) {
+    try {
+      std::rethrow_exception(wrapped->exception());
+    } catch (const std::exception& inner) {
+      return QString::fromUtf8(inner.what());
+    } catch (...) {
+    }
+  }
+  return QString::fromUtf8(error.what());
+}
+
 }  // namespace
 
 EditorCore::EditorCore(std::shared_ptr<LocalStore> store, WorkspaceController* workspace, CorvelClient* client,
@@ -78,6 +93,12 @@ EditorCore::EditorCore(std::shared_ptr<LocalStore> store, WorkspaceController* w
   _autoTagTimer.setInterval(kAutoTagDelayMs);
   connect(&_saveTimer, &QTimer::timeout, this, [this] { persistNote(); });
   connect(&_autoTagTimer, &QTimer::timeout, this, [this] { _autoTagFromBody(_markdown, false); });
+  _retryTimer.setSingleShot(true);
+  _retryTimer.setInterval(kRetryMs);
+  connect(&_retryTimer, &QTimer::timeout, this, &EditorCore::_retryUnsaved);
+  // Saves an earlier run could not store (or restore) are tried again from here.
+  _unsaved = std::make_unique<UnsavedNotes>(_localStore->filePath());
+  if (!_unsaved->isEmpty()) _retryTimer.start();
   _registerHandlers();
   connect(_bridge, &EditorPageBridge::pageRenewed, this, &EditorCore::_onPageRenewed);
   _bridge->watchResponsiveness(kPagePingMs, kPageStuckPings);
@@ -100,6 +121,7 @@ EditorCore::EditorCore(std::shared_ptr<LocalStore> store, WorkspaceController* w
 EditorCore::~EditorCore() {
   _saveTimer.stop();
   _autoTagTimer.stop();
+  _retryTimer.stop();
   if (_workspace) {
     _workspace->blurEditorHandler.clearIfOwner(this);
     // Told after the pane is gone, as the next turn of the loop.
@@ -613,8 +635,15 @@ void EditorCore::_showSelection(const QString& key, const std::optional<QString>
     ws.clearComposeSeeds();
   }
   self->_noteId = selected;
+  ++self->_shownSerial;
   self->_title = title;
   self->_markdown = self->_savedMarkdown = markdown;
+  // A save of this note the store refused is what the user last wrote: the page shows
+  // it, and it stays unsaved until stored.
+  if (const std::optional<UnsavedNotes::Entry> kept = self->_unsaved->entry(self->_openKey())) {
+    markdown = self->_markdown = kept->markdown;
+    json.clear();
+  }
   self->_bodyJson = json;
   self->_savedKey = contentSaveKey(markdown, json);
   self->_published = published;
@@ -834,13 +863,17 @@ void EditorCore::_storeText(QString markdown, QString json, bool isNew, quint64 
   markdown = _storableBody(markdown, &json, &withPending);
   if (!withPending.isEmpty()) _bodyJson.clear();
   if (markdown == _savedMarkdown) {
+    _forgetUnsaved(_openKey());
     // What is stored is this text without its provisional embeds, if it has any.
     if (_noteId) _rememberPending(*_noteId, withPending);
     if (!json.isEmpty()) _bodyJson = json;
     // The page may still owe a change it reported: keep what the app was told.
     return _finishPersist();
   }
-  if (isNew && isBlankNote(markdown)) return _finishPersist();
+  if (isNew && isBlankNote(markdown)) {
+    _forgetUnsaved(_openKey());
+    return _finishPersist();
+  }
   _autoTagTimer.stop();
   if (!json.isEmpty() || dropJson) _bodyJson = json;
   // A change reported after the page answered is newer than this text: keep it.
@@ -926,7 +959,7 @@ void EditorCore::_writeNote(const QString& markdown, const QString& json, bool i
   if (!_saveWriter) _saveWriter = std::make_unique<NoteSaveWriter>(_localStore->filePath());
   const quint64 generation = _noteGeneration;
   QFuture<Note> writing = _saveWriter->upsert(markdown, _tags, options);
-  _writing = PendingWrite{writing, markdown, json, generation, withPending};
+  _writing = PendingWrite{writing, markdown, json, generation, withPending, _openKey(), _tags, _savedMarkdown};
   QPointer<EditorCore> self(this);
   writing.then(this, [self, isNew, generation](QFuture<Note>) {
     if (!self) return;
@@ -951,10 +984,109 @@ void EditorCore::_settleWrite() {
       _savedKey = contentSaveKey(write.markdown, write.json);
     }
     _written = stored;
+    _forgetUnsaved(write.key);
   } catch (const std::exception& error) {
-    // _savedMarkdown stays as it was: the next change or switch tries again.
-    qDebug().noquote() << QStringLiteral("editor: saving the note failed: ") + QString::fromUtf8(error.what());
-    emit message(QStringLiteral("Could not save the note."));
+    // _savedMarkdown stays as it was, and the text is kept until a retry stores it (a
+    // deleted note's is not).
+    if (write.generation == _noteGeneration)
+      _keepUnsaved(write.key, write.markdown, write.tags, write.base, errorText(error));
+    else
+      qDebug().noquote() << QStringLiteral("editor: saving a deleted note failed: ") + errorText(error);
+  }
+}
+
+QString EditorCore::_openKey() const {
+  return _noteId ? QStringLiteral("note:") + *_noteId : QStringLiteral("new:") + QString::number(_shownSerial);
+}
+
+bool EditorCore::saveFailing() const { return _unsaved && !_unsaved->isEmpty(); }
+
+bool EditorCore::unsavedKeptInFile() const { return _unsaved && _unsaved->inRecoveryFile(); }
+
+void EditorCore::_keepUnsaved(const QString& key, const QString& markdown, const QStringList& tags, const QString& base,
+                              const QString& error) {
+  qWarning().noquote() << QStringLiteral("editor: saving the note failed, it is kept and tried again: ") + error;
+  UnsavedNotes::Entry entry;
+  entry.key = key;
+  if (key.startsWith(QLatin1String("note:"))) entry.noteId = key.mid(5);
+  entry.markdown = markdown;
+  entry.tags = tags;
+  entry.baseMarkdown = base;
+  const bool wasFailing = saveFailing();
+  const bool wasInFile = unsavedKeptInFile();
+  _unsaved->keep(entry);
+  if (!_retryTimer.isActive()) _retryTimer.start();
+  if (!wasFailing || wasInFile != unsavedKeptInFile()) emit stateChanged();
+}
+
+void EditorCore::_forgetUnsaved(const QString& key) {
+  if (!_unsaved->drop(key)) return;
+  if (!saveFailing()) _retryTimer.stop();
+  emit stateChanged();
+}
+
+void EditorCore::_retryUnsaved() {
+  const QList<UnsavedNotes::Entry> kept = _unsaved->entries();
+  for (const UnsavedNotes::Entry& entry : kept) {
+    if (entry.key == _openKey() && _pageHoldsNote) {
+      // The open note: its newest text is saved, as any edit is.
+      if (!_collabActive) persistNote();
+    } else {
+      _retryKept(entry.key);
+    }
+  }
+  if (saveFailing()) _retryTimer.start();
+}
+
+void EditorCore::_retryKept(const QString& key) {
+  if (_retries.contains(key)) return;
+  const std::optional<UnsavedNotes::Entry> entry = _unsaved->entry(key);
+  if (!entry) return;
+  if (!_saveWriter) _saveWriter = std::make_unique<NoteSaveWriter>(_localStore->filePath());
+  auto retry = std::make_shared<Retry>();
+  retry->markdown = entry->markdown;
+  retry->future = _saveWriter->writeKept(*entry);
+  _retries.insert(key, retry);
+  QPointer<EditorCore> self(this);
+  retry->future.then(this, [self, key, retry](QFuture<Note>) {
+    if (self) self->_settleRetry(key, retry);
+  });
+}
+
+void EditorCore::_settleRetry(const QString& key, const std::shared_ptr<Retry>& retry) {
+  if (std::exchange(retry->settled, true)) return;
+  if (_retries.value(key) == retry) _retries.remove(key);
+  try {
+    const Note stored = retry->future.result();
+    _localStore->noteWrittenElsewhere(stored.id);
+    const std::optional<UnsavedNotes::Entry> entry = _unsaved->entry(key);
+    if (entry && entry->markdown == retry->markdown) _forgetUnsaved(key);
+    _kick();
+    _bump();
+  } catch (const std::exception& error) {
+    qDebug().noquote() << QStringLiteral("editor: a kept note could not be saved yet: ") + errorText(error);
+  }
+}
+
+void EditorCore::_settleKeptBeforeQuit() {
+  _retryTimer.stop();
+  const auto retries = _retries;
+  for (auto it = retries.cbegin(); it != retries.cend(); ++it) {
+    it.value()->future.waitForFinished();
+    _settleRetry(it.key(), it.value());
+  }
+  // The open note's save was just tried; the others once more, until one fails: the
+  // store refuses them all then, and the recovery file holds them for the next start.
+  for (const UnsavedNotes::Entry& entry : QList<UnsavedNotes::Entry>(_unsaved->entries())) {
+    if (entry.key == _openKey() && _pageHoldsNote) continue;
+    try {
+      UnsavedNotes::write(*_localStore, entry);
+      _forgetUnsaved(entry.key);
+      _kick();
+    } catch (const std::exception& error) {
+      qWarning().noquote() << QStringLiteral("editor: unsaved notes stay in the recovery file: ") + errorText(error);
+      break;
+    }
   }
 }
 
@@ -1038,7 +1170,10 @@ void EditorCore::flushBeforeQuit(int boundMs) {
   _saveTimer.stop();
   // A live session ends with the program: what was typed in it is kept locally too.
   _collabActive = false;
-  if (!_editorReady || !_pageHoldsNote || _collabActive || _plainView || !_bridge->pageReady()) return _flush(std::nullopt);
+  if (!_editorReady || !_pageHoldsNote || _collabActive || _plainView || !_bridge->pageReady()) {
+    _flush(std::nullopt);
+    return _settleKeptBeforeQuit();
+  }
   // Keystrokes the page has not reported yet are only in the page: ask it, and wait for
   // as long as it lives (a loaded machine makes it slow, not dead). The answer may come
   // after the wait gave up, so it writes into a state of its own.
@@ -1069,6 +1204,7 @@ void EditorCore::flushBeforeQuit(int boundMs) {
     }
   }
   _flush(freshJson);
+  _settleKeptBeforeQuit();
 }
 
 void EditorCore::_flush(const std::optional<QString>& freshJson) {
@@ -1087,8 +1223,9 @@ void EditorCore::_flush(const std::optional<QString>& freshJson) {
   }
   _markdown = body;
   const bool isNew = !_noteId.has_value();
-  if (isNew && isBlankNote(_markdown)) return;
+  if (isNew && isBlankNote(_markdown)) return _forgetUnsaved(_openKey());
   _autoTagFromBody(_markdown, true);
+  const QString key = _openKey();
   try {
     LocalStore::UpsertOptions options;
     options.id = _noteId;
@@ -1108,9 +1245,10 @@ void EditorCore::_flush(const std::optional<QString>& freshJson) {
       if (_pendingContext->published) _localStore->setNotePublishedLocal(stored.id, true);
       _pendingContext.reset();
     }
+    _forgetUnsaved(key);
     _kick();
   } catch (const std::exception& error) {
-    qDebug().noquote() << QStringLiteral("editor: saving the note failed: ") + QString::fromUtf8(error.what());
+    _keepUnsaved(key, _markdown, _tags, _savedMarkdown, errorText(error));
   }
 }
 

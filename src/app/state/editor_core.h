@@ -22,6 +22,7 @@
 
 class CorvelClient;
 class LocalStore;
+class UnsavedNotes;
 class NoteSaveWriter;
 class EditorStoreReader;
 class LiveCollaboration;
@@ -40,6 +41,8 @@ class EditorCore : public QObject {
   static constexpr int kSaveDelayMs = 700;
   static constexpr int kAutoTagDelayMs = 600;
   static constexpr int kReloadQuietMs = 3000;
+  // Between tries of a save the store refused.
+  static constexpr int kRetryMs = 3000;
   // How long a quit waits at most for the page's document before it saves what it was
   // told. A page that lives answers, however loaded the machine: the wait ends with its
   // answer, or when the page goes, and the bound only guards against one that hangs.
@@ -137,6 +140,10 @@ class EditorCore : public QObject {
   bool hasUnsavedEdit() const { return _pageHoldsNote && (_plainEdited || _markdown != _savedMarkdown); }
   // The open note is shown in the plain-text view, not in the page.
   bool plainView() const { return _plainView; }
+  // A save the store refused waits to be tried again (the pane tells the user until it
+  // is stored); `keptInFile`: the recovery file holds it meanwhile.
+  bool saveFailing() const;
+  bool unsavedKeptInFile() const;
   std::optional<QDateTime> lastEditAt() const { return _lastEditAt; }
 
   // ---- operations ---------------------------------------------------------------------------
@@ -257,6 +264,18 @@ class EditorCore : public QObject {
   // Takes the answer of the save being written, waiting for it when it has not come yet,
   // and applies it to the state once; the stored note lands in _written.
   void _settleWrite();
+  // The key of the open note among the kept saves.
+  QString _openKey() const;
+  // A save the store refused is kept and tried again; one it stored is no longer kept.
+  void _keepUnsaved(const QString& key, const QString& markdown, const QStringList& tags, const QString& base,
+                    const QString& error);
+  void _forgetUnsaved(const QString& key);
+  void _retryUnsaved();
+  // The kept saves of notes no longer open, each written on the writer's thread.
+  void _retryKept(const QString& key);
+  // At the end: every retry on its way settled, then what is still kept written once
+  // more on this thread; what fails stays in the recovery file.
+  void _settleKeptBeforeQuit();
   void _afterWrite(bool isNew, quint64 generation);
   void _afterPersist(const Note& note, bool isNew);
   void _maybeReloadOpenNote(std::function<void()> done);
@@ -353,6 +372,9 @@ class EditorCore : public QObject {
     QString json;
     quint64 generation = 0;
     QString withPending;
+    QString key;
+    QStringList tags;
+    QString base;
   };
   std::unique_ptr<NoteSaveWriter> _saveWriter;
   std::optional<PendingWrite> _writing;
@@ -368,4 +390,17 @@ class EditorCore : public QObject {
   LiveCollaboration* _live = nullptr;
   // Stored notes whose text held provisional embeds: that full text, by note id.
   QHash<QString, QString> _pendingBodies;
+  // Saves the store refused, until stored.
+  std::unique_ptr<UnsavedNotes> _unsaved;
+  QTimer _retryTimer;
+  // Counts the notes shown: a note never stored is kept under its count.
+  quint64 _shownSerial = 0;
+  // Kept saves being written again on the writer's thread, by key.
+  struct Retry {
+    QFuture<Note> future;
+    QString markdown;
+    bool settled = false;
+  };
+  QHash<QString, std::shared_ptr<Retry>> _retries;
+  void _settleRetry(const QString& key, const std::shared_ptr<Retry>& retry);
 };

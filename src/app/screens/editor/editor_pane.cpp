@@ -305,17 +305,24 @@ EditorPane::EditorPane(CorvelClient* client, std::shared_ptr<LocalStore> store, 
   });
   connect(QGuiApplication::inputMethod(), &QInputMethod::visibleChanged, this, &EditorPane::_syncKeyboardToggle);
 
-  _messageBar = plainLabel(_area);
-  _messageBar->setObjectName(QStringLiteral("editorMessageBar"));
-  _messageBar->setWordWrap(true);
-  _messageBar->setStyleSheet(QStringLiteral("#editorMessageBar { background: %1; color: %2; border-radius: 6px; padding: 10px 14px; }")
-                                 .arg(colorCss(theme.onSurface), colorCss(theme.surface)));
-  _messageBar->hide();
+  // The pane's bars of text over the note, hidden until they have something to say.
+  auto bar = [this](const QString& name, const QColor& background, const QColor& text) {
+    auto* label = plainLabel(_area);
+    label->setObjectName(name);
+    label->setWordWrap(true);
+    label->setStyleSheet(QStringLiteral("#%1 { background: %2; color: %3; border-radius: 6px; padding: 10px 14px; }")
+                             .arg(name, colorCss(background), colorCss(text)));
+    label->hide();
+    return label;
+  };
+  _messageBar = bar(QStringLiteral("editorMessageBar"), theme.onSurface, theme.surface);
   _messageTimer = new QTimer(this);
   _messageTimer->setSingleShot(true);
   _messageTimer->setInterval(4000);
   connect(_messageTimer, &QTimer::timeout, _messageBar, &QWidget::hide);
   connect(_core, &EditorCore::message, this, &EditorPane::snack);
+  // A save the store refused is told for as long as it waits: it is no passing message.
+  _saveTroubleBar = bar(QStringLiteral("editorSaveTroubleBar"), theme.error, theme.onError);
 
   _edgeStrip = new QWidget(_area);
   _edgeStrip->setAttribute(Qt::WA_NoSystemBackground);
@@ -657,6 +664,17 @@ void EditorPane::_onAppFocusChanged(QWidget*, QWidget* now) {
 }
 
 void EditorPane::_rebuild() {
+  const bool trouble = _core->saveFailing();
+  if (trouble) {
+    _saveTroubleBar->setText(_core->unsavedKeptInFile()
+                                 ? QStringLiteral("Could not save your note. Corvel keeps a copy and keeps trying.")
+                                 : QStringLiteral("Could not save your note, nor keep a copy of it. Corvel keeps trying: "
+                                                  "keep Corvel open, and check the disk has space."));
+  }
+  if (trouble != _saveTroubleBar->isVisible()) {
+    _saveTroubleBar->setVisible(trouble);
+    _layoutLayers();
+  }
   const bool selected = _selected();
   const bool ready = _core->editorReady();
   const bool saved = _core->noteId().has_value();
@@ -739,6 +757,9 @@ void EditorPane::_layoutLayers() {
   _messageBar->setMaximumWidth(std::min(560, area.width() - 32));
   _messageBar->adjustSize();
   _messageBar->move((area.width() - _messageBar->width()) / 2, area.height() - 16 - _messageBar->height());
+  _saveTroubleBar->setMaximumWidth(std::min(560, area.width() - 32));
+  _saveTroubleBar->adjustSize();
+  _saveTroubleBar->move((area.width() - _saveTroubleBar->width()) / 2, 12);
   _placeholder->raise();
   _spinner->raise();
   _plain->raise();
@@ -752,6 +773,7 @@ void EditorPane::_layoutLayers() {
   if (_findBar) _findBar->raise();
   _edgeStrip->raise();
   _messageBar->raise();
+  _saveTroubleBar->raise();
   if (_dropVeil) _dropVeil->raise();
 }
 
@@ -830,6 +852,8 @@ void EditorPane::snack(const QString& text) {
 }
 
 QString EditorPane::messageText() const { return _messageBar->isHidden() ? QString() : _messageBar->text(); }
+
+QString EditorPane::saveTroubleText() const { return _saveTroubleBar->isHidden() ? QString() : _saveTroubleBar->text(); }
 
 bool EditorPane::eventFilter(QObject* watched, QEvent* event) {
   if (watched != _edgeStrip) return QWidget::eventFilter(watched, event);

@@ -72,6 +72,8 @@ class EditorPane : public QWidget {
   int tagPillCount() const;
   // The message bar's text while it is shown, else empty.
   QString messageText() const;
+  // The notice of a save the store refused, while it waits to be stored; else empty.
+  QString saveTroubleText() const;
   // A plain message bar at the bottom of the pane for 4 s, while the pane is shown.
   void snack(const QString& text);
   // The Attach menu ("Photo Library", "Camera" when there is one, "Choose File"), under
@@ -180,6 +182,7 @@ class EditorPane : public QWidget {
   FindBar* _findBar = nullptr;
   ReadAloudBar* _readAloudBar = nullptr;
   QLabel* _messageBar = nullptr;
+  QLabel* _saveTroubleBar = nullptr;
   QTimer* _messageTimer = nullptr;
   // The left edge strip of the compact layout: a quick swipe to the right goes back.
   QWidget* _edgeStrip = nullptr;

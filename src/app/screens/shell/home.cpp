@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "app/api/corvel_client.h"
+#include "app/api/sync_engine.h"
 #include "app/api/sync_service.h"
 #include "app/data/local_store.h"
 #include "app/screens/list/note_list_pane.h"
@@ -17,6 +18,7 @@
 #include "app/screens/shell/wide_shell.h"
 #include "app/services/app_prefs.h"
 #include "app/state/library_session.h"
+#include "app/state/unsaved_notes.h"
 #include "app/state/workspace_controller.h"
 #include "app/widgets/note_list_view.h"
 #include "app/widgets/notice_area.h"
@@ -38,6 +40,7 @@ Home::Home(Messenger* messenger, CorvelClient* client, std::shared_ptr<LocalStor
   connect(_session, &LibrarySession::unauthorizedChanged, this, &Home::updateBanner);
   connect(_session, &LibrarySession::libraryChanging, this, &Home::dropScreens);
   connect(_session, &LibrarySession::libraryReady, this, [this] {
+    restoreUnsaved();
     rebuild();
     watchDamage();
   });
@@ -60,8 +63,38 @@ Home::Home(Messenger* messenger, CorvelClient* client, std::shared_ptr<LocalStor
   connect(_lifecycle, &AppLifecycle::stateChanged, this, &Home::didChangeAppLifecycleState);
   installMenuChannel();
   _router->listen(_messenger);
+  // Before the editor opens the library: it takes over what is still kept.
+  restoreUnsaved();
   rebuild();
   watchDamage();
+}
+
+void Home::restoreUnsaved() {
+  const std::shared_ptr<LocalStore>& open = store();
+  if (!open) return;
+  const UnsavedNotes::Restored restored = UnsavedNotes::restore(*open);
+  const int count = restored.intoNotes + restored.asNewNotes;
+  if (count == 0) return;
+  if (workspace()) workspace()->bumpRevision();
+  if (engine()) engine()->kickAfterLocalWrite();
+  QString text = count == 1 ? QStringLiteral("A note that could not be saved when Corvel last closed is restored")
+                            : QStringLiteral("%1 notes that could not be saved when Corvel last closed are restored").arg(count);
+  if (restored.asNewNotes == count)
+    text += count == 1 ? QStringLiteral(" as a new note: the note it belonged to was deleted or changed since.")
+                       : QStringLiteral(" as new notes: the notes they belonged to were deleted or changed since.");
+  else if (restored.asNewNotes > 0)
+    text += QStringLiteral(", %1 of them as new notes: the notes they belonged to were deleted or changed since.")
+                .arg(restored.asNewNotes);
+  else
+    text += QLatin1Char('.');
+  // Once the home is in its window, where the notice shows; it stays until dismissed.
+  QMetaObject::invokeMethod(
+      this,
+      [self = QPointer<Home>(this), notice = Notice::plain(text, 0)] {
+        if (!self) return;
+        if (NoticeArea* area = NoticeArea::of(self)) area->showNotice(notice);
+      },
+      Qt::QueuedConnection);
 }
 
 Home::~Home() {

@@ -83,6 +83,8 @@ class Home : public QWidget, private LinkRouter::Host {
   // Tells the user, once per store, when its file was found damaged at opening.
   // Reports the open store's damage once its check has ended.
   void watchDamage();
+  // The saves the last run could not store, written into the library and told.
+  void restoreUnsaved();
   void reportDamage();
   void rebuildFromServer();
   void dropScreens();

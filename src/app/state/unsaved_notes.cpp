@@ -1,0 +1,140 @@
+#include "app/state/unsaved_notes.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "app/data/local_store.h"
+
+namespace {
+
+QList<UnsavedNotes::Entry> readFile(const QString& path) {
+  QList<UnsavedNotes::Entry> out;
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return out;
+  const QJsonArray notes = QJsonDocument::fromJson(file.readAll()).object().value("notes").toArray();
+  for (const QJsonValue& value : notes) {
+    const QJsonObject note = value.toObject();
+    if (!note.value("markdown").isString()) continue;
+    UnsavedNotes::Entry entry;
+    if (note.value("id").isString()) entry.noteId = note.value("id").toString();
+    // A note never stored is known by its count in the run that kept it: this run counts
+    // its own from the start again.
+    entry.key = entry.noteId ? QStringLiteral("note:") + *entry.noteId : QStringLiteral("earlier:%1").arg(out.size());
+    entry.markdown = note.value("markdown").toString();
+    entry.baseMarkdown = note.value("base").toString();
+    for (const QJsonValue& tag : note.value("tags").toArray()) entry.tags << tag.toString();
+    out << entry;
+  }
+  return out;
+}
+
+// Written whole to a file of the user's alone, flushed to disk, then renamed over the
+// old one: a crash leaves the old file or the new one, never half of one.
+bool writeFile(const QString& path, const QByteArray& bytes) {
+  const QByteArray target = QFile::encodeName(path);
+  const QByteArray temporary = target + ".part";
+  const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  bool ok = ::fchmod(fd, 0600) == 0;
+  for (qsizetype done = 0; ok && done < bytes.size();) {
+    const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+    if (n < 0 && errno == EINTR) continue;
+    ok = n > 0;
+    if (ok) done += n;
+  }
+  ok = ok && ::fsync(fd) == 0;
+  ok = ::close(fd) == 0 && ok;
+  ok = ok && std::rename(temporary.constData(), target.constData()) == 0;
+  if (!ok) ::unlink(temporary.constData());
+  return ok;
+}
+
+}  // namespace
+
+UnsavedNotes::UnsavedNotes(QString databasePath) : _path(recoveryPath(databasePath)), _entries(readFile(_path)) {}
+
+QString UnsavedNotes::recoveryPath(const QString& databasePath) { return databasePath + QStringLiteral(".unsaved"); }
+
+std::optional<UnsavedNotes::Entry> UnsavedNotes::entry(const QString& key) const {
+  for (const Entry& e : _entries)
+    if (e.key == key) return e;
+  return std::nullopt;
+}
+
+void UnsavedNotes::keep(const Entry& entry) {
+  bool replaced = false;
+  for (Entry& e : _entries) {
+    if (e.key != entry.key) continue;
+    // The text the edit began from stays the first one kept.
+    const QString base = e.baseMarkdown;
+    e = entry;
+    e.baseMarkdown = base;
+    replaced = true;
+  }
+  if (!replaced) _entries << entry;
+  _save();
+}
+
+bool UnsavedNotes::drop(const QString& key) {
+  const qsizetype before = _entries.size();
+  _entries.removeIf([&key](const Entry& e) { return e.key == key; });
+  if (_entries.size() == before) return false;
+  _save();
+  return true;
+}
+
+void UnsavedNotes::_save() {
+  if (_entries.isEmpty()) {
+    QFile::remove(_path);
+    _fileWritten = true;
+    return;
+  }
+  QJsonArray notes;
+  for (const Entry& e : _entries) {
+    QJsonObject note{{"markdown", e.markdown}, {"base", e.baseMarkdown},
+                     {"tags", QJsonArray::fromStringList(e.tags)}};
+    if (e.noteId) note.insert("id", *e.noteId);
+    notes.append(note);
+  }
+  _fileWritten = writeFile(_path, QJsonDocument(QJsonObject{{"notes", notes}}).toJson(QJsonDocument::Compact));
+  if (!_fileWritten) qWarning("editor: the unsaved notes could not be kept in the recovery file either");
+}
+
+Note UnsavedNotes::write(LocalStore& store, const Entry& entry, bool* asNewNote) {
+  LocalStore::UpsertOptions options;
+  if (entry.noteId && !store.isNoteDeleted(*entry.noteId)) {
+    const std::optional<Note> stored = store.getNote(*entry.noteId);
+    if (stored && stored->body.value_or(QString()) == entry.baseMarkdown) options.id = entry.noteId;
+  }
+  if (asNewNote) *asNewNote = !options.id.has_value();
+  // Without the page's document the Markdown is the note.
+  options.bodyJson = QString();
+  return store.upsertNoteLocal(entry.markdown, entry.tags, options);
+}
+
+UnsavedNotes::Restored UnsavedNotes::restore(LocalStore& store) {
+  Restored restored;
+  UnsavedNotes kept(store.filePath());
+  for (const Entry& entry : QList<Entry>(kept._entries)) {
+    try {
+      bool asNew = false;
+      write(store, entry, &asNew);
+      ++(asNew ? restored.asNewNotes : restored.intoNotes);
+      kept._entries.removeIf([&entry](const Entry& e) { return e.key == entry.key; });
+    } catch (const std::exception& error) {
+      qWarning().noquote() << QStringLiteral("editor: an unsaved note could not be restored yet: ") +
+                                  QString::fromUtf8(error.what());
+    }
+  }
+  if (restored.intoNotes + restored.asNewNotes > 0) kept._save();
+  return restored;
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+#include "app/models/note.h"
+
+class LocalStore;
+
+// The editor's saves that the store refused (a database another program holds locked, a
+// full disk), kept until a retry stores them. Meanwhile they are also in a recovery file
+// beside the library file, private to the user as the database is, so that neither a
+// quit nor a crash loses them; the next start writes the file's notes into the library.
+class UnsavedNotes {
+ public:
+  struct Entry {
+    // "note:<id>", or "new:<serial>" for a note that was never stored.
+    QString key;
+    std::optional<QString> noteId;
+    QString markdown;
+    QStringList tags;
+    // What the store held when the edit began.
+    QString baseMarkdown;
+  };
+
+  // Takes over what the recovery file of the library at `databasePath` holds already.
+  explicit UnsavedNotes(QString databasePath);
+
+  static QString recoveryPath(const QString& databasePath);
+
+  bool isEmpty() const { return _entries.isEmpty(); }
+  const QList<Entry>& entries() const { return _entries; }
+  std::optional<Entry> entry(const QString& key) const;
+  // Keeps `entry` in place of an older one of the same note.
+  void keep(const Entry& entry);
+  // The note's save was stored: true when it was kept.
+  bool drop(const QString& key);
+  // Whether the recovery file holds every kept save (false: it could not be written).
+  bool inRecoveryFile() const { return _fileWritten; }
+
+  // Writes a kept save into `store`: into its note while that still holds the text the
+  // edit began from, otherwise (the note gone, or changed elsewhere since) as a new note,
+  // so that neither text is lost. Throws the store's error.
+  static Note write(LocalStore& store, const Entry& entry, bool* asNewNote = nullptr);
+
+  struct Restored {
+    int intoNotes = 0;
+    int asNewNotes = 0;
+  };
+  // The recovery file of `store`'s library written into it; what could not be written
+  // stays in the file.
+  static Restored restore(LocalStore& store);
+
+ private:
+  void _save();
+
+  QString _path;
+  QList<Entry> _entries;
+  bool _fileWritten = true;
+};
