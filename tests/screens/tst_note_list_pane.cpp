@@ -646,7 +646,8 @@ class TestNoteListPane : public QObject {
     env.open();
     env.view()->setFocus();
     env.ws.setEditorFocused(true);
-    QCOMPARE(env.pane->searchField()->focusPolicy(), Qt::NoFocus);
+    // Tab does not move the keyboard from the editor into the field; a click does.
+    QCOMPARE(env.pane->searchField()->focusPolicy(), Qt::ClickFocus);
     env.ws.focusSearch();
     QTRY_VERIFY(env.pane->searchField()->hasFocus());
     QVERIFY(!env.ws.editorFocused());

@@ -2,13 +2,14 @@
 
 #include <QApplication>
 #include <QHBoxLayout>
-#include <QKeyEvent>
+#include <QPointer>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 #include "app/util/shown_text.h"
+#include "app/widgets/key_bindings.h"
 #include "app/widgets/modal_layer.h"
 #include "app/widgets/plain_label.h"
 #include "app/widgets/theme_colors.h"
@@ -45,8 +46,6 @@ DialogCard::DialogCard(const QString& title, QWidget* parent) : QFrame(parent) {
   _buttons->addStretch(1);
   outer->addLayout(_buttons);
   setAccessibleName(title);
-  // The card holds the keyboard when none of its controls asks for it.
-  setFocusPolicy(Qt::StrongFocus);
 }
 
 QPushButton* DialogCard::addButton(const QString& text, bool filled, bool destructive, QSize minimum) {
@@ -99,16 +98,10 @@ void DialogCard::paintEvent(QPaintEvent*) {
   p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), _radius, _radius);
 }
 
-void DialogCard::keyPressEvent(QKeyEvent* event) {
-  if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
-      (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
-    auto* focused = qobject_cast<QPushButton*>(QApplication::focusWidget());
-    QPushButton* button = focused && isAncestorOf(focused) ? focused : _primary;
-    if (button && button->isEnabled()) button->click();
-    event->accept();
-    return;
-  }
-  QFrame::keyPressEvent(event);
+void DialogCard::pressDefault() {
+  auto* focused = qobject_cast<QPushButton*>(QApplication::focusWidget());
+  QPushButton* button = focused && isAncestorOf(focused) ? focused : _primary;
+  if (button && button->isEnabled()) button->click();
 }
 
 ModalLayer* DialogCard::open(QWidget* context, DialogCard* card, std::function<void(std::optional<int>)> closed,
@@ -129,6 +122,11 @@ ModalLayer* DialogCard::open(QWidget* context, DialogCard* card, std::function<v
         return r;
       },
       std::move(closed));
-  layer->content()->setFocus(Qt::PopupFocusReason);
+  // Enter is the layer's own binding: it wins over a field's Return, as Escape does.
+  auto* keys = new KeyBindings(layer);
+  for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter})
+    keys->add(plainActivator(key), [card = QPointer<DialogCard>(card)] {
+      if (card) card->pressDefault();
+    });
   return layer;
 }

@@ -25,6 +25,8 @@ class DialogCard : public QFrame {
   // Content text: 13 px in the muted colour, wrapped.
   QLabel* addText(const QString& text, int maxWidth = 320);
   void setCornerRadius(qreal radius);
+  // Enter in the dialog: the focused button, else the filled one.
+  void pressDefault();
 
   // Opens the card centred over the window of `context`, on a dark barrier. As a desktop
   // dialog, a click outside it does nothing but shake it, unless `outsideCancels` (then
@@ -34,8 +36,6 @@ class DialogCard : public QFrame {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
-  // Enter presses the focused button, else the filled one.
-  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   QVBoxLayout* _content = nullptr;

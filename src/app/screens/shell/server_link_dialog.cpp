@@ -1,6 +1,5 @@
 #include "app/screens/shell/server_link_dialog.h"
 
-#include <QApplication>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -8,7 +7,6 @@
 
 #include "app/screens/shell/shell_layout.h"
 #include "app/widgets/dialog_card.h"
-#include "app/widgets/key_bindings.h"
 #include "app/widgets/modal_layer.h"
 #include "app/widgets/plain_label.h"
 #include "app/widgets/theme_colors.h"
@@ -68,10 +66,5 @@ ModalLayer* confirmServerLink(QWidget* context, const ServerLinkPrompt& prompt, 
   }, /*outsideCancels=*/true);
   QObject::connect(cancel, &QPushButton::clicked, layer, [layer] { layer->finish(0); });
   QObject::connect(confirm, &QPushButton::clicked, layer, [layer] { layer->finish(1); });
-  auto* keys = new KeyBindings(layer);
-  for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter})
-    keys->add(plainActivator(key), [layer, cancel = QPointer<QPushButton>(cancel)] {
-      layer->finish(cancel && QApplication::focusWidget() == cancel ? 0 : 1);
-    });
   return layer;
 }
