@@ -566,9 +566,9 @@ class TestHostileServer : public QObject {
     }
     const qint64 grown = PeakMemory::bytes() - before;
     qInfo("peak grew by %lld MB", grown >> 20);
-    // Near the cap alone; with every core busy the network layer's read-ahead has reached a
-    // few hundred megabytes. Without the cap it grew by gigabytes within the deadline.
-    QVERIFY2(grown < (qint64(512) << 20), qPrintable(QStringLiteral("peak grew by %1 MB").arg(grown >> 20)));
+    // Near the cap alone; beside the whole suite on a busy machine the network layer's
+    // read-ahead has reached 724 MB. Without the cap it grew by 4.6 GB within the deadline.
+    QVERIFY2(grown < (qint64(1536) << 20), qPrintable(QStringLiteral("peak grew by %1 MB").arg(grown >> 20)));
     QTRY_VERIFY_WITH_TIMEOUT(env.api.server.openConnections() == 0, 10000);
   }
 
