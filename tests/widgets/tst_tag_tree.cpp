@@ -71,6 +71,22 @@ class TestTagTree : public QObject {
   }
   void cleanup() { _tree.reset(); }
 
+  // A tag's row shows its letters in the order written: a right-to-left override in the
+  // name ("pl\u202Ean") would turn the rest of the row around.
+  void bidiControlsAreNotShown() {
+    auto rowImage = [this](const QString& tag) {
+      TagTreeConfig c;
+      c.tags = tagsFromText({tag + "=1"});
+      _tree->setConfig(c);
+      QTest::qWait(50);
+      return _tree->viewport()->grab().toImage();
+    };
+    const QImage plain = rowImage(QStringLiteral("plan"));
+    QVERIFY(rowImage(QStringLiteral("pl\u202Ean\u202C")) == plain);
+    QVERIFY(rowImage(QStringLiteral("\u2067plan\u2069")) == plain);
+    QVERIFY(rowImage(QStringLiteral("palm")) != plain);
+  }
+
   void drops_data() {
     QTest::addColumn<QString>("target");
     QTest::addColumn<QString>("payload");

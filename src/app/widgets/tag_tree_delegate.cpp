@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "app/util/shown_text.h"
 #include "app/widgets/icon_painter.h"
 #include "app/widgets/theme_colors.h"
 #include "app/widgets/ui_font.h"
@@ -115,7 +116,8 @@ void TagTreeDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, con
     p->setFont(font);
     p->setPen(color);
     const QRect box(x, rect.top(), qMax(0, right - x), rect.height());
-    p->drawText(box, Qt::AlignLeft | Qt::AlignVCenter, QFontMetrics(font).elidedText(label, Qt::ElideRight, box.width()));
+    p->drawText(box, Qt::AlignLeft | Qt::AlignVCenter,
+                QFontMetrics(font).elidedText(withoutBidiControls(label), Qt::ElideRight, box.width()));
   };
 
   switch (row.kind) {
