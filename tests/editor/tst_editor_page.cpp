@@ -228,6 +228,7 @@ class TestEditorPage : public QObject {
     QTest::newRow("indented lines") << "# T\n\nOne two three\n  four five six\n  seven eight nine" << "eight";
     QTest::newRow("quote") << "# T\n\n> One two three\n> four five six\n> seven eight nine" << "eight";
     QTest::newRow("list item") << "# T\n\n- One two three\n  four five six\n  seven eight nine\n- next" << "eight";
+    QTest::newRow("word at a line's end") << "# T\n\nOne two three\nfour five six\nseven eight\nnine ten" << "eight";
   }
   void wrappedLinesSurviveAnEdit() {
     QFETCH(QString, note);

@@ -154,13 +154,26 @@ function withSourceBreaks(old, fresh) {
   });
   differ = differ || new DiffMatchPatch();
   const diffs = differ.diff_main(flat, fresh, false);
+  // Where each unchanged stretch of the old text stands in the new one.
+  const same = [];
+  let inOld = 0;
+  let inNew = 0;
+  for (const [op, text] of diffs) {
+    if (op === 0) same.push({ old: inOld, fresh: inNew, length: text.length });
+    if (op !== 1) inOld += text.length;
+    if (op !== -1) inNew += text.length;
+  }
   let out = "";
   let from = 0;
+  let k = 0;
   for (const b of breaks) {
-    const to = differ.diff_xIndex(diffs, b.at);
-    // Only a space the writer left where the source broke its line, with the character
-    // before it unchanged too.
-    if (to < from || fresh[to] !== " " || differ.diff_xIndex(diffs, b.at + 1) !== to + 1) continue;
+    while (k < same.length && same[k].old + same[k].length <= b.at) k++;
+    const run = same[k];
+    // Only a space left unchanged where the source broke its line, between two words, with
+    // the text after it unchanged too.
+    if (!run || run.old > b.at || b.at + 1 >= run.old + run.length) continue;
+    const to = run.fresh + (b.at - run.old);
+    if (to < 1 || to < from || fresh[to] !== " " || !/\S/.test(fresh[to - 1]) || !/\S/.test(fresh[to + 1])) continue;
     out += fresh.slice(from, to) + b.run;
     from = to + 1;
   }
