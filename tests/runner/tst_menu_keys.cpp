@@ -186,6 +186,7 @@ class TestMenuKeys : public QObject {
 
   // One app for the matrix; the welcome's cases each bring a new home of their own.
   std::unique_ptr<FreshApp> _shared;
+  int _sharedContext = -1;
   FreshApp* _current = nullptr;
   QString _noteId;
   XInput _x;
@@ -419,6 +420,10 @@ class TestMenuKeys : public QObject {
   void everyShortcutInEveryPlace() {
     QFETCH(int, context);
     QFETCH(QString, item);
+    // Each place starts from an app of its own, so that what one place's keys left behind
+    // is not the next place's state.
+    if (_shared && _sharedContext != context) _shared.reset();
+    _sharedContext = context;
     useShared();
     QVERIFY(reset());
     const QKeySequence keys = shortcutItems(app().window()).value(item);
@@ -427,10 +432,20 @@ class TestMenuKeys : public QObject {
     const bool hasField = _field != nullptr;
     const Snapshot before = snapshot();
     const MenuKey* row = rowOf(item);
+    // Over a dialog only the field's own edit keys act: the window's shortcuts do nothing
+    // under it, Quit and Close included, and the dialog stays.
+    static const QStringList editItems = {"Undo", "Redo", "Cut", "Copy", "Paste", "Select All"};
+    const bool blocked = Context(context) == Context::dialogField && !editItems.contains(item);
     _x.key(chordOf(keys));
     _x.settle(150);
-    QTRY_VERIFY2_WITH_TIMEOUT(row->outcome(before, snapshot(), _current->left, hasField), "not what the menu says",
-                              10000);
+    if (blocked) {
+      QVERIFY2(_current->left.closes == 0 && _current->left.quits == 0 && unchanged(before, snapshot()),
+               "a window shortcut acted under the dialog");
+      QVERIFY(app().window()->findChild<ModalLayer*>());
+    } else {
+      QTRY_VERIFY2_WITH_TIMEOUT(row->outcome(before, snapshot(), _current->left, hasField), "not what the menu says",
+                                10000);
+    }
     // Whatever the key did, the window is still there and answers.
     QVERIFY(app().window()->isVisible());
   }

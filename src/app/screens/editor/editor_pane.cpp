@@ -1039,6 +1039,8 @@ bool EditorKeyHold::eventFilter(QObject* watched, QEvent* event) {
   const QEvent::Type type = event->type();
   if (type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::ShortcutOverride) return false;
   if (!_inWindow(watched)) return false;
+  // A dialog over the window has the keyboard: its keys are its own, Ctrl+N included.
+  if (_window && ModalLayer::topmost(_window->window())) return false;
   auto* key = static_cast<QKeyEvent*>(event);
   if (_holding) {
     if (type != QEvent::ShortcutOverride) _held.push_back(std::unique_ptr<QKeyEvent>(key->clone()));
