@@ -1,4 +1,4 @@
-// test-options: WEBENGINE XSERVER LOADED TIMEOUT 300 LIBS corvel_runner corvel_app_harness Qt6::WebEngineWidgets
+// test-options: WEBENGINE XSERVER SERIAL LOADED TIMEOUT 300 LIBS corvel_runner corvel_app_harness Qt6::WebEngineWidgets
 // One click on the note list's search field, with the caret in the note, gives the field
 // the keyboard: what is typed next is the query, and nothing of it reaches the note, even
 // while the editor still has a focus request in flight (the tag editor just closed).
