@@ -11,6 +11,9 @@ cleanup() {
   rm -rf "$scratch"
 }
 trap cleanup EXIT
+# A test ended from outside (ctest's timeout) takes its server and busy loops with it.
+child=""
+trap '[ -n "$child" ] && kill "$child" 2>/dev/null; exit 143' TERM INT HUP
 export HOME="$scratch/home" XDG_RUNTIME_DIR="$scratch/run" XDG_DATA_HOME="$scratch/home/.local/share" \
   XDG_CONFIG_HOME="$scratch/home/.config" XDG_CACHE_HOME="$scratch/home/.cache"
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
@@ -30,4 +33,6 @@ if [ "${CORVEL_TEST_BUSY:-0}" != 0 ]; then
     busy="$busy $!"
   done
 fi
-"$@"
+"$@" &
+child=$!
+wait "$child"
