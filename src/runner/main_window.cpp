@@ -5,6 +5,8 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QMouseEvent>
+#include <QOpenGLContext>
+#include <QOpenGLWidget>
 #include <QScreen>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -70,6 +72,16 @@ void MainWindow::setUp() {
   _host = new QWidget(this);
   _host->setObjectName(QStringLiteral("appHost"));
   layout->addWidget(_host);
+  // App's editor is a web view, whose window needs a GL surface where the platform has
+  // OpenGL. A window first made without one is remade when the first view arrives: a new
+  // native window, and the keys typed in that instant went with the old one. A GL child
+  // from the start (never shown) has the window made with that surface at once. Without
+  // OpenGL (a headless platform) views draw without it and nothing is remade.
+  if (QOpenGLContext probe; probe.create()) {
+    auto* surface = new QOpenGLWidget(this);
+    surface->setObjectName(QStringLiteral("glSurfaceHolder"));
+    surface->hide();
+  }
 
   _buttons = new QWidget(this);
   _buttons->setObjectName(QStringLiteral("windowButtons"));
@@ -205,11 +217,11 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
   if (watched == _menuBar && (event->type() == QEvent::Show || event->type() == QEvent::Hide)) {
     QMetaObject::invokeMethod(this, &MainWindow::repositionButtons, Qt::QueuedConnection);
   }
-  // The toolkit remakes the window's native window when the first web view arrives (its
-  // surface must then be a GL one), as when the welcome gives way to the main view: it
-  // deactivates the window, and the desktop's keyboard focus goes with the old native
-  // window. A window that lost the keyboard to its own remaking takes it back, and with
-  // it the widget that had it.
+  // Should the toolkit still remake the window's native window (a surface it was not made
+  // with; the GL child above avoids the one a web view asks for), the window is
+  // deactivated and the desktop's keyboard focus goes with the old native window. A
+  // window that lost the keyboard to its own remaking takes it back, and with it the
+  // widget that had it.
   if (watched == this && event->type() == QEvent::WindowDeactivate) {
     _deactivatedNow = true;
     QMetaObject::invokeMethod(this, [this] { _deactivatedNow = false; }, Qt::QueuedConnection);

@@ -376,6 +376,23 @@ class TestMenuKeys : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(app().noteContaining(QStringLiteral("typed after the welcome")), 20000);
   }
 
+  // Ctrl+N and typing at once as the window comes up on a home past its welcome (the
+  // window's first web view arrives just after its first frame): every key lands in the
+  // new note.
+  void typingAtOnceAtStartLands() {
+    FreshApp fresh;
+    QVERIFY(passWelcome(fresh));
+    fresh.app.reset();
+    QVERIFY(fresh.start());
+    QVERIFY(_x.activate(app().window()));
+    _x.key(QStringLiteral("ctrl+n"), 0);
+    _x.type(QStringLiteral("every key lands"));
+    QTRY_VERIFY_WITH_TIMEOUT(app().noteContaining(QStringLiteral("every key lands")), 30000);
+    QVERIFY(app().waitSaved(30000));
+    QCOMPARE(app().noteContaining(QStringLiteral("every key lands"))->body.value_or(QString()),
+             QStringLiteral("# every key lands"));
+  }
+
   // Each shortcut of the menu right after the welcome.
   void everyShortcutRightAfterTheWelcome_data() {
     QTest::addColumn<QString>("item");
