@@ -12,6 +12,8 @@
 
 #include "app/data/local_store.h"
 #include "app/screens/editor/editor_pane.h"
+#include "app/screens/list/note_list_pane.h"
+#include "app/screens/shell/wide_shell.h"
 #include "app/state/editor_core.h"
 #include "app/state/note_list_model.h"
 #include "app/state/workspace_controller.h"
@@ -21,6 +23,7 @@
 #include "support/app_harness.h"
 #include "support/test_wait.h"
 #include "support/x_input.h"
+#include "x_app_env.h"
 
 namespace {
 
@@ -168,6 +171,52 @@ class TestEditorTyping : public QObject {
   void typingRightAfterCtrlN() { typeEveryRule(Start::ctrlN, QStringLiteral("k")); }
   void typingRightAfterTheNewNoteButton() { typeEveryRule(Start::plusButton, QStringLiteral("p")); }
   void typingRightAfterANoteSwitch() { typeEveryRule(Start::afterSwitch, QStringLiteral("s")); }
+
+  // The note switch keys pressed in the note's text: what is typed right after them is the
+  // next note's, and the note left keeps its text.
+  void typingRightAfterTheNoteSwitchKeys_data() {
+    QTest::addColumn<QString>("chord");
+    QTest::addColumn<int>("step");
+    QTest::newRow("next note") << QStringLiteral("ctrl+alt+Down") << 1;
+    QTest::newRow("previous note") << QStringLiteral("ctrl+alt+Up") << -1;
+  }
+  void typingRightAfterTheNoteSwitchKeys() {
+    QFETCH(QString, chord);
+    QFETCH(int, step);
+    XApp x;
+    const QString lowerBody = QStringLiteral("# Lower note\n\nlower body");
+    const QString upperBody = QStringLiteral("# Upper note\n\nupper body");
+    QVERIFY(x.start(lowerBody));
+    const QString lower = x.noteId;
+    const QString upper = x.app.store()->upsertNoteLocal(upperBody, {}).id;
+    x.app.workspace().bumpRevision();
+    // The one opened and the one the key leads to, as the list shows them.
+    QString from;
+    QString to;
+    QVERIFY(TestWait::until([&] {
+      auto* model = qobject_cast<NoteListModel*>(x.app.shell()->listPane()->listView()->model());
+      for (int row = 0; model && row + 1 < model->rowCount(); ++row) {
+        const QString above = model->noteAt(row).id;
+        const QString below = model->noteAt(row + 1).id;
+        if ((above == lower || above == upper) && (below == lower || below == upper)) {
+          from = step > 0 ? above : below;
+          to = step > 0 ? below : above;
+          return true;
+        }
+      }
+      return false;
+    }, 10000));
+    QVERIFY(x.app.openNote(from));
+    QVERIFY(x.caretInEditor());
+    x.x.key(chord, 0);
+    x.x.type(QStringLiteral("zz typed"), 20);
+    x.x.settle(200);
+    QTRY_VERIFY_WITH_TIMEOUT(x.app.workspace().selectedNoteId() == to, 10000);
+    QVERIFY(x.app.waitSaved(30000));
+    const auto body = [&](const QString& id) { return x.app.store()->getNote(id)->body.value_or(QString()); };
+    QTRY_VERIFY2_WITH_TIMEOUT(body(to).contains(QStringLiteral("zz typed")), qPrintable(body(to)), 20000);
+    QCOMPARE(body(from), from == lower ? lowerBody : upperBody);
+  }
 };
 
 CORVEL_APP_TEST_MAIN(TestEditorTyping)

@@ -15,15 +15,17 @@ class QWidget;
 // its caret in the title, the keys of the window are held here instead of reaching
 // whatever had the keyboard (the old note, the button, nothing), and are then handed to
 // the page in the order they were typed. Ctrl+N itself is taken here, wherever in the
-// window it is pressed, so that the hold starts with it. The editor pane owns it (and its
-// code lives with the pane's).
+// window it is pressed, so that the hold starts with it. The same goes for the note
+// switch keys (Ctrl+Alt+Down, Ctrl+Alt+Up) pressed in the page: the keys typed after them
+// wait for the next note. The editor pane owns it (and its code lives with the pane's).
 class EditorKeyHold : public QObject {
   Q_OBJECT
  public:
   // Keys are held for `window` (the editor's window), and handed to `target` (the web
-  // view's input widget) when released; `composeNew` asks for the new note.
+  // view's input widget) when released; `composeNew` asks for the new note, `stepNote`
+  // selects the next (1) or previous (-1) note and says whether the selection moved.
   EditorKeyHold(QWidget* window, std::function<QWidget*()> target, std::function<void()> composeNew,
-                QObject* parent = nullptr);
+                std::function<bool(int)> stepNote, QObject* parent = nullptr);
   ~EditorKeyHold() override;
 
   // Starts holding; a hold that nobody releases ends by itself after `kMaxHoldMs`.
@@ -45,6 +47,7 @@ class EditorKeyHold : public QObject {
   QPointer<QWidget> _window;
   std::function<QWidget*()> _target;
   std::function<void()> _composeNew;
+  std::function<bool(int)> _stepNote;
   bool _holding = false;
   qint64 _sent = 0;
   std::vector<std::unique_ptr<QKeyEvent>> _held;

@@ -342,6 +342,13 @@ EditorPane::EditorPane(CorvelClient* client, std::shared_ptr<LocalStore> store, 
         if (RootNavigator* navigator = RootNavigator::of(this)) navigator->popToFirst();
         _workspace->composeNew();
       },
+      [this](int step) {
+        // True when another note is now the selected one: its keys are held until it shows.
+        if (!_workspace) return false;
+        const std::optional<QString> before = _workspace->selectedNoteId();
+        _workspace->selectAdjacent(step);
+        return _workspace->selectedNoteId() != before;
+      },
       this);
   connect(_core, &EditorCore::selectionShown, _keyHold, &EditorKeyHold::release);
   if (_workspace) {
@@ -987,16 +994,27 @@ void EditorPane::readAloud() {
 
 namespace {
 
-bool isNewNoteChord(const QKeyEvent* key) {
-  const Qt::KeyboardModifiers mods = key->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier | Qt::MetaModifier);
-  return key->key() == Qt::Key_N && mods == Qt::ControlModifier;
+Qt::KeyboardModifiers chordModifiers(const QKeyEvent* key) {
+  return key->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier | Qt::MetaModifier);
+}
+
+bool isNewNoteChord(const QKeyEvent* key) { return key->key() == Qt::Key_N && chordModifiers(key) == Qt::ControlModifier; }
+
+// Ctrl+Alt+Down and Ctrl+Alt+Up: the next and the previous note of the list (0: neither).
+int noteStepOf(const QKeyEvent* key) {
+  if (chordModifiers(key) != (Qt::ControlModifier | Qt::AltModifier)) return 0;
+  return key->key() == Qt::Key_Down ? 1 : key->key() == Qt::Key_Up ? -1 : 0;
 }
 
 }  // namespace
 
 EditorKeyHold::EditorKeyHold(QWidget* window, std::function<QWidget*()> target, std::function<void()> composeNew,
-                             QObject* parent)
-    : QObject(parent), _window(window), _target(std::move(target)), _composeNew(std::move(composeNew)) {
+                             std::function<bool(int)> stepNote, QObject* parent)
+    : QObject(parent),
+      _window(window),
+      _target(std::move(target)),
+      _composeNew(std::move(composeNew)),
+      _stepNote(std::move(stepNote)) {
   _limit.setSingleShot(true);
   _limit.setInterval(kMaxHoldMs);
   connect(&_limit, &QTimer::timeout, this, &EditorKeyHold::release);
@@ -1048,8 +1066,17 @@ bool EditorKeyHold::eventFilter(QObject* watched, QEvent* event) {
     event->accept();
     return true;
   }
+  const bool onPage = _target && watched == _target();
+  // The note switch keys pressed in the page are taken here as Ctrl+N is: the page would
+  // ask for the switch a round trip later, and the keys typed meanwhile would reach the
+  // note being left.
+  if (const int step = onPage && _stepNote ? noteStepOf(key) : 0) {
+    if (type == QEvent::ShortcutOverride) event->accept();
+    else if (type == QEvent::KeyPress && _stepNote(step)) begin();
+    return true;
+  }
   if (!isNewNoteChord(key) || !_composeNew) {
-    if (type == QEvent::KeyPress && _target && watched == _target()) ++_sent;
+    if (type == QEvent::KeyPress && onPage) ++_sent;
     return false;
   }
   // Ctrl+N is taken here, in the order of the keys: the menu's shortcut would ask for the
