@@ -1,6 +1,7 @@
 #include "runner/main_window.h"
 
 #include <QApplication>
+#include <QCborMap>
 #include <QDebug>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -11,6 +12,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWindow>
+#include <chrono>
 
 #include "platform/messenger.h"
 #include "runner/app_group_bridge.h"
@@ -163,7 +165,8 @@ void MainWindow::handleWindowCall(const MethodCall& call, const MethodChannel::R
     isMaximized() ? showNormal() : showMaximized();
     respond(MethodResult::noValue());
   } else if (call.method == QLatin1String("focusEditor")) {
-    focusEditor();
+    const QCborValue askedAt = call.args.toMap().value(QStringLiteral("askedAt"));
+    focusEditor(askedAt.isInteger() ? std::optional<qint64>(askedAt.toInteger()) : std::nullopt);
     respond(MethodResult::noValue());
   } else {
     respond(MethodResult::notImplemented());
@@ -239,6 +242,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::MouseButtonPress) {
     auto* w = qobject_cast<QWidget*>(watched);
     auto* me = static_cast<QMouseEvent*>(event);
+    if (w && w->window() == this) _lastPressAt = steadyNow();
     if (w && w->window() == this && me->button() == Qt::LeftButton) {
       const Qt::Edges edges = edgesAt(me->globalPosition().toPoint());
       if (edges && windowHandle() && windowHandle()->startSystemResize(edges)) return true;
@@ -296,12 +300,23 @@ void MainWindow::dumpHierarchy(const QWidget* widget, const QString& indent) {
   }
 }
 
-void MainWindow::focusEditor() {
+qint64 MainWindow::steadyNow() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+void MainWindow::focusEditor(std::optional<qint64> askedAt) {
   if (!_host) return;
   QWidget* view = findWebView(this);
   if (!view) {
     qWarning().noquote() << "focusEditor: NO webview found in the hierarchy";
     if (focusDebugSet()) dumpHierarchy(this, QString());
+    return;
+  }
+  // The request travelled a turn of the event loop; a click that came meanwhile put the
+  // keyboard where the user wants it (the search field, a button), and stays the word.
+  if (askedAt && _lastPressAt > *askedAt && !holdsFocus(this, view)) {
+    if (focusDebugSet()) qInfo().noquote() << "focusEditor: dropped, a click came after the request";
     return;
   }
   view->setFocus(Qt::OtherFocusReason);

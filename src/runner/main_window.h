@@ -4,6 +4,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <memory>
+#include <optional>
 
 #include "platform/method_channel.h"
 #include "runner/plugin_registry.h"
@@ -59,8 +60,12 @@ class MainWindow : public QWidget {
   // brought go to `delegate`.
   void followRelay(SingleInstance* relay, AppDelegate* delegate);
 
-  // The editor's web view gets the keyboard focus; failures are logged only.
-  void focusEditor();
+  // The editor's web view gets the keyboard focus; failures are logged only. A request
+  // asked at `askedAt` (steadyNow()) is dropped when a click in the window has since put
+  // the keyboard elsewhere: the click came after the request, and the user's wins.
+  void focusEditor(std::optional<qint64> askedAt = std::nullopt);
+  // The clock of focusEditor's requests: nanoseconds of a monotonic clock.
+  static qint64 steadyNow();
   // The first visible web view under `root` (itself included), depth first.
   static QWidget* findWebView(QWidget* root);
   // Neither the widget nor an ancestor is hidden or smaller than 2 x 2.
@@ -92,5 +97,7 @@ class MainWindow : public QWidget {
   // The window was deactivated in this turn of the event loop; the widget of it that had
   // the keyboard last.
   bool _deactivatedNow = false;
+  // When the last mouse press reached a widget of this window (steadyNow()).
+  qint64 _lastPressAt = 0;
   QPointer<QWidget> _lastFocus;
 };

@@ -1,4 +1,5 @@
 // test-options: WEBENGINE LIBS Qt6::WebEngineWidgets
+#include <QLineEdit>
 #include <QVBoxLayout>
 #include <QWebEngineView>
 #include <QtTest>
@@ -65,6 +66,29 @@ class TestFocusHandOff : public QObject {
     window.focusEditor();
     QVERIFY(view->hasFocus() || view->isAncestorOf(window.focusWidget()));
     QVERIFY(lines.filter("focusEditor").isEmpty());
+  }
+
+  // A hand-off request travels a turn of the loop: a click that lands meanwhile keeps the
+  // keyboard where it put it; a request asked after the click is obeyed.
+  void aClickAfterTheRequestWins() {
+    RecordingMessenger messenger;
+    MemorySecretStore secrets;
+    MainWindow window(&messenger, &secrets);
+    auto* layout = new QVBoxLayout(window.host());
+    auto* field = new QLineEdit(window.host());
+    auto* view = new QWebEngineView(window.host());
+    layout->addWidget(field);
+    layout->addWidget(view);
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    const qint64 asked = MainWindow::steadyNow();
+    QTest::mouseClick(field, Qt::LeftButton);
+    QVERIFY(field->hasFocus());
+    window.focusEditor(asked);
+    QVERIFY(field->hasFocus());
+    window.focusEditor(MainWindow::steadyNow());
+    QVERIFY(view->isAncestorOf(window.focusWidget()) || view->hasFocus());
   }
 
   void debugSwitchDumpsTheTree() {

@@ -1,4 +1,4 @@
-// test-options: WEBENGINE XSERVER SERIAL LOADED TIMEOUT 300 LIBS corvel_runner corvel_app_harness Qt6::WebEngineWidgets
+// test-options: WEBENGINE XSERVER LOADED TIMEOUT 300 LIBS corvel_runner corvel_app_harness Qt6::WebEngineWidgets
 // One click on the note list's search field, with the caret in the note, gives the field
 // the keyboard: what is typed next is the query, and nothing of it reaches the note, even
 // while the editor still has a focus request in flight (the tag editor just closed).
@@ -26,9 +26,6 @@ class TestAppSearchClick : public QObject {
     QVERIFY2(x.start(QStringLiteral("# Plan\n\nThe body stays.")), "the app did not come up in the X server");
     QVERIFY(x.caretInEditor());
     if (afterTagEditor) {
-      // The click just after the tag editor's Escape still loses the query in some runs
-      // (a clean build's suite, at rest); the case stays here, skipped until it is mended.
-      QSKIP("one click just after the tag editor closed still loses the query in some runs");
       auto* pill = x.app.editor()->findChild<TagPillFab*>();
       QVERIFY(pill && pill->isVisible());
       x.x.click(pill);

@@ -1,6 +1,7 @@
 #include "app/screens/editor/editor_pane.h"
 
 #include <QApplication>
+#include <QCborMap>
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QDesktopServices>
@@ -22,6 +23,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWebEngineView>
+#include <chrono>
 
 #include "app/api/api_exception.h"
 #include "app/api/corvel_client.h"
@@ -124,7 +126,13 @@ EditorPane::EditorPane(CorvelClient* client, std::shared_ptr<LocalStore> store, 
       // A dialog over the window keeps the keyboard until it closes.
       if (!self || ModalLayer::topmost(self->window())) return;
       self->_resyncPageFocus();
-      if (channelMessenger) MethodChannel(channelMessenger, QStringLiteral("corvel/window")).invokeMethod(QStringLiteral("focusEditor"));
+      // The runner takes the call a turn later: it drops it if a click came meanwhile.
+      const qint64 askedAt = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                 std::chrono::steady_clock::now().time_since_epoch())
+                                 .count();
+      if (channelMessenger)
+        MethodChannel(channelMessenger, QStringLiteral("corvel/window"))
+            .invokeMethod(QStringLiteral("focusEditor"), QCborMap{{QStringLiteral("askedAt"), askedAt}});
     };
   }
   if (!hooks.mayTakeKeyboard) {
