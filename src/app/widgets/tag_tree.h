@@ -3,6 +3,7 @@
 #include <QListView>
 #include <QPoint>
 #include <QTimer>
+#include <optional>
 
 #include "app/state/tag_tree_model.h"
 
@@ -37,6 +38,8 @@ class TagTree : public QListView {
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dragMoveEvent(QDragMoveEvent* event) override;
   void dragLeaveEvent(QDragLeaveEvent* event) override;
@@ -46,6 +49,12 @@ class TagTree : public QListView {
 
  private:
   void startTagDrag(int row);
+  // Rows the keyboard stops at: scopes, covers, filters, tags and the captions that act.
+  bool isKeyRow(int row) const;
+  int nextKeyRow(int from, int step) const;
+  void setCurrentRow(int row);
+  // Presses the row as Enter or Space does.
+  void activateRow(int row);
   void placeField();
   void focusFieldSoon();
 
@@ -57,4 +66,6 @@ class TagTree : public QListView {
   QPoint _pressPos;
   bool _pressConsumed = false;  // a long press or a drag took the press
   int _savedScroll = 0;
+  // The current row across a rebuild, found again by what it shows.
+  std::optional<TagTreeModel::Row> _savedCurrent;
 };
