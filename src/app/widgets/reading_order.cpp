@@ -12,6 +12,9 @@ namespace {
 // wherever it lies: the view scrolls to the control that takes the focus.
 bool showsInParent(const QWidget* child, const QWidget* parent) {
   if (child->isHidden() || child->width() <= 0 || child->height() <= 0) return false;
+  // Out of the pointer's way is out of the keyboard's too (the editor kept alive under a
+  // cover, a bar that is not wanted).
+  if (child->testAttribute(Qt::WA_TransparentForMouseEvents)) return false;
   // Faded out all the way (a bar that fades in when wanted) is not there to see.
   if (auto* fade = qobject_cast<const QGraphicsOpacityEffect*>(child->graphicsEffect());
       fade && fade->isEnabled() && fade->opacity() < 0.05)
