@@ -83,6 +83,7 @@ TagTree::TagTree(QWidget* parent) : QListView(parent) {
   close->setToolTip(QStringLiteral("Close"));
   close->setObjectName(QStringLiteral("closeFilter"));
   _field->hide();
+  _field->installEventFilter(this);
   // The field's own binding: nearer the focus than any Escape of the window.
   auto* keys = new KeyBindings(_field);
   keys->add(plainActivator(Qt::Key_Escape), [this] { _model->escapeSearch(); });
@@ -104,7 +105,11 @@ TagTree::TagTree(QWidget* parent) : QListView(parent) {
     clearField();
     _field->clearFocus();
     placeField();
-    if (hadFocus) setFocus(Qt::OtherFocusReason);
+    // Once the key that closed it has gone its way (Enter travels on from the field).
+    if (hadFocus)
+      QTimer::singleShot(0, this, [this] {
+        if (isVisible() && !QApplication::focusWidget()) setFocus(Qt::OtherFocusReason);
+      });
   });
   // A rebuild that changes the number of rows resets the view: keep the scroll position.
   connect(_model, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
@@ -244,6 +249,16 @@ void TagTree::contextMenuEvent(QContextMenuEvent* event) {
   event->accept();
 }
 
+bool TagTree::eventFilter(QObject* watched, QEvent* event) {
+  // A key the field leaves travels on to the tree: it is marked as the field's until it
+  // has gone its way.
+  if (watched == _field && event->type() == QEvent::KeyPress && !_keyFromField) {
+    _keyFromField = true;
+    QTimer::singleShot(0, this, [this] { _keyFromField = false; });
+  }
+  return QListView::eventFilter(watched, event);
+}
+
 bool TagTree::isKeyRow(int row) const {
   if (row < 0 || row >= _model->rowCount()) return false;
   const TagTreeModel::Row& r = _model->row(row);
@@ -293,7 +308,9 @@ void TagTree::focusInEvent(QFocusEvent* event) {
 void TagTree::keyPressEvent(QKeyEvent* event) {
   const int row = currentIndex().row();
   const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
-  if (!plain) {
+  // Only the tree's own keys: the filter field's Enter, which the field passes on, is not
+  // a press of the current row.
+  if (!plain || !hasFocus() || _keyFromField) {
     QListView::keyPressEvent(event);
     return;
   }

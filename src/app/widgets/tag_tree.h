@@ -45,6 +45,7 @@ class TagTree : public QListView {
   void dragLeaveEvent(QDragLeaveEvent* event) override;
   void dropEvent(QDropEvent* event) override;
   bool viewportEvent(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void updateGeometries() override;
 
  private:
@@ -68,4 +69,5 @@ class TagTree : public QListView {
   int _savedScroll = 0;
   // The current row across a rebuild, found again by what it shows.
   std::optional<TagTreeModel::Row> _savedCurrent;
+  bool _keyFromField = false;
 };
