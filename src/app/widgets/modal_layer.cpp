@@ -10,6 +10,7 @@
 
 #include "app/util/image_blur.h"
 #include "app/widgets/key_bindings.h"
+#include "app/widgets/reading_order.h"
 
 ModalLayer* ModalLayer::open(QWidget* context, QWidget* content, const Style& style, Placement placement,
                              Closed closed) {
@@ -40,6 +41,9 @@ ModalLayer::ModalLayer(QWidget* window, QWidget* content, const Style& style, Pl
   // Escape is the layer's own binding, so it wins over every binding of the window.
   auto* keys = new KeyBindings(this);
   keys->add(plainActivator(Qt::Key_Escape), [this] { finish(std::nullopt); });
+  keys->add(desktopActivator(Qt::Key_Tab), [this] { ReadingOrder::step(this, true); });
+  keys->add(desktopActivator(Qt::Key_Backtab, {.shift = true}), [this] { ReadingOrder::step(this, false); });
+  keys->add(desktopActivator(Qt::Key_Tab, {.shift = true}), [this] { ReadingOrder::step(this, false); });
 
   _animation = new QVariantAnimation(this);
   _animation->setDuration(style.animationMs);
@@ -222,14 +226,6 @@ bool ModalLayer::eventFilter(QObject* watched, QEvent* event) {
 
 bool ModalLayer::focusNextPrevChild(bool next) {
   // Keyboard traversal stays inside the layer.
-  QList<QWidget*> chain;
-  for (QWidget* w : findChildren<QWidget*>())
-    if (w->isVisibleTo(this) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) chain << w;
-  if (chain.isEmpty()) return true;
-  QWidget* focus = QApplication::focusWidget();
-  qsizetype at = chain.indexOf(focus);
-  if (at < 0) at = next ? -1 : chain.size();
-  at = (at + (next ? 1 : -1) + chain.size()) % chain.size();
-  chain[at]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+  ReadingOrder::step(this, next);
   return true;
 }

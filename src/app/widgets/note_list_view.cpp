@@ -3,6 +3,7 @@
 #include <QAccessible>
 #include <QContextMenuEvent>
 #include <QDrag>
+#include <QFocusEvent>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
@@ -266,6 +267,15 @@ void NoteListView::keyPressEvent(QKeyEvent* event) {
     return;
   }
   QListView::keyPressEvent(event);
+}
+
+void NoteListView::focusInEvent(QFocusEvent* event) {
+  // Reached by the keyboard, the list starts at the open note.
+  if ((event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason) && _model->selectedId()) {
+    const int row = _model->rowOf(*_model->selectedId());
+    if (row >= 0) selectionModel()->setCurrentIndex(_model->index(row), QItemSelectionModel::NoUpdate);
+  }
+  QListView::focusInEvent(event);
 }
 
 void NoteListView::paintEvent(QPaintEvent* event) {

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDrag>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMimeData>
@@ -61,7 +62,8 @@ TagTree::TagTree(QWidget* parent) : QListView(parent) {
   setAcceptDrops(true);
   viewport()->setAcceptDrops(true);
   setDragDropMode(QAbstractItemView::DragDrop);
-  setFocusPolicy(Qt::NoFocus);
+  // Reached by Tab, never taken by a click: a click on a tag leaves the keyboard in the note.
+  setFocusPolicy(Qt::TabFocus);
   setAutoFillBackground(false);
   viewport()->setAutoFillBackground(false);
   setStyleSheet(QStringLiteral("QListView { background: transparent; border: none; }"));
@@ -81,6 +83,7 @@ TagTree::TagTree(QWidget* parent) : QListView(parent) {
   close->setToolTip(QStringLiteral("Close"));
   close->setObjectName(QStringLiteral("closeFilter"));
   _field->hide();
+  _field->installEventFilter(this);
   // The field's own binding: nearer the focus than any Escape of the window.
   auto* keys = new KeyBindings(_field);
   keys->add(plainActivator(Qt::Key_Escape), [this] { _model->escapeSearch(); });
@@ -97,15 +100,43 @@ TagTree::TagTree(QWidget* parent) : QListView(parent) {
   };
   connect(_model, &TagTreeModel::searchCleared, this, clearField);
   connect(_model, &TagTreeModel::searchClosed, this, [this, clearField] {
+    // The keyboard that was in the field goes back to the tree rather than nowhere.
+    const bool hadFocus = _field->hasFocus();
     clearField();
     _field->clearFocus();
     placeField();
+    // Once the key that closed it has gone its way (Enter travels on from the field).
+    if (hadFocus)
+      QTimer::singleShot(0, this, [this] {
+        if (isVisible() && !QApplication::focusWidget()) setFocus(Qt::OtherFocusReason);
+      });
   });
   // A rebuild that changes the number of rows resets the view: keep the scroll position.
-  connect(_model, &QAbstractItemModel::modelAboutToBeReset, this, [this] { _savedScroll = verticalScrollBar()->value(); });
+  connect(_model, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
+    _savedScroll = verticalScrollBar()->value();
+    const QModelIndex current = currentIndex();
+    _savedCurrent.reset();
+    if (current.isValid()) _savedCurrent = _model->row(current.row());
+  });
   connect(_model, &QAbstractItemModel::modelReset, this, [this] {
     doItemsLayout();
     verticalScrollBar()->setValue(_savedScroll);
+    if (const auto saved = std::exchange(_savedCurrent, std::nullopt)) {
+      // The same row again: an entry by its group and place, a caption by its kind, a
+      // tag by its path; its count or open state may have changed.
+      const auto& rows = _model->rows();
+      for (size_t i = 0; i < rows.size(); ++i) {
+        const TagTreeModel::Row& r = rows[i];
+        const bool same = r.kind == saved->kind &&
+                          (r.kind == TagTreeModel::Kind::entry   ? r.group == saved->group && r.entry == saved->entry
+                           : r.kind == TagTreeModel::Kind::caption ? r.caption == saved->caption
+                                                                   : r.path == saved->path);
+        if (same) {
+          selectionModel()->setCurrentIndex(_model->index(int(i)), QItemSelectionModel::NoUpdate);
+          break;
+        }
+      }
+    }
     placeField();
   });
   connect(_model, &QAbstractItemModel::dataChanged, this, [this] { placeField(); });
@@ -205,8 +236,102 @@ void TagTree::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 void TagTree::contextMenuEvent(QContextMenuEvent* event) {
+  // The menu key opens the current row's menu beside the row.
+  if (event->reason() == QContextMenuEvent::Keyboard && currentIndex().isValid()) {
+    const QRect rect = visualRect(currentIndex());
+    const QPoint at = viewport()->mapToGlobal(QPoint(rect.left() + 24, rect.bottom()));
+    if (!_model->showActions(currentIndex().row(), at)) emit unclaimedSecondaryClick(at);
+    event->accept();
+    return;
+  }
   const int row = rowAt(viewport()->mapFromGlobal(event->globalPos()));
   if (!_model->showActions(row, event->globalPos())) emit unclaimedSecondaryClick(event->globalPos());
+  event->accept();
+}
+
+bool TagTree::eventFilter(QObject* watched, QEvent* event) {
+  // A key the field leaves travels on to the tree: it is marked as the field's until it
+  // has gone its way.
+  if (watched == _field && event->type() == QEvent::KeyPress && !_keyFromField) {
+    _keyFromField = true;
+    QTimer::singleShot(0, this, [this] { _keyFromField = false; });
+  }
+  return QListView::eventFilter(watched, event);
+}
+
+bool TagTree::isKeyRow(int row) const {
+  if (row < 0 || row >= _model->rowCount()) return false;
+  const TagTreeModel::Row& r = _model->row(row);
+  switch (r.kind) {
+    case TagTreeModel::Kind::entry:
+    case TagTreeModel::Kind::pinned:
+    case TagTreeModel::Kind::tag: return true;
+    case TagTreeModel::Kind::caption: return r.toggleable || r.caption == TagTreeModel::Caption::tags;
+    case TagTreeModel::Kind::searchField:
+    case TagTreeModel::Kind::emptyLine: break;
+  }
+  return false;
+}
+
+int TagTree::nextKeyRow(int from, int step) const {
+  for (int row = from + step; row >= 0 && row < _model->rowCount(); row += step)
+    if (isKeyRow(row)) return row;
+  return -1;
+}
+
+void TagTree::setCurrentRow(int row) {
+  if (row < 0) return;
+  const QModelIndex index = _model->index(row);
+  selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+  scrollTo(index);
+}
+
+void TagTree::activateRow(int row) {
+  if (!isKeyRow(row)) return;
+  const TagTreeModel::Row& r = _model->row(row);
+  if (r.kind == TagTreeModel::Kind::caption && r.caption == TagTreeModel::Caption::tags) _model->openSearch();
+  else if (r.kind == TagTreeModel::Kind::caption) _model->toggle(row);
+  else _model->tap(row);
+}
+
+void TagTree::focusInEvent(QFocusEvent* event) {
+  // The keyboard starts at the row that is chosen (or the first it can stop at).
+  if (!isKeyRow(currentIndex().row())) {
+    int start = -1;
+    for (int row = 0; row < _model->rowCount() && start < 0; ++row)
+      if (_model->row(row).selected && isKeyRow(row)) start = row;
+    setCurrentRow(start >= 0 ? start : nextKeyRow(-1, 1));
+  }
+  QListView::focusInEvent(event);
+}
+
+void TagTree::keyPressEvent(QKeyEvent* event) {
+  const int row = currentIndex().row();
+  const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+  // Only the tree's own keys: the filter field's Enter, which the field passes on, is not
+  // a press of the current row.
+  if (!plain || !hasFocus() || _keyFromField) {
+    QListView::keyPressEvent(event);
+    return;
+  }
+  const bool open = row >= 0 && _model->row(row).open;
+  const bool toggleable = row >= 0 && _model->row(row).toggleable;
+  switch (event->key()) {
+    case Qt::Key_Down: setCurrentRow(nextKeyRow(row, 1)); break;
+    case Qt::Key_Up: setCurrentRow(nextKeyRow(row, -1)); break;
+    case Qt::Key_Home: setCurrentRow(nextKeyRow(-1, 1)); break;
+    case Qt::Key_End: setCurrentRow(nextKeyRow(_model->rowCount(), -1)); break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space: activateRow(row); break;
+    case Qt::Key_Right:
+      if (toggleable && !open) _model->toggle(row);
+      break;
+    case Qt::Key_Left:
+      if (toggleable && open) _model->toggle(row);
+      break;
+    default: QListView::keyPressEvent(event); return;
+  }
   event->accept();
 }
 

@@ -3,6 +3,7 @@
 #include <QListView>
 #include <QPoint>
 #include <QTimer>
+#include <optional>
 
 #include "app/state/tag_tree_model.h"
 
@@ -37,15 +38,24 @@ class TagTree : public QListView {
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dragMoveEvent(QDragMoveEvent* event) override;
   void dragLeaveEvent(QDragLeaveEvent* event) override;
   void dropEvent(QDropEvent* event) override;
   bool viewportEvent(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void updateGeometries() override;
 
  private:
   void startTagDrag(int row);
+  // Rows the keyboard stops at: scopes, covers, filters, tags and the captions that act.
+  bool isKeyRow(int row) const;
+  int nextKeyRow(int from, int step) const;
+  void setCurrentRow(int row);
+  // Presses the row as Enter or Space does.
+  void activateRow(int row);
   void placeField();
   void focusFieldSoon();
 
@@ -57,4 +67,7 @@ class TagTree : public QListView {
   QPoint _pressPos;
   bool _pressConsumed = false;  // a long press or a drag took the press
   int _savedScroll = 0;
+  // The current row across a rebuild, found again by what it shows.
+  std::optional<TagTreeModel::Row> _savedCurrent;
+  bool _keyFromField = false;
 };

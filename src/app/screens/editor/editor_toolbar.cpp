@@ -100,6 +100,7 @@ EditorToolbar::EditorToolbar(std::function<void(const QString&)> command, std::f
   _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   _scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   _scroll->setWidgetResizable(true);
+  _scroll->setFocusPolicy(Qt::NoFocus);
   _scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
   _scroll->viewport()->installEventFilter(this);
   auto* strip = new QWidget(_scroll);
@@ -118,7 +119,8 @@ EditorToolbar::EditorToolbar(std::function<void(const QString&)> command, std::f
     b->setAutoRaise(true);
     b->setFixedSize(30, 34);
     b->setCursor(Qt::PointingHandCursor);
-    b->setFocusPolicy(Qt::NoFocus);
+    // Reached by Tab, never taken by a click: a click leaves the keyboard in the note.
+    b->setFocusPolicy(Qt::TabFocus);
     QFont f = b->font();
     f.setPixelSize(item.glyph.size() > 1 ? 14 : 18);
     f.setBold(item.label == QLatin1String("Bold"));

@@ -25,8 +25,11 @@ class DictationDialog : public QWidget {
   enum class Phase { requesting, recording, processing, error };
   Q_ENUM(Phase)
 
-  static inline const QString kPermissionText =
-      QStringLiteral("Microphone access is off. Allow it in System Settings and try again.");
+  // Here a microphone is either missing or refused by the sound server (muted, turned
+  // off, held back by the desktop's privacy setting): one text says how to mend both.
+  static inline const QString kPermissionText = QStringLiteral(
+      "Microphone access is off or no microphone is connected. Connect one or turn it on in "
+      "your desktop's sound settings, then try again.");
   static inline const QString kStartFailedText = QStringLiteral("Could not start recording.");
   static inline const QString kFailedText = QStringLiteral("Dictation failed. Check your connection and try again.");
 

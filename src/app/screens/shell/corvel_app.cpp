@@ -11,7 +11,9 @@
 #include "app/state/app_appearance.h"
 #include "app/util/app_info.h"
 #include "app/util/theme_data.h"
+#include "app/widgets/focus_ring.h"
 #include "app/widgets/key_bindings.h"
+#include "app/widgets/reading_order.h"
 #include "app/widgets/theme_colors.h"
 
 namespace {
@@ -62,10 +64,18 @@ CorvelApp::CorvelApp(Messenger* messenger, CorvelClient* client, std::shared_ptr
   auto* keys = new KeyBindings(this);
   keys->add(plainActivator(Qt::Key_Escape), [this] { _navigator->maybePop(); },
             [this] { return _navigator->canPop(); });
+  // Ctrl+Tab and Ctrl+Shift+Tab move on from any control, also from one that keeps Tab
+  // for itself (the note's text indents a list item with it).
+  keys->add(desktopActivator(Qt::Key_Tab), [this] { ReadingOrder::step(this, true); });
+  keys->add(desktopActivator(Qt::Key_Backtab, {.shift = true}), [this] { ReadingOrder::step(this, false); });
+  keys->add(desktopActivator(Qt::Key_Tab, {.shift = true}), [this] { ReadingOrder::step(this, false); });
+  FocusRing::install();
   connect(&AppAppearance::instance(), &ObservableBase::changed, this, [this] { applyAppearance(true); });
 }
 
 CorvelApp::~CorvelApp() = default;
+
+bool CorvelApp::focusNextPrevChild(bool next) { return ReadingOrder::step(this, next) || QWidget::focusNextPrevChild(next); }
 
 void CorvelApp::applyAppearance(bool animate) {
   if (animate && isVisible() && width() > 0 && height() > 0) {

@@ -26,6 +26,10 @@ class CorvelApp : public QWidget {
   // The cross-fade of the latest change of theme, while it runs.
   QVariantAnimation* themeTransition() const { return _transition; }
 
+ protected:
+  // Tab and Shift+Tab go through the window in reading order (ReadingOrder).
+  bool focusNextPrevChild(bool next) override;
+
  private:
   void applyAppearance(bool animate);
 
