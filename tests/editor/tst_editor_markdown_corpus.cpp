@@ -62,8 +62,10 @@ QString meaningOf(const QString& html) {
 // Whether `meaning` is `expected` but for the "Z" typed into it (a link found in the text
 // takes it twice, an empty code block gains its line).
 bool sameButForZ(const QString& meaning, const QString& expected) {
-  static const QRegularExpression typed(QStringLiteral("Z\\n?"));
-  return meaningOf(QString(meaning).remove(typed)) == meaningOf(QString(expected).remove(typed));
+  static const QRegularExpression typedLine(QStringLiteral("Z\\n"));
+  for (const QRegularExpression& typed : {QRegularExpression(QStringLiteral("Z")), typedLine})
+    if (meaningOf(QString(meaning).remove(typed)) == meaningOf(QString(expected).remove(typed))) return true;
+  return false;
 }
 
 QString referenceHtml(const QString& markdown) {
@@ -227,7 +229,7 @@ class TestEditorMarkdownCorpus : public QObject {
     QVERIFY2(unstable.isEmpty(), qPrintable("second write differs in examples " + unstable.join(' ')));
     QVERIFY2(meaningLost.size() * 100 <= n, qPrintable("meaning lost in examples " + meaningLost.join(' ')));
     QVERIFY2((n - editedLost.size()) * 100 >= n * 99, qPrintable("one block edited, meaning lost in " + editedLost.join(' ')));
-    QVERIFY2((n - freshLost.size()) * 100 >= n * 90, qPrintable("written anew, meaning lost in " + freshLost.join(' ')));
+    QVERIFY2((n - freshLost.size()) * 100 >= n * 95, qPrintable("written anew, meaning lost in " + freshLost.join(' ')));
     QVERIFY2((n - freshUnstable.size()) * 100 >= n * 97, qPrintable("written anew, unstable: " + freshUnstable.join(' ')));
   }
 };
