@@ -11,7 +11,7 @@ import { MediaImage, MediaVideo, MediaAudio, setMediaBase, attachPath, isAttachm
 import { previewHolds, replacePreviewSrc } from "./media.js";
 import {
   NoteMarkdownRules, NoteHighlight, NoteTable, TableRow, TableHeader, TableCell, NoteLink, NoteStrike, NoteOrderedList, writeText,
-  writeHeading, writeCodeBlock, writeCode, writeBulletList, BulletMarkers, InnerItalic, InnerBold,
+  writeHeading, writeCodeBlock, writeCode, writeBulletList, writeListItem, BulletMarkers, InnerItalic, InnerBold,
 } from "./markdown.js";
 import { RawHtmlBlock, RawHtmlInline } from "./raw_html.js";
 import { parseWithSources } from "./source_blocks.js";
@@ -157,6 +157,7 @@ const editor = new Editor({
         nodes.heading = writeHeading;
         nodes.codeBlock = writeCodeBlock;
         nodes.bulletList = writeBulletList;
+        nodes.listItem = writeListItem;
       }
       return nodes;
     },

@@ -97,9 +97,19 @@ export const NoteMarkdownRules = Extension.create({
                 }
               }
             });
-            // A bullet list keeps its marker: "- a" and "+ b" after it are two lists.
+            // A bullet list keeps its marker: "- a" and "+ b" after it are two lists. A tight
+            // list says so: a loose list inside it would make it read as loose.
             md.core.ruler.push("bullet_markers", (state) => {
-              for (const t of state.tokens) if (t.type === "bullet_list_open") t.attrSet("data-bullet", t.markup);
+              const tokens = state.tokens;
+              tokens.forEach((t, i) => {
+                if (t.type === "bullet_list_open") t.attrSet("data-bullet", t.markup);
+                if (t.type !== "bullet_list_open" && t.type !== "ordered_list_open") return;
+                for (let j = i + 1; j < tokens.length && tokens[j].level > t.level; j++) {
+                  if (tokens[j].type !== "paragraph_open" || tokens[j].level !== t.level + 2) continue;
+                  if (tokens[j].hidden) t.attrSet("data-tight", "true");
+                  break;
+                }
+              });
             });
             // A code span's spaces are its text: the reader of the HTML would fold them.
             md.renderer.rules.code_inline = (tokens, idx, _options, _env, self) =>
@@ -134,6 +144,17 @@ export const NoteMarkdownRules = Extension.create({
   },
 });
 
+// Whether `text` opens with a character reference the reader would decode.
+let entityProbe = null;
+function isEntity(text) {
+  const m = /^&(#[0-9]{1,7}|#[xX][0-9a-fA-F]{1,6}|[A-Za-z][A-Za-z0-9]{0,31});/.exec(text);
+  if (!m) return false;
+  if (m[1][0] === "#") return true;
+  entityProbe = entityProbe || document.createElement("textarea");
+  entityProbe.innerHTML = m[0];
+  return entityProbe.value !== m[0];
+}
+
 // Text gets the escapes it needs and only those: what would start Markdown syntax is
 // escaped, characters that cannot are left alone (so previews and snippets stay clean).
 function escapeInline(text, startOfLine, state, inLink) {
@@ -149,7 +170,7 @@ function escapeInline(text, startOfLine, state, inLink) {
     else if (c === "_") esc = !(/[\p{L}\p{N}]/u.test(prev) && /[\p{L}\p{N}]/u.test(next));
     else if (c === "=") esc = next === "=" || prev === "=";
     else if (c === "<") esc = /[A-Za-z/!?]/.test(next);
-    else if (c === "&") esc = /^&#?\w+;/.test(text.slice(i));
+    else if (c === "&") esc = isEntity(text.slice(i));
     else if (c === "|") esc = state.inTable;
     out += esc ? "\\" + c : c;
   }
@@ -325,6 +346,23 @@ function bulletOf(parent, index) {
 export function writeBulletList(state, node, parent, index) {
   const bullet = bulletOf(parent, index);
   state.renderList(node, "  ", () => bullet + " ");
+}
+
+// In a tight list an item's blocks follow each other line by line where the next one starts
+// anew of itself (a blank line between them would make the whole list loose).
+const STARTS_ANEW = new Set(["blockquote", "bulletList", "orderedList", "taskList", "codeBlock", "heading"]);
+const ENDS_CLOSED = new Set(["heading", "codeBlock"]);
+function joinsLineByLine(before, after) {
+  if (after.type.name === "paragraph") return ENDS_CLOSED.has(before.type.name);
+  return STARTS_ANEW.has(after.type.name) && !(after.type === before.type && after.type.name === "blockquote");
+}
+
+export function writeListItem(state, node) {
+  if (!state.inTightList) return state.renderContent(node);
+  node.forEach((child, _offset, i) => {
+    if (i && state.closed && joinsLineByLine(node.child(i - 1), child)) state.flushClose(1);
+    state.render(child, node, i);
+  });
 }
 
 // A list keeps its own start number, 0 included.
