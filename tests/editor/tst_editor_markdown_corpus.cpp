@@ -59,6 +59,15 @@ QString meaningOf(const QString& html) {
   return out.trimmed();
 }
 
+// Whether `meaning` is `expected` but for the "Z" typed into it (a link found in the text
+// takes it twice, an empty code block gains its line).
+bool sameButForZ(const QString& meaning, const QString& expected) {
+  static const QRegularExpression typedLine(QStringLiteral("Z\\n"));
+  for (const QRegularExpression& typed : {QRegularExpression(QStringLiteral("Z")), typedLine})
+    if (meaningOf(QString(meaning).remove(typed)) == meaningOf(QString(expected).remove(typed))) return true;
+  return false;
+}
+
 QString referenceHtml(const QString& markdown) {
   cmark_gfm_core_extensions_ensure_registered();
   cmark_parser* parser = cmark_parser_new(CMARK_OPT_UNSAFE);
@@ -77,7 +86,10 @@ QString referenceHtml(const QString& markdown) {
 
 // Run in the page for a list of sources. Per source: [after a paragraph is appended;
 // that written again with the appended block rewritten; after every block was rewritten
-// and a paragraph appended; that loaded and rewritten whole, with an empty paragraph added].
+// and a paragraph appended; that loaded and rewritten whole, with an empty paragraph added;
+// for each block of the first, [the note after "Z" was typed at the end of that block's
+// first text, then after it was removed and "!" typed at the note's end] (a block without
+// text is put back as a copy of itself)].
 const char* kRun = R"JS(
 (function (sources) {
   const ed = () => document.querySelector(".doc").editor;
@@ -102,7 +114,28 @@ const char* kRun = R"JS(
     setDoc(fresh);
     rewriteAll();
     ed().commands.insertContentAt(end(), { type: "paragraph" });
-    out.push([kept, again, fresh, md()]);
+    const freshAgain = md();
+    const edited = [];
+    setDoc(kept);
+    for (let k = 0, blocks = ed().state.doc.childCount - 1; k < blocks; k++) {
+      setDoc(kept);
+      const view = ed().view;
+      let from = 0;
+      for (let c = 0; c < k; c++) from += view.state.doc.child(c).nodeSize;
+      const block = view.state.doc.child(k);
+      let at = block.isTextblock ? from + block.nodeSize - 1 : -1;
+      block.descendants((node, pos) => {
+        if (at < 0 && node.isTextblock) at = from + 1 + pos + node.nodeSize - 1;
+        return at < 0;
+      });
+      if (at >= 0) view.dispatch(view.state.tr.insertText("Z", at));
+      else view.dispatch(view.state.tr.replaceWith(from, from + block.nodeSize, ed().schema.nodeFromJSON(block.toJSON())));
+      const typed = md();
+      if (at >= 0) view.dispatch(view.state.tr.delete(at, at + 1));
+      view.dispatch(view.state.tr.insertText("!", view.state.doc.content.size - 1));
+      edited.push([typed, md()]);
+    }
+    out.push([kept, again, fresh, freshAgain, edited]);
   }
   return JSON.stringify(out);
 })
@@ -145,7 +178,7 @@ class TestEditorMarkdownCorpus : public QObject {
     const QList<Example> examples = commonMarkExamples();
     QVERIFY2(examples.size() > 600, "the CommonMark examples are missing: run npm ci in web/");
     QJsonArray sources;
-    for (const Example& e : examples) sources << e.markdown;
+
     QJsonArray results;
     QElapsedTimer inPage;
     inPage.start();
@@ -159,7 +192,7 @@ class TestEditorMarkdownCorpus : public QObject {
     }
 
     qInfo("the page took %lld ms", qint64(inPage.elapsed()));
-    QStringList notKept, meaningLost, unstable, freshLost, freshUnstable;
+    QStringList notKept, meaningLost, unstable, freshLost, freshUnstable, editedLost, typedLost;
     for (qsizetype i = 0; i < examples.size(); ++i) {
       const Example& e = examples.at(i);
       const QJsonArray r = results.at(i).toArray();
@@ -172,6 +205,14 @@ class TestEditorMarkdownCorpus : public QObject {
       if (again != kept) unstable << id;
       if (meaningOf(referenceHtml(fresh)) != expected) freshLost << id;
       if (rightTrimmed(freshAgain) != rightTrimmed(fresh)) freshUnstable << id;
+      const QString expectedEdited = meaningOf(referenceHtml(e.markdown) + "<p>Appended.!</p>\n");
+      bool typedKept = true, editedKept = true;
+      for (const QJsonValue& edit : r.at(4).toArray()) {
+        typedKept = typedKept && sameButForZ(meaningOf(referenceHtml(edit[0].toString())), expected);
+        editedKept = editedKept && meaningOf(referenceHtml(edit[1].toString())) == expectedEdited;
+      }
+      if (!typedKept) typedLost << id;
+      if (!editedKept) editedLost << id;
     }
     const qsizetype n = examples.size();
     qInfo("%lld examples: kept %lld, meaning kept %lld (lost: %s), second write equal %lld; written anew: meaning "
@@ -180,10 +221,16 @@ class TestEditorMarkdownCorpus : public QObject {
           qint64(n - unstable.size()), qint64(n - freshLost.size()), qint64(n - freshUnstable.size()));
     qInfo("written anew, meaning lost: %s; unstable: %s", qPrintable(freshLost.join(' ')),
           qPrintable(freshUnstable.join(' ')));
+    qInfo("one block edited, a character typed and removed: meaning kept %lld (lost: %s)", qint64(n - editedLost.size()),
+          qPrintable(editedLost.join(' ')));
+    qInfo("one block edited, a character typed: meaning kept %lld (lost: %s)", qint64(n - typedLost.size()),
+          qPrintable(typedLost.join(' ')));
     QVERIFY2(notKept.isEmpty(), qPrintable("source changed in examples " + notKept.join(' ')));
     QVERIFY2(unstable.isEmpty(), qPrintable("second write differs in examples " + unstable.join(' ')));
     QVERIFY2(meaningLost.size() * 100 <= n, qPrintable("meaning lost in examples " + meaningLost.join(' ')));
-    QVERIFY2((n - freshLost.size()) * 100 >= n * 90, qPrintable("written anew, meaning lost in " + freshLost.join(' ')));
+    QVERIFY2((n - editedLost.size()) * 100 >= n * 99, qPrintable("one block edited, meaning lost in " + editedLost.join(' ')));
+    QVERIFY2((n - typedLost.size()) * 100 >= n * 98, qPrintable("a character typed, meaning lost in " + typedLost.join(' ')));
+    QVERIFY2((n - freshLost.size()) * 100 >= n * 96, qPrintable("written anew, meaning lost in " + freshLost.join(' ')));
     QVERIFY2((n - freshUnstable.size()) * 100 >= n * 97, qPrintable("written anew, unstable: " + freshUnstable.join(' ')));
   }
 };

@@ -11,7 +11,7 @@ import { MediaImage, MediaVideo, MediaAudio, setMediaBase, attachPath, isAttachm
 import { previewHolds, replacePreviewSrc } from "./media.js";
 import {
   NoteMarkdownRules, NoteHighlight, NoteTable, TableRow, TableHeader, TableCell, NoteLink, NoteStrike, NoteOrderedList, writeText,
-  writeHeading, writeCodeBlock,
+  writeHeading, writeCodeBlock, writeCode, writeBulletList, writeListItem, BulletMarkers, InnerItalic, InnerBold,
 } from "./markdown.js";
 import { RawHtmlBlock, RawHtmlInline } from "./raw_html.js";
 import { parseWithSources } from "./source_blocks.js";
@@ -104,6 +104,9 @@ const editor = new Editor({
       HTMLAttributes: { rel: null, target: null },
     }),
     NoteStrike,
+    InnerItalic,
+    InnerBold,
+    BulletMarkers,
     NoteOrderedList,
     RawHtmlBlock,
     RawHtmlInline,
@@ -153,13 +156,18 @@ const editor = new Editor({
         nodes.text = writeText;
         nodes.heading = writeHeading;
         nodes.codeBlock = writeCodeBlock;
+        nodes.bulletList = writeBulletList;
+        nodes.listItem = writeListItem;
       }
       return nodes;
     },
   });
   Object.defineProperty(serializer, "marks", {
     get() {
-      if (!marks) marks = marksOf.call(this);
+      if (!marks) {
+        marks = marksOf.call(this);
+        marks.code = writeCode;
+      }
       return marks;
     },
   });

@@ -1,6 +1,6 @@
 // Markdown in and out: tiptap-markdown with the note's own rules for raw HTML, highlights,
 // tables with aligned columns, plain text and the marks and lists it writes.
-import { Extension, InputRule } from "@tiptap/core";
+import { Extension, InputRule, Mark } from "@tiptap/core";
 import Highlight from "@tiptap/extension-highlight";
 import Strike from "@tiptap/extension-strike";
 import Link from "@tiptap/extension-link";
@@ -79,6 +79,41 @@ export const NoteMarkdownRules = Extension.create({
                 }
               }
             });
+            // Emphasis inside emphasis of its kind ("*(*foo*)*") is a mark of its own: the
+            // editor's marks do not nest in themselves.
+            md.core.ruler.push("inner_emphasis", (state) => {
+              for (const block of state.tokens) {
+                if (block.type !== "inline" || !block.children) continue;
+                const open = { em: 0, strong: 0 };
+                for (const t of block.children) {
+                  const kind = /^(em|strong)_(open|close)$/.exec(t.type);
+                  if (!kind) continue;
+                  if (kind[2] === "close") {
+                    open[kind[1]]--;
+                    continue;
+                  }
+                  if (open[kind[1]] > 0) t.attrSet("data-inner", "");
+                  open[kind[1]]++;
+                }
+              }
+            });
+            // A bullet list keeps its marker: "- a" and "+ b" after it are two lists. A tight
+            // list says so: a loose list inside it would make it read as loose.
+            md.core.ruler.push("bullet_markers", (state) => {
+              const tokens = state.tokens;
+              tokens.forEach((t, i) => {
+                if (t.type === "bullet_list_open") t.attrSet("data-bullet", t.markup);
+                if (t.type !== "bullet_list_open" && t.type !== "ordered_list_open") return;
+                for (let j = i + 1; j < tokens.length && tokens[j].level > t.level; j++) {
+                  if (tokens[j].type !== "paragraph_open" || tokens[j].level !== t.level + 2) continue;
+                  if (tokens[j].hidden) t.attrSet("data-tight", "true");
+                  break;
+                }
+              });
+            });
+            // A code span's spaces are its text: the reader of the HTML would fold them.
+            md.renderer.rules.code_inline = (tokens, idx, _options, _env, self) =>
+              `<code${self.renderAttrs(tokens[idx])} style="white-space: pre-wrap">${escapeHtml(tokens[idx].content)}</code>`;
             // A soft line break is a space: as a newline, the clean-up of the Markdown's HTML
             // would drop it after an element ("*a*\nb" would read "ab").
             md.renderer.rules.softbreak = () => " ";
@@ -109,6 +144,17 @@ export const NoteMarkdownRules = Extension.create({
   },
 });
 
+// Whether `text` opens with a character reference the reader would decode.
+let entityProbe = null;
+function isEntity(text) {
+  const m = /^&(#[0-9]{1,7}|#[xX][0-9a-fA-F]{1,6}|[A-Za-z][A-Za-z0-9]{0,31});/.exec(text);
+  if (!m) return false;
+  if (m[1][0] === "#") return true;
+  entityProbe = entityProbe || document.createElement("textarea");
+  entityProbe.innerHTML = m[0];
+  return entityProbe.value !== m[0];
+}
+
 // Text gets the escapes it needs and only those: what would start Markdown syntax is
 // escaped, characters that cannot are left alone (so previews and snippets stay clean).
 function escapeInline(text, startOfLine, state, inLink) {
@@ -124,7 +170,7 @@ function escapeInline(text, startOfLine, state, inLink) {
     else if (c === "_") esc = !(/[\p{L}\p{N}]/u.test(prev) && /[\p{L}\p{N}]/u.test(next));
     else if (c === "=") esc = next === "=" || prev === "=";
     else if (c === "<") esc = /[A-Za-z/!?]/.test(next);
-    else if (c === "&") esc = /^&#?\w+;/.test(text.slice(i));
+    else if (c === "&") esc = isEntity(text.slice(i));
     else if (c === "|") esc = state.inTable;
     out += esc ? "\\" + c : c;
   }
@@ -177,10 +223,70 @@ export function writeCodeBlock(state, node) {
   state.closeBlock(node);
 }
 
+// Inline code gets a run of backticks that does not occur in it, and the spaces that keep
+// its own first and last characters (a backtick, or a space the reader would strip).
+function codeDelimiter(node, closing) {
+  const text = node.isText ? node.text : "";
+  const runs = new Set((text.match(/`+/g) || []).map((run) => run.length));
+  let length = 1;
+  while (runs.has(length)) length++;
+  const padded = /^`|`$/.test(text) || (/^ [\s\S]* $/.test(text) && /[^ ]/.test(text));
+  const ticks = "`".repeat(length);
+  if (!padded) return ticks;
+  return closing ? " " + ticks : ticks + " ";
+}
+export const writeCode = {
+  open: (_state, _mark, parent, index) => codeDelimiter(parent.child(index), false),
+  close: (_state, _mark, parent, index) => codeDelimiter(parent.child(index - 1), true),
+  escape: false,
+};
+
 // Typed Markdown link syntax becomes a link, as in every Markdown editor.
 const LINK_TYPED = /(^|[^!\\])\[([^\[\]]+)\]\(([^()\s]*)\)$/;
 
+// Any scheme the Markdown reader takes as a link stays one (it refuses the unsafe ones).
+const SCHEME = /^[a-z][a-z0-9+.-]{1,31}:/i;
+const UNSAFE_SCHEME = /^(javascript|vbscript|file|data):/i;
+const AUTOLINK = /^[a-z][a-z0-9+.-]{1,31}:[^\s<>]*$/i;
+
+// A link whose text is its address is written as an autolink, "<scheme:...>".
+function isAutolink(mark, parent, index) {
+  const href = mark.attrs.href || "";
+  if (mark.attrs.title || !AUTOLINK.test(href)) return false;
+  const content = parent.child(index);
+  if (!content.isText || content.marks[content.marks.length - 1] !== mark) return false;
+  if (content.text !== href && !(href === `mailto:${content.text}` && /^[^\s<>@]+@[^\s<>@]+$/.test(content.text))) return false;
+  return index === parent.childCount - 1 || !mark.isInSet(parent.child(index + 1).marks);
+}
+
 export const NoteLink = Link.extend({
+  addOptions() {
+    return {
+      ...this.parent(),
+      isAllowedUri: (url, ctx) => ctx.defaultValidate(url) || (SCHEME.test(url) && !UNSAFE_SCHEME.test(url)),
+    };
+  },
+  addStorage() {
+    return {
+      markdown: {
+        serialize: {
+          open(state, mark, parent, index) {
+            state.inAutolink = isAutolink(mark, parent, index);
+            return state.inAutolink ? "<" : "[";
+          },
+          close(state, mark) {
+            const autolink = state.inAutolink;
+            state.inAutolink = undefined;
+            if (autolink) return ">";
+            const title = mark.attrs.title ? ` "${mark.attrs.title.replace(/"/g, '\\"')}"` : "";
+            return `](${(mark.attrs.href || "").replace(/[()"]/g, "\\$&")}${title})`;
+          },
+          mixable: true,
+        },
+        parse: {},
+      },
+    };
+  },
   parseHTML() {
     return [{ tag: 'a[href=""]', priority: 60 }, ...this.parent()];
   },
@@ -210,6 +316,55 @@ export const NoteStrike = Strike.extend({
   },
 });
 
+export const BulletMarkers = Extension.create({
+  name: "bulletMarkers",
+  addGlobalAttributes() {
+    return [
+      {
+        types: ["bulletList"],
+        attributes: {
+          bullet: { default: null, parseHTML: (el) => el.getAttribute("data-bullet"), renderHTML: () => ({}) },
+        },
+      },
+    ];
+  },
+});
+
+// The marker a bullet list is written with: its own, unless the list just before it has
+// that one (the two would read as one list).
+function bulletOf(parent, index) {
+  let first = index;
+  while (first > 0 && parent.child(first - 1).type === parent.child(index).type) first--;
+  let bullet = null;
+  for (let i = first; i <= index; i++) {
+    const own = parent.child(i).attrs.bullet || "-";
+    bullet = own === bullet ? (bullet === "-" ? "*" : "-") : own;
+  }
+  return bullet;
+}
+
+export function writeBulletList(state, node, parent, index) {
+  const bullet = bulletOf(parent, index);
+  state.renderList(node, "  ", () => bullet + " ");
+}
+
+// In a tight list an item's blocks follow each other line by line where the next one starts
+// anew of itself (a blank line between them would make the whole list loose).
+const STARTS_ANEW = new Set(["blockquote", "bulletList", "orderedList", "taskList", "codeBlock", "heading"]);
+const ENDS_CLOSED = new Set(["heading", "codeBlock"]);
+function joinsLineByLine(before, after) {
+  if (after.type.name === "paragraph") return ENDS_CLOSED.has(before.type.name);
+  return STARTS_ANEW.has(after.type.name) && !(after.type === before.type && after.type.name === "blockquote");
+}
+
+export function writeListItem(state, node) {
+  if (!state.inTightList) return state.renderContent(node);
+  node.forEach((child, _offset, i) => {
+    if (i && state.closed && joinsLineByLine(node.child(i - 1), child)) state.flushClose(1);
+    state.render(child, node, i);
+  });
+}
+
 // A list keeps its own start number, 0 included.
 export const NoteOrderedList = OrderedList.extend({
   addStorage() {
@@ -233,6 +388,30 @@ export const NoteOrderedList = OrderedList.extend({
 });
 
 export { escapeHtml };
+
+// Emphasis written inside emphasis of its kind, with the other delimiter so that it reads
+// back nested.
+function innerEmphasis(name, tag, delimiter) {
+  return Mark.create({
+    name,
+    parseHTML() {
+      return [{ tag: `${tag}[data-inner]`, priority: 60 }];
+    },
+    renderHTML() {
+      return [tag, { "data-inner": "" }, 0];
+    },
+    addStorage() {
+      return {
+        markdown: {
+          serialize: { open: delimiter, close: delimiter, mixable: true, expelEnclosingWhitespace: true },
+          parse: {},
+        },
+      };
+    },
+  });
+}
+export const InnerItalic = innerEmphasis("innerItalic", "em", "_");
+export const InnerBold = innerEmphasis("innerBold", "strong", "__");
 
 export const NoteHighlight = Highlight.extend({
   addStorage() {

@@ -73,13 +73,14 @@ function withoutBreakWhitespace(node) {
 
 // Parses `text` with the editor's own Markdown pipeline, one DOM container per block, and
 // answers the document with the source of each of its blocks (null when the document
-// cannot be built block by block).
-export function parseWithSources(editor, text) {
+// cannot be built block by block). `references`: link definitions the text is read with, as
+// one block of a note is read with the definitions of the whole note.
+export function parseWithSources(editor, text, references) {
   const parser = editor.storage.markdown.parser;
   const md = parser.md;
   // The parser's own pass sets up every extension's rules first.
   parser.parse("");
-  const env = {};
+  const env = references ? { references: { ...references } } : {};
   const groups = topLevelGroups(md.parse(text, env));
   const html = groups
     .map((g) => `<div data-corvel-block="">${md.renderer.render(g.tokens, md.options, env)}</div>`)
@@ -124,7 +125,7 @@ export function parseWithSources(editor, text) {
   const doc = nodes.length
     ? editor.schema.topNodeType.createChecked(null, Fragment.fromArray(nodes))
     : editor.schema.topNodeType.createAndFill();
-  return { doc, kept: new KeptSource(text, blocks) };
+  return { doc, kept: new KeptSource(text, blocks, { editor, references: env.references }) };
 }
 
 // Whether `text` ends with a blank line (or holds nothing before its last newline).
@@ -180,11 +181,79 @@ function withSourceBreaks(old, fresh) {
   return out + fresh.slice(from);
 }
 
+// `source` with the changes that turn `before` into `after`, where `before` is what the
+// writer makes of the source's block: each change goes where the writer's text and the
+// source agree around it. Null when the changes cannot be placed in order.
+function editedSource(source, before, after) {
+  differ = differ || new DiffMatchPatch();
+  const toSource = differ.diff_main(before, source, false);
+  // A place in `before` as a place in `source` (before any text only the source has).
+  const place = (at) => {
+    let inBefore = 0;
+    let inSource = 0;
+    for (const [op, text] of toSource) {
+      if (op === 1) {
+        inSource += text.length;
+        continue;
+      }
+      if (at <= inBefore + text.length) return op === 0 ? inSource + (at - inBefore) : inSource;
+      inBefore += text.length;
+      if (op === 0) inSource += text.length;
+    }
+    return inSource;
+  };
+  const changes = [];
+  let at = 0;
+  for (const [op, text] of differ.diff_main(before, after, false)) {
+    if (op === 0) {
+      at += text.length;
+      continue;
+    }
+    const last = changes[changes.length - 1];
+    const joined = last && last.to === at ? last : null;
+    if (op === -1) {
+      if (joined) joined.to += text.length;
+      else changes.push({ from: at, to: at + text.length, text: "" });
+      at += text.length;
+    } else if (joined) joined.text += text;
+    else changes.push({ from: at, to: at, text });
+  }
+  let out = "";
+  let done = 0;
+  for (const change of changes) {
+    const from = place(change.from);
+    const to = Math.max(from, place(change.to));
+    if (from < done) return null;
+    out += source.slice(done, from) + change.text;
+    done = to;
+  }
+  return out + source.slice(done);
+}
+
 export class KeptSource {
-  constructor(text, blocks) {
+  constructor(text, blocks, reader) {
     this.text = text;
     this.blocks = blocks;
+    this.reader = reader || null;
+    this.rewrites = new WeakMap();
     this.firstNode = new Map(blocks.map((b, i) => [b.nodes[0], i]));
+  }
+
+  // Block i's source with the change from its nodes to `nodes` applied, or null when that
+  // does not read back as `nodes` alone (read with the note's link definitions).
+  rewritten(i, nodes, writeFresh) {
+    const known = this.rewrites.get(nodes[0]);
+    if (known && known.nodes.every((node, n) => node === nodes[n])) return known.out;
+    let out = null;
+    const block = this.blocks[i];
+    const text = this.reader && editedSource(this.text.slice(block.from, block.to), writeFresh(block.nodes), writeFresh(nodes));
+    if (text !== null) {
+      const back = parseWithSources(this.reader.editor, text, this.reader.references);
+      const same = back && back.doc.childCount === nodes.length && nodes.every((node, n) => back.doc.child(n).eq(node));
+      if (same) out = { text: text.replace(/(\r\n?|\n)+$/, ""), openFence: back.kept.blocks[back.kept.blocks.length - 1].openFence };
+    }
+    this.rewrites.set(nodes[0], { nodes, out });
+    return out;
   }
 
   // The text between block i and the next one (i = -1: before the first block).
@@ -214,19 +283,36 @@ export class KeptSource {
       else pieces.push({ fresh: [kids[k]] });
       k++;
     }
-    // A new block that stands where one block of its kind stood is that block edited: it
-    // keeps the line breaks of its source.
+    // New blocks that stand one for one where blocks of their kind stood are those blocks
+    // edited: each is its own source with the edit applied, when that reads back as the
+    // block, else it is written anew keeping the line breaks of its source.
+    const resolved = [];
     pieces.forEach((piece, p) => {
-      if (!piece.fresh || piece.fresh.length !== 1) return;
-      const before = p > 0 ? pieces[p - 1].block : -1;
+      if (!piece.fresh) return resolved.push(piece);
+      const before = pieces.slice(0, p).reverse().find((q) => q.block !== undefined);
       const next = pieces.slice(p + 1).find((q) => q.block !== undefined);
       const replaced = [];
-      for (let s = before + 1; s < (next ? next.block : this.blocks.length); s++) if (!used.has(s)) replaced.push(s);
+      for (let s = before ? before.block + 1 : 0; s < (next ? next.block : this.blocks.length); s++) if (!used.has(s)) replaced.push(s);
       const olds = replaced.map((s) => this.blocks[s]);
-      if (olds.length !== piece.fresh.length || olds.some((b, j) => b.nodes.length !== 1 || b.nodes[0].type !== piece.fresh[j].type))
-        return;
-      piece.sources = olds.map((b) => (WRAPPED_BLOCKS.has(b.nodes[0].type.name) ? this.text.slice(b.from, b.to) : null));
+      const oldNodes = olds.flatMap((b) => b.nodes);
+      if (oldNodes.length !== piece.fresh.length || oldNodes.some((old, j) => old.type !== piece.fresh[j].type))
+        return resolved.push(piece);
+      let taken = 0;
+      const own = olds.map((b, j) => {
+        const nodes = piece.fresh.slice(taken, (taken += b.nodes.length));
+        if (nodes.every((node, n) => node.eq(b.nodes[n]))) return { block: replaced[j] };
+        const rewrite = this.rewritten(replaced[j], nodes, writeFresh);
+        return rewrite && { fresh: nodes, ...rewrite };
+      });
+      if (own.every(Boolean)) {
+        own.forEach((q) => q.block !== undefined && used.add(q.block));
+        return resolved.push(...own);
+      }
+      if (piece.fresh.length === 1 && WRAPPED_BLOCKS.has(olds[0].nodes[0].type.name))
+        piece.source = this.text.slice(olds[0].from, olds[0].to);
+      resolved.push(piece);
     });
+    pieces.splice(0, pieces.length, ...resolved);
 
     // Written in parts, with the last characters kept apart: reading a character of one long
     // concatenated string would flatten it again for every block.
@@ -277,10 +363,11 @@ export class KeptSource {
     let cursor = -1;
     for (const piece of pieces) {
       if (piece.fresh) {
-        const source = piece.sources && piece.sources[0];
-        const text = source ? withSourceBreaks(source, writeFresh(piece.fresh)) : writeFresh(piece.fresh);
+        let text = piece.text;
+        if (text === undefined) text = piece.source ? withSourceBreaks(piece.source, writeFresh(piece.fresh)) : writeFresh(piece.fresh);
         if (!text) continue;
         putBlock(text, false);
+        openFence = piece.openFence || null;
         after = null;
         continue;
       }
