@@ -352,6 +352,17 @@ class TestNotesGraph : public QObject {
     QCOMPARE(std::get<CoverTagPeek>(pane()->peekCard()->fields().peek).notes.size(), 7);
     QVERIFY(peekUnlocked());
     QVERIFY(_log.last("focusNode").contains(QStringLiteral("\"tag:work/ideas\", 450)")));
+    // The filter button says what a press does, before and after each press.
+    for (const auto& [label, active] : {std::pair{"Show only this tag", false}, std::pair{"Show all tags", true},
+                                        std::pair{"Show only this tag", false}}) {
+      if (active != ws().activeTag().has_value()) {
+        QVERIFY(peekUnlocked());
+        pane()->peekCard()->actionButton()->click();
+      }
+      QVERIFY(TestWait::until([&] { return ws().activeTag().has_value() == active; }, 5000));
+      QVERIFY(TestWait::until([&] { return pane()->peekCard() && pane()->peekCard()->actionButton(); }, 5000));
+      QCOMPARE(pane()->peekCard()->actionButton()->text(), QString::fromLatin1(label));
+    }
     QVERIFY(pageCall(QStringLiteral("tagClick"), QStringLiteral("[\"  reading \"]")));
     QCOMPARE(pane()->peekedId(), std::optional<QString>("tag:reading"));
     // Back to links: the peek closes.

@@ -310,6 +310,9 @@ void NotesGraphPane::_onWorkspace() {
   if (_workspace->dataRevision() != _lastRevision || _workspace->activeTag() != _lastTag ||
       _workspace->activeScope() != _lastScope || _workspace->activeFilter() != _lastFilter)
     _refresh();
+  // The tag peek's filter button names what a press does now: the active tag may have
+  // changed from the card itself or from anywhere else.
+  if (_peek && std::holds_alternative<CoverTagPeek>(*_peek)) _updatePeek(true);
   if (active && _workspace->focusSearchHandler.owner() != this)
     _workspace->focusSearchHandler.set([this] { _focusSearch(); }, this);
   if (_ready) {
