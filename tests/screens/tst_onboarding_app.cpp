@@ -111,12 +111,7 @@ class TestOnboardingApp : public QObject {
     env.home()->welcome()->findChild<QAbstractButton*>(QStringLiteral("welcomeCloud"))->click();
     SignupScreen* signup = nullptr;
     QTRY_VERIFY((signup = qobject_cast<SignupScreen*>(env.nav()->top())));
-    signup->findChild<QLineEdit*>(QStringLiteral("signupAddress"))->setText(QStringLiteral("kel"));
-    signup->findChild<QLineEdit*>(QStringLiteral("signupCode"))->setText(QStringLiteral("CORVL-1"));
-    signup->findChild<QLineEdit*>(QStringLiteral("signupEmail"))->setText(QStringLiteral("a@b.c"));
-    auto* send = signup->findChild<QPushButton*>(QStringLiteral("signupSend"));
-    QTRY_VERIFY(send->isEnabled());
-    send->click();
+    QVERIFY(sendSignup(signup));
     QTRY_COMPARE(signup->step(), SignupScreen::Step::done);
     signup->findChild<QPushButton*>(QStringLiteral("signupStart"))->click();
     QTRY_VERIFY(env.home()->shell());
@@ -124,6 +119,38 @@ class TestOnboardingApp : public QObject {
     QTRY_VERIFY(env.home()->syncService()->connected.value());
     QTRY_VERIFY(server.hits(QStringLiteral("/sync/changes")) + server.hits(QStringLiteral("/sync/head")) > 0);
     QCOMPARE(env.home()->store()->allNoteIds().size(), 3);
+  }
+
+  // The verification step as the app draws it: the button reads "Verify & create my
+  // Corvel" with its "&" (no underlined letter), and the code is large and bold.
+  void theVerificationStepReadsAsWritten() {
+    Server server;
+    const QString host = server.http.baseUrl();
+    server.http.routeJson("GET", "/signup/check", "{\"available\":true}");
+    server.http.routeJson("POST", "/signup/start", "{}");
+    server.http.route("POST", "/signup/verify", [host](const TestHttpServer::Request&) {
+      return TestHttpServer::Response::json(QJsonObject{{"host", host}, {"token", "tok-SECRET-cloud"}});
+    });
+    AppEnv env(_keychain.get());
+    env.prefs.setString(CloudSettings::baseUrlKey(), host);
+    env.start();
+    env.home()->welcome()->findChild<QAbstractButton*>(QStringLiteral("welcomeCloud"))->click();
+    SignupScreen* signup = nullptr;
+    QTRY_VERIFY((signup = qobject_cast<SignupScreen*>(env.nav()->top())));
+    QVERIFY(sendSignup(signup));
+    QTRY_COMPARE(signup->step(), SignupScreen::Step::verify);
+    auto* verify = signup->findChild<QPushButton*>(QStringLiteral("signupVerify"));
+    QTRY_VERIFY(verify->isVisible());
+    saveScreenshot(env.window, QStringLiteral("signup-verify"));
+    // Qt draws "&&" as "&" and takes a lone "&" as the mark of the next letter.
+    QCOMPARE(verify->text(), QStringLiteral("Verify && create my Corvel"));
+    auto* code = signup->findChild<QLineEdit*>(QStringLiteral("signupVerificationCode"));
+    const QFontInfo drawn(code->font());
+    QCOMPARE(drawn.pixelSize(), 22);
+    QVERIFY(drawn.bold());
+    code->setText(QStringLiteral("123456"));
+    verify->click();
+    QTRY_COMPARE(signup->step(), SignupScreen::Step::done);
   }
 };
 
