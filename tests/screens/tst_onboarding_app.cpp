@@ -6,6 +6,8 @@
 #include <QClipboard>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QtTest>
 
 #include "app_env.h"
@@ -45,6 +47,11 @@ class TestOnboardingApp : public QObject {
     TestWait::run(100);
     const QString path = saveScreenshot(env.window, QStringLiteral("welcome"));
     QVERIFY2(QImage(path).size().isValid(), qPrintable(path));
+    // Everything fits: no scroll bar.
+    auto* scroll = welcome->findChild<QScrollArea*>(QStringLiteral("welcomeScroll"));
+    QVERIFY(scroll);
+    QCOMPARE(scroll->verticalScrollBar()->maximum(), 0);
+    QVERIFY(!scroll->verticalScrollBar()->isVisible());
   }
 
   // Two quick clicks seed the three starter notes once, and the notes open.
