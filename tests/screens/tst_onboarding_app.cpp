@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QClipboard>
 #include <QLineEdit>
+#include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -13,7 +14,9 @@
 #include "app_env.h"
 #include "app/api/sync_service.h"
 #include "app/api/cloud_settings.h"
+#include "app/screens/onboarding/claim_screen.h"
 #include "app/screens/onboarding/pair_scan_screen.h"
+#include "app/screens/onboarding/self_host_setup_screen.h"
 #include "app/screens/onboarding/signup_screen.h"
 #include "app/screens/onboarding/welcome_screen.h"
 #include "app/services/app_prefs.h"
@@ -52,6 +55,65 @@ class TestOnboardingApp : public QObject {
     QVERIFY(scroll);
     QCOMPARE(scroll->verticalScrollBar()->maximum(), 0);
     QVERIFY(!scroll->verticalScrollBar()->isVisible());
+  }
+
+  // A claim from the welcome: the library recorded and synced, the main window shown.
+  void aClaimFromTheWelcomeEndsSyncing() {
+    Server server;
+    const QString host = server.http.baseUrl();
+    server.http.route("POST", "/_corvel/handoff/claim", [host](const TestHttpServer::Request&) {
+      return TestHttpServer::Response::json(QJsonObject{{"url", host}, {"token", "tok-SECRET-claim"}});
+    });
+    AppEnv env(_keychain.get());
+    env.prefs.setString(CloudSettings::baseUrlKey(), host);
+    env.start();
+    env.home()->welcome()->findChild<QAbstractButton*>(QStringLiteral("welcomeClaim"))->click();
+    ClaimScreen* claim = nullptr;
+    QTRY_VERIFY((claim = qobject_cast<ClaimScreen*>(env.nav()->top())));
+    claim->findChild<QLineEdit*>(QStringLiteral("claimEmail"))->setText(QStringLiteral("a@b.c"));
+    claim->findChild<QLineEdit*>(QStringLiteral("claimCode"))->setText(QStringLiteral("123456"));
+    claim->findChild<QPushButton*>(QStringLiteral("claimSubmit"))->click();
+    QTRY_VERIFY(env.home()->shell());
+    QCOMPARE(env.nav()->depth(), 1);
+    QCOMPARE(server.http.requestsTo(QStringLiteral("/_corvel/handoff/claim")).size(), 1);
+    QCOMPARE(Libraries::currentId(env.prefs), std::optional<QString>(CorvelLibrary::idFromHost(host)));
+    QTRY_VERIFY(env.home()->syncService()->connected.value());
+    QVERIFY(server.http.requestsTo(QStringLiteral("/sync/stream")).first().header("authorization") ==
+            "Bearer tok-SECRET-claim");
+  }
+
+  // The self-hosted set-up from the welcome: the reserved host and the checked install
+  // command shown, then paired by a link; the main window syncs with the own server.
+  void aSelfHostedSetUpFromTheWelcomeEndsSyncing() {
+    Server cloud;
+    cloud.http.routeJson("POST", "/register", "{\"account\":\"acc-1\",\"host\":\"acc-1.corvel.test\",\"token\":\"srv-tok\"}");
+    cloud.http.route("GET", "/install.sh", [](const TestHttpServer::Request&) {
+      return TestHttpServer::Response::text("echo hi\n", 200);
+    });
+    Server own;
+    AppEnv env(_keychain.get());
+    env.prefs.setString(CloudSettings::baseUrlKey(), cloud.http.baseUrl());
+    env.start();
+    env.home()->welcome()->findChild<QAbstractButton*>(QStringLiteral("welcomeSelfHost"))->click();
+    SelfHostSetupScreen* setup = nullptr;
+    QTRY_VERIFY((setup = qobject_cast<SelfHostSetupScreen*>(env.nav()->top())));
+    QLabel* reserved = nullptr;
+    QTRY_VERIFY((reserved = setup->findChild<QLabel*>(QStringLiteral("reservedHost"))) && reserved->isVisible());
+    QCOMPARE(reserved->text(), QStringLiteral("acc-1.corvel.test"));
+    QLabel* install = nullptr;
+    QTRY_VERIFY((install = setup->findChild<QWidget*>(QStringLiteral("installStep"))->findChild<QLabel*>("command")) &&
+                install->isVisible() && install->text().contains(QLatin1String("sha256sum -c -")));
+    setup->findChild<QPushButton*>(QStringLiteral("selfHostPair"))->click();
+    PairScanScreen* scan = nullptr;
+    QTRY_VERIFY((scan = qobject_cast<PairScanScreen*>(env.nav()->top())));
+    scan->findChild<QLineEdit*>(QStringLiteral("pairLinkField"))
+        ->setText(buildPairLink(own.http.baseUrl(), QStringLiteral("tok-SECRET-own")));
+    scan->findChild<QPushButton*>(QStringLiteral("pairConnect"))->click();
+    QTRY_VERIFY(env.home()->shell());
+    QCOMPARE(env.nav()->depth(), 1);
+    QCOMPARE(Libraries::currentId(env.prefs), std::optional<QString>(CorvelLibrary::idFromHost(own.http.baseUrl())));
+    QTRY_VERIFY(env.home()->syncService()->connected.value());
+    QVERIFY(own.http.requestsTo(QStringLiteral("/sync/stream")).first().header("authorization") == "Bearer tok-SECRET-own");
   }
 
   // Two quick clicks seed the three starter notes once, and the notes open.
