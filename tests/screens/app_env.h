@@ -2,6 +2,7 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QtTest>
 #include <memory>
@@ -62,6 +63,18 @@ inline std::optional<QString> keyringValue(const QString& service, const QString
   });
   if (!TestWait::until([&] { return done; }, 10000)) return QStringLiteral("<no answer>");
   return value;
+}
+
+// Fills the sign-up form (address, referral code, email) as a user does and sends it,
+// once the send button is enabled; false when it never was.
+inline bool sendSignup(QWidget* signup) {
+  for (const auto& [name, text] : {std::pair{"signupAddress", "kel"}, std::pair{"signupCode", "CORVL-1"},
+                                   std::pair{"signupEmail", "a@b.c"}})
+    signup->findChild<QLineEdit*>(QLatin1String(name))->setText(QString::fromLatin1(text));
+  auto* send = signup->findChild<QPushButton*>(QStringLiteral("signupSend"));
+  if (!TestWait::until([&] { return send->isEnabled(); }, 5000)) return false;
+  send->click();
+  return true;
 }
 
 // The runner's window and channels with App started in it, on throwaway preferences.

@@ -26,6 +26,7 @@
 #include "runner/main_window.h"
 #include "support/app_harness.h"
 #include "support/configured_app.h"
+#include "support/shell_screenshots.h"
 #include "support/test_wait.h"
 
 namespace {
@@ -352,11 +353,53 @@ class TestNotesGraph : public QObject {
     QCOMPARE(std::get<CoverTagPeek>(pane()->peekCard()->fields().peek).notes.size(), 7);
     QVERIFY(peekUnlocked());
     QVERIFY(_log.last("focusNode").contains(QStringLiteral("\"tag:work/ideas\", 450)")));
+    // The filter button says what a press does, before and after each press.
+    for (const auto& [label, active] : {std::pair{"Show only this tag", false}, std::pair{"Show all tags", true},
+                                        std::pair{"Show only this tag", false}}) {
+      if (active != ws().activeTag().has_value()) {
+        QVERIFY(peekUnlocked());
+        pane()->peekCard()->actionButton()->click();
+      }
+      QVERIFY(TestWait::until([&] { return ws().activeTag().has_value() == active; }, 5000));
+      QVERIFY(TestWait::until([&] { return pane()->peekCard() && pane()->peekCard()->actionButton(); }, 5000));
+      QCOMPARE(pane()->peekCard()->actionButton()->text(), QString::fromLatin1(label));
+    }
     QVERIFY(pageCall(QStringLiteral("tagClick"), QStringLiteral("[\"  reading \"]")));
     QCOMPARE(pane()->peekedId(), std::optional<QString>("tag:reading"));
     // Back to links: the peek closes.
     chooseLayout(QStringLiteral("Links"));
     QCOMPARE(pane()->peekedId(), std::nullopt);
+  }
+
+  // On a window small enough for the narrow card, the card spans the bottom of the view:
+  // the hub a click focuses ends above it, in sight.
+  void aNarrowPeekLeavesTheFocusedHubInSight() {
+    MainWindow* window = _app.app->window();
+    const QSize before = window->size();
+    window->setMinimumSize(0, 0);
+    window->resize(900, 550);
+    chooseLayout(QStringLiteral("Tags"));
+    QVERIFY(TestWait::until([&] { return _log.last("setData").contains("\"kind\":\"tags\""); }, 10000));
+    QVERIFY(nodePoint(QStringLiteral("tag:work")));
+    QVERIFY(clickNode(QStringLiteral("tag:work")));
+    QVERIFY(peekUnlocked());
+    CoverPeekCard* card = pane()->peekCard();
+    QVERIFY(card->narrow());
+    QWidget* view = pane()->webView();
+    const int cardTop = card->mapTo(window, QPoint(0, 0)).y() - view->mapTo(window, QPoint(0, 0)).y();
+    QVERIFY2(cardTop < view->height() / 2, "the card should cover the view's centre");
+    std::optional<QPoint> at;
+    const bool inSight = TestWait::until(
+        [&] {
+          at = nodePoint(QStringLiteral("tag:work"));
+          return at && at->y() > 0 && at->y() < cardTop - 8;
+        },
+        10000);
+    saveScreenshot(window, QStringLiteral("graph_narrow_peek"));
+    QVERIFY2(inSight, qPrintable(QStringLiteral("hub at y %1, card from y %2").arg(at ? at->y() : -1).arg(cardTop)));
+    chooseLayout(QStringLiteral("Links"));
+    window->resize(before);
+    window->setMinimumSize(MainWindow::kMinWidth, MainWindow::kMinHeight);
   }
 
   void aPictureOfTheCover() {

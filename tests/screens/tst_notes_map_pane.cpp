@@ -409,7 +409,7 @@ class TestNotesMapPane : public QObject {
   }
 
   // Positions off the globe or half given are never plotted; a tile server that fails
-  // leaves the markers there and asks nothing of the user.
+  // leaves the markers there, asks nothing of the user and says why the map is blank.
   void unplottableNotesAndFailingTiles() {
     MapTileStyles::setTileHostForTesting(_brokenTiles.baseUrl());
     MapApp* a = freshApp();
@@ -426,6 +426,10 @@ class TestNotesMapPane : public QObject {
     QVERIFY(TestWait::until([&] { return !_brokenTiles.requests().isEmpty(); }, 10000));
     QVERIFY(a->settle());
     QVERIFY(!ModalLayer::topmost(a->app->window()));
+    QVERIFY(TestWait::until([&] { return a->state().value("tilesMissing").toBool(); }, 10000));
+    QCOMPARE(a->eval(QStringLiteral("document.querySelector('.tile-notice').textContent")).toString(),
+             QStringLiteral("The map's tiles could not be loaded."));
+    saveScreenshot(a->app->window(), QStringLiteral("map_without_tiles"));
     // The markers still answer taps.
     a->tapMarker(good.id);
     QVERIFY(TestWait::until([&] { return a->peekedId() == good.id; }, 5000));
@@ -656,6 +660,7 @@ class TestNotesMapPane : public QObject {
         10000));
     // The page has drawn what it loaded.
     QVERIFY(a->settle());
+    QVERIFY(!a->state().value("tilesMissing").toBool());
     const QString path = saveScreenshot(a->app->window(), QStringLiteral("map_cover"));
     QVERIFY(QFile::exists(path));
   }

@@ -5,13 +5,18 @@
 #include <QAbstractButton>
 #include <QClipboard>
 #include <QLineEdit>
+#include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QtTest>
 
 #include "app_env.h"
 #include "app/api/sync_service.h"
 #include "app/api/cloud_settings.h"
+#include "app/screens/onboarding/claim_screen.h"
 #include "app/screens/onboarding/pair_scan_screen.h"
+#include "app/screens/onboarding/self_host_setup_screen.h"
 #include "app/screens/onboarding/signup_screen.h"
 #include "app/screens/onboarding/welcome_screen.h"
 #include "app/services/app_prefs.h"
@@ -45,6 +50,70 @@ class TestOnboardingApp : public QObject {
     TestWait::run(100);
     const QString path = saveScreenshot(env.window, QStringLiteral("welcome"));
     QVERIFY2(QImage(path).size().isValid(), qPrintable(path));
+    // Everything fits: no scroll bar.
+    auto* scroll = welcome->findChild<QScrollArea*>(QStringLiteral("welcomeScroll"));
+    QVERIFY(scroll);
+    QCOMPARE(scroll->verticalScrollBar()->maximum(), 0);
+    QVERIFY(!scroll->verticalScrollBar()->isVisible());
+  }
+
+  // A claim from the welcome: the library recorded and synced, the main window shown.
+  void aClaimFromTheWelcomeEndsSyncing() {
+    Server server;
+    const QString host = server.http.baseUrl();
+    server.http.route("POST", "/_corvel/handoff/claim", [host](const TestHttpServer::Request&) {
+      return TestHttpServer::Response::json(QJsonObject{{"url", host}, {"token", "tok-SECRET-claim"}});
+    });
+    AppEnv env(_keychain.get());
+    env.prefs.setString(CloudSettings::baseUrlKey(), host);
+    env.start();
+    env.home()->welcome()->findChild<QAbstractButton*>(QStringLiteral("welcomeClaim"))->click();
+    ClaimScreen* claim = nullptr;
+    QTRY_VERIFY((claim = qobject_cast<ClaimScreen*>(env.nav()->top())));
+    claim->findChild<QLineEdit*>(QStringLiteral("claimEmail"))->setText(QStringLiteral("a@b.c"));
+    claim->findChild<QLineEdit*>(QStringLiteral("claimCode"))->setText(QStringLiteral("123456"));
+    claim->findChild<QPushButton*>(QStringLiteral("claimSubmit"))->click();
+    QTRY_VERIFY(env.home()->shell());
+    QCOMPARE(env.nav()->depth(), 1);
+    QCOMPARE(server.http.requestsTo(QStringLiteral("/_corvel/handoff/claim")).size(), 1);
+    QCOMPARE(Libraries::currentId(env.prefs), std::optional<QString>(CorvelLibrary::idFromHost(host)));
+    QTRY_VERIFY(env.home()->syncService()->connected.value());
+    QVERIFY(server.http.requestsTo(QStringLiteral("/sync/stream")).first().header("authorization") ==
+            "Bearer tok-SECRET-claim");
+  }
+
+  // The self-hosted set-up from the welcome: the reserved host and the checked install
+  // command shown, then paired by a link; the main window syncs with the own server.
+  void aSelfHostedSetUpFromTheWelcomeEndsSyncing() {
+    Server cloud;
+    cloud.http.routeJson("POST", "/register", "{\"account\":\"acc-1\",\"host\":\"acc-1.corvel.test\",\"token\":\"srv-tok\"}");
+    cloud.http.route("GET", "/install.sh", [](const TestHttpServer::Request&) {
+      return TestHttpServer::Response::text("echo hi\n", 200);
+    });
+    Server own;
+    AppEnv env(_keychain.get());
+    env.prefs.setString(CloudSettings::baseUrlKey(), cloud.http.baseUrl());
+    env.start();
+    env.home()->welcome()->findChild<QAbstractButton*>(QStringLiteral("welcomeSelfHost"))->click();
+    SelfHostSetupScreen* setup = nullptr;
+    QTRY_VERIFY((setup = qobject_cast<SelfHostSetupScreen*>(env.nav()->top())));
+    QLabel* reserved = nullptr;
+    QTRY_VERIFY((reserved = setup->findChild<QLabel*>(QStringLiteral("reservedHost"))) && reserved->isVisible());
+    QCOMPARE(reserved->text(), QStringLiteral("acc-1.corvel.test"));
+    QLabel* install = nullptr;
+    QTRY_VERIFY((install = setup->findChild<QWidget*>(QStringLiteral("installStep"))->findChild<QLabel*>("command")) &&
+                install->isVisible() && install->text().contains(QLatin1String("sha256sum -c -")));
+    setup->findChild<QPushButton*>(QStringLiteral("selfHostPair"))->click();
+    PairScanScreen* scan = nullptr;
+    QTRY_VERIFY((scan = qobject_cast<PairScanScreen*>(env.nav()->top())));
+    scan->findChild<QLineEdit*>(QStringLiteral("pairLinkField"))
+        ->setText(buildPairLink(own.http.baseUrl(), QStringLiteral("tok-SECRET-own")));
+    scan->findChild<QPushButton*>(QStringLiteral("pairConnect"))->click();
+    QTRY_VERIFY(env.home()->shell());
+    QCOMPARE(env.nav()->depth(), 1);
+    QCOMPARE(Libraries::currentId(env.prefs), std::optional<QString>(CorvelLibrary::idFromHost(own.http.baseUrl())));
+    QTRY_VERIFY(env.home()->syncService()->connected.value());
+    QVERIFY(own.http.requestsTo(QStringLiteral("/sync/stream")).first().header("authorization") == "Bearer tok-SECRET-own");
   }
 
   // Two quick clicks seed the three starter notes once, and the notes open.
@@ -111,12 +180,7 @@ class TestOnboardingApp : public QObject {
     env.home()->welcome()->findChild<QAbstractButton*>(QStringLiteral("welcomeCloud"))->click();
     SignupScreen* signup = nullptr;
     QTRY_VERIFY((signup = qobject_cast<SignupScreen*>(env.nav()->top())));
-    signup->findChild<QLineEdit*>(QStringLiteral("signupAddress"))->setText(QStringLiteral("kel"));
-    signup->findChild<QLineEdit*>(QStringLiteral("signupCode"))->setText(QStringLiteral("CORVL-1"));
-    signup->findChild<QLineEdit*>(QStringLiteral("signupEmail"))->setText(QStringLiteral("a@b.c"));
-    auto* send = signup->findChild<QPushButton*>(QStringLiteral("signupSend"));
-    QTRY_VERIFY(send->isEnabled());
-    send->click();
+    QVERIFY(sendSignup(signup));
     QTRY_COMPARE(signup->step(), SignupScreen::Step::done);
     signup->findChild<QPushButton*>(QStringLiteral("signupStart"))->click();
     QTRY_VERIFY(env.home()->shell());
@@ -124,6 +188,38 @@ class TestOnboardingApp : public QObject {
     QTRY_VERIFY(env.home()->syncService()->connected.value());
     QTRY_VERIFY(server.hits(QStringLiteral("/sync/changes")) + server.hits(QStringLiteral("/sync/head")) > 0);
     QCOMPARE(env.home()->store()->allNoteIds().size(), 3);
+  }
+
+  // The verification step as the app draws it: the button reads "Verify & create my
+  // Corvel" with its "&" (no underlined letter), and the code is large and bold.
+  void theVerificationStepReadsAsWritten() {
+    Server server;
+    const QString host = server.http.baseUrl();
+    server.http.routeJson("GET", "/signup/check", "{\"available\":true}");
+    server.http.routeJson("POST", "/signup/start", "{}");
+    server.http.route("POST", "/signup/verify", [host](const TestHttpServer::Request&) {
+      return TestHttpServer::Response::json(QJsonObject{{"host", host}, {"token", "tok-SECRET-cloud"}});
+    });
+    AppEnv env(_keychain.get());
+    env.prefs.setString(CloudSettings::baseUrlKey(), host);
+    env.start();
+    env.home()->welcome()->findChild<QAbstractButton*>(QStringLiteral("welcomeCloud"))->click();
+    SignupScreen* signup = nullptr;
+    QTRY_VERIFY((signup = qobject_cast<SignupScreen*>(env.nav()->top())));
+    QVERIFY(sendSignup(signup));
+    QTRY_COMPARE(signup->step(), SignupScreen::Step::verify);
+    auto* verify = signup->findChild<QPushButton*>(QStringLiteral("signupVerify"));
+    QTRY_VERIFY(verify->isVisible());
+    saveScreenshot(env.window, QStringLiteral("signup-verify"));
+    // Qt draws "&&" as "&" and takes a lone "&" as the mark of the next letter.
+    QCOMPARE(verify->text(), QStringLiteral("Verify && create my Corvel"));
+    auto* code = signup->findChild<QLineEdit*>(QStringLiteral("signupVerificationCode"));
+    const QFontInfo drawn(code->font());
+    QCOMPARE(drawn.pixelSize(), 22);
+    QVERIFY(drawn.bold());
+    code->setText(QStringLiteral("123456"));
+    verify->click();
+    QTRY_COMPARE(signup->step(), SignupScreen::Step::done);
   }
 };
 

@@ -2,6 +2,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QRadioButton>
 #include <QtTest>
 
 #include "app/api/corvel_client.h"
@@ -171,6 +172,61 @@ class TestSettingsConnection : public QObject {
       for (const QJsonValue& n : push.value("notes").toArray()) pushed = pushed || n["id"].toString() == local.id;
     QVERIFY(pushed);
     QVERIFY(env.home()->store()->getNote(local.id).has_value());
+  }
+
+  // The rows on screen follow the registry: the first connection shows its library, a
+  // second server added as a library of its own shows both with the new one current,
+  // and a click on the first switches back to it.
+  void theRowsShowEveryLibraryAndTheCurrentOne() {
+    SettingsServer first, second;
+    AppEnv env(&_secrets);
+    started(env, QString());
+    Opened o = openHosting(env);
+    QVERIFY(o.hosting);
+    // Each shown row as "<id>" with " *" when it is marked current.
+    // The section as shown now (a saved connection may build it anew).
+    const auto hosting = [&] { return o.settings->sectionBody(QStringLiteral("hosting")); };
+    const auto rows = [&] {
+      QStringList out;
+      for (QWidget* row : hosting()->findChildren<QWidget*>()) {
+        if (!row->objectName().startsWith(QLatin1String("library_")) || !row->isVisible()) continue;
+        auto* radio = row->findChild<QRadioButton*>(QStringLiteral("libraryRadio"));
+        out << row->objectName().mid(8) + (radio && radio->isChecked() ? QStringLiteral(" *") : QString());
+      }
+      out.sort();
+      return out;
+    };
+    const auto sorted = [](QStringList list) {
+      list.sort();
+      return list;
+    };
+    const QString a = CorvelLibrary::idFromHost(first.http.baseUrl());
+    const QString b = CorvelLibrary::idFromHost(second.http.baseUrl());
+    QCOMPARE(rows(), QStringList());
+
+    QVERIFY(SettingsUi::click(o.hosting, QStringLiteral("segmentOwnDaemon")));
+    QTRY_VERIFY(o.hosting->baseUrlField()->isVisible());
+    o.hosting->baseUrlField()->setText(first.http.baseUrl());
+    o.hosting->tokenField()->setText(QStringLiteral("first-token"));
+    QVERIFY(SettingsUi::click(o.hosting, QStringLiteral("saveConnectionButton")));
+    QTRY_COMPARE(Libraries::all(env.prefs).size(), 1);
+    QTRY_COMPARE(rows(), QStringList{a + QStringLiteral(" *")});
+
+    o.hosting = qobject_cast<SettingsHostingSection*>(hosting());
+    QTRY_VERIFY(o.hosting->baseUrlField()->isVisible());
+    o.hosting->baseUrlField()->setText(second.http.baseUrl());
+    o.hosting->tokenField()->setText(QStringLiteral("second-token"));
+    QVERIFY(SettingsUi::click(o.hosting, QStringLiteral("saveConnectionButton")));
+    QVERIFY(SettingsUi::answer(env, true));
+    QTRY_COMPARE(rows(), sorted({a, b + QStringLiteral(" *")}));
+    QCOMPARE(Libraries::all(env.prefs).size(), 2);
+
+    QWidget* row = nullptr;
+    QTRY_VERIFY((row = hosting()->findChild<QWidget*>(QStringLiteral("library_") + a)) &&
+                row->findChild<QRadioButton*>()->isEnabled());
+    QTest::mouseClick(row->findChild<QRadioButton*>(), Qt::LeftButton);
+    QTRY_COMPARE(o.settings->context()->client()->baseUrl(), first.http.baseUrl());
+    QTRY_COMPARE(rows(), sorted({a + QStringLiteral(" *"), b}));
   }
 
   void removingTheCurrentOfTwoLibraries() {

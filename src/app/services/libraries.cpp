@@ -90,6 +90,7 @@ QFuture<void> writeRegistry(const QList<CorvelLibrary>& entries, const std::opti
   }
   if (currentId) store().setString(kCurrentKey, *currentId);
   store().sync();
+  LibraryRegistry::instance().tell();
   return ops.future();
 }
 
@@ -125,6 +126,11 @@ QString distinctName(const CorvelLibrary& entry) {
 }  // namespace
 
 KeyValueStore& Libraries::registryStore() { return store(); }
+
+LibraryRegistry& LibraryRegistry::instance() {
+  static LibraryRegistry registry;
+  return registry;
+}
 
 void Libraries::configure(KeyValueStore* s, SecretStore* secretStore) {
   g_store = s;
@@ -211,6 +217,7 @@ QFuture<void> Libraries::upsert(const QString& host, const QString& token, const
 void Libraries::setCurrent(const QString& id) {
   store().setString(kCurrentKey, id);
   store().sync();
+  LibraryRegistry::instance().tell();
 }
 
 QFuture<std::optional<CorvelLibrary>> Libraries::remove(const QString& id) {
@@ -236,6 +243,7 @@ QFuture<std::optional<CorvelLibrary>> Libraries::remove(const QString& id) {
       store().remove(kLibrariesKey);
       store().remove(kCurrentKey);
       store().sync();
+      LibraryRegistry::instance().tell();
       for (const CorvelLibrary& e : entries) dropped << e.id();
     } else {
       QString currentId = Libraries::currentId(store()).value_or(QString());

@@ -2,6 +2,7 @@
 
 #include <QFuture>
 #include <QList>
+#include <QObject>
 #include <QString>
 #include <optional>
 
@@ -16,6 +17,18 @@ class SecretStore;
 // credential store, one item per id. There is no copy of the registry in memory:
 // every read decodes the stored text again. Tokens are kept in memory once read, so
 // that reads stay synchronous; loadTokens() fills them at start-up.
+// Tells after each change of the stored registry (its entries or its current id), so
+// that lists of it on screen follow changes made anywhere.
+class LibraryRegistry : public QObject {
+  Q_OBJECT
+ public:
+  static LibraryRegistry& instance();
+  void tell() { emit changed(); }
+
+ signals:
+  void changed();
+};
+
 class Libraries {
  public:
   Libraries() = delete;

@@ -135,4 +135,9 @@ enum class AppIcon {
   checkCircleFilled,
   // The theme gallery.
   tune,
+  // The agents page.
+  code,
+  smartToy,
+  // The move between hosts.
+  favoriteOutlined,
 };

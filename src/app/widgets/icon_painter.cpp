@@ -684,6 +684,39 @@ void paintIcon(QPainter& painter, const QRectF& box, AppIcon icon, const QColor&
         painter.drawLine(QPointF(knob + 2, y - 2.5), QPointF(knob + 2, y + 2.5));
       }
       break;
+    case AppIcon::code:
+      // Two angle brackets.
+      painter.drawPath(polyline({{8.5, 7}, {3.5, 12}, {8.5, 17}}));
+      painter.drawPath(polyline({{15.5, 7}, {20.5, 12}, {15.5, 17}}));
+      break;
+    case AppIcon::smartToy:
+      // A robot's head: antenna, face with two eyes, ears.
+      painter.drawRoundedRect(QRectF(5, 7.5, 14, 12), 3, 3);
+      painter.drawLine(QPointF(12, 7.5), QPointF(12, 4.5));
+      painter.drawEllipse(QPointF(12, 3.5), 1, 1);
+      painter.drawLine(QPointF(3, 12), QPointF(3, 15.5));
+      painter.drawLine(QPointF(21, 12), QPointF(21, 15.5));
+      fill([&] {
+        QPainterPath eyes;
+        eyes.addEllipse(QPointF(9.3, 12.5), 1.5, 1.5);
+        eyes.addEllipse(QPointF(14.7, 12.5), 1.5, 1.5);
+        return eyes;
+      }());
+      painter.drawLine(QPointF(9.5, 16.3), QPointF(14.5, 16.3));
+      break;
+    case AppIcon::favoriteOutlined: {
+      QPainterPath heart;
+      heart.moveTo(12, 20);
+      heart.cubicTo(5, 14.5, 3, 11.5, 3, 8.5);
+      heart.cubicTo(3, 5.8, 5.1, 4, 7.5, 4);
+      heart.cubicTo(9.4, 4, 11, 5.1, 12, 6.8);
+      heart.cubicTo(13, 5.1, 14.6, 4, 16.5, 4);
+      heart.cubicTo(18.9, 4, 21, 5.8, 21, 8.5);
+      heart.cubicTo(21, 11.5, 19, 14.5, 12, 20);
+      heart.closeSubpath();
+      painter.drawPath(heart);
+      break;
+    }
   }
   painter.restore();
 }

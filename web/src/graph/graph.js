@@ -1,7 +1,7 @@
 // The graph cover's page: a force layout of notes and tag hubs drawn on a 2D canvas.
 //
 // App -> page: window.CorvelGraph.setData(graph), setCamera(camera), setSelected(id, tag),
-// setLabels({notes, tags}), setHighlight({hits, query}), focusNode(id, ms), pause(),
+// setLabels({notes, tags}), setHighlight({hits, query}), focusNode(id, ms, lift), pause(),
 // resume(), zoomToFit(). Page -> app: the channel object "corvel" has one slot,
 // call(name, args), for the handlers graphReady, graphData, graphError, nodeClick,
 // tagClick, emptyClick, cameraChange, focusSearch, escape and cycleHits.
@@ -401,11 +401,14 @@ const api = {
     redraw();
   },
 
-  focusNode(id, ms) {
+  // lift: screen pixels the node ends above the canvas's centre (a card covers the centre).
+  focusNode(id, ms, lift) {
     const node = state.nodesById.get(id);
     if (!node || !Number.isFinite(node.x) || !Number.isFinite(node.y)) return;
     const duration = typeof ms === "number" ? ms : 450;
-    state.fg.centerAt(node.x, node.y, duration);
+    const zoom = Math.max(state.fg.zoom(), 2);
+    const dy = Number.isFinite(lift) && lift > 0 ? lift / zoom : 0;
+    state.fg.centerAt(node.x, node.y + dy, duration);
     if (state.fg.zoom() < 2) state.fg.zoom(2, duration);
   },
 

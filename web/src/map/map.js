@@ -12,8 +12,9 @@
 //   mapMoveTo(lat, lng, zoom) -> camera                      no animation
 //   mapFitBounds(south, west, north, east, margin) -> camera  no animation
 //   mapCamera() -> camera
-//   mapState() -> {layers: [key], markers, clustered, attribution, clusters, loading}
+//   mapState() -> {layers: [key], markers, clustered, attribution, clusters, loading, tilesMissing}
 //       loading: clustered markers are still being added (in chunks, between frames)
+//       tilesMissing: no tile of the base layer came in and some failed; a line says so
 //   mapPoint(lat, lng) -> {x, y}                              container pixels
 //
 // Page -> app (channel calls):
@@ -284,9 +285,38 @@ window.mapInit = function mapInit(options) {
   return camera();
 };
 
+// Tiles of the current base layer that came in, and that failed. While none came in and
+// some failed, a line over the map says so; the markers keep working under it.
+let tilesLoaded = 0;
+let tilesFailed = 0;
+let tileNotice = null;
+
+function showTileNotice() {
+  const failed = tilesFailed > 0 && tilesLoaded === 0;
+  if (failed && !tileNotice) {
+    tileNotice = document.createElement("div");
+    tileNotice.className = "tile-notice";
+    tileNotice.setAttribute("role", "status");
+    tileNotice.textContent = "The map's tiles could not be loaded.";
+    document.body.appendChild(tileNotice);
+  }
+  if (tileNotice) tileNotice.hidden = !failed;
+}
+
 function tileLayer(url, options) {
   // A tile that fails to load stays blank; the markers keep working.
-  return L.tileLayer(url, { ...options, crossOrigin: false, errorTileUrl: "" });
+  const layer = L.tileLayer(url, { ...options, crossOrigin: false, errorTileUrl: "" });
+  layer.on("tileload", () => {
+    if (layer !== baseLayer) return;
+    tilesLoaded++;
+    showTileNotice();
+  });
+  layer.on("tileerror", () => {
+    if (layer !== baseLayer) return;
+    tilesFailed++;
+    showTileNotice();
+  });
+  return layer;
 }
 
 window.mapSetBasemap = function mapSetBasemap(style) {
@@ -298,6 +328,9 @@ window.mapSetBasemap = function mapSetBasemap(style) {
     maxNativeZoom: style.maxZoom,
   });
   baseLayer.corvelKey = style.key;
+  tilesLoaded = 0;
+  tilesFailed = 0;
+  showTileNotice();
   baseLayer.addTo(map);
   basemapKeys = [style.key];
   overlayLayer = null;
@@ -368,7 +401,8 @@ window.mapState = function mapState() {
       if (layer instanceof L.Marker && typeof layer.getChildCount === "function") clusters++;
     });
   }
-  return { layers: basemapKeys.slice(), markers: plotted, clustered, attribution: attributionText, clusters, loading };
+  const tilesMissing = Boolean(tileNotice && !tileNotice.hidden);
+  return { layers: basemapKeys.slice(), markers: plotted, clustered, attribution: attributionText, clusters, loading, tilesMissing };
 };
 
 // The page is driven from the app only; without the channel there is nothing to show.

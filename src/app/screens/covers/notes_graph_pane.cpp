@@ -220,7 +220,16 @@ void NotesGraphPane::_sendHighlight(const CoverHitMap& hits, const QString& quer
 }
 
 void NotesGraphPane::_focusNode(const QString& id, int ms) {
-  _call(QStringLiteral("focusNode"), jsStringLiteral(id) + QStringLiteral(", ") + QString::number(ms));
+  // A peek card over the view's centre would hide the node it focuses: the node goes to
+  // the middle of the part above the card instead.
+  int lift = 0;
+  if (_card && _peekLayer->isVisibleTo(this) && _view) {
+    const QRect card(_view->mapFrom(_area, _peekLayer->geometry().topLeft()), _peekLayer->size());
+    const QPoint centre = _view->rect().center();
+    if (card.contains(centre)) lift = centre.y() - qMax(0, card.top()) / 2;
+  }
+  _call(QStringLiteral("focusNode"), jsStringLiteral(id) + QStringLiteral(", ") + QString::number(ms) +
+                                         (lift > 0 ? QStringLiteral(", ") + QString::number(lift) : QString()));
 }
 
 // ---- The page's handlers ----
@@ -310,6 +319,9 @@ void NotesGraphPane::_onWorkspace() {
   if (_workspace->dataRevision() != _lastRevision || _workspace->activeTag() != _lastTag ||
       _workspace->activeScope() != _lastScope || _workspace->activeFilter() != _lastFilter)
     _refresh();
+  // The tag peek's filter button names what a press does now: the active tag may have
+  // changed from the card itself or from anywhere else.
+  if (_peek && std::holds_alternative<CoverTagPeek>(*_peek)) _updatePeek(true);
   if (active && _workspace->focusSearchHandler.owner() != this)
     _workspace->focusSearchHandler.set([this] { _focusSearch(); }, this);
   if (_ready) {

@@ -15,6 +15,7 @@
 #include "app/api/unauthorized.h"
 #include "app/screens/onboarding/onboarding_parts.h"
 #include "app/screens/settings/settings_page.h"
+#include "app/screens/settings/settings_parts.h"
 #include "app/util/futures.h"
 #include "app/widgets/busy_spinner.h"
 #include "app/widgets/icon_painter.h"
@@ -160,6 +161,12 @@ QWidget* SignupScreen::verifyBody() {
   big.setWeight(QFont::Bold);
   big.setLetterSpacing(QFont::AbsoluteSpacing, 6);
   _verification->setFont(big);
+  // The field's style sheet, and the app's one under it, set a font size of their own,
+  // which wins over setFont: the code's size goes into the sheet after them.
+  SettingsParts::followTheme(_verification, [v = _verification] {
+    v->setStyleSheet(v->styleSheet() +
+                     QStringLiteral("QLineEdit { font-size: 22px; font-weight: 700; letter-spacing: 6px; }"));
+  });
   _verification->setMinimumHeight(52);
   _verification->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,8}")), _verification));
   l->addWidget(_verification);
@@ -167,7 +174,8 @@ QWidget* SignupScreen::verifyBody() {
   _verifyError = errorBox(body);
   l->addWidget(_verifyError);
   l->addSpacing(22);
-  _verifyButton = filledButton(QStringLiteral("Verify & create my Corvel"), 48, body);
+  // "&&": a plain "&", not a mnemonic.
+  _verifyButton = filledButton(QStringLiteral("Verify && create my Corvel"), 48, body);
   _verifyButton->setObjectName(QStringLiteral("signupVerify"));
   l->addWidget(_verifyButton);
   l->addSpacing(8);

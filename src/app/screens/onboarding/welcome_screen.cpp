@@ -28,6 +28,18 @@
 
 using namespace OnboardingParts;
 
+namespace {
+
+// The scroll area sizes its page by the page's height for the width it has; the
+// minimum height of its wrapped texts (each at its narrowest) would make the page taller
+// than its content and show a scroll bar when everything fits.
+class FitPage : public QWidget {
+ public:
+  QSize minimumSizeHint() const override { return {QWidget::minimumSizeHint().width(), 0}; }
+};
+
+}  // namespace
+
 WelcomeScreen::WelcomeScreen(CorvelClient* client, std::shared_ptr<LocalStore> store,
                              std::function<void()> onConfigChanged, std::function<void()> onFinished,
                              QWidget* parent)
@@ -48,7 +60,7 @@ WelcomeScreen::WelcomeScreen(CorvelClient* client, std::shared_ptr<LocalStore> s
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
   outer->addWidget(scroll);
-  auto* page = new QWidget;
+  auto* page = new FitPage;
   auto* centre = new QHBoxLayout(page);
   centre->setContentsMargins(28, 32, 28, 32);
   auto* holder = new QWidget(page);

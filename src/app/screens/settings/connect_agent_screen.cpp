@@ -355,7 +355,7 @@ void ConnectAgentScreen::build() {
     col->addWidget(row);
   }
   auto tile = [&](AppIcon icon, const QString& title, const QString& subtitle, std::function<void()> action) {
-    QWidget* w = dataTile(icon, title, subtitle, std::move(action), body);
+    QWidget* w = dataTile(icon, title, subtitle, std::move(action), body, AppIcon::openInNew);
     w->setObjectName(QStringLiteral("agentTile_") + title);
     col->addWidget(w);
     col->addWidget(gap(8));
@@ -363,9 +363,9 @@ void ConnectAgentScreen::build() {
   col->addWidget(gap(16));
   col->addWidget(sectionLabel(QStringLiteral("ONE CLICK"), body));
   col->addWidget(gap(8));
-  tile(AppIcon::editDocument, QStringLiteral("Cursor"), QStringLiteral("Opens Cursor with Corvel pre-filled"),
+  tile(AppIcon::code, QStringLiteral("Cursor"), QStringLiteral("Opens Cursor with Corvel pre-filled"),
        [this, mcp] { launch(AgentLinks::cursorInstallLink(mcp), QStringLiteral("Opening Cursor…")); });
-  tile(AppIcon::editDocument, QStringLiteral("VS Code"), QStringLiteral("Opens VS Code with Corvel pre-filled"),
+  tile(AppIcon::code, QStringLiteral("VS Code"), QStringLiteral("Opens VS Code with Corvel pre-filled"),
        [this, mcp] { launch(AgentLinks::vscodeInstallLink(mcp), QStringLiteral("Opening VS Code…")); });
   col->addWidget(gap(8));
   col->addWidget(sectionLabel(QStringLiteral("CHAT ASSISTANTS"), body));
@@ -377,7 +377,7 @@ void ConnectAgentScreen::build() {
   for (const ChatAssistant& a : kChatAssistants) {
     const QString host = QString::fromLatin1(a.host);
     const QString page = QStringLiteral("https://") + host + QString::fromLatin1(a.path);
-    tile(AppIcon::autoAwesome, QString::fromLatin1(a.name), QStringLiteral("Copy URL & open ") + host, [this, page, mcp] {
+    tile(AppIcon::smartToy, QString::fromLatin1(a.name), QStringLiteral("Copy URL & open ") + host, [this, page, mcp] {
       launch(page, QStringLiteral("URL copied — choose New Connector › Custom and paste"), mcp);
     });
   }

@@ -82,7 +82,7 @@ MoveHostingScreen::MoveHostingScreen(CorvelClient* client, bool toCloud, std::fu
   auto* irow = new QHBoxLayout(intro);
   irow->setContentsMargins(0, 0, 0, 0);
   irow->setSpacing(10);
-  irow->addWidget(DataParts::iconLabel(AppIcon::leafOutlined, Tone::primary, 20, intro), 0, Qt::AlignTop);
+  irow->addWidget(DataParts::iconLabel(AppIcon::favoriteOutlined, Tone::primary, 20, intro), 0, Qt::AlignTop);
   irow->addWidget(DataParts::line(QStringLiteral("Your notes are yours — take them anywhere. This is a simple three-step "
                                                  "move, and nothing is deleted from where you are now."),
                                   12.5, 400, Tone::onSecondaryContainer, intro),

@@ -65,6 +65,9 @@ SettingsLibrariesPanel::SettingsLibrariesPanel(SettingsContext* ctx, std::functi
 
   connect(ctx, &SettingsContext::changed, this, [this] { refresh(); });
   if (CorvelClient* client = ctx->client()) connect(client, &CorvelClient::configSaved, this, [this] { refresh(); });
+  // A library is recorded after its connection is saved (and the first one after the
+  // library has reloaded): the rows follow the registry itself.
+  connect(&LibraryRegistry::instance(), &LibraryRegistry::changed, this, [this] { refresh(); });
   refresh();
 }
 

@@ -38,8 +38,8 @@ QLabel* label(const QString& text, QFont font, bool muted, QWidget* parent) {
 class DataTile : public PressableTile {
  public:
   DataTile(AppIcon icon, const QString& title, const QString& subtitle, std::function<void()> action,
-           QWidget* parent)
-      : PressableTile(title, std::move(action), false, parent), _icon(icon) {
+           QWidget* parent, AppIcon trailing)
+      : PressableTile(title, std::move(action), false, parent), _icon(icon), _trailing(trailing) {
     setObjectName(QStringLiteral("dataTile"));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(16 + 24 + 16, 12, 16 + 24 + 8, 12);
@@ -72,11 +72,12 @@ class DataTile : public PressableTile {
     p.drawRoundedRect(box, 8, 8);
     const double mid = height() / 2.0;
     paintIcon(p, QRectF(16, mid - 12, 24, 24), _icon, t.muted());
-    paintIcon(p, QRectF(width() - 16 - 24, mid - 12, 24, 24), AppIcon::chevronRight, t.muted());
+    paintIcon(p, QRectF(width() - 16 - 24, mid - 12, 24, 24), _trailing, t.muted());
   }
 
  private:
   AppIcon _icon;
+  AppIcon _trailing;
 };
 
 }  // namespace
@@ -115,8 +116,8 @@ QWidget* bodyText(const QString& text, QWidget* parent) {
 }
 
 QWidget* dataTile(AppIcon icon, const QString& title, const QString& subtitle, std::function<void()> action,
-                  QWidget* parent) {
-  return new DataTile(icon, title, subtitle, std::move(action), parent);
+                  QWidget* parent, AppIcon trailing) {
+  return new DataTile(icon, title, subtitle, std::move(action), parent, trailing);
 }
 
 QWidget* gap(int height, QWidget* parent) {

@@ -23,9 +23,10 @@ QWidget* emptyHint(const QString& text, QWidget* parent = nullptr);
 // A paragraph in the small body style, muted, wrapping.
 QWidget* bodyText(const QString& text, QWidget* parent = nullptr);
 // A navigation tile: a bordered box (radius 8) with the icon, the title, the subtitle
-// under it and a chevron; a click (or Enter/Space on it) runs `action`.
+// under it and a chevron (or `trailing`: a tile that opens elsewhere); a click (or
+// Enter/Space on it) runs `action`.
 QWidget* dataTile(AppIcon icon, const QString& title, const QString& subtitle, std::function<void()> action,
-                  QWidget* parent = nullptr);
+                  QWidget* parent = nullptr, AppIcon trailing = AppIcon::chevronRight);
 // A fixed vertical gap.
 QWidget* gap(int height, QWidget* parent = nullptr);
 

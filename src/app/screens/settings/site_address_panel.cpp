@@ -366,11 +366,21 @@ void SiteAddressPanel::refreshAddress() {
                                                 QStringLiteral(". You can rename it; the permanent host above never changes.")
                                           : QStringLiteral("Add a friendly address that points to it — you can change it later:"));
   _addressField->setSuffix(hostedSuffix());
-  _addressField->setEnabled(!_renameNotBefore.has_value());
+  const QString typed = _addressField->text().trimmed().toLower();
+  const bool fieldOn = !_renameNotBefore.has_value();
+  const bool claimOn = !_claiming && !_renameNotBefore && _available && !typed.isEmpty() && typed != _name;
+  // A focused control that is about to be disabled hands the keyboard to its neighbour in
+  // the row: Qt would pass it down the chain to "Add a domain" and scroll the page there.
+  QWidget* line = _addressField->line();
+  if ((_claim->hasFocus() && !claimOn) || (line->hasFocus() && !fieldOn)) {
+    if (fieldOn) line->setFocus(Qt::OtherFocusReason);
+    else if (claimOn) _claim->setFocus(Qt::OtherFocusReason);
+    else if (QWidget* focused = QApplication::focusWidget()) focused->clearFocus();
+  }
+  _addressField->setEnabled(fieldOn);
   _claim->setLabel(_name.isEmpty() ? QStringLiteral("Claim") : QStringLiteral("Rename"));
   _claim->setBusy(_claiming);
-  const QString typed = _addressField->text().trimmed().toLower();
-  _claim->setEnabled(!_claiming && !_renameNotBefore && _available && !typed.isEmpty() && typed != _name);
+  _claim->setEnabled(claimOn);
   _checkLine->setText(_checkMessage);
   _checkLine->setVisible(!_checkMessage.isEmpty());
   _checkLine->setStyleSheet(QStringLiteral("color: %1; background: transparent; padding-top: 6px;")
