@@ -458,6 +458,10 @@ void BenchData::_makeLibrary(const QString& folder, int notes, const std::functi
   {
     auto store = LocalStore::open(dbFile);
     fill(*store);
+    // A first sync leaves the search index to be built after it: built here, as a library
+    // in use has it, so that neither a start nor a search of a benchmark builds it first.
+    while (!store->buildSearchIndexStep(50000, qint64(64) << 20).complete) {
+    }
   }
   const QString made = QDir(LocalStore::documentsDirectory()).filePath(dbFile);
   // Opening another file is what closes the library (and folds its log into it).

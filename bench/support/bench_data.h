@@ -28,7 +28,7 @@ class BenchData {
   static constexpr const char* kCommonWord = "meeting";
   static constexpr const char* kRareWord = "quixotic";
   // Bumped whenever the generator changes what it makes: older caches are made again.
-  static constexpr int kVersion = 2;
+  static constexpr int kVersion = 3;
 
   // $CORVEL_BENCH_CACHE, else "bench-cache" beside the benchmark programs' folder.
   static QString cacheDir();
