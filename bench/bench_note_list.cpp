@@ -86,6 +86,8 @@ int main(int argc, char** argv) {
   window.resize(420, 900);
   NoteListPane* pane = nullptr;
   NoteListView* view = nullptr;
+  QElapsedTimer sinceCreated;
+  sinceCreated.start();
   const double firstPaint = BenchReport::millis(QStringLiteral("first paint"), [&] {
     pane = new NoteListPane(&client, store, nullptr, &workspace, {}, &window);
     pane->setGeometry(window.rect());
@@ -111,11 +113,16 @@ int main(int argc, char** argv) {
   stalls.start();
   settle([&] { return !core->loading() && core->loadedNotes().size() == size; });
   const double loadStall = stalls.stop();
+  const double wholeList = double(sinceCreated.nsecsElapsed()) / 1e6;
   core->setSearchDebounceMs(0);
   {
     BenchReport::Samples once;
     once.add(firstPaint);
     BenchReport::print({.name = QStringLiteral("note list pane, first paint, %1 notes").arg(notesText), .project = once});
+    BenchReport::Samples whole;
+    whole.add(wholeList);
+    BenchReport::print({.name = QStringLiteral("note list pane, from its creation to the whole list in, %1 notes").arg(notesText),
+                        .project = whole});
     BenchReport::Samples stall;
     stall.add(loadStall);
     BenchReport::print({.name = QStringLiteral("note list pane, longest main-thread stall while the rest loads, %1 notes").arg(notesText),

@@ -135,9 +135,16 @@ class TestNoteListModel : public QObject {
     QCOMPARE(*rows->live, qsizetype(0));
     QCOMPARE(model.data(model.index(5), NoteListModel::NoteIdRole).toString(), QStringLiteral("m5"));
     QVERIFY(*next->live <= bound);
+    // A list held whole keeps the texts of a bounded number of cards too, however far it
+    // is scrolled (they grew with every card shown until the next list came).
+    QList<Note> many;
+    for (qsizetype i = 0; i < 3 * bound; ++i) many << note(QStringLiteral("w%1").arg(i));
+    model.setNotes(many);
+    QCOMPARE(*next->live, qsizetype(0));
+    for (int r = 0; r < model.rowCount(); ++r) QCOMPARE(model.texts(r).title, QStringLiteral("w%1").arg(r));
+    QVERIFY(model.heldRowContents() <= bound);
     // A whole list again, as a small library gives it.
     model.setNotes(notes({"a", "b"}));
-    QCOMPARE(*next->live, qsizetype(0));
     QCOMPARE(idsOf(model), (QStringList{"a", "b"}));
   }
 
