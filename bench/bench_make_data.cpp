@@ -1,8 +1,10 @@
 // Makes the shared data sets in the cache folder (when missing or stale) and describes
 // them: what every other benchmark reads.
-//   bench_make_data
+//   bench_make_data          the notes, the tags, the libraries of 10,000 and 100,000 notes
+//   bench_make_data --huge   also the library of 1,000,000 notes (minutes, some gigabytes)
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
@@ -11,7 +13,11 @@
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   QCoreApplication::setApplicationName(QStringLiteral("corvel"));
-  BenchData::ensure();
+  const bool huge = app.arguments().contains(QStringLiteral("--huge"));
+  if (huge)
+    BenchData::ensureHuge();
+  else
+    BenchData::ensure();
 
   qint64 bytes = 0, large = 0, tasks = 0, placed = 0, common = 0, rare = 0, tagged = 0;
   qint64 largest = 0;
@@ -37,5 +43,8 @@ int main(int argc, char** argv) {
   std::printf("  \"%s\" in %.1f %% of the notes, \"%s\" in %lld\n", BenchData::kCommonWord, 100 * common / n,
               BenchData::kRareWord, rare);
   std::printf("  %lld tags in the mirror\n", qint64(BenchData::readLines(BenchData::tagsFile()).size()));
+  if (huge)
+    std::printf("  library of %d notes: %.1f GB\n", BenchData::kHuge,
+                double(QFileInfo(BenchData::libraryFile(BenchData::kHuge)).size()) / 1e9);
   return 0;
 }

@@ -1,11 +1,13 @@
 // bench-options: LIBS corvel_screens
-// The note list pane on the library of 100,000 notes: its reload after a revision move
+// The note list pane on the library of 100,000 notes (or 10,000 or 1,000,000): its reload after a revision move
 // (one note written moves to the top) and local searches for a common and a rare word,
 // each to the next paint of the list; beside bare SQLite reading the same rows (for the
 // searches its fastest form, a LIKE scan in table order). Also the store's own list reads,
 // the pane's first paint, and the longest the main thread was held while the rest of the
-// list loaded and while a search ran.
-//   bench_note_list
+// list loaded and while a search ran. The searches are timed from the debounce's end (the
+// app's work) and, for a few runs, from the keystroke with the app's own debounce (what the
+// user waits for).
+//   bench_note_list [10000|100000|1000000]
 
 #include <QApplication>
 #include <QDir>
@@ -65,7 +67,9 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   BenchHome home;
   QApplication app(argc, argv);
-  auto store = home.openLibrary(BenchData::kLarge);
+  const int size = BenchData::sizeArgument(app.arguments());
+  const QString notesText = BenchData::countText(size);
+  auto store = home.openLibrary(size);
   BareSqlite bare(home.libraryPath());
   sqlite3_stmt* listed = bare.prepare(std::string(kSummaryColumns) + kListed);
   sqlite3_stmt* listedWithBodies = bare.prepare(std::string(BareSqlite::kNoteColumns) + kListed);
@@ -82,6 +86,8 @@ int main(int argc, char** argv) {
   window.resize(420, 900);
   NoteListPane* pane = nullptr;
   NoteListView* view = nullptr;
+  QElapsedTimer sinceCreated;
+  sinceCreated.start();
   const double firstPaint = BenchReport::millis(QStringLiteral("first paint"), [&] {
     pane = new NoteListPane(&client, store, nullptr, &workspace, {}, &window);
     pane->setGeometry(window.rect());
@@ -105,16 +111,21 @@ int main(int argc, char** argv) {
   QObject::connect(core, &NoteListCore::listChanged, [&] { ++listChanges; });
   MainThreadStalls stalls;
   stalls.start();
-  settle([&] { return !core->loading() && core->loadedNotes().size() == BenchData::kLarge; });
+  settle([&] { return !core->loading() && core->loadedNotes().size() == size; });
   const double loadStall = stalls.stop();
+  const double wholeList = double(sinceCreated.nsecsElapsed()) / 1e6;
   core->setSearchDebounceMs(0);
   {
     BenchReport::Samples once;
     once.add(firstPaint);
-    BenchReport::print({.name = QStringLiteral("note list pane, first paint"), .project = once});
+    BenchReport::print({.name = QStringLiteral("note list pane, first paint, %1 notes").arg(notesText), .project = once});
+    BenchReport::Samples whole;
+    whole.add(wholeList);
+    BenchReport::print({.name = QStringLiteral("note list pane, from its creation to the whole list in, %1 notes").arg(notesText),
+                        .project = whole});
     BenchReport::Samples stall;
     stall.add(loadStall);
-    BenchReport::print({.name = QStringLiteral("note list pane, longest main-thread stall while the rest loads"),
+    BenchReport::print({.name = QStringLiteral("note list pane, longest main-thread stall while the rest loads, %1 notes").arg(notesText),
                         .project = stall,
                         .budget = Budget::below,
                         .limit = 16});
@@ -146,7 +157,7 @@ int main(int argc, char** argv) {
           const Note note = *store->getNote(id);
           store->upsertNoteLocal(*note.body + QStringLiteral("\nOne more line."), note.tags, {.id = id});
         });
-    BenchReport::print({.name = QStringLiteral("note list reload after a revision move"),
+    BenchReport::print({.name = QStringLiteral("note list reload after a revision move, %1 notes").arg(notesText),
                         .project = project,
                         .reference = QStringLiteral("bare sqlite3, all list rows"),
                         .ref = ref,
@@ -209,30 +220,58 @@ int main(int argc, char** argv) {
           resting.start();
           while (resting.elapsed() < 50) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
         });
+    // From the keystroke, with the app's own debounce: what the user waits for.
+    BenchReport::Samples fromKeystroke;
+    core->setSearchDebounceMs(NoteListCore::kSearchDebounceMs);
+    for (int run = 0, runs = BenchReport::runs(3); run < runs; ++run) {
+      int before = listChanges;
+      core->clearSearch();
+      settle([&] { return core->query().isEmpty() && listChanges > before; });
+      QElapsedTimer resting;
+      resting.start();
+      while (resting.elapsed() < 50) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+      QElapsedTimer clock;
+      clock.start();
+      core->onSearchChanged(query);
+      before = listChanges;
+      settle([&] { return core->query() == query && listChanges > before; });
+      PaintSeen frame;
+      view->viewport()->installEventFilter(&frame);
+      while (!frame.seen && clock.elapsed() < 3000) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+      view->viewport()->removeEventFilter(&frame);
+      fromKeystroke.add(double(clock.nsecsElapsed()) / 1e6);
+      settle([&] { return core->loadedNotes().size() == hits; });
+    }
+    core->setSearchDebounceMs(0);
     const QString kind = QString::fromLatin1(common ? "common" : "rare");
-    BenchReport::print({.name = QStringLiteral("local search, %1 word \"%2\", to the first hits painted").arg(kind, query),
+    BenchReport::print({.name = QStringLiteral("local search, %1 word \"%2\", %3 notes, from the keystroke (%4 ms debounce) to the first hits painted")
+                                    .arg(kind, query, notesText)
+                                    .arg(NoteListCore::kSearchDebounceMs),
+                        .project = fromKeystroke,
+                        .note = QStringLiteral("%1 hits").arg(hits)});
+    BenchReport::print({.name = QStringLiteral("local search, %1 word \"%2\", %3 notes, from the debounce's end to the first hits painted").arg(kind, query, notesText),
                         .project = firstHits,
                         .reference = QStringLiteral("bare sqlite3"),
                         .ref = ref,
                         .budget = Budget::below,
                         .limit = common ? 30.0 : 5.0,
                         .note = QStringLiteral("%1 hits").arg(hits)});
-    BenchReport::print({.name = QStringLiteral("local search, %1 word \"%2\", to the first hits in the list, before its paint").arg(kind, query),
+    BenchReport::print({.name = QStringLiteral("local search, %1 word \"%2\", %3 notes, from the debounce's end to the first hits in the list, before its paint").arg(kind, query, notesText),
                         .project = handedOver,
                         .note = QStringLiteral("%1 hits").arg(hits)});
-    BenchReport::print({.name = QStringLiteral("local search, %1 word \"%2\", to the first hits painted and painted again").arg(kind, query),
+    BenchReport::print({.name = QStringLiteral("local search, %1 word \"%2\", %3 notes, to the first hits painted and painted again").arg(kind, query, notesText),
                         .project = firstHitsRepainted,
                         .reference = QStringLiteral("bare sqlite3"),
                         .ref = ref,
                         .note = QStringLiteral("%1 hits").arg(hits)});
-    BenchReport::print({.name = QStringLiteral("local search, %1 word \"%2\", to the whole hit list painted").arg(kind, query),
+    BenchReport::print({.name = QStringLiteral("local search, %1 word \"%2\", %3 notes, from the debounce's end to the whole hit list painted").arg(kind, query, notesText),
                         .project = project,
                         .reference = QStringLiteral("bare sqlite3"),
                         .ref = ref,
                         .note = QStringLiteral("%1 hits").arg(hits)});
     BenchReport::Samples stall;
     stall.add(longestStall);
-    BenchReport::print({.name = QStringLiteral("local search, %1 word: longest main-thread stall").arg(kind),
+    BenchReport::print({.name = QStringLiteral("local search, %1 word, %2 notes: longest main-thread stall").arg(kind, notesText),
                         .project = stall,
                         .budget = Budget::below,
                         .limit = 16});
@@ -262,7 +301,7 @@ int main(int argc, char** argv) {
 
   BenchReport::Samples memory;
   memory.add(BenchReport::peakResidentMb());
-  BenchReport::print({.name = QStringLiteral("note list pane: peak resident memory, 100,000 notes"),
+  BenchReport::print({.name = QStringLiteral("note list pane: peak resident memory, %1 notes").arg(notesText),
                       .unit = QStringLiteral("MB"),
                       .project = memory,
                       .budget = Budget::below,
@@ -286,16 +325,18 @@ int main(int argc, char** argv) {
     auto [project, ref] = BenchReport::alternate(
         QStringLiteral("listNoteSummaries"), BenchReport::runs(5), [&] { notes = store->listNoteSummaries(); },
         [&] { readBare(listed); }, drop, dropRecords);
-    BenchReport::print({.name = QStringLiteral("LocalStore::listNoteSummaries, 100,000 rows"),
+    BenchReport::print({.name = QStringLiteral("LocalStore::listNoteSummaries, %1 rows").arg(notesText),
                         .project = project,
                         .reference = QStringLiteral("bare sqlite3 into plain records"),
                         .ref = ref,
                         .budget = Budget::ratioBelow,
                         .limit = 1.5});
+    // With bodies a million notes are gigabytes: not a read the app makes.
+    if (size == BenchData::kHuge) return 0;
     std::tie(project, ref) = BenchReport::alternate(
         QStringLiteral("listNotes"), BenchReport::runs(5), [&] { notes = store->listNotes(); },
         [&] { readBare(listedWithBodies); }, drop, dropRecords);
-    BenchReport::print({.name = QStringLiteral("LocalStore::listNotes with bodies, 100,000 rows"),
+    BenchReport::print({.name = QStringLiteral("LocalStore::listNotes with bodies, %1 rows").arg(notesText),
                         .project = project,
                         .reference = QStringLiteral("bare sqlite3 into plain records"),
                         .ref = ref});

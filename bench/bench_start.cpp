@@ -1,9 +1,11 @@
 // bench-options: LIBS Qt6::Widgets DEPENDS corvel App corvel_paint_probe
-// Cold start of the real `corvel` program, offscreen, from the start of the process: to the
+// Cold start of the real `corvel` program, offscreen, from the moment this program asks for
+// it to be started (fork and exec, the dynamic loader's work included): to the
 // first paint of App's root view in the main window, to the first paint of the note list
 // with rows in it, and to the time the main thread is interactive (its event loop answers
-// within 16 ms and stays so; see probe/paint_probe.cpp); with an empty library and with the
-// library of 100,000 notes. The reference is a bare Qt program started the same way that
+// within 16 ms and stays so; see probe/paint_probe.cpp), and the memory (PSS) of it and its
+// helper processes then; with an empty library and with the libraries of 10,000 and
+// 100,000 notes, and of 1,000,000 when it was made (bench_make_data --huge). The reference is a bare Qt program started the same way that
 // reads the top of the list and the tag counts of the same file with bare SQLite, then
 // paints a window of the same size. The times come from a probe preloaded into both
 // programs (probe/paint_probe.cpp), so neither is changed for the measurement. The home is
@@ -124,7 +126,9 @@ void dropFromPageCache(const QString& path) {
 QHash<QString, double> start(const QString& program, QStringList args, const QStringList& widgets,
                              const QString& library, bool cold) {
   BenchHome home;
-  if (!library.isEmpty()) home.installLibrary(library);
+  // The largest library is linked: a start writes none of its notes.
+  if (!library.isEmpty())
+    home.installLibrary(library, QStringLiteral("corvel.db"), library == BenchData::libraryFile(BenchData::kHuge));
   if (cold && !library.isEmpty())
     for (const char* suffix : {"", "-wal"}) dropFromPageCache(home.documentsDir() + QStringLiteral("/corvel.db") + QLatin1String(suffix));
   args.replaceInStrings(QStringLiteral("%library%"), home.documentsDir() + QStringLiteral("/corvel.db"));
@@ -165,9 +169,12 @@ QHash<QString, double> start(const QString& program, QStringList args, const QSt
       const qint64 value = fields[1].toLongLong();
       // The probe names a widget without its ":rows".
       const QString key = widgets.contains(name + QStringLiteral(":rows")) ? name + QStringLiteral(":rows") : name;
-      painted.insert(key, double(name == QLatin1String("stall") ? value : value - started) / 1e6);
+      if (name == QLatin1String("pss"))
+        painted.insert(key, double(value) / 1e6);  // MB
+      else
+        painted.insert(key, double(name == QLatin1String("stall") ? value : value - started) / 1e6);
     }
-  if (painted.size() != widgets.size() + 2) {
+  if (painted.size() != widgets.size() + 3) {
     std::fprintf(stderr, "%s never painted all of %s; it wrote:\n%s\n", qPrintable(program),
                  qPrintable(widgets.join(u',')), process.readAll().constData());
     return {};
@@ -211,11 +218,14 @@ int main(int argc, char** argv) {
     int notes;
     bool cold;
   };
-  for (const Case c : {Case{0, false}, Case{BenchData::kLarge, false}, Case{BenchData::kLarge, true}}) {
+  // The 1,000,000-note library only when it was made (bench_make_data --huge).
+  QList<Case> cases{{0, false}, {BenchData::kSmall, false}, {BenchData::kLarge, false}, {BenchData::kLarge, true}};
+  if (QFile::exists(BenchData::libraryFile(BenchData::kHuge))) cases << Case{BenchData::kHuge, false} << Case{BenchData::kHuge, true};
+  for (const Case c : cases) {
     const int notes = c.notes;
     const QString library = notes ? BenchData::libraryFile(notes) : QString();
     const QString listWidget = notes ? listRows : list;
-    BenchReport::Samples windowTimes, listTimes, interactive, stall, ref, refInteractive;
+    BenchReport::Samples windowTimes, listTimes, interactive, stall, ref, refInteractive, pss;
     for (int run = 0, runs = BenchReport::runs(5); run < runs; ++run) {
       const auto corvel = start(bin + QStringLiteral("/corvel"), {}, {window, listWidget}, library, c.cold);
       QStringList referenceArgs{QStringLiteral("--reference")};
@@ -226,10 +236,11 @@ int main(int argc, char** argv) {
       listTimes.add(corvel.value(listWidget));
       interactive.add(corvel.value(QStringLiteral("interactive")));
       stall.add(corvel.value(QStringLiteral("stall")));
+      pss.add(corvel.value(QStringLiteral("pss")));
       ref.add(reference.value(bare));
       refInteractive.add(reference.value(QStringLiteral("interactive")));
     }
-    const QString of = notes ? QString::fromLatin1(c.cold ? "100,000 notes, cold file cache" : "100,000 notes")
+    const QString of = notes ? BenchData::countText(notes) + QString::fromLatin1(c.cold ? " notes, cold file cache" : " notes")
                              : QStringLiteral("empty library");
     const QString reference =
         notes ? QStringLiteral("bare Qt window + sqlite3 top rows, tags") : QStringLiteral("bare Qt window");
@@ -253,6 +264,11 @@ int main(int argc, char** argv) {
                         .ref = refInteractive,
                         .budget = BenchReport::Budget::below,
                         .limit = 600});
+    BenchReport::print({.name = QStringLiteral("cold start: PSS of corvel and every process it started, once interactive, ") + of,
+                        .unit = QStringLiteral("MB"),
+                        .project = pss,
+                        .budget = BenchReport::Budget::below,
+                        .limit = 500});
     BenchReport::print({.name = QStringLiteral("cold start: longest main-thread stall after the first paint, ") + of,
                         .project = stall,
                         .budget = BenchReport::Budget::below,

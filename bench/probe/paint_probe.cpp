@@ -10,14 +10,18 @@
 // (default 3000) without one, or from the paint when no stall follows it; the watch gives
 // up $CORVEL_PROBE_LIMIT_MS (default 20000) after the paint. Then the probe writes
 // "name nanoseconds" lines to the file $CORVEL_PROBE_OUT: one per widget, "interactive"
-// (the time above) and "stall" (the longest stall after the paint, as a duration), and
+// (the time above) and "stall" (the longest stall after the paint, as a duration), then
+// "pss" (the proportional set size of the program and every process it started, in
+// bytes, at that time), and
 // ends the program. With $CORVEL_PROBE_TRACE set it also tells on stderr the time of the
 // paint and every gap of the loop over 4 ms after it, to line them up with a program's
 // own trace.
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QEvent>
+#include <QDir>
 #include <QFile>
+#include <QSet>
 #include <QHash>
 #include <QPointer>
 #include <QTimer>
@@ -50,6 +54,41 @@ bool showsRows(const QAbstractItemView* view) {
   if (!model || model->rowCount(view->rootIndex()) == 0) return false;
   const QRect first = view->visualRect(model->index(0, 0, view->rootIndex()));
   return !first.isEmpty() && first.intersects(view->viewport()->rect());
+}
+
+// The Pss line of /proc/<pid>/smaps_rollup, in bytes; 0 when it cannot be read.
+qint64 pssBytes(const QString& pid) {
+  QFile rollup(QStringLiteral("/proc/%1/smaps_rollup").arg(pid));
+  if (!rollup.open(QIODevice::ReadOnly)) return 0;
+  for (const QByteArray& line : rollup.readAll().split('\n'))
+    if (line.startsWith("Pss:")) return line.mid(4).trimmed().split(' ').value(0).toLongLong() * 1024;
+  return 0;
+}
+
+// This process and all its descendants (the web engine's helpers among them).
+qint64 treePssBytes() {
+  QHash<QString, QString> parentOf;
+  for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+    if (pid.isEmpty() || !pid.at(0).isDigit()) continue;
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) continue;
+    const QByteArray text = stat.readAll();
+    // "pid (name) state ppid ...": the name may hold spaces and parentheses.
+    const QList<QByteArray> after = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    if (after.size() > 1) parentOf.insert(pid, QString::fromLatin1(after.at(1)));
+  }
+  QSet<QString> tree{QString::number(QCoreApplication::applicationPid())};
+  for (bool grew = true; grew;) {
+    grew = false;
+    for (auto it = parentOf.cbegin(); it != parentOf.cend(); ++it)
+      if (!tree.contains(it.key()) && tree.contains(it.value())) {
+        tree.insert(it.key());
+        grew = true;
+      }
+  }
+  qint64 total = 0;
+  for (const QString& pid : tree) total += pssBytes(pid);
+  return total;
 }
 
 class PaintProbe : public QObject {
@@ -123,6 +162,7 @@ class PaintProbe : public QObject {
         file.write(it.key().toUtf8() + ' ' + QByteArray::number(it.value()) + '\n');
       file.write("interactive " + QByteArray::number(_interactive) + '\n');
       file.write("stall " + QByteArray::number(_longest) + '\n');
+      file.write("pss " + QByteArray::number(treePssBytes()) + '\n');
     }
     file.close();
     QCoreApplication::exit(0);

@@ -405,17 +405,63 @@ void BenchData::_writeSets(const QString& folder) {
 }
 
 void BenchData::_writeLibrary(const QString& folder, int notes) {
-  QTemporaryDir scratch;
+  _makeLibrary(folder, notes, [notes](LocalStore& store) {
+    std::vector<Json> tags;
+    for (const QByteArray& line : readLines(tagsFile())) tags.push_back(Json::parse(line.toStdString()));
+    store.replaceTagMirror(tags);
+    const QList<Note> all = readNotes(notes);
+    for (qsizetype at = 0; at < all.size(); at += 1000) store.mergeRemoteNotesBatch(all.mid(at, 1000), true);
+  });
+}
+
+void BenchData::ensureHuge() {
+  ensure();
+  const QString folder = cacheDir();
+  QFile stamp(folder + QStringLiteral("/VERSION-%1").arg(kHuge));
+  const QByteArray expected = stampText().toUtf8();
+  const bool current = stamp.open(QIODevice::ReadOnly) && stamp.readAll() == expected;
+  stamp.close();
+  if (current && QFile::exists(libraryFile(kHuge))) return;
+  QFile::remove(stamp.fileName());
+  QElapsedTimer timer;
+  timer.start();
+  std::fprintf(stderr, "making the library of %d notes in %s ...\n", kHuge, qPrintable(folder));
+  // Made as it is generated, a thousand notes at a time: the notes as text would be
+  // gigabytes. The same seed and order as the notes file, so its first notes are those.
+  _makeLibrary(folder, kHuge, [&timer](LocalStore& store) {
+    Generator gen(20250101);
+    QList<TagInfo> tags = makeTags(gen);
+    QList<Note> batch;
+    batch.reserve(1000);
+    for (int i = 0; i < kHuge; ++i) {
+      batch.append(Note::fromJson(noteJson(gen, i, tags)));
+      if (batch.size() == 1000 || i + 1 == kHuge) {
+        store.mergeRemoteNotesBatch(batch, true);
+        batch.clear();
+      }
+      if ((i + 1) % 100000 == 0) std::fprintf(stderr, "  %d notes, %.0f s\n", i + 1, double(timer.elapsed()) / 1000.0);
+    }
+    std::vector<Json> mirror;
+    for (const TagInfo& tag : tags) mirror.push_back(tagJson(tag));
+    store.replaceTagMirror(mirror);
+  });
+  writeFile(stamp.fileName(), expected);
+  std::fprintf(stderr, "library of %d notes made in %.1f s\n", kHuge, double(timer.elapsed()) / 1000.0);
+}
+
+void BenchData::_makeLibrary(const QString& folder, int notes, const std::function<void(LocalStore&)>& fill) {
+  // Beside the cache, so that the made file is renamed into it, not copied.
+  QTemporaryDir scratch(folder + QStringLiteral("/scratch-XXXXXX"));
   const QByteArray previous = qgetenv("XDG_DATA_HOME");
   qputenv("XDG_DATA_HOME", QFile::encodeName(scratch.path()));
   const QString dbFile = QStringLiteral("bench-library.db");
   {
     auto store = LocalStore::open(dbFile);
-    std::vector<Json> tags;
-    for (const QByteArray& line : readLines(tagsFile())) tags.push_back(Json::parse(line.toStdString()));
-    store->replaceTagMirror(tags);
-    const QList<Note> all = readNotes(notes);
-    for (qsizetype at = 0; at < all.size(); at += 1000) store->mergeRemoteNotesBatch(all.mid(at, 1000), true);
+    fill(*store);
+    // A first sync leaves the search index to be built after it: built here, as a library
+    // in use has it, so that neither a start nor a search of a benchmark builds it first.
+    while (!store->buildSearchIndexStep(50000, qint64(64) << 20).complete) {
+    }
   }
   const QString made = QDir(LocalStore::documentsDirectory()).filePath(dbFile);
   // Opening another file is what closes the library (and folds its log into it).
@@ -423,11 +469,28 @@ void BenchData::_writeLibrary(const QString& folder, int notes) {
   LocalStore::deleteDatabaseFile(QStringLiteral("bench-other.db"));
   const QString target = QStringLiteral("%1/library-%2.db").arg(folder).arg(notes);
   QFile::remove(target);
-  if (!QFile::copy(made, target)) throw std::runtime_error("cannot copy the library to " + target.toStdString());
+  // Renamed where the scratch folder is on the same disk: the largest library is gigabytes.
+  if (!QFile::rename(made, target) && !QFile::copy(made, target))
+    throw std::runtime_error("cannot copy the library to " + target.toStdString());
   if (previous.isNull())
     qunsetenv("XDG_DATA_HOME");
   else
     qputenv("XDG_DATA_HOME", previous);
+}
+
+int BenchData::sizeArgument(const QStringList& arguments, int fallback) {
+  for (const QString& argument : arguments.mid(1)) {
+    bool ok = false;
+    const int n = argument.toInt(&ok);
+    if (ok && (n == kSmall || n == kLarge || n == kHuge)) return n;
+  }
+  return fallback;
+}
+
+QString BenchData::countText(qint64 n) {
+  QString digits = QString::number(n);
+  for (qsizetype at = digits.size() - 3; at > 0; at -= 3) digits.insert(at, u',');
+  return digits;
 }
 
 QList<QByteArray> BenchData::readLines(const QString& path, int limit) {

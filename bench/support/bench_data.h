@@ -4,8 +4,11 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 #include "app/models/note.h"
+
+class LocalStore;
 
 // The benchmarks' data sets, made once from a fixed seed into a cache folder and shared by
 // every benchmark: notes as the server sends them (one JSON object a line), the same notes
@@ -20,10 +23,12 @@ class BenchData {
   static constexpr int kSmall = 10000;
   static constexpr int kLarge = 100000;
   static constexpr int kTags = 2000;
+  // The largest library, made only on request (ensureHuge): minutes and gigabytes.
+  static constexpr int kHuge = 1000000;
   static constexpr const char* kCommonWord = "meeting";
   static constexpr const char* kRareWord = "quixotic";
   // Bumped whenever the generator changes what it makes: older caches are made again.
-  static constexpr int kVersion = 2;
+  static constexpr int kVersion = 3;
 
   // $CORVEL_BENCH_CACHE, else "bench-cache" beside the benchmark programs' folder.
   static QString cacheDir();
@@ -31,6 +36,8 @@ class BenchData {
   // file or for another schema of the store); quick when all are there. It opens scratch
   // libraries of its own, so call it before opening a store.
   static void ensure();
+  // ensure(), then the library of kHuge notes when missing or stale.
+  static void ensureHuge();
 
   // One note object a line, the first `notes` of the 100,000 (the smaller set is the
   // start of the larger).
@@ -41,6 +48,12 @@ class BenchData {
   // The server's tag objects, one a line.
   static QString tagsFile();
 
+  // The size a benchmark was asked for on its command line ("10000", "100000" or "1000000"
+  // as its first argument that is a number), else `fallback`.
+  static int sizeArgument(const QStringList& arguments, int fallback = kLarge);
+  // "100,000": a count as the figures' names write it.
+  static QString countText(qint64 n);
+
   static QList<QByteArray> readLines(const QString& path, int limit = -1);
   static QList<Note> readNotes(int limit);
 
@@ -50,4 +63,5 @@ class BenchData {
  private:
   static void _writeSets(const QString& folder);
   static void _writeLibrary(const QString& folder, int notes);
+  static void _makeLibrary(const QString& folder, int notes, const std::function<void(LocalStore&)>& fill);
 };

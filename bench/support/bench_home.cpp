@@ -1,5 +1,7 @@
 #include "support/bench_home.h"
 
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -37,16 +39,21 @@ QString BenchHome::documentsDir() const { return path() + QStringLiteral("/home/
 
 QString BenchHome::configDir() const { return path() + QStringLiteral("/home/.config/corvel"); }
 
-void BenchHome::installLibrary(const QString& source, const QString& dbFile) const {
+void BenchHome::installLibrary(const QString& source, const QString& dbFile, bool linked) const {
   QDir().mkpath(documentsDir());
   const QString target = documentsDir() + u'/' + dbFile;
   for (const char* suffix : {"", "-wal", "-shm", "-journal"}) QFile::remove(target + QLatin1String(suffix));
-  if (!QFile::copy(source, target)) throw std::runtime_error("cannot copy " + source.toStdString());
+  if (linked ? ::link(QFile::encodeName(source).constData(), QFile::encodeName(target).constData()) != 0
+             : !QFile::copy(source, target))
+    throw std::runtime_error("cannot copy " + source.toStdString());
   QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner);
 }
 
 std::shared_ptr<LocalStore> BenchHome::openLibrary(int notes) const {
-  BenchData::ensure();
+  if (notes == BenchData::kHuge)
+    BenchData::ensureHuge();
+  else
+    BenchData::ensure();
   installLibrary(BenchData::libraryFile(notes));
   return LocalStore::open();
 }

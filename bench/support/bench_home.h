@@ -23,8 +23,11 @@ class BenchHome {
   QString documentsDir() const;
   QString configDir() const;
   // Copies a library file of the cache in as `dbFile` (default "corvel.db"), replacing
-  // whatever was there; the store must not have that file open.
-  void installLibrary(const QString& source, const QString& dbFile = QStringLiteral("corvel.db")) const;
+  // whatever was there; the store must not have that file open. `linked`: a hard link to
+  // the cache's file instead, for a program that writes none of its notes (the largest
+  // library is gigabytes).
+  void installLibrary(const QString& source, const QString& dbFile = QStringLiteral("corvel.db"),
+                      bool linked = false) const;
   // Installs the data set's library of `notes` notes as "corvel.db" (making the data sets
   // first when needed) and opens it.
   std::shared_ptr<LocalStore> openLibrary(int notes) const;

@@ -240,6 +240,22 @@ class TestSearchIndex : public QObject {
     QCOMPARE(idsOf(streamed), expected);
     QCOMPARE(streamed.first().id, listed.at(1500).id);
     QVERIFY(!streamed.first().body.has_value());
+
+    // A word at the top of the list: its first page is found by matching the top rows one by
+    // one, the rest by the walk on from there; the same hits in the same order, none twice.
+    const QString land = QStringLiteral("land");
+    sizes.clear();
+    streamed.clear();
+    _store->forEachSearchHitChunk(land, 120, 100, [&](QList<Note>&& chunk) {
+      sizes.append(chunk.size());
+      streamed.append(chunk);
+    });
+    QCOMPARE(sizes, (QList<qsizetype>{120, 100, 100, 80}));
+    expected.clear();
+    for (const Note& note : _store->listNoteSummaries())
+      if (getBody(note.id).contains(land, Qt::CaseInsensitive)) expected.append(note.id);
+    QCOMPARE(expected.size(), 400);
+    QCOMPARE(idsOf(streamed), expected);
   }
 
   // The reader answers what the store answers, from its own connection.

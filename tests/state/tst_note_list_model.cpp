@@ -20,6 +20,38 @@ QList<Note> notes(const QStringList& ids) {
   return out;
 }
 
+// A million rows made on demand, no database: counts the notes it made and those still alive.
+class SyntheticRows : public NoteRowSource {
+ public:
+  explicit SyntheticRows(qsizetype size, QString prefix = QStringLiteral("n")) : _size(size), _prefix(std::move(prefix)) {}
+  qsizetype size() const override { return _size; }
+  QString idAt(qsizetype row) const override { return _prefix + QString::number(row); }
+  bool isTaskAt(qsizetype row) const override { return row % 20 == 3; }
+  SharedNote noteAt(qsizetype row) const override {
+    ++*made;
+    ++*live;
+    Note* n = new Note(note(idAt(row)));
+    n->title = QStringLiteral("Row %1").arg(row);
+    if (isTaskAt(row)) n->status = QStringLiteral("todo");
+    return SharedNote(n, [live = live](const Note* gone) {
+      --*live;
+      delete gone;
+    });
+  }
+  qsizetype rowOf(const QString& id) const override {
+    if (!id.startsWith(_prefix)) return -1;
+    bool ok = false;
+    const qsizetype row = id.mid(_prefix.size()).toLongLong(&ok);
+    return ok && row >= 0 && row < _size ? row : -1;
+  }
+  std::shared_ptr<qsizetype> made = std::make_shared<qsizetype>(0);
+  std::shared_ptr<qsizetype> live = std::make_shared<qsizetype>(0);
+
+ private:
+  qsizetype _size;
+  QString _prefix;
+};
+
 QStringList idsOf(const NoteListModel& m) {
   QStringList out;
   for (int r = 0; r < m.rowCount(); ++r) out << m.data(m.index(r), NoteListModel::NoteIdRole).toString();
@@ -50,6 +82,72 @@ class TestNoteListModel : public QObject {
   Q_OBJECT
 
  private slots:
+  // Over a million rows the model holds the contents of a bounded number of rows, reads
+  // only the rows it is asked for, and still finds, selects and shows any row.
+  void holdsBoundedRowsOfAMillion() {
+    constexpr qsizetype kRows = 1000000;
+    constexpr qsizetype kWindow = 14;  // the cards a tall window shows
+    auto rows = std::make_shared<SyntheticRows>(kRows);
+    NoteListModel model;
+    model.setSource(rows);
+    QCOMPARE(model.rowCount(), int(kRows));
+    QCOMPARE(*rows->made, qsizetype(0));
+    // What places every row (a view's layout asks it of each) reads no row's contents.
+    for (int r = 0; r < model.rowCount(); r += 7) QVERIFY(model.isTaskRow(r) == (r % 20 == 3));
+    QCOMPARE(*rows->made, qsizetype(0));
+
+    const qsizetype bound = NoteListModel::kHeldRows;
+    auto showWindow = [&](qsizetype top) {
+      for (qsizetype r = top; r < std::min(top + kWindow, kRows); ++r) {
+        const QModelIndex at = model.index(int(r));
+        if (model.data(at, Qt::DisplayRole).toString() != QStringLiteral("Row %1").arg(r)) return false;
+        if (model.data(at, NoteListModel::NoteIdRole).toString() != rows->idAt(r)) return false;
+        if (model.data(at, Qt::AccessibleTextRole).toString().isEmpty()) return false;
+        if (model.data(at, NoteListModel::IsTaskRole).toBool() != model.isTaskRow(int(r))) return false;
+      }
+      return *rows->live <= bound && model.heldRowContents() <= 2 * bound;
+    };
+    // Scrolled through row by row, then jumps to the end, the middle and back to the top.
+    qsizetype asked = 0;
+    for (qsizetype top = 0; top < 5000; top += 3, asked = top + kWindow)
+      QVERIFY2(showWindow(top), qPrintable(QString::number(top)));
+    for (qsizetype top : {kRows - kWindow, kRows / 2, qsizetype(0), kRows - 1}) {
+      QVERIFY(showWindow(top));
+      asked += kWindow;
+    }
+    // Every note made was one of a row asked for (some asked again after they were let go).
+    QVERIFY(*rows->made <= 2 * asked);
+
+    // Selection and the row of a note anywhere in the list.
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    model.setSelectedId(rows->idAt(kRows - 1));
+    QCOMPARE(changed.size(), 1);
+    QCOMPARE(changed.at(0).at(0).value<QModelIndex>().row(), int(kRows - 1));
+    QVERIFY(model.data(model.index(int(kRows - 1)), NoteListModel::SelectedRole).toBool());
+    QCOMPARE(model.rowOf(rows->idAt(123456)), 123456);
+    QCOMPARE(model.rowOf(QStringLiteral("elsewhere")), -1);
+    QCOMPARE(model.noteAt(777777).title, QStringLiteral("Row 777777"));
+    QVERIFY(*rows->live <= bound);
+
+    // Another million rows: the first source's notes are all let go.
+    auto next = std::make_shared<SyntheticRows>(kRows, QStringLiteral("m"));
+    model.setSource(next);
+    QCOMPARE(*rows->live, qsizetype(0));
+    QCOMPARE(model.data(model.index(5), NoteListModel::NoteIdRole).toString(), QStringLiteral("m5"));
+    QVERIFY(*next->live <= bound);
+    // A list held whole keeps the texts of a bounded number of cards too, however far it
+    // is scrolled (they grew with every card shown until the next list came).
+    QList<Note> many;
+    for (qsizetype i = 0; i < 3 * bound; ++i) many << note(QStringLiteral("w%1").arg(i));
+    model.setNotes(many);
+    QCOMPARE(*next->live, qsizetype(0));
+    for (int r = 0; r < model.rowCount(); ++r) QCOMPARE(model.texts(r).title, QStringLiteral("w%1").arg(r));
+    QVERIFY(model.heldRowContents() <= bound);
+    // A whole list again, as a small library gives it.
+    model.setNotes(notes({"a", "b"}));
+    QCOMPARE(idsOf(model), (QStringList{"a", "b"}));
+  }
+
   // A new list is announced by its differences only.
   void announcesDifferences_data() {
     QTest::addColumn<QStringList>("after");

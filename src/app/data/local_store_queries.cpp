@@ -116,6 +116,13 @@ constexpr const char* kSearchedCandidate =
 // Up to this many candidates are each read by their rowid and sorted; more are met by a walk
 // of the list's index in its order, which hands the first hits over at once.
 constexpr qsizetype kFewCandidates = 1500;
+// Before the index is asked, the top of the list is matched row by row: up to this many rows
+// for each hit of the first page wanted, and past this many a hit only while at least one
+// row in kLookAheadPerHit held one.
+constexpr qsizetype kLookAheadPerHit = 8;
+constexpr qsizetype kLookAheadTrial = 1;
+// At most this many hits are looked for so (a first page of the whole list is not).
+constexpr qsizetype kLookAheadHits = 200;
 
 // The list's order as the list's index gives it: ties go by id.
 bool listedFirst(const Note& a, const Note& b) {
@@ -279,14 +286,55 @@ void LocalStore::forEachSearchHitChunk(const QString& query, qsizetype first, qs
     handOver(std::move(notes), first, chunk, onChunk);
     return;
   }
+  LocalTimeConverter times;
+  const std::string needle = trimmed.toStdString();
+  Statement rows = db.prepare(summaryColumnsWithRowid() + kListed);
+  // A row of the list is a hit when its title holds the query, else its body.
+  auto isHit = [&](qint64 rowid) {
+    if (containsLiteral(rows.view(1), needle)) return true;
+    Statement body = db.prepare("SELECT body FROM notes WHERE rowid = ?1");
+    body.bind(1, rowid);
+    return body.step() && containsLiteral(body.view(0), needle);
+  };
+  auto take = [&](QList<Note>& into) {
+    Note& note = into.emplaceBack();
+    readNoteRow(rows, times, note);
+    note.body.reset();
+    note.bodyJson.reset();
+  };
+  // The top of the list is matched row by row first: a common word's first hits are among
+  // its first rows, found long before the index has named every candidate (some 200,000
+  // of a million notes). A word that is not common stops looking after a few rows.
+  QList<Note> ahead;
+  qsizetype looked = 0;
+  bool rowsLeft = true;
+  const qsizetype lookFor = std::min(first, kLookAheadHits);
+  while (ahead.size() < lookFor && looked < kLookAheadPerHit * lookFor &&
+         (looked < kLookAheadTrial * lookFor || ahead.size() * kLookAheadPerHit >= lookFor)) {
+    if (!rows.step()) {
+      rowsLeft = false;
+      break;
+    }
+    ++looked;
+    if (isHit(rows.int64(kRowidColumn))) take(ahead);
+  }
+  if (!rowsLeft) {
+    handOver(std::move(ahead), first, chunk, onChunk);
+    return;
+  }
+  const bool handedAhead = ahead.size() == first;
+  if (handedAhead) {
+    onChunk(std::move(ahead));
+    ahead = QList<Note>();
+  }
+
   std::vector<qint64> candidates;
   {
     Statement stmt = db.prepare(kSearchCandidates);
     stmt.bind(1, *trigrams);
     while (stmt.step()) candidates.push_back(stmt.int64(0));
   }
-  LocalTimeConverter times;
-  if (qsizetype(candidates.size()) <= kFewCandidates) {
+  if (!handedAhead && qsizetype(candidates.size()) <= kFewCandidates) {
     QList<Note> notes;
     for (qint64 rowid : candidates) {
       Statement stmt = db.prepare(std::string(kNoteSummaryColumns) + kSearchedCandidate);
@@ -298,28 +346,17 @@ void LocalStore::forEachSearchHitChunk(const QString& query, qsizetype first, qs
     handOver(std::move(notes), first, chunk, onChunk);
     return;
   }
-  // Many candidates: the list's index in its order, a candidate's body read only when its
-  // title does not hold the query.
+  // Many candidates (or the first hits already handed over): the list's index in its order,
+  // on from the rows looked at (whose hits are those found ahead), a candidate's body read
+  // only when its title does not hold the query.
   std::sort(candidates.begin(), candidates.end());
   const RowidSet wanted(candidates);
-  const std::string needle = trimmed.toStdString();
-  Statement rows = db.prepare(summaryColumnsWithRowid() + kListed);
-  QList<Note> notes;
-  qsizetype target = first;
+  QList<Note> notes = std::move(ahead);
+  qsizetype target = handedAhead ? chunk : first;
   while (rows.step()) {
     const qint64 rowid = rows.int64(kRowidColumn);
-    if (!wanted.contains(rowid)) continue;
-    bool hit = containsLiteral(rows.view(1), needle);
-    if (!hit) {
-      Statement body = db.prepare("SELECT body FROM notes WHERE rowid = ?1");
-      body.bind(1, rowid);
-      hit = body.step() && containsLiteral(body.view(0), needle);
-    }
-    if (!hit) continue;
-    Note& note = notes.emplaceBack();
-    readNoteRow(rows, times, note);
-    note.body.reset();
-    note.bodyJson.reset();
+    if (!wanted.contains(rowid) || !isHit(rowid)) continue;
+    take(notes);
     if (notes.size() == target) {
       onChunk(std::move(notes));
       notes = QList<Note>();

@@ -83,10 +83,63 @@ const NoteListModel::RowTexts& NoteListModel::texts(int row) const {
   texts.semantic = noteRowSemanticLabel(note, _shared.contains(note.id), texts.date, t);
   if (_thumbFinder && source->body) texts.thumbs = _thumbFinder(*source->body).mid(0, 3);
   texts.madeAt = t;
+  if (it == _texts.end()) {
+    // The oldest cards' texts go first; a card asked for again is made again.
+    while (_texts.size() >= kHeldRows && !_textsOrder.empty()) {
+      _texts.remove(_textsOrder.front());
+      _textsOrder.pop_front();
+    }
+    _textsOrder.push_back(note.id);
+  }
   return *_texts.insert(note.id, std::move(texts));
 }
 
+const SharedNote& NoteListModel::sourced(qsizetype row) const {
+  auto it = _held.find(row);
+  if (it != _held.end()) return it->second;
+  while (qsizetype(_held.size()) >= kHeldRows && !_heldOrder.empty()) {
+    _held.erase(_heldOrder.front());
+    _heldOrder.pop_front();
+  }
+  SharedNote note = _source->noteAt(row);
+  // A source that cannot give the row shows an empty card with its id.
+  if (!note) {
+    Note placeholder;
+    placeholder.id = _source->idAt(row);
+    note = std::make_shared<const Note>(std::move(placeholder));
+  }
+  _heldOrder.push_back(row);
+  return _held.emplace(row, std::move(note)).first->second;
+}
+
+void NoteListModel::forgetTexts(const QString& id) {
+  if (!_texts.remove(id)) return;
+  const auto at = std::find(_textsOrder.begin(), _textsOrder.end(), id);
+  if (at != _textsOrder.end()) _textsOrder.erase(at);
+}
+
+void NoteListModel::setSource(std::shared_ptr<const NoteRowSource> source) {
+  beginResetModel();
+  QList<SharedNote> held = std::move(_notes);
+  _notes = {};
+  _leaving = {};
+  _source = std::move(source);
+  _held.clear();
+  _heldOrder.clear();
+  _texts.clear();
+  _textsOrder.clear();
+  endResetModel();
+  releaseOffThread(std::move(held));
+}
+
+bool NoteListModel::isTaskRow(int row) const {
+  if (_source) return _source->isTaskAt(row);
+  const Note& note = *shared(row);
+  return note.status && !note.status->isEmpty();
+}
+
 int NoteListModel::rowOf(const QString& id) const {
+  if (_source) return int(_source->rowOf(id));
   for (qsizetype i = 0; i < count(); ++i)
     if (shared(i)->id == id) return int(i);
   return -1;
@@ -94,10 +147,23 @@ int NoteListModel::rowOf(const QString& id) const {
 
 void NoteListModel::announceAll() {
   _texts.clear();
-  if (!_notes.isEmpty()) emit dataChanged(index(0), index(int(_notes.size()) - 1));
+  _textsOrder.clear();
+  if (count() > 0) emit dataChanged(index(0), index(int(count()) - 1));
 }
 
 void NoteListModel::setNotes(const QList<SharedNote>& incoming) {
+  if (_source) {
+    // From a source to a whole list: nothing of the source's rows is compared.
+    beginResetModel();
+    _source.reset();
+    _held.clear();
+    _heldOrder.clear();
+    _texts.clear();
+    _textsOrder.clear();
+    _notes = incoming;
+    endResetModel();
+    return;
+  }
   QList<SharedNote> held = _notes;
   const QList<SharedNote>& before = held;  // read only: a write would copy it
   // The same note shared is the same row; only notes read again compare their ids.
@@ -148,6 +214,7 @@ void NoteListModel::setNotes(const QList<SharedNote>& incoming) {
     beginResetModel();
     _notes = incoming;
     _texts.clear();
+    _textsOrder.clear();
     endResetModel();
     // The rows left, often a whole list of them, go on a worker.
     releaseOffThread(std::move(held));
@@ -190,8 +257,7 @@ void NoteListModel::setNotes(const QList<SharedNote>& incoming) {
   }
 
   // Forget the texts of notes that changed; those of notes that left are dropped in bulk.
-  for (int r : changed) _texts.remove(incoming[r]->id);
-  if (_texts.size() > 4 * 1024) _texts.clear();
+  for (int r : changed) forgetTexts(incoming[r]->id);
   // Neighbouring changed rows are announced together.
   for (qsizetype i = 0; i < changed.size();) {
     qsizetype j = i;

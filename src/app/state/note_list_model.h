@@ -7,18 +7,25 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <deque>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <unordered_map>
 
 #include "app/models/note.h"
 #include "app/models/note_sort.h"
 #include "app/models/prefetched_card.h"
 #include "app/models/shared_note.h"
+#include "app/state/note_row_source.h"
 
 // The rows of a note list for a view: the notes shown, in order, with what each card
 // needs (texts, marks, thumbnail addresses). A new list is compared with the old one by
 // id and only the rows that differ are announced, so a view keeps its place and lays out
 // no more than it must; the cards' texts are made when a row is first asked for.
+//
+// Rows from a NoteRowSource are placed by their ids alone: the model holds the notes and
+// texts of the last kHeldRows rows asked for and no more, whatever the source's size.
 class NoteListModel : public QAbstractListModel {
   Q_OBJECT
  public:
@@ -41,6 +48,9 @@ class NoteListModel : public QAbstractListModel {
     QDateTime madeAt;
   };
 
+  // Row contents (a row's note, a card's texts) kept at most: several windows of cards.
+  static constexpr qsizetype kHeldRows = 512;
+
   explicit NoteListModel(QObject* parent = nullptr);
 
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -52,9 +62,16 @@ class NoteListModel : public QAbstractListModel {
   // are the same card without a look at its fields.
   void setNotes(const QList<SharedNote>& notes);
   void setNotes(const QList<Note>& notes) { setNotes(shareNotes(QList<Note>(notes))); }
+  // Replaces the rows with those of `source` (a reset: the ids are all it compares).
+  void setSource(std::shared_ptr<const NoteRowSource> source);
   const QList<SharedNote>& notes() const { return _notes; }
   const Note& noteAt(int row) const { return *shared(row); }
   int rowOf(const QString& id) const;
+  // Whether a row is a task's (its card is taller), read without the row's contents.
+  bool isTaskRow(int row) const;
+  // The row contents the model holds besides a list it was given whole: notes of a source's
+  // rows, and cards' texts.
+  qsizetype heldRowContents() const { return qsizetype(_held.size()) + _texts.size(); }
 
   void setSelectedId(const std::optional<QString>& id);
   const std::optional<QString>& selectedId() const { return _selectedId; }
@@ -82,10 +99,21 @@ class NoteListModel : public QAbstractListModel {
  private:
   void announceAll();
   // The rows as announced: while rows leave the middle of a list, the old list less them.
-  qsizetype count() const { return _notes.size() - _leaving.size; }
+  qsizetype count() const { return _source ? _source->size() : _notes.size() - _leaving.size; }
   const SharedNote& shared(qsizetype row) const {
+    if (_source) return sourced(row);
     return _notes.at(row < _leaving.from ? row : row + _leaving.size);
   }
+  // A source's row, kept among the last kHeldRows asked for.
+  const SharedNote& sourced(qsizetype row) const;
+  void forgetTexts(const QString& id);
+
+  std::shared_ptr<const NoteRowSource> _source;
+  // Nodes stay where they are while others come and go: a row's note stays valid while the
+  // rows asked for after it are fewer than kHeldRows.
+  mutable std::unordered_map<qsizetype, SharedNote> _held;
+  mutable std::deque<qsizetype> _heldOrder;
+  mutable std::deque<QString> _textsOrder;
 
   QList<SharedNote> _notes;
   // Rows announced as leaving while _notes still holds them: taking them out of a list

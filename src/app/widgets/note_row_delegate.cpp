@@ -98,8 +98,8 @@ int NoteRowDelegate::rowHeight(bool task, double step) {
 
 QSize NoteRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
   const auto* model = static_cast<const NoteListModel*>(index.model());
-  const Note& note = model->noteAt(index.row());
-  const bool task = note.status && !note.status->isEmpty();
+  // Asked of every row at a layout: read without the row's contents.
+  const bool task = model->isTaskRow(index.row());
   // Asked once per row at every layout: the two heights are worked out once per step.
   const double step = _view->textStep();
   if (step != _heightsStep) {
