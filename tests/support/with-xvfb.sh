@@ -29,7 +29,9 @@ unset WAYLAND_DISPLAY
 
 if [ "${CORVEL_TEST_BUSY:-0}" != 0 ]; then
   for _ in $(seq "$(nproc)"); do
-    sh -c 'while :; do :; done' &
+    # Each loop also ends once this script is gone, even when it was killed outright
+    # (SIGKILL runs no trap), so no busy loop outlives its test.
+    sh -c 'i=0; while :; do i=$((i + 1)); if [ $i -ge 200000 ]; then i=0; kill -0 "$1" 2>/dev/null || exit 0; fi; done' busy $$ &
     busy="$busy $!"
   done
 fi
