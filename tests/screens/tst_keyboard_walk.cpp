@@ -12,7 +12,9 @@
 #include "app/screens/covers/notes_map_pane.h"
 #include "app/screens/list/note_list_pane.h"
 #include "app/screens/shell/corvel_app.h"
+#include "app/screens/settings/settings_screen.h"
 #include "app/screens/shell/mac_title_bar.h"
+#include "app/screens/shell/root_navigator.h"
 #include "app/screens/shell/wide_shell.h"
 #include "app/screens/tags/tag_pane.h"
 #include "app/state/app_appearance.h"
@@ -192,7 +194,7 @@ class TestKeyboardWalk : public QObject {
     const QString errand = x.noteId;
     // Tab until the focus is on `target`; false when it never gets there.
     auto tabTo = [&](QWidget* target) {
-      for (int press = 0; press < 12 && QApplication::focusWidget() != target; ++press) x.x.key(QStringLiteral("Tab"), 150);
+      for (int press = 0; press < 40 && QApplication::focusWidget() != target; ++press) x.x.key(QStringLiteral("Tab"), 150);
       return QApplication::focusWidget() == target;
     };
     // A new note, written and tagged in its page.
@@ -224,6 +226,21 @@ class TestKeyboardWalk : public QObject {
       QTRY_COMPARE(x.app.workspace().selectedNoteId().value_or(QString()), id);
       QVERIFY(x.app.waitEditorLoaded());
     }
+    // Settings, from the tag pane's footer, and back with Escape.
+    RootNavigator* navigator = x.app.app()->navigator();
+    auto* settings = x.app.shell()->tagPane()->findChild<QToolButton*>(QStringLiteral("footerSettings"));
+    QVERIFY2(tabTo(settings), qPrintable(describe(QApplication::focusWidget())));
+    x.x.key(QStringLiteral("space"), 300);
+    QTRY_VERIFY_WITH_TIMEOUT(navigator->canPop() && qobject_cast<SettingsScreen*>(navigator->top()), 10000);
+    for (int press = 0; press < 8; ++press) {
+      x.x.key(QStringLiteral("Tab"), 150);
+      QWidget* focus = QApplication::focusWidget();
+      QVERIFY2(focus && navigator->top()->isAncestorOf(focus) && shownWhole(focus), qPrintable(describe(focus)));
+      QTRY_VERIFY(ringedAt(x, QApplication::focusWidget()));
+    }
+    x.x.key(QStringLiteral("Escape"), 300);
+    QTRY_VERIFY(!navigator->canPop());
+
     const std::optional<Note> stored = x.app.store()->getNote(written);
     QVERIFY(stored);
     QVERIFY2(stored->body.value_or(QString()).contains(QStringLiteral("Keyboard note")), qPrintable(stored->body.value_or(QString())));
