@@ -1,9 +1,9 @@
 #include "app/widgets/reading_order.h"
 
 #include <QAbstractScrollArea>
-#include <QScrollArea>
 #include <QApplication>
 #include <QGraphicsOpacityEffect>
+#include <QScrollArea>
 #include <QWidget>
 #include <algorithm>
 
@@ -42,8 +42,8 @@ QList<QWidget*> inReadingBands(QList<QWidget*> parts) {
   };
   for (QWidget* part : parts) {
     if (!band.isEmpty() && part->y() >= bandBottom) flush();
-    bandBottom = band.isEmpty() ? part->geometry().bottom() + 1
-                                : std::max(bandBottom, part->geometry().bottom() + 1);
+    bandBottom =
+        band.isEmpty() ? part->geometry().bottom() + 1 : std::max(bandBottom, part->geometry().bottom() + 1);
     band << part;
   }
   flush();
@@ -63,7 +63,8 @@ QList<QWidget*> orderedChildren(const QWidget* parent) {
     const QRect r = child->geometry();
     const bool over = std::any_of(shown.cbegin(), shown.cend(), [&](const QWidget* other) {
       const QRect o = other->geometry();
-      return other != child && o.contains(r) && o.width() * qint64(o.height()) > r.width() * qint64(r.height());
+      return other != child && o.contains(r) &&
+             o.width() * qint64(o.height()) > r.width() * qint64(r.height());
     });
     (over ? floating : laidOut) << child;
   }
