@@ -118,10 +118,16 @@ class TestKeyboardWalk : public QObject {
     QWidget* cover =
         graph ? static_cast<QWidget*>(shell->graphPane()) : static_cast<QWidget*>(shell->mapPane());
     QTRY_VERIFY_WITH_TIMEOUT(cover && cover->isVisible(), 30000);
+    // The cover's page has loaded and the editor is set aside beneath it.
+    if (graph) QTRY_VERIFY_WITH_TIMEOUT(shell->graphPane()->isReady(), 30000);
+    else QTRY_VERIFY_WITH_TIMEOUT(shell->mapPane()->mapView()->isReady(), 30000);
+    QTRY_VERIFY(shell->editorPane()->testAttribute(Qt::WA_TransparentForMouseEvents));
     QStringList faults;
     const QList<QWidget*> stops = walkRound(x, QStringLiteral("Tab"), faults);
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
-    QCOMPARE(panes(x, stops), QStringList({"tags", graph ? "graph" : "map"}));
+    QStringList seen;
+    for (QWidget* w : stops) seen << paneOf(x, w) + QStringLiteral(": ") + describe(w);
+    QVERIFY2(panes(x, stops) == QStringList({"tags", graph ? "graph" : "map"}), qPrintable(seen.join(QLatin1Char('\n'))));
     const QStringList controls =
         graph ? QStringList{"coverSearchField", "graphNoteLabels", "coverFitAll", "graphWebView"}
               : QStringList{"coverSearchField", "mapFieldToggle", "coverFitAll",

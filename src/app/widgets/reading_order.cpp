@@ -2,7 +2,6 @@
 
 #include <QAbstractScrollArea>
 #include <QApplication>
-#include <QGraphicsOpacityEffect>
 #include <QScrollArea>
 #include <QWidget>
 #include <algorithm>
@@ -13,12 +12,9 @@ namespace {
 bool showsInParent(const QWidget* child, const QWidget* parent) {
   if (child->isHidden() || child->width() <= 0 || child->height() <= 0) return false;
   // Out of the pointer's way is out of the keyboard's too (the editor kept alive under a
-  // cover, a bar that is not wanted).
+  // cover, the editor's sticky bar while it is faded out). A card fading in is there
+  // already: a Tab pressed as it opens goes into it.
   if (child->testAttribute(Qt::WA_TransparentForMouseEvents)) return false;
-  // Faded out all the way (a bar that fades in when wanted) is not there to see.
-  if (auto* fade = qobject_cast<const QGraphicsOpacityEffect*>(child->graphicsEffect());
-      fade && fade->isEnabled() && fade->opacity() < 0.05)
-    return false;
   if (auto* area = qobject_cast<const QAbstractScrollArea*>(parent ? parent->parentWidget() : nullptr);
       area && area->viewport() == parent)
     return true;
