@@ -178,7 +178,7 @@ class TestEditorMarkdownCorpus : public QObject {
     const QList<Example> examples = commonMarkExamples();
     QVERIFY2(examples.size() > 600, "the CommonMark examples are missing: run npm ci in web/");
     QJsonArray sources;
-
+    for (const Example& e : examples) sources << e.markdown;
     QJsonArray results;
     QElapsedTimer inPage;
     inPage.start();

@@ -212,10 +212,36 @@ class TestEditorPage : public QObject {
     QFETCH(QString, block);
     QFETCH(QString, written);
     callPage("setDoc", {"# T\n\n" + block + "\n"});
-    // Every block as new nodes (what a cut and paste of the whole note gives), then an edit.
-    eval("(() => { const ed = document.querySelector('.doc').editor; ed.commands.setContent(ed.getJSON()); "
-         "ed.commands.insertContentAt(2, ' more'); })()");
-    QCOMPARE(markdownOut(), "# T more\n\n" + written + "\n");
+    // The note's blocks with no Markdown source to keep (a note opened from its document
+    // JSON), then an edit.
+    const QString json = eval("JSON.stringify(document.querySelector('.doc').editor.getJSON())").toString();
+    callPage("setJSONDoc", {"{\"type\":\"doc\",\"content\":[{\"type\":\"paragraph\"}]}"});
+    eval("(() => { const ed = document.querySelector('.doc').editor; ed.commands.setContent(" + json +
+         "); ed.commands.insertContentAt(2, ' more'); })()");
+    QCOMPARE(markdownOut(), "# T more\n\n" + written);
+  }
+
+  // A block the user edits keeps the syntax it was written in around the edit: its markers,
+  // delimiters, escapes and entities.
+  void editedBlocksKeepTheirSyntax_data() {
+    QTest::addColumn<QString>("block");
+    QTest::addColumn<QString>("edited");  // " more" typed at the end of its first text
+    QTest::newRow("plus bullets") << "+ plus\n+ list" << "+ plus more\n+ list";
+    QTest::newRow("setext heading") << "Setext\n======" << "Setext more\n======";
+    QTest::newRow("tilde fence") << "~~~\ncode\n~~~" << "~~~\ncode more\n~~~";
+    QTest::newRow("escapes and entities") << "<irc://x.y/z> _under_ \\# and &#35;" << "<irc://x.y/z> _under_ \\# and &#35; more";
+    QTest::newRow("loose list") << "1) one\n\n2) two" << "1) one more\n\n2) two";
+  }
+  void editedBlocksKeepTheirSyntax() {
+    QFETCH(QString, block);
+    QFETCH(QString, edited);
+    callPage("setDoc", {"# T\n\n" + block + "\n\nafter\n"});
+    eval("(() => { const ed = document.querySelector('.doc').editor; const doc = ed.state.doc;"
+         "  const from = doc.child(0).nodeSize; let at = -1;"
+         "  doc.child(1).descendants((n, p) => { if (at < 0 && n.isTextblock) at = from + 1 + p + n.nodeSize - 1; return at < 0; });"
+         "  if (doc.child(1).isTextblock) at = from + doc.child(1).nodeSize - 1;"
+         "  ed.view.dispatch(ed.state.tr.insertText(' more', at)); })()");
+    QCOMPARE(markdownOut(), "# T\n\n" + edited + "\n\nafter\n");
   }
 
   // Lines of a hard-wrapped block are the user's layout: a word changed in one of them

@@ -11,8 +11,10 @@
 #include "app/screens/covers/notes_graph_pane.h"
 #include "app/screens/covers/notes_map_pane.h"
 #include "app/screens/list/note_list_pane.h"
+#include "app/screens/settings/settings_screen.h"
 #include "app/screens/shell/corvel_app.h"
 #include "app/screens/shell/mac_title_bar.h"
+#include "app/screens/shell/root_navigator.h"
 #include "app/screens/shell/wide_shell.h"
 #include "app/screens/tags/tag_pane.h"
 #include "app/state/app_appearance.h"
@@ -109,21 +111,32 @@ class TestKeyboardWalk : public QObject {
     XApp x;
     QVERIFY2(x.start(QStringLiteral("# Plan")), "the app did not come up in the X server");
     WideShell* shell = x.app.shell();
-    if (graph) x.app.workspace().setGraphView(true);
-    else x.app.workspace().setMapView(true);
-    QWidget* cover = graph ? static_cast<QWidget*>(shell->graphPane()) : static_cast<QWidget*>(shell->mapPane());
+    if (graph)
+      x.app.workspace().setGraphView(true);
+    else
+      x.app.workspace().setMapView(true);
+    QWidget* cover =
+        graph ? static_cast<QWidget*>(shell->graphPane()) : static_cast<QWidget*>(shell->mapPane());
     QTRY_VERIFY_WITH_TIMEOUT(cover && cover->isVisible(), 30000);
+    // The cover's page has loaded and the editor is set aside beneath it.
+    if (graph) QTRY_VERIFY_WITH_TIMEOUT(shell->graphPane()->isReady(), 30000);
+    else QTRY_VERIFY_WITH_TIMEOUT(shell->mapPane()->mapView()->isReady(), 30000);
+    QTRY_VERIFY(shell->editorPane()->testAttribute(Qt::WA_TransparentForMouseEvents));
     QStringList faults;
     const QList<QWidget*> stops = walkRound(x, QStringLiteral("Tab"), faults);
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
-    QCOMPARE(panes(x, stops), QStringList({"tags", graph ? "graph" : "map"}));
-    const QStringList controls = graph ? QStringList{"coverSearchField", "graphNoteLabels", "coverFitAll", "graphWebView"}
-                                       : QStringList{"coverSearchField", "mapFieldToggle", "coverFitAll", "mapWebView",
-                                                     "mapZoomIn", "mapStyleButton"};
+    QStringList seen;
+    for (QWidget* w : stops) seen << paneOf(x, w) + QStringLiteral(": ") + describe(w);
+    QVERIFY2(panes(x, stops) == QStringList({"tags", graph ? "graph" : "map"}), qPrintable(seen.join(QLatin1Char('\n'))));
+    const QStringList controls =
+        graph ? QStringList{"coverSearchField", "graphNoteLabels", "coverFitAll", "graphWebView"}
+              : QStringList{"coverSearchField", "mapFieldToggle", "coverFitAll",
+                            "mapWebView",       "mapZoomIn",      "mapStyleButton"};
     QStringList reached;
     for (QWidget* w : stops)
       for (QWidget* p = w; p && p != cover; p = p->parentWidget())
-        if (controls.contains(p->objectName()) && !reached.contains(p->objectName())) reached << p->objectName();
+        if (controls.contains(p->objectName()) && !reached.contains(p->objectName()))
+          reached << p->objectName();
     QCOMPARE(reached, controls);
   }
 
@@ -151,8 +164,9 @@ class TestKeyboardWalk : public QObject {
       QVERIFY2(w && at(w) >= 0, qPrintable(describe(w)));
     QVERIFY(at(tree) < at(footerSettings) && at(footerSettings) < at(footerPorting));
     QVERIFY(at(search) < at(rows) && at(rows) < at(newNote));
-    const auto editorStops = std::count_if(forward.cbegin(), forward.cend(),
-                                           [&](QWidget* w) { return paneOf(x, w) == QLatin1String("editor"); });
+    const auto editorStops = std::count_if(forward.cbegin(), forward.cend(), [&](QWidget* w) {
+      return paneOf(x, w) == QLatin1String("editor");
+    });
     // The page is the editor's first stop; its own controls (the tag field in it, the
     // buttons over it) come after.
     const qsizetype n = forward.size();
@@ -164,12 +178,14 @@ class TestKeyboardWalk : public QObject {
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
     std::reverse(backward.begin(), backward.end());
     QCOMPARE(panes(x, backward), QStringList({"tags", "list", "editor"}));
-    QCOMPARE(QSet<QWidget*>(backward.cbegin(), backward.cend()), QSet<QWidget*>(forward.cbegin(), forward.cend()));
+    QCOMPARE(QSet<QWidget*>(backward.cbegin(), backward.cend()),
+             QSet<QWidget*>(forward.cbegin(), forward.cend()));
   }
 
   void ctrlTabLeavesTheNoteWhereTabIndents() {
     XApp x;
-    QVERIFY2(x.start(QStringLiteral("# Plan\n\n- first\n- second")), "the app did not come up in the X server");
+    QVERIFY2(x.start(QStringLiteral("# Plan\n\n- first\n- second")),
+             "the app did not come up in the X server");
     QVERIFY(x.caretInEditor());
     // The caret at the end of the second item: Tab nests it and the keyboard stays.
     x.x.key(QStringLiteral("ctrl+End"));
@@ -188,11 +204,13 @@ class TestKeyboardWalk : public QObject {
 
   void aSmallTaskWithTheKeyboardAlone() {
     XApp x;
-    QVERIFY2(x.start(QStringLiteral("# Errand\n\nPick up the parcel.")), "the app did not come up in the X server");
+    QVERIFY2(x.start(QStringLiteral("# Errand\n\nPick up the parcel.")),
+             "the app did not come up in the X server");
     const QString errand = x.noteId;
     // Tab until the focus is on `target`; false when it never gets there.
     auto tabTo = [&](QWidget* target) {
-      for (int press = 0; press < 12 && QApplication::focusWidget() != target; ++press) x.x.key(QStringLiteral("Tab"), 150);
+      for (int press = 0; press < 40 && QApplication::focusWidget() != target; ++press)
+        x.x.key(QStringLiteral("Tab"), 150);
       return QApplication::focusWidget() == target;
     };
     // A new note, written and tagged in its page.
@@ -200,8 +218,9 @@ class TestKeyboardWalk : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(x.app.workspace().composingNew() && x.app.workspace().editorFocused(), 10000);
     x.x.type(QStringLiteral("Keyboard note\nWritten without a mouse"));
     x.x.key(QStringLiteral("Tab"), 300);
-    QTRY_VERIFY(x.app.eval(QStringLiteral("document.activeElement && document.activeElement.id")).toString() ==
-                QLatin1String("tag-input"));
+    QTRY_VERIFY(
+        x.app.eval(QStringLiteral("document.activeElement && document.activeElement.id")).toString() ==
+        QLatin1String("tag-input"));
     x.x.type(QStringLiteral("walk\n"));
     QTRY_VERIFY_WITH_TIMEOUT(x.app.noteContaining(QStringLiteral("Written without a mouse")) &&
                                  x.app.noteContaining(QStringLiteral("Written without a mouse"))->tags ==
@@ -212,7 +231,8 @@ class TestKeyboardWalk : public QObject {
     // Found by a search and opened from the list, each note in turn.
     NoteListView* rows = x.app.shell()->listPane()->listView();
     QLineEdit* search = x.app.shell()->listPane()->searchField();
-    for (const auto& [query, id] : {std::pair{QStringLiteral("parcel"), errand}, std::pair{QStringLiteral("without a mouse"), written}}) {
+    for (const auto& [query, id] : {std::pair{QStringLiteral("parcel"), errand},
+                                    std::pair{QStringLiteral("without a mouse"), written}}) {
       x.x.key(QStringLiteral("ctrl+shift+f"), 300);
       QTRY_VERIFY(search->hasFocus());
       x.x.key(QStringLiteral("ctrl+a"));
@@ -224,9 +244,26 @@ class TestKeyboardWalk : public QObject {
       QTRY_COMPARE(x.app.workspace().selectedNoteId().value_or(QString()), id);
       QVERIFY(x.app.waitEditorLoaded());
     }
+    // Settings, from the tag pane's footer, and back with Escape.
+    RootNavigator* navigator = x.app.app()->navigator();
+    auto* settings = x.app.shell()->tagPane()->findChild<QToolButton*>(QStringLiteral("footerSettings"));
+    QVERIFY2(tabTo(settings), qPrintable(describe(QApplication::focusWidget())));
+    x.x.key(QStringLiteral("space"), 300);
+    QTRY_VERIFY_WITH_TIMEOUT(navigator->canPop() && qobject_cast<SettingsScreen*>(navigator->top()), 10000);
+    for (int press = 0; press < 8; ++press) {
+      x.x.key(QStringLiteral("Tab"), 150);
+      QWidget* focus = QApplication::focusWidget();
+      QVERIFY2(focus && navigator->top()->isAncestorOf(focus) && shownWhole(focus),
+               qPrintable(describe(focus)));
+      QTRY_VERIFY(ringedAt(x, QApplication::focusWidget()));
+    }
+    x.x.key(QStringLiteral("Escape"), 300);
+    QTRY_VERIFY(!navigator->canPop());
+
     const std::optional<Note> stored = x.app.store()->getNote(written);
     QVERIFY(stored);
-    QVERIFY2(stored->body.value_or(QString()).contains(QStringLiteral("Keyboard note")), qPrintable(stored->body.value_or(QString())));
+    QVERIFY2(stored->body.value_or(QString()).contains(QStringLiteral("Keyboard note")),
+             qPrintable(stored->body.value_or(QString())));
     QCOMPARE(stored->tags, QStringList{QStringLiteral("walk")});
   }
 
@@ -247,8 +284,9 @@ class TestKeyboardWalk : public QObject {
     (void)AppAppearance::instance().set(*look);
     QTRY_VERIFY(!x.app.app()->themeTransition());
     WideShell* shell = x.app.shell();
-    const QList<QWidget*> controls = {shell->tagPane()->findChild<QToolButton*>(QStringLiteral("footerSettings")),
-                                      shell->tagPane()->findChild<TagTree*>(), shell->listPane()->listView()};
+    const QList<QWidget*> controls = {
+        shell->tagPane()->findChild<QToolButton*>(QStringLiteral("footerSettings")),
+        shell->tagPane()->findChild<TagTree*>(), shell->listPane()->listView()};
     for (QWidget* control : controls) {
       QVERIFY(control);
       for (int press = 0; press < 60 && QApplication::focusWidget() != control; ++press)
@@ -275,7 +313,8 @@ class TestKeyboardWalk : public QObject {
           if (focused.pixel(px, y) != unfocused.pixel(px, y)) ++changed;
         }
       QVERIFY2(edge > 0 && changed * 10 >= edge * 8,
-               qPrintable(QStringLiteral("%1: %2 of %3 edge pixels").arg(describe(control)).arg(changed).arg(edge)));
+               qPrintable(
+                   QStringLiteral("%1: %2 of %3 edge pixels").arg(describe(control)).arg(changed).arg(edge)));
     }
   }
 };

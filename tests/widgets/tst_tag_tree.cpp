@@ -143,6 +143,44 @@ class TestTagTree : public QObject {
     QCOMPARE(unclaimed.size(), 1);
   }
 
+  // Reached by the keyboard, the tree moves its current row with the arrows and presses
+  // it with Enter or Space; Right and Left open and close a tag, the row staying current
+  // across the rebuild; Enter on TAGS opens the filter field, whose Escape gives the
+  // keyboard back to the tree.
+  void keys() {
+    _tree->activateWindow();
+    QTRY_VERIFY(_tree->isActiveWindow());
+    _tree->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(_tree->hasFocus());
+    const int tasks = entryRow("Tasks");
+    QCOMPARE(_tree->currentIndex().row(), tasks);
+    QTest::keyClick(_tree.get(), Qt::Key_Return);
+    QTest::keyClick(_tree.get(), Qt::Key_End);
+    QCOMPARE(_tree->currentIndex().row(), tagRow("ab"));
+    QTest::keyClick(_tree.get(), Qt::Key_Space);
+    QTest::keyClick(_tree.get(), Qt::Key_Up);
+    QCOMPARE(_tree->currentIndex().row(), tagRow("a"));
+    QTest::keyClick(_tree.get(), Qt::Key_Right);
+    QVERIFY(tagRow("a/b") >= 0);
+    QCOMPARE(_tree->currentIndex().row(), tagRow("a"));
+    QTest::keyClick(_tree.get(), Qt::Key_Down);
+    QTest::keyClick(_tree.get(), Qt::Key_Enter);
+    QTest::keyClick(_tree.get(), Qt::Key_Up);
+    QTest::keyClick(_tree.get(), Qt::Key_Left);
+    QCOMPARE(tagRow("a/b"), -1);
+    QCOMPARE(_tree->currentIndex().row(), tagRow("a"));
+    QCOMPARE(_log, QStringList({"tap Tasks", "select ab", "select a/b"}));
+    // Captions that do nothing and the line under them are passed over.
+    QTest::keyClick(_tree.get(), Qt::Key_Up);
+    QCOMPARE(_tree->currentIndex().row(), model().findCaption(TagTreeModel::Caption::tags));
+    QTest::keyClick(_tree.get(), Qt::Key_Return);
+    QTRY_VERIFY(_tree->filterField()->hasFocus());
+    QTest::keyClick(_tree->filterField(), Qt::Key_Escape);
+    QVERIFY(!model().searchOpen());
+    QTRY_VERIFY(_tree->hasFocus());
+    QCOMPARE(_log.size(), 3);
+  }
+
   void longPressOpensMenu() {
     const QPoint at = centreOf(tagRow("ab"));
     QTest::mousePress(_tree->viewport(), Qt::LeftButton, {}, at);

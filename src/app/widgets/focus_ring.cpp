@@ -42,7 +42,9 @@ class FocusRingWatcher : public QObject {
         schedule(qobject_cast<QWidget*>(watched));
         break;
       }
-      case QEvent::FocusOut: schedule(qobject_cast<QWidget*>(watched)); break;
+      case QEvent::FocusOut:
+        schedule(qobject_cast<QWidget*>(watched));
+        break;
       case QEvent::MouseButtonPress:
       case QEvent::MouseButtonDblClick:
         if (gRingByKeyboard) {
@@ -60,7 +62,8 @@ class FocusRingWatcher : public QObject {
             schedule(w);
         }
         break;
-      default: break;
+      default:
+        break;
     }
     return false;
   }
@@ -75,10 +78,13 @@ class FocusRingWatcher : public QObject {
     }
     if (ring->_pending) return;
     ring->_pending = true;
-    QMetaObject::invokeMethod(ring, [ring] {
-      ring->_pending = false;
-      ring->follow();
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        ring,
+        [ring] {
+          ring->_pending = false;
+          ring->follow();
+        },
+        Qt::QueuedConnection);
   }
 };
 
@@ -95,7 +101,8 @@ void FocusRing::install() {
 }
 
 FocusRing* FocusRing::of(const QWidget* window) {
-  return window ? window->findChild<FocusRing*>(QStringLiteral("focusRing"), Qt::FindDirectChildrenOnly) : nullptr;
+  return window ? window->findChild<FocusRing*>(QStringLiteral("focusRing"), Qt::FindDirectChildrenOnly)
+                : nullptr;
 }
 
 bool FocusRing::keyboardMode() { return gRingByKeyboard; }
@@ -116,7 +123,8 @@ void FocusRing::setTarget(QWidget* target) {
   // A list rings its current row: it follows the row as the arrows move it and the list scrolls.
   if (auto* view = qobject_cast<QAbstractItemView*>(target)) {
     if (view->selectionModel())
-      _current = connect(view->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { follow(); });
+      _current =
+          connect(view->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { follow(); });
     _scroll = connect(view->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { follow(); });
   }
 }

@@ -271,7 +271,8 @@ void NoteListView::keyPressEvent(QKeyEvent* event) {
 
 void NoteListView::focusInEvent(QFocusEvent* event) {
   // Reached by the keyboard, the list starts at the open note.
-  if ((event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason) && _model->selectedId()) {
+  if ((event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason) &&
+      _model->selectedId()) {
     const int row = _model->rowOf(*_model->selectedId());
     if (row >= 0) selectionModel()->setCurrentIndex(_model->index(row), QItemSelectionModel::NoUpdate);
   }

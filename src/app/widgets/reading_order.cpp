@@ -1,9 +1,8 @@
 #include "app/widgets/reading_order.h"
 
 #include <QAbstractScrollArea>
-#include <QScrollArea>
 #include <QApplication>
-#include <QGraphicsOpacityEffect>
+#include <QScrollArea>
 #include <QWidget>
 #include <algorithm>
 
@@ -13,12 +12,9 @@ namespace {
 bool showsInParent(const QWidget* child, const QWidget* parent) {
   if (child->isHidden() || child->width() <= 0 || child->height() <= 0) return false;
   // Out of the pointer's way is out of the keyboard's too (the editor kept alive under a
-  // cover, a bar that is not wanted).
+  // cover, the editor's sticky bar while it is faded out). A card fading in is there
+  // already: a Tab pressed as it opens goes into it.
   if (child->testAttribute(Qt::WA_TransparentForMouseEvents)) return false;
-  // Faded out all the way (a bar that fades in when wanted) is not there to see.
-  if (auto* fade = qobject_cast<const QGraphicsOpacityEffect*>(child->graphicsEffect());
-      fade && fade->isEnabled() && fade->opacity() < 0.05)
-    return false;
   if (auto* area = qobject_cast<const QAbstractScrollArea*>(parent ? parent->parentWidget() : nullptr);
       area && area->viewport() == parent)
     return true;
@@ -42,8 +38,8 @@ QList<QWidget*> inReadingBands(QList<QWidget*> parts) {
   };
   for (QWidget* part : parts) {
     if (!band.isEmpty() && part->y() >= bandBottom) flush();
-    bandBottom = band.isEmpty() ? part->geometry().bottom() + 1
-                                : std::max(bandBottom, part->geometry().bottom() + 1);
+    bandBottom =
+        band.isEmpty() ? part->geometry().bottom() + 1 : std::max(bandBottom, part->geometry().bottom() + 1);
     band << part;
   }
   flush();
@@ -63,7 +59,8 @@ QList<QWidget*> orderedChildren(const QWidget* parent) {
     const QRect r = child->geometry();
     const bool over = std::any_of(shown.cbegin(), shown.cend(), [&](const QWidget* other) {
       const QRect o = other->geometry();
-      return other != child && o.contains(r) && o.width() * qint64(o.height()) > r.width() * qint64(r.height());
+      return other != child && o.contains(r) &&
+             o.width() * qint64(o.height()) > r.width() * qint64(r.height());
     });
     (over ? floating : laidOut) << child;
   }

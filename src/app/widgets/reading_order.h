@@ -8,8 +8,8 @@ class QWidget;
 // reading order. A container's parts are read in bands from the top, each band from the
 // left, and a control floating over a larger part (a button over the note list) comes
 // after that part. Only what a person can see and point at is a stop: shown, enabled, of
-// some size, not slid or collapsed out of its parent, not faded out, not set aside from
-// the pointer, and taking focus by Tab.
+// some size, not slid or collapsed out of its parent, not set aside from the pointer, and
+// taking focus by Tab.
 class ReadingOrder {
  public:
   // The stops under `root`, in order; `extra`, when given and shown, takes its place

@@ -127,10 +127,11 @@ TagTree::TagTree(QWidget* parent) : QListView(parent) {
       const auto& rows = _model->rows();
       for (size_t i = 0; i < rows.size(); ++i) {
         const TagTreeModel::Row& r = rows[i];
-        const bool same = r.kind == saved->kind &&
-                          (r.kind == TagTreeModel::Kind::entry   ? r.group == saved->group && r.entry == saved->entry
-                           : r.kind == TagTreeModel::Kind::caption ? r.caption == saved->caption
-                                                                   : r.path == saved->path);
+        const bool same =
+            r.kind == saved->kind &&
+            (r.kind == TagTreeModel::Kind::entry     ? r.group == saved->group && r.entry == saved->entry
+             : r.kind == TagTreeModel::Kind::caption ? r.caption == saved->caption
+                                                     : r.path == saved->path);
         if (same) {
           selectionModel()->setCurrentIndex(_model->index(int(i)), QItemSelectionModel::NoUpdate);
           break;
@@ -265,10 +266,13 @@ bool TagTree::isKeyRow(int row) const {
   switch (r.kind) {
     case TagTreeModel::Kind::entry:
     case TagTreeModel::Kind::pinned:
-    case TagTreeModel::Kind::tag: return true;
-    case TagTreeModel::Kind::caption: return r.toggleable || r.caption == TagTreeModel::Caption::tags;
+    case TagTreeModel::Kind::tag:
+      return true;
+    case TagTreeModel::Kind::caption:
+      return r.toggleable || r.caption == TagTreeModel::Caption::tags;
     case TagTreeModel::Kind::searchField:
-    case TagTreeModel::Kind::emptyLine: break;
+    case TagTreeModel::Kind::emptyLine:
+      break;
   }
   return false;
 }
@@ -289,9 +293,12 @@ void TagTree::setCurrentRow(int row) {
 void TagTree::activateRow(int row) {
   if (!isKeyRow(row)) return;
   const TagTreeModel::Row& r = _model->row(row);
-  if (r.kind == TagTreeModel::Kind::caption && r.caption == TagTreeModel::Caption::tags) _model->openSearch();
-  else if (r.kind == TagTreeModel::Kind::caption) _model->toggle(row);
-  else _model->tap(row);
+  if (r.kind == TagTreeModel::Kind::caption && r.caption == TagTreeModel::Caption::tags)
+    _model->openSearch();
+  else if (r.kind == TagTreeModel::Kind::caption)
+    _model->toggle(row);
+  else
+    _model->tap(row);
 }
 
 void TagTree::focusInEvent(QFocusEvent* event) {
@@ -317,20 +324,32 @@ void TagTree::keyPressEvent(QKeyEvent* event) {
   const bool open = row >= 0 && _model->row(row).open;
   const bool toggleable = row >= 0 && _model->row(row).toggleable;
   switch (event->key()) {
-    case Qt::Key_Down: setCurrentRow(nextKeyRow(row, 1)); break;
-    case Qt::Key_Up: setCurrentRow(nextKeyRow(row, -1)); break;
-    case Qt::Key_Home: setCurrentRow(nextKeyRow(-1, 1)); break;
-    case Qt::Key_End: setCurrentRow(nextKeyRow(_model->rowCount(), -1)); break;
+    case Qt::Key_Down:
+      setCurrentRow(nextKeyRow(row, 1));
+      break;
+    case Qt::Key_Up:
+      setCurrentRow(nextKeyRow(row, -1));
+      break;
+    case Qt::Key_Home:
+      setCurrentRow(nextKeyRow(-1, 1));
+      break;
+    case Qt::Key_End:
+      setCurrentRow(nextKeyRow(_model->rowCount(), -1));
+      break;
     case Qt::Key_Return:
     case Qt::Key_Enter:
-    case Qt::Key_Space: activateRow(row); break;
+    case Qt::Key_Space:
+      activateRow(row);
+      break;
     case Qt::Key_Right:
       if (toggleable && !open) _model->toggle(row);
       break;
     case Qt::Key_Left:
       if (toggleable && open) _model->toggle(row);
       break;
-    default: QListView::keyPressEvent(event); return;
+    default:
+      QListView::keyPressEvent(event);
+      return;
   }
   event->accept();
 }

@@ -183,12 +183,14 @@ function withSourceBreaks(old, fresh) {
 
 // `source` with the changes that turn `before` into `after`, where `before` is what the
 // writer makes of the source's block: each change goes where the writer's text and the
-// source agree around it. Null when the changes cannot be placed in order.
-function editedSource(source, before, after) {
+// source agree around it, before the source's own text there (`late`: after it). Null when
+// the changes cannot be placed in order.
+function editedSource(source, before, after, late) {
   differ = differ || new DiffMatchPatch();
   const toSource = differ.diff_main(before, source, false);
-  // A place in `before` as a place in `source` (before any text only the source has).
+  const body = source.replace(/(\r\n?|\n)+$/, "").length;
   const place = (at) => {
+    if (late && at >= before.length) return body;
     let inBefore = 0;
     let inSource = 0;
     for (const [op, text] of toSource) {
@@ -196,11 +198,11 @@ function editedSource(source, before, after) {
         inSource += text.length;
         continue;
       }
-      if (at <= inBefore + text.length) return op === 0 ? inSource + (at - inBefore) : inSource;
+      if (late ? at < inBefore + text.length : at <= inBefore + text.length) return op === 0 ? inSource + (at - inBefore) : inSource;
       inBefore += text.length;
       if (op === 0) inSource += text.length;
     }
-    return inSource;
+    return Math.min(inSource, body);
   };
   const changes = [];
   let at = 0;
@@ -222,7 +224,7 @@ function editedSource(source, before, after) {
   let done = 0;
   for (const change of changes) {
     const from = place(change.from);
-    const to = Math.max(from, place(change.to));
+    const to = Math.max(from, change.to === change.from ? from : place(change.to));
     if (from < done) return null;
     out += source.slice(done, from) + change.text;
     done = to;
@@ -246,11 +248,17 @@ export class KeptSource {
     if (known && known.nodes.every((node, n) => node === nodes[n])) return known.out;
     let out = null;
     const block = this.blocks[i];
-    const text = this.reader && editedSource(this.text.slice(block.from, block.to), writeFresh(block.nodes), writeFresh(nodes));
-    if (text !== null) {
+    const source = this.text.slice(block.from, block.to);
+    const before = this.reader ? writeFresh(block.nodes) : null;
+    const after = this.reader ? writeFresh(nodes) : null;
+    for (const late of this.reader ? [false, true] : []) {
+      const text = editedSource(source, before, after, late);
+      if (text === null) continue;
       const back = parseWithSources(this.reader.editor, text, this.reader.references);
       const same = back && back.doc.childCount === nodes.length && nodes.every((node, n) => back.doc.child(n).eq(node));
-      if (same) out = { text: text.replace(/(\r\n?|\n)+$/, ""), openFence: back.kept.blocks[back.kept.blocks.length - 1].openFence };
+      if (!same) continue;
+      out = { text: text.replace(/(\r\n?|\n)+$/, ""), openFence: back.kept.blocks[back.kept.blocks.length - 1].openFence };
+      break;
     }
     this.rewrites.set(nodes[0], { nodes, out });
     return out;

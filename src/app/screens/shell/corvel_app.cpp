@@ -75,7 +75,9 @@ CorvelApp::CorvelApp(Messenger* messenger, CorvelClient* client, std::shared_ptr
 
 CorvelApp::~CorvelApp() = default;
 
-bool CorvelApp::focusNextPrevChild(bool next) { return ReadingOrder::step(this, next) || QWidget::focusNextPrevChild(next); }
+bool CorvelApp::focusNextPrevChild(bool next) {
+  return ReadingOrder::step(this, next) || QWidget::focusNextPrevChild(next);
+}
 
 void CorvelApp::applyAppearance(bool animate) {
   if (animate && isVisible() && width() > 0 && height() > 0) {
