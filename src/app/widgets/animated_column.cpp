@@ -1,6 +1,8 @@
 #include "app/widgets/animated_column.h"
 
+#include <QApplication>
 #include <QPainter>
+#include <QPointer>
 #include <QPropertyAnimation>
 
 #include "app/widgets/theme_colors.h"
@@ -22,9 +24,14 @@ void AnimatedColumn::setContent(QWidget* content) {
   if (_content == content && (!content || content->parentWidget() == this)) return;
   _content = content;
   if (content) {
+    // Reparenting clears the keyboard focus of the widget moved: the pane placed here
+    // keeps the keyboard it had (the note list the welcome handed it to, a field typed in).
+    QPointer<QWidget> focused = QApplication::focusWidget();
+    const bool keep = focused && content->window() == window() && (focused == content || content->isAncestorOf(focused));
     content->setParent(this);
     placeContent();
     content->show();
+    if (keep && focused && !QApplication::focusWidget()) focused->setFocus(Qt::OtherFocusReason);
   }
 }
 
