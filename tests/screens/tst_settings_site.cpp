@@ -4,14 +4,14 @@
 #include <QJsonObject>
 #include <QtTest>
 
-#include "app_env.h"
 #include "app/screens/settings/profile_fields.h"
 #include "app/screens/settings/settings_screen.h"
 #include "app/screens/settings/settings_site_section.h"
-#include "app/widgets/themed_button.h"
 #include "app/screens/settings/site_form_field.h"
 #include "app/screens/settings/site_settings_screen.h"
-#include "app/screens/settings/copy_field.h"
+#include "app/widgets/copy_field.h"
+#include "app/widgets/themed_button.h"
+#include "app_env.h"
 #include "platform/memory_secret_store.h"
 
 class TestSettingsSite : public QObject {

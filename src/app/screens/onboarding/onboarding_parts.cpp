@@ -17,11 +17,11 @@
 #include "app/services/libraries.h"
 #include "app/util/futures.h"
 
-#include "app/screens/settings/settings_page.h"
-#include "app/screens/settings/settings_parts.h"
 #include "app/widgets/icon_painter.h"
 #include "app/widgets/notice_area.h"
 #include "app/widgets/plain_label.h"
+#include "app/widgets/settings_page.h"
+#include "app/widgets/settings_parts.h"
 #include "app/widgets/theme_colors.h"
 #include "app/widgets/themed_button.h"
 #include "app/widgets/ui_font.h"

@@ -17,12 +17,12 @@
 #include <QVBoxLayout>
 
 #include "app/screens/onboarding/onboarding_parts.h"
-#include "app/screens/settings/settings_page.h"
-#include "app/screens/settings/settings_parts.h"
-#include "app/screens/shell/server_link_dialog.h"
 #include "app/util/qr_code.h"
 #include "app/util/server_address.h"
 #include "app/widgets/plain_label.h"
+#include "app/widgets/server_link_dialog.h"
+#include "app/widgets/settings_page.h"
+#include "app/widgets/settings_parts.h"
 #include "app/widgets/theme_colors.h"
 #include "app/widgets/ui_font.h"
 

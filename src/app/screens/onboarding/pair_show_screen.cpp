@@ -11,11 +11,11 @@
 
 #include "app/api/corvel_client.h"
 #include "app/screens/onboarding/onboarding_parts.h"
-#include "app/screens/settings/settings_page.h"
 #include "app/util/app_links.h"
 #include "app/util/qr_code.h"
 #include "app/widgets/busy_spinner.h"
 #include "app/widgets/plain_label.h"
+#include "app/widgets/settings_page.h"
 #include "app/widgets/theme_colors.h"
 
 using namespace OnboardingParts;

@@ -10,11 +10,11 @@
 #include "app/api/corvel_client.h"
 #include "app/screens/onboarding/onboarding_parts.h"
 #include "app/screens/onboarding/pair_scan_screen.h"
-#include "app/screens/settings/settings_page.h"
-#include "app/screens/settings/settings_parts.h"
-#include "app/screens/shell/root_navigator.h"
 #include "app/widgets/busy_spinner.h"
 #include "app/widgets/icon_painter.h"
+#include "app/widgets/root_navigator.h"
+#include "app/widgets/settings_page.h"
+#include "app/widgets/settings_parts.h"
 #include "app/widgets/theme_colors.h"
 
 using namespace OnboardingParts;

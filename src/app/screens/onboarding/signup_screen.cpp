@@ -14,11 +14,11 @@
 #include "app/api/corvel_client.h"
 #include "app/api/unauthorized.h"
 #include "app/screens/onboarding/onboarding_parts.h"
-#include "app/screens/settings/settings_page.h"
 #include "app/util/futures.h"
 #include "app/widgets/busy_spinner.h"
 #include "app/widgets/icon_painter.h"
 #include "app/widgets/plain_label.h"
+#include "app/widgets/settings_page.h"
 #include "app/widgets/theme_colors.h"
 #include "app/widgets/themed_button.h"
 

@@ -9,12 +9,12 @@
 #include <QVBoxLayout>
 
 #include "app/api/corvel_client.h"
-#include "app/screens/settings/settings_parts.h"
 #include "app/util/futures.h"
 #include "app/util/json_text.h"
 #include "app/widgets/busy_spinner.h"
 #include "app/widgets/icon_painter.h"
 #include "app/widgets/plain_label.h"
+#include "app/widgets/settings_parts.h"
 #include "app/widgets/theme_colors.h"
 #include "app/widgets/ui_font.h"
 

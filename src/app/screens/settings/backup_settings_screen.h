@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/screens/settings/settings_page.h"
 #include "app/state/backup_config_form.h"
+#include "app/widgets/settings_page.h"
 
 class CorvelClient;
 class QButtonGroup;

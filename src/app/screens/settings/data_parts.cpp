@@ -6,18 +6,18 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/screens/settings/settings_parts.h"
-#include "app/screens/shell/root_navigator.h"
 #include "app/state/notice.h"
 #include "app/widgets/dialog_card.h"
+#include "app/widgets/icon_painter.h"
 #include "app/widgets/modal_layer.h"
 #include "app/widgets/notice_area.h"
-#include "platform/pickers.h"
-#include "platform/stand_ins.h"
-#include "app/widgets/icon_painter.h"
 #include "app/widgets/plain_label.h"
+#include "app/widgets/root_navigator.h"
+#include "app/widgets/settings_parts.h"
 #include "app/widgets/theme_colors.h"
 #include "app/widgets/ui_font.h"
+#include "platform/pickers.h"
+#include "platform/stand_ins.h"
 
 namespace DataParts {
 

@@ -15,10 +15,10 @@
 #include "app/api/backup_download.h"
 #include "app/screens/settings/data_parts.h"
 #include "app/state/dialog_folders.h"
-#include "app/screens/settings/settings_parts.h"
 #include "app/util/human_bytes.h"
 #include "app/util/time_utils.h"
 #include "app/widgets/busy_spinner.h"
+#include "app/widgets/settings_parts.h"
 #include "app/widgets/theme_colors.h"
 
 using DataParts::Tone;

@@ -13,10 +13,10 @@
 #include "app/api/corvel_client.h"
 #include "app/api/json_counts.h"
 #include "app/screens/settings/data_parts.h"
-#include "app/screens/settings/settings_parts.h"
 #include "app/util/count_texts.h"
 #include "app/widgets/busy_spinner.h"
 #include "app/widgets/icon_painter.h"
+#include "app/widgets/settings_parts.h"
 #include "app/widgets/theme_colors.h"
 #include "app/widgets/ui_font.h"
 

@@ -14,9 +14,9 @@
 #include "app/api/restore_upload.h"
 #include "app/api/unauthorized.h"
 #include "app/screens/settings/data_parts.h"
-#include "app/screens/settings/settings_parts.h"
 #include "app/util/count_texts.h"
 #include "app/widgets/busy_spinner.h"
+#include "app/widgets/settings_parts.h"
 #include "app/widgets/theme_colors.h"
 
 using DataParts::Tone;

@@ -9,10 +9,10 @@
 #include "app/screens/settings/ai_provider_panel.h"
 #include "app/screens/settings/embedding_settings.h"
 #include "app/screens/settings/settings_context.h"
-#include "app/screens/settings/settings_page.h"
-#include "app/screens/settings/settings_parts.h"
 #include "app/services/app_prefs.h"
 #include "app/widgets/plain_label.h"
+#include "app/widgets/settings_page.h"
+#include "app/widgets/settings_parts.h"
 #include "app/widgets/theme_colors.h"
 #include "app/widgets/ui_font.h"
 

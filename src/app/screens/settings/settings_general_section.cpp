@@ -8,7 +8,6 @@
 #include <QVBoxLayout>
 
 #include "app/screens/settings/settings_context.h"
-#include "app/screens/settings/settings_parts.h"
 #include "app/screens/settings/settings_pref_row.h"
 #include "app/screens/settings/sharing_toggle.h"
 #include "app/screens/settings/theme_gallery.h"
@@ -20,6 +19,7 @@
 #include "app/util/note_row_text.h"
 #include "app/util/theme_data.h"
 #include "app/widgets/plain_label.h"
+#include "app/widgets/settings_parts.h"
 #include "app/widgets/theme_colors.h"
 #include "app/widgets/ui_font.h"
 

@@ -16,12 +16,12 @@
 
 #include "app/api/corvel_client.h"
 #include "app/screens/settings/color_picker_dialog.h"
-#include "app/screens/settings/settings_parts.h"
 #include "app/screens/settings/theme_preview.h"
-#include "app/screens/shell/root_navigator.h"
 #include "app/state/theme_editor_draft.h"
 #include "app/widgets/notice_area.h"
 #include "app/widgets/plain_label.h"
+#include "app/widgets/root_navigator.h"
+#include "app/widgets/settings_parts.h"
 #include "app/widgets/theme_colors.h"
 #include "app/widgets/ui_font.h"
 

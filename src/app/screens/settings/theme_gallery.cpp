@@ -7,15 +7,15 @@
 
 #include "app/api/corvel_client.h"
 #include "app/models/builtin_appearances.h"
-#include "app/screens/settings/settings_parts.h"
 #include "app/screens/settings/theme_editor_screen.h"
 #include "app/screens/settings/theme_tile.h"
-#include "app/screens/shell/root_navigator.h"
 #include "app/state/app_appearance.h"
 #include "app/util/gallery_grid.h"
 #include "app/util/theme_data.h"
 #include "app/widgets/icon_painter.h"
 #include "app/widgets/plain_label.h"
+#include "app/widgets/root_navigator.h"
+#include "app/widgets/settings_parts.h"
 #include "app/widgets/theme_colors.h"
 
 namespace {

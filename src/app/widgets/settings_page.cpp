@@ -1,4 +1,4 @@
-#include "app/screens/settings/settings_page.h"
+#include "app/widgets/settings_page.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -7,9 +7,9 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include "app/screens/settings/settings_parts.h"
 #include "app/widgets/accessible_role.h"
 #include "app/widgets/plain_label.h"
+#include "app/widgets/settings_parts.h"
 #include "app/widgets/theme_colors.h"
 #include "app/widgets/ui_font.h"
 

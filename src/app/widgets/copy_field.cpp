@@ -1,4 +1,4 @@
-#include "app/screens/settings/copy_field.h"
+#include "app/widgets/copy_field.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -9,11 +9,11 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "app/screens/settings/settings_parts.h"
 #include "app/state/notice.h"
 #include "app/widgets/icon_painter.h"
 #include "app/widgets/notice_area.h"
 #include "app/widgets/plain_label.h"
+#include "app/widgets/settings_parts.h"
 #include "app/widgets/theme_colors.h"
 #include "app/widgets/ui_font.h"
 

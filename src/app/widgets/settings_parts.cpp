@@ -1,6 +1,6 @@
-#include "app/screens/settings/settings_parts.h"
+#include "app/widgets/settings_parts.h"
 
-#include "app/screens/settings/pressable_tile.h"
+#include "app/widgets/pressable_tile.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
