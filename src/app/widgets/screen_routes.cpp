@@ -5,7 +5,7 @@ ScreenRoutes* installed = nullptr;
 }
 
 ScreenRoutes& ScreenRoutes::current() {
-  Q_ASSERT(installed);
+  if (!installed) qFatal("Screen routes asked for before the shell installed them");
   return *installed;
 }
 

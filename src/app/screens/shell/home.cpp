@@ -11,7 +11,6 @@
 #include "app/screens/list/note_list_pane.h"
 #include "app/screens/onboarding/welcome_screen.h"
 #include "app/screens/settings/settings_screen.h"
-#include "app/screens/shell/shell_layout.h"
 #include "app/screens/shell/shell_routes.h"
 #include "app/screens/shell/sign_in_banner.h"
 #include "app/screens/shell/wide_shell.h"
@@ -23,6 +22,7 @@
 #include "app/widgets/notice_area.h"
 #include "app/widgets/root_navigator.h"
 #include "app/widgets/server_link_dialog.h"
+#include "app/widgets/widgets_layout.h"
 #include "platform/method_channel.h"
 
 Home::Home(Messenger* messenger, CorvelClient* client, std::shared_ptr<LocalStore> store, KeyValueStore& prefs,
@@ -145,7 +145,7 @@ void Home::rebuild() {
               Qt::QueuedConnection);
         },
         this);
-    _welcome->setContentsMargins(0, ShellLayout::kRouteTopInset, 0, 0);
+    _welcome->setContentsMargins(0, WidgetsLayout::kRouteTopInset, 0, 0);
     _layout->addWidget(_welcome, 1);
     _welcome->setFocus(Qt::OtherFocusReason);
   } else {
