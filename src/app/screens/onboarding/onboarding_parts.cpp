@@ -6,17 +6,17 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPromise>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QPromise>
 #include <memory>
 #include <optional>
 
 #include "app/api/corvel_client.h"
 #include "app/services/libraries.h"
 #include "app/util/futures.h"
-
+#include "app/widgets/follow_theme.h"
 #include "app/widgets/icon_painter.h"
 #include "app/widgets/notice_area.h"
 #include "app/widgets/plain_label.h"
@@ -77,7 +77,7 @@ QLabel* text(const QString& value, double size, int weight, Tone tone, QWidget* 
   auto* l = plainLabel(value, parent);
   l->setWordWrap(true);
   l->setFont(uiFont(size, weight));
-  SettingsParts::followTheme(l, [l, tone] {
+  followTheme(l, [l, tone] {
     l->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(toneColor(tone).name(QColor::HexArgb)));
   });
   return l;
@@ -104,7 +104,7 @@ QLineEdit* field(const QString& hint, QWidget* parent) {
   f->setPlaceholderText(hint);
   f->setFont(uiFont(14));
   f->setMinimumHeight(40);
-  SettingsParts::followTheme(f, [f] {
+  followTheme(f, [f] {
     const ThemeColors& t = ThemeColors::current();
     f->setStyleSheet(QStringLiteral("QLineEdit { color: %1; background: transparent; border: 1px solid %2;"
                                     " border-radius: 6px; padding: 6px 10px; }"
@@ -122,7 +122,7 @@ QLabel* errorBox(QWidget* parent) {
   box->setWordWrap(true);
   box->setFont(uiFont(13.5));
   box->hide();
-  SettingsParts::followTheme(box, [box] {
+  followTheme(box, [box] {
     const ThemeColors& t = ThemeColors::current();
     const QColor fill = t.errorContainer.isValid() ? t.errorContainer : t.error;
     const QColor ink = t.onErrorContainer.isValid() ? t.onErrorContainer : t.onError;
@@ -164,7 +164,7 @@ QWidget* commandBox(const QString& command, QWidget* parent) {
     QGuiApplication::clipboard()->setText(command);
     snack(box, QStringLiteral("Copied"));
   });
-  SettingsParts::followTheme(box, [box, value, copy] {
+  followTheme(box, [box, value, copy] {
     const ThemeColors& t = ThemeColors::current();
     const QColor fill = t.surfaceContainerHighest.isValid() ? t.surfaceContainerHighest : t.surface;
     box->setStyleSheet(QStringLiteral("#commandBox { background: %1; border-radius: 8px; }").arg(fill.name()));

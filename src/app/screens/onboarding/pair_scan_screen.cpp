@@ -19,6 +19,7 @@
 #include "app/screens/onboarding/onboarding_parts.h"
 #include "app/util/qr_code.h"
 #include "app/util/server_address.h"
+#include "app/widgets/follow_theme.h"
 #include "app/widgets/plain_label.h"
 #include "app/widgets/server_link_dialog.h"
 #include "app/widgets/settings_page.h"
@@ -62,7 +63,7 @@ QLabel* commandChip(const QString& command) {
   mono.setFamily(QStringLiteral("monospace"));
   mono.setStyleHint(QFont::Monospace);
   chip->setFont(mono);
-  SettingsParts::followTheme(chip, [chip] {
+  followTheme(chip, [chip] {
     const ThemeColors& t = ThemeColors::current();
     const QColor fill = t.surfaceContainerHighest.isValid() ? t.surfaceContainerHighest : t.surface;
     chip->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: 6px; padding: 4px 8px; }")
@@ -140,7 +141,7 @@ PairScanScreen::PairScanScreen(QWidget* parent) : QWidget(parent) {
   barColumn->addWidget(_error);
   static_cast<QVBoxLayout*>(layout())->addWidget(bar);
   bar->setAttribute(Qt::WA_StyledBackground);
-  SettingsParts::followTheme(bar, [bar] {
+  followTheme(bar, [bar] {
     bar->setStyleSheet(QStringLiteral("#pairLinkBar { background: %1; }").arg(ThemeColors::current().surface.name()));
   });
 

@@ -20,6 +20,7 @@
 #include "app/util/app_info.h"
 #include "app/util/assets.h"
 #include "app/widgets/accessible_role.h"
+#include "app/widgets/follow_theme.h"
 #include "app/widgets/plain_label.h"
 #include "app/widgets/root_navigator.h"
 #include "app/widgets/settings_parts.h"
@@ -75,7 +76,7 @@ WelcomeScreen::WelcomeScreen(CorvelClient* client, std::shared_ptr<LocalStore> s
   name->setFont(uiFont(28, 600, -0.5));
   name->setAlignment(Qt::AlignHCenter);
   name->setTextFormat(Qt::RichText);
-  SettingsParts::followTheme(name, [name] {
+  followTheme(name, [name] {
     const ThemeColors& t = ThemeColors::current();
     name->setText(QStringLiteral("<span style='color:%1'>%2</span><span style='color:%3'>%4</span>")
                       .arg(t.onSurface.name(), QString::fromLatin1(AppInfo::kProductName).toHtmlEscaped(),

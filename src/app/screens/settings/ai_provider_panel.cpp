@@ -12,6 +12,7 @@
 #include "app/util/futures.h"
 #include "app/util/json_text.h"
 #include "app/widgets/busy_spinner.h"
+#include "app/widgets/follow_theme.h"
 #include "app/widgets/icon_painter.h"
 #include "app/widgets/plain_label.h"
 #include "app/widgets/settings_parts.h"
@@ -101,7 +102,7 @@ AiProviderPanel::AiProviderPanel(CorvelClient* client, Texts texts, Calls calls,
   _form = buildForm();
   column->addWidget(_form);
 
-  SettingsParts::followTheme(this, [this, spinner] {
+  followTheme(this, [this, spinner] {
     spinner->setColor(ThemeColors::current().primary);
     render();
   });

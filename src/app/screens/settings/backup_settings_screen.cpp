@@ -13,6 +13,7 @@
 #include "app/api/unauthorized.h"
 #include "app/screens/settings/data_parts.h"
 #include "app/widgets/busy_spinner.h"
+#include "app/widgets/follow_theme.h"
 #include "app/widgets/settings_parts.h"
 #include "app/widgets/theme_colors.h"
 
@@ -88,7 +89,7 @@ BackupSettingsScreen::BackupSettingsScreen(CorvelClient* client, QWidget* parent
     b->setObjectName(QStringLiteral("provider_") + BackupConfigForm::providerName(p));
     _providers->addButton(b, int(p));
     segments->addWidget(b, 1);
-    SettingsParts::followTheme(b, [b] {
+    followTheme(b, [b] {
       const ThemeColors& t = ThemeColors::current();
       b->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: 1px solid %2; "
                                       "padding: 6px; } QPushButton:checked { background: %3; }")
@@ -163,7 +164,7 @@ QLineEdit* BackupSettingsScreen::field(const QString& objectName, QWidget* paren
   e->setObjectName(objectName);
   e->setMinimumHeight(36);
   e->setInputMethodHints(Qt::ImhNoAutoUppercase | Qt::ImhNoPredictiveText);
-  SettingsParts::followTheme(e, [e] {
+  followTheme(e, [e] {
     const ThemeColors& t = ThemeColors::current();
     e->setStyleSheet(QStringLiteral("QLineEdit { color: %1; background: transparent; border: 1px solid %2;"
                                     " border-radius: %3px; padding: 4px 8px; }")

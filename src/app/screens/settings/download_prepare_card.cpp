@@ -18,6 +18,7 @@
 #include "app/util/human_bytes.h"
 #include "app/util/time_utils.h"
 #include "app/widgets/busy_spinner.h"
+#include "app/widgets/follow_theme.h"
 #include "app/widgets/settings_parts.h"
 #include "app/widgets/theme_colors.h"
 
@@ -53,7 +54,7 @@ QProgressBar* bar(int height, QWidget* parent) {
   auto* b = new QProgressBar(parent);
   b->setTextVisible(false);
   b->setFixedHeight(height);
-  SettingsParts::followTheme(b, [b, height] {
+  followTheme(b, [b, height] {
     const ThemeColors& t = ThemeColors::current();
     b->setStyleSheet(QStringLiteral("QProgressBar { background: %1; border: none; border-radius: %3px; }"
                                     "QProgressBar::chunk { background: %2; border-radius: %3px; }")

@@ -10,6 +10,7 @@
 #include "app/screens/settings/data_parts.h"
 #include "app/screens/settings/download_prepare_card.h"
 #include "app/screens/settings/restore_import_screen.h"
+#include "app/widgets/follow_theme.h"
 #include "app/widgets/screen_routes.h"
 #include "app/widgets/settings_parts.h"
 #include "app/widgets/theme_colors.h"
@@ -23,7 +24,7 @@ class StepNumber : public QWidget {
  public:
   StepNumber(int n, QWidget* parent) : QWidget(parent), _n(n) {
     setFixedSize(26, 26);
-    SettingsParts::followTheme(this, [this] { update(); });
+    followTheme(this, [this] { update(); });
   }
 
  protected:

@@ -10,6 +10,7 @@
 #include "app/screens/settings/embedding_settings.h"
 #include "app/screens/settings/settings_context.h"
 #include "app/services/app_prefs.h"
+#include "app/widgets/follow_theme.h"
 #include "app/widgets/plain_label.h"
 #include "app/widgets/settings_page.h"
 #include "app/widgets/settings_parts.h"
@@ -89,7 +90,7 @@ QWidget* voiceRow(QWidget* parent) {
   QObject::connect(choice, &QComboBox::activated, choice, [choice](int index) {
     AppPrefs::setReadAloudVoice(choice->itemData(index).toString());
   });
-  SettingsParts::followTheme(row, [word, choice] {
+  followTheme(row, [word, choice] {
     const ThemeColors& t = ThemeColors::current();
     word->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(t.onSurface.name(QColor::HexArgb)));
     choice->setStyleSheet(

@@ -21,6 +21,7 @@
 #include "app/util/time_utils.h"
 #include "app/widgets/copy_field.h"
 #include "app/widgets/dialog_card.h"
+#include "app/widgets/follow_theme.h"
 #include "app/widgets/icon_painter.h"
 #include "app/widgets/modal_layer.h"
 #include "app/widgets/plain_label.h"

@@ -22,6 +22,7 @@
 #include "app/screens/settings/settings_packs_section.h"
 #include "app/screens/settings/settings_site_section.h"
 #include "app/widgets/accessible_role.h"
+#include "app/widgets/follow_theme.h"
 #include "app/widgets/icon_painter.h"
 #include "app/widgets/key_bindings.h"
 #include "app/widgets/plain_label.h"
@@ -211,7 +212,7 @@ SettingsScreen::SettingsScreen(CorvelClient* client, SyncEngine* engine, std::fu
   phoneStack->addWidget(_phoneListPage);
   _modes->addWidget(_phonePageHost);
 
-  SettingsParts::followTheme(this, [this, back, divider, sidebarScroll, listScroll] {
+  followTheme(this, [this, back, divider, sidebarScroll, listScroll] {
     const ThemeColors& t = ThemeColors::current();
     back->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: none; }")
                             .arg(t.primary.name()));
@@ -330,7 +331,7 @@ void SettingsScreen::rebuildWide(const QList<Section>& sections) {
     auto* title = plainLabel(s.title, holder);
     title->setObjectName(QStringLiteral("settingsSectionTitle"));
     title->setFont(uiFont(20, 700, -0.4));
-    SettingsParts::followTheme(title, [title] {
+    followTheme(title, [title] {
       title->setStyleSheet(QStringLiteral("color: %1;").arg(ThemeColors::current().onSurface.name()));
     });
     column->addWidget(title);

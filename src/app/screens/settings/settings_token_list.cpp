@@ -15,6 +15,7 @@
 #include "app/screens/settings/settings_context.h"
 #include "app/util/time_utils.h"
 #include "app/widgets/busy_spinner.h"
+#include "app/widgets/follow_theme.h"
 #include "app/widgets/icon_painter.h"
 #include "app/widgets/plain_label.h"
 #include "app/widgets/settings_parts.h"

@@ -14,6 +14,7 @@
 #include "app/state/notice.h"
 #include "app/state/site_address_controller.h"
 #include "app/util/domain_name.h"
+#include "app/widgets/follow_theme.h"
 #include "app/widgets/icon_painter.h"
 #include "app/widgets/notice_area.h"
 #include "app/widgets/plain_label.h"
@@ -28,7 +29,7 @@ QLabel* addressLine(const QString& text, double size, bool muted, QWidget* paren
   auto* l = plainLabel(text, parent);
   l->setWordWrap(true);
   l->setFont(uiFont(size));
-  SettingsParts::followTheme(l, [l, muted] {
+  followTheme(l, [l, muted] {
     const ThemeColors& t = ThemeColors::current();
     l->setStyleSheet(QStringLiteral("color: %1; background: transparent;")
                          .arg((muted ? t.muted() : t.onSurface).name(QColor::HexArgb)));
@@ -70,7 +71,7 @@ class DnsRow : public QWidget {
     copy->setCursor(Qt::PointingHandCursor);
     copy->setIconSize(QSize(16, 16));
     row->addWidget(copy, 0, Qt::AlignVCenter);
-    SettingsParts::followTheme(this, [this, name, text, copy] {
+    followTheme(this, [this, name, text, copy] {
       const ThemeColors& t = ThemeColors::current();
       name->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(t.muted().name(QColor::HexArgb)));
       text->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(t.onSurface.name(QColor::HexArgb)));
@@ -124,7 +125,7 @@ class DomainCard : public QWidget {
  public:
   DomainCard(bool verified, QWidget* parent) : QWidget(parent), _verified(verified) {
     setObjectName(QStringLiteral("domainCard"));
-    SettingsParts::followTheme(this, [this] { update(); });
+    followTheme(this, [this] { update(); });
   }
 
  protected:
@@ -164,7 +165,7 @@ SiteAddressPanel::SiteAddressPanel(CorvelClient* client, QWidget* parent)
   hostRow->setSpacing(6);
   auto* dnsIcon = plainLabel(_addressSection);
   dnsIcon->setFixedSize(16, 16);
-  SettingsParts::followTheme(dnsIcon, [dnsIcon] {
+  followTheme(dnsIcon, [dnsIcon] {
     dnsIcon->setPixmap(iconPixmap(AppIcon::dns, ThemeColors::current().muted(), 16, dnsIcon->devicePixelRatioF()));
   });
   hostRow->addWidget(dnsIcon, 0, Qt::AlignVCenter);
@@ -234,7 +235,7 @@ SiteAddressPanel::SiteAddressPanel(CorvelClient* client, QWidget* parent)
   connect(_newDomain, &SiteFormField::submitted, this, &SiteAddressPanel::addDomain);
   connect(_add, &QPushButton::clicked, this, &SiteAddressPanel::addDomain);
 
-  SettingsParts::followTheme(this, [this] { refreshAddress(); });
+  followTheme(this, [this] { refreshAddress(); });
   connect(_site, &SiteAddressController::vhostLoaded, this, [this] { _addressField->setText(_site->vhost().name); });
   connect(_site, &SiteAddressController::addressChanged, this, &SiteAddressPanel::refreshAddress);
   connect(_site, &SiteAddressController::domainsChanged, this, [this] {
@@ -331,7 +332,7 @@ void SiteAddressPanel::rebuildDomains() {
     remove->setIconSize(QSize(20, 20));
     header->addWidget(remove, 0, Qt::AlignVCenter);
     column->addLayout(header);
-    SettingsParts::followTheme(card, [pill, remove, verified] {
+    followTheme(card, [pill, remove, verified] {
       const ThemeColors& t = ThemeColors::current();
       const QColor c = verified ? t.primary : t.muted();
       pill->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 9px; padding: 2px 8px;")

@@ -23,6 +23,7 @@
 #include "app/state/notice.h"
 #include "app/util/avatar_image.h"
 #include "app/widgets/busy_spinner.h"
+#include "app/widgets/follow_theme.h"
 #include "app/widgets/icon_painter.h"
 #include "app/widgets/notice_area.h"
 #include "app/widgets/plain_label.h"
@@ -53,7 +54,7 @@ class AvatarCircle : public QWidget {
   explicit AvatarCircle(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("siteAvatar"));
     setFixedSize(2 * SiteSettingsScreen::kAvatarRadius, 2 * SiteSettingsScreen::kAvatarRadius);
-    SettingsParts::followTheme(this, [this] { update(); });
+    followTheme(this, [this] { update(); });
   }
   void setImage(const QImage& image) {
     _image = image;
@@ -138,7 +139,7 @@ SiteSettingsScreen::SiteSettingsScreen(CorvelClient* client, SiteSection section
   }
   _pages->addWidget(_content);
 
-  SettingsParts::followTheme(this, [this] {
+  followTheme(this, [this] {
     const ThemeColors& t = ThemeColors::current();
     _spinner->setColor(t.primary);
     _errorLabel->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(t.onSurface.name(QColor::HexArgb)));

@@ -12,6 +12,7 @@
 #include "app/state/app_appearance.h"
 #include "app/util/gallery_grid.h"
 #include "app/util/theme_data.h"
+#include "app/widgets/follow_theme.h"
 #include "app/widgets/icon_painter.h"
 #include "app/widgets/plain_label.h"
 #include "app/widgets/root_navigator.h"
@@ -78,15 +79,13 @@ ThemeGallery::ThemeGallery(CorvelClient* client, QWidget* parent) : QWidget(pare
   _customize->setObjectName(QStringLiteral("themeCustomize"));
   _customize->setProperty(ThemeData::kRoleProperty, QStringLiteral("text"));
   _customize->setCursor(Qt::PointingHandCursor);
-  SettingsParts::followTheme(_customize, [this] {
-    _customize->setIcon(makeIcon(AppIcon::tune, ThemeColors::current().primary, 18));
-  });
+  followTheme(_customize,
+              [this] { _customize->setIcon(makeIcon(AppIcon::tune, ThemeColors::current().primary, 18)); });
   _customize->setIconSize(QSize(18, 18));
   connect(_customize, &QPushButton::clicked, this, &ThemeGallery::openEditor);
   column->addWidget(_customize, 0, Qt::AlignLeft);
 
-  refresh();
-  connect(&AppAppearance::instance(), &ObservableBase::changed, this, &ThemeGallery::refresh);
+  followTheme(this, [this] { refresh(); });
 }
 
 QList<ThemeTile*> ThemeGallery::tiles() const {
