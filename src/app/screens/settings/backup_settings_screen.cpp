@@ -9,9 +9,8 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-#include "app/api/corvel_client.h"
-#include "app/api/unauthorized.h"
 #include "app/screens/settings/data_parts.h"
+#include "app/state/backup_settings_controller.h"
 #include "app/widgets/busy_spinner.h"
 #include "app/widgets/follow_theme.h"
 #include "app/widgets/settings_parts.h"
@@ -37,7 +36,24 @@ QString helpText(Provider p) {
 }  // namespace
 
 BackupSettingsScreen::BackupSettingsScreen(CorvelClient* client, QWidget* parent)
-    : SettingsPage(QStringLiteral("Backups"), parent), _client(client) {
+    : SettingsPage(QStringLiteral("Backups"), parent), _backups(new BackupSettingsController(client, this)) {
+  connect(_backups, &BackupSettingsController::loaded, this, [this](const BackupConfigForm& form) {
+    _loaded = form;
+    showForm();
+  });
+  connect(_backups, &BackupSettingsController::loadFailed, this, [this](const QString& message) {
+    _loadError->setText(message);
+    _stack->setCurrentIndex(1);
+  });
+  connect(_backups, &BackupSettingsController::saved, this, [this] {
+    DataParts::notify(this, QStringLiteral("Backup settings saved"));
+    close();
+  });
+  connect(_backups, &BackupSettingsController::saveFailed, this, [this] {
+    _saveButton->setEnabled(true);
+    _saveButton->setText(QStringLiteral("Save"));
+    DataParts::notify(this, QStringLiteral("Could not save backup settings."));
+  });
   _stack = new QStackedWidget;
   auto* loading = new QWidget;
   auto* lcol = new QVBoxLayout(loading);
@@ -176,21 +192,7 @@ QLineEdit* BackupSettingsScreen::field(const QString& objectName, QWidget* paren
 
 void BackupSettingsScreen::load() {
   _stack->setCurrentIndex(0);
-  _client->getBackupConfig()
-      .then(this,
-            [this](const Json& document) {
-              _loaded = BackupConfigForm::fromDocument(document);
-              showForm();
-            })
-      .onFailed(this,
-                [this](const Unauthorized&) {
-                  _loadError->setText(QStringLiteral("Unauthorized — a write token is required."));
-                  _stack->setCurrentIndex(1);
-                })
-      .onFailed(this, [this](const std::exception&) {
-        _loadError->setText(QStringLiteral("Could not load backup settings."));
-        _stack->setCurrentIndex(1);
-      });
+  _backups->load();
 }
 
 void BackupSettingsScreen::showForm() {
@@ -246,20 +248,8 @@ void BackupSettingsScreen::selectProvider(Provider provider) {
 }
 
 void BackupSettingsScreen::save() {
-  if (_saving) return;
-  _saving = true;
+  if (_backups->saving()) return;
   _saveButton->setEnabled(false);
   _saveButton->setText(QStringLiteral("Saving…"));
-  _client->setBackupConfig(form().toDocument())
-      .then(this,
-            [this] {
-              DataParts::notify(this, QStringLiteral("Backup settings saved"));
-              close();
-            })
-      .onFailed(this, [this](const std::exception&) {
-        _saving = false;
-        _saveButton->setEnabled(true);
-        _saveButton->setText(QStringLiteral("Save"));
-        DataParts::notify(this, QStringLiteral("Could not save backup settings."));
-      });
+  _backups->save(form());
 }
