@@ -14,6 +14,7 @@
 #include <optional>
 
 #include "app/api/corvel_client.h"
+#include "app/screens/onboarding/onboarding_layout.h"
 #include "app/services/libraries.h"
 #include "app/util/futures.h"
 #include "app/widgets/follow_theme.h"
@@ -89,7 +90,7 @@ ThemedButton* filledButton(const QString& label, int height, QWidget* parent) {
   auto* b = new ThemedButton(label, ThemedButton::Kind::filled, parent);
   b->setFont(uiFont(14, 600));
   if (height > 0) b->setFixedHeight(height);
-  b->setMinimumWidth(96);
+  b->setMinimumWidth(OnboardingLayout::kButtonMinWidth);
   return b;
 }
 
@@ -103,7 +104,7 @@ QLineEdit* field(const QString& hint, QWidget* parent) {
   auto* f = new QLineEdit(parent);
   f->setPlaceholderText(hint);
   f->setFont(uiFont(14));
-  f->setMinimumHeight(40);
+  f->setMinimumHeight(OnboardingLayout::kFieldMinHeight);
   followTheme(f, [f] {
     const ThemeColors& t = ThemeColors::current();
     f->setStyleSheet(QStringLiteral("QLineEdit { color: %1; background: transparent; border: 1px solid %2;"
@@ -158,7 +159,7 @@ QWidget* commandBox(const QString& command, QWidget* parent) {
   copy->setAccessibleName(QStringLiteral("Copy"));
   copy->setCursor(Qt::PointingHandCursor);
   copy->setAutoRaise(true);
-  copy->setIconSize(QSize(18, 18));
+  copy->setIconSize(QSize(OnboardingLayout::kCopyIcon, OnboardingLayout::kCopyIcon));
   row->addWidget(copy, 0, Qt::AlignTop);
   QObject::connect(copy, &QToolButton::clicked, box, [box, command] {
     QGuiApplication::clipboard()->setText(command);
@@ -169,7 +170,7 @@ QWidget* commandBox(const QString& command, QWidget* parent) {
     const QColor fill = t.surfaceContainerHighest.isValid() ? t.surfaceContainerHighest : t.surface;
     box->setStyleSheet(QStringLiteral("#commandBox { background: %1; border-radius: 8px; }").arg(fill.name()));
     value->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(t.onSurface.name()));
-    copy->setIcon(makeIcon(AppIcon::contentCopy, t.muted(), 18));
+    copy->setIcon(makeIcon(AppIcon::contentCopy, t.muted(), OnboardingLayout::kCopyIcon));
   });
   return box;
 }

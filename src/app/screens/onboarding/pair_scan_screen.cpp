@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "app/screens/onboarding/onboarding_layout.h"
 #include "app/screens/onboarding/onboarding_parts.h"
 #include "app/util/qr_code.h"
 #include "app/util/server_address.h"
@@ -40,14 +41,14 @@ QWidget* step(int number, const QString& body, QWidget* extra, QWidget* parent) 
   auto* row = new QHBoxLayout;
   row->setSpacing(0);
   QLabel* n = text(QString::number(number) + QLatin1Char('.'), 14, 700, Tone::primary, box);
-  n->setFixedWidth(30);
+  n->setFixedWidth(OnboardingLayout::kStepNumberWidth);
   n->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   row->addWidget(n, 0, Qt::AlignTop);
   row->addWidget(text(body, 14, 400, Tone::normal, box), 1);
   column->addLayout(row);
   if (extra) {
     auto* indent = new QHBoxLayout;
-    indent->setContentsMargins(30, 0, 0, 0);
+    indent->setContentsMargins(OnboardingLayout::kStepNumberWidth, 0, 0, 0);
     extra->setParent(box);
     indent->addWidget(extra, 0, Qt::AlignLeft);
     column->addLayout(indent);

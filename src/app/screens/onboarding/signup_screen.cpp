@@ -13,6 +13,7 @@
 #include "app/api/api_exception.h"
 #include "app/api/corvel_client.h"
 #include "app/api/unauthorized.h"
+#include "app/screens/onboarding/onboarding_layout.h"
 #include "app/screens/onboarding/onboarding_parts.h"
 #include "app/util/futures.h"
 #include "app/widgets/busy_spinner.h"
@@ -87,7 +88,7 @@ QWidget* SignupScreen::formBody() {
   row->addWidget(spinner);
   _statusIcon = plainLabel(body);
   _statusIcon->setObjectName(QStringLiteral("signupHandleStatus"));
-  _statusIcon->setFixedSize(20, 20);
+  _statusIcon->setFixedSize(OnboardingLayout::kStatusIcon, OnboardingLayout::kStatusIcon);
   row->addWidget(_statusIcon);
   l->addLayout(row);
   l->addSpacing(4);
@@ -160,7 +161,7 @@ QWidget* SignupScreen::verifyBody() {
   big.setWeight(QFont::Bold);
   big.setLetterSpacing(QFont::AbsoluteSpacing, 6);
   _verification->setFont(big);
-  _verification->setMinimumHeight(52);
+  _verification->setMinimumHeight(OnboardingLayout::kVerificationMinHeight);
   _verification->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,8}")), _verification));
   l->addWidget(_verification);
   l->addSpacing(16);

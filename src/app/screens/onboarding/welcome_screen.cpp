@@ -10,6 +10,7 @@
 #include "app/api/corvel_client.h"
 #include "app/data/local_store.h"
 #include "app/screens/onboarding/claim_screen.h"
+#include "app/screens/onboarding/onboarding_layout.h"
 #include "app/screens/onboarding/onboarding_parts.h"
 #include "app/screens/onboarding/pair_scan_screen.h"
 #include "app/screens/onboarding/self_host_setup_screen.h"
@@ -51,9 +52,10 @@ WelcomeScreen::WelcomeScreen(CorvelClient* client, std::shared_ptr<LocalStore> s
   outer->addWidget(scroll);
   auto* page = new QWidget;
   auto* centre = new QHBoxLayout(page);
-  centre->setContentsMargins(28, 32, 28, 32);
+  centre->setContentsMargins(OnboardingLayout::kWelcomeInsetX, OnboardingLayout::kWelcomeInsetY,
+                             OnboardingLayout::kWelcomeInsetX, OnboardingLayout::kWelcomeInsetY);
   auto* holder = new QWidget(page);
-  holder->setMaximumWidth(440);
+  holder->setMaximumWidth(OnboardingLayout::kWelcomeMaxWidth);
   centre->addWidget(holder, 1, Qt::AlignHCenter | Qt::AlignVCenter);
   auto* l = new QVBoxLayout(holder);
   l->setContentsMargins(0, 0, 0, 0);
