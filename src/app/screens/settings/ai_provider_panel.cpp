@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "app/api/corvel_client.h"
+#include "app/screens/settings/settings_layout.h"
 #include "app/util/futures.h"
 #include "app/util/json_text.h"
 #include "app/widgets/busy_spinner.h"
@@ -156,7 +157,7 @@ QWidget* AiProviderPanel::buildForm() {
     edit->setObjectName(name);
     edit->setAccessibleName(label);
     edit->setFont(uiFont(13.5));
-    edit->setMinimumHeight(36);
+    edit->setMinimumHeight(SettingsLayout::kControlHeight);
     caption->setBuddy(edit);
     column->addWidget(edit);
     if (!helper.isEmpty()) {

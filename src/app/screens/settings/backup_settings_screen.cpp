@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "app/screens/settings/data_parts.h"
+#include "app/screens/settings/settings_layout.h"
 #include "app/state/backup_settings_controller.h"
 #include "app/widgets/busy_spinner.h"
 #include "app/widgets/follow_theme.h"
@@ -100,7 +101,7 @@ BackupSettingsScreen::BackupSettingsScreen(CorvelClient* client, QWidget* parent
   for (const auto& [p, label] : choices) {
     auto* b = new QPushButton(label, _formPage);
     b->setCheckable(true);
-    b->setMinimumHeight(36);
+    b->setMinimumHeight(SettingsLayout::kControlHeight);
     b->setCursor(Qt::PointingHandCursor);
     b->setObjectName(QStringLiteral("provider_") + BackupConfigForm::providerName(p));
     _providers->addButton(b, int(p));
@@ -178,7 +179,7 @@ BackupSettingsScreen::BackupSettingsScreen(CorvelClient* client, QWidget* parent
 QLineEdit* BackupSettingsScreen::field(const QString& objectName, QWidget* parent) {
   auto* e = new QLineEdit(parent);
   e->setObjectName(objectName);
-  e->setMinimumHeight(36);
+  e->setMinimumHeight(SettingsLayout::kControlHeight);
   e->setInputMethodHints(Qt::ImhNoAutoUppercase | Qt::ImhNoPredictiveText);
   followTheme(e, [e] {
     const ThemeColors& t = ThemeColors::current();

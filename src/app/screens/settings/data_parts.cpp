@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/screens/settings/settings_layout.h"
 #include "app/state/notice.h"
 #include "app/widgets/dialog_card.h"
 #include "app/widgets/follow_theme.h"
@@ -94,7 +95,7 @@ QPushButton* button(const QString& text, Look look, std::optional<AppIcon> icon,
   auto* b = new QPushButton(text, parent);
   b->setCursor(Qt::PointingHandCursor);
   b->setFont(uiFont(13.5, 600));
-  b->setMinimumHeight(36);
+  b->setMinimumHeight(SettingsLayout::kControlHeight);
   followTheme(b, [b, look, icon] {
     const ThemeColors& t = ThemeColors::current();
     QColor fg = t.primary, bg = Qt::transparent, border = Qt::transparent;

@@ -14,6 +14,7 @@
 
 #include "app/api/backup_download.h"
 #include "app/screens/settings/data_parts.h"
+#include "app/screens/settings/settings_layout.h"
 #include "app/state/dialog_folders.h"
 #include "app/util/human_bytes.h"
 #include "app/util/time_utils.h"
@@ -136,7 +137,7 @@ DownloadPrepareCard::DownloadPrepareCard(CorvelClient* client, PrepareKind kind,
   rcol->addLayout(fileRow);
   rcol->addSpacing(14);
   _downloadButton = DataParts::button(QStringLiteral("Download"), DataParts::Look::filled, AppIcon::arrowDown, ready);
-  _downloadButton->setMinimumHeight(48);
+  _downloadButton->setMinimumHeight(SettingsLayout::kTallButtonHeight);
   connect(_downloadButton, &QPushButton::clicked, this, &DownloadPrepareCard::startDownload);
   rcol->addWidget(_downloadButton);
   _progressRow = new QWidget(ready);

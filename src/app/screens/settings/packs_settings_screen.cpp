@@ -13,6 +13,7 @@
 #include "app/api/corvel_client.h"
 #include "app/api/json_counts.h"
 #include "app/screens/settings/data_parts.h"
+#include "app/screens/settings/settings_layout.h"
 #include "app/util/count_texts.h"
 #include "app/widgets/busy_spinner.h"
 #include "app/widgets/follow_theme.h"
@@ -77,7 +78,7 @@ PacksSettingsScreen::PacksSettingsScreen(CorvelClient* client, QWidget* parent)
   _search->setObjectName(QStringLiteral("packSearch"));
   _search->setPlaceholderText(QStringLiteral("Search packs"));
   _search->setClearButtonEnabled(true);
-  _search->setMinimumHeight(36);
+  _search->setMinimumHeight(SettingsLayout::kControlHeight);
   QAction* lens = _search->addAction(QIcon(), QLineEdit::LeadingPosition);
   followTheme(_search, [s = _search, lens] {
     const ThemeColors& t = ThemeColors::current();

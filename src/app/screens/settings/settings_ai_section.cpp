@@ -9,6 +9,7 @@
 #include "app/screens/settings/ai_provider_panel.h"
 #include "app/screens/settings/embedding_settings.h"
 #include "app/screens/settings/settings_context.h"
+#include "app/screens/settings/settings_layout.h"
 #include "app/services/app_prefs.h"
 #include "app/widgets/follow_theme.h"
 #include "app/widgets/plain_label.h"
@@ -159,7 +160,7 @@ void SettingsAiSection::pushFeature(const QString& title, std::function<QWidget*
   auto* row = new QHBoxLayout(holder);
   row->setContentsMargins(0, 0, 0, 0);
   QWidget* body = build();
-  body->setMaximumWidth(620);
+  body->setMaximumWidth(SettingsLayout::kContentMaxWidth);
   body->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   // No alignment on the body: an aligned item is measured at one width and laid out at
   // another, which cuts its wrapped texts short. The stretch takes the width beyond 620.

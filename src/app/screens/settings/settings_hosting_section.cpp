@@ -13,6 +13,7 @@
 #include "app/api/unauthorized.h"
 #include "app/screens/settings/settings_context.h"
 #include "app/screens/settings/settings_devices_section.h"
+#include "app/screens/settings/settings_layout.h"
 #include "app/screens/settings/settings_libraries_panel.h"
 #include "app/services/corvel_library.h"
 #include "app/services/libraries.h"
@@ -226,7 +227,7 @@ QWidget* SettingsHostingSection::buildOwnDaemonConnect() {
   col->addWidget(gap(4));
   col->addWidget(_token);
   for (QLineEdit* field : {_baseUrl, _token}) {
-    field->setMinimumHeight(36);
+    field->setMinimumHeight(SettingsLayout::kControlHeight);
     followTheme(field, [field] {
       const ThemeColors& t = ThemeColors::current();
       field->setStyleSheet(QStringLiteral("QLineEdit { color: %1; background: transparent; border: 1px solid %2;"
@@ -294,7 +295,7 @@ QWidget* SettingsHostingSection::buildChoice() {
   for (QPushButton* b : {_ownSegment, _cloudSegment}) {
     b->setCheckable(true);
     b->setCursor(Qt::PointingHandCursor);
-    b->setMinimumHeight(36);
+    b->setMinimumHeight(SettingsLayout::kControlHeight);
     b->setFont(uiFont(13, 600));
     b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     seg->addWidget(b);

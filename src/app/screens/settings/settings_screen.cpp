@@ -19,6 +19,7 @@
 #include "app/screens/settings/settings_devices_section.h"
 #include "app/screens/settings/settings_general_section.h"
 #include "app/screens/settings/settings_hosting_section.h"
+#include "app/screens/settings/settings_layout.h"
 #include "app/screens/settings/settings_packs_section.h"
 #include "app/screens/settings/settings_site_section.h"
 #include "app/widgets/accessible_role.h"
@@ -169,7 +170,7 @@ SettingsScreen::SettingsScreen(CorvelClient* client, SyncEngine* engine, std::fu
   sidebarScroll->setObjectName(QStringLiteral("settingsSidebar"));
   setAccessibleRole(sidebarScroll, QAccessible::Pane);
   sidebarScroll->setAccessibleName(QStringLiteral("Settings sections"));
-  sidebarScroll->setFixedWidth(236);
+  sidebarScroll->setFixedWidth(SettingsLayout::kSidebarWidth);
   sidebarScroll->setWidgetResizable(true);
   sidebarScroll->setFrameShape(QFrame::NoFrame);
   sidebarScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -344,7 +345,7 @@ void SettingsScreen::rebuildWide(const QList<Section>& sections) {
   column->addStretch(1);
   auto* limit = new QWidget(holder);
   limit->setLayout(column);
-  limit->setMaximumWidth(620);
+  limit->setMaximumWidth(SettingsLayout::kContentMaxWidth);
   // No alignment flag: an aligned item gets its size hint, not the height its wrapped
   // texts need at the width it is given. The stretch after it takes what is left of 620.
   outer->addWidget(limit, 1);

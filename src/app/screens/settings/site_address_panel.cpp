@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "app/screens/settings/deed_confirm.h"
+#include "app/screens/settings/settings_layout.h"
 #include "app/screens/settings/site_form_field.h"
 #include "app/state/notice.h"
 #include "app/state/site_address_controller.h"
@@ -188,7 +189,7 @@ SiteAddressPanel::SiteAddressPanel(CorvelClient* client, QWidget* parent)
   claimRow->addWidget(_addressField, 1);
   _claim = new ThemedButton(QStringLiteral("Claim"), ThemedButton::Kind::filled, _addressSection);
   _claim->setObjectName(QStringLiteral("siteClaim"));
-  _claim->setFixedHeight(48);
+  _claim->setFixedHeight(SettingsLayout::kTallButtonHeight);
   claimRow->addWidget(_claim, 0, Qt::AlignBottom);
   address->addLayout(claimRow);
   _checkLine = addressLine(QString(), 12.5, false, _addressSection);
@@ -228,7 +229,7 @@ SiteAddressPanel::SiteAddressPanel(CorvelClient* client, QWidget* parent)
   addRow->addWidget(_newDomain, 1);
   _add = new ThemedButton(QStringLiteral("Add"), ThemedButton::Kind::filled, _domainsSection);
   _add->setObjectName(QStringLiteral("siteAddDomain"));
-  _add->setFixedHeight(48);
+  _add->setFixedHeight(SettingsLayout::kTallButtonHeight);
   addRow->addWidget(_add, 0, Qt::AlignBottom);
   domains->addLayout(addRow);
   column->addWidget(_domainsSection);

@@ -18,6 +18,7 @@
 #include "app/api/http_request.h"
 #include "app/api/unauthorized.h"
 #include "app/models/asset.h"
+#include "app/screens/settings/settings_layout.h"
 #include "app/screens/settings/site_address_panel.h"
 #include "app/screens/settings/site_form_field.h"
 #include "app/state/notice.h"
@@ -132,7 +133,7 @@ SiteSettingsScreen::SiteSettingsScreen(CorvelClient* client, SiteSection section
     content->addWidget(SettingsParts::gap(28, _content));
     _save = new ThemedButton(QStringLiteral("Save"), ThemedButton::Kind::filled, _content);
     _save->setObjectName(QStringLiteral("siteSave"));
-    _save->setFixedHeight(48);
+    _save->setFixedHeight(SettingsLayout::kTallButtonHeight);
     _save->setFont(uiFont(15.5, 600));
     content->addWidget(_save);
     connect(_save, &QPushButton::clicked, this, &SiteSettingsScreen::save);

@@ -16,6 +16,7 @@
 
 #include "app/api/corvel_client.h"
 #include "app/screens/settings/color_picker_dialog.h"
+#include "app/screens/settings/settings_layout.h"
 #include "app/screens/settings/theme_preview.h"
 #include "app/state/theme_editor_draft.h"
 #include "app/widgets/follow_theme.h"
@@ -137,7 +138,7 @@ ThemeEditorScreen::ThemeEditorScreen(CorvelClient* client, const AppearanceSpec&
     b->setObjectName(b == _dark ? QStringLiteral("modeDark") : QStringLiteral("modeLight"));
     b->setCheckable(true);
     b->setCursor(Qt::PointingHandCursor);
-    b->setMinimumHeight(36);
+    b->setMinimumHeight(SettingsLayout::kControlHeight);
     modes->addWidget(b, 1);
     const bool left = b == _dark;
     followTheme(b, [b, left] {
