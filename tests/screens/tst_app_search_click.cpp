@@ -7,7 +7,7 @@
 
 #include "app/screens/list/note_list_pane.h"
 #include "app/screens/shell/wide_shell.h"
-#include "app/screens/tags/tag_editor_dialog.h"
+#include "app/widgets/tag_editor_dialog.h"
 #include "app/widgets/tag_pill_fab.h"
 #include "x_app_env.h"
 

@@ -16,8 +16,9 @@
 #include "app/screens/settings/move_hosting_screen.h"
 #include "app/screens/settings/packs_settings_screen.h"
 #include "app/screens/settings/restore_import_screen.h"
-#include "app/screens/shell/root_navigator.h"
+#include "app/screens/shell/shell_routes.h"
 #include "app/widgets/modal_layer.h"
+#include "app/widgets/root_navigator.h"
 #include "platform/stand_ins.h"
 #include "support/api_test_env.h"
 #include "support/fake_pickers.h"
@@ -77,7 +78,11 @@ class TestDataScreens : public QObject {
   }
 
  private slots:
-  void initTestCase() { StandIns::setPickers(&pickers); }
+  void initTestCase() {
+    StandIns::setPickers(&pickers);
+    // The move opens the onboarding's connection flows, as the shell provides them.
+    ShellRoutes::install();
+  }
   void init() {
     env = std::make_unique<ApiTestEnv>();
     nav = std::make_unique<RootNavigator>();

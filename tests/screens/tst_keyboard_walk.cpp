@@ -14,7 +14,7 @@
 #include "app/screens/settings/settings_screen.h"
 #include "app/screens/shell/corvel_app.h"
 #include "app/screens/shell/mac_title_bar.h"
-#include "app/screens/shell/root_navigator.h"
+#include "app/widgets/root_navigator.h"
 #include "app/screens/shell/wide_shell.h"
 #include "app/screens/tags/tag_pane.h"
 #include "app/state/app_appearance.h"

@@ -5,7 +5,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "app/screens/list/note_dialogs.h"
+#include "app/screens/shared/note_dialogs.h"
 #include "app/services/app_prefs.h"
 #include "app/services/note_templates.h"
 #include "app/widgets/actions_popup.h"

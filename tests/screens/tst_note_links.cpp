@@ -17,11 +17,11 @@
 #include "app/screens/editor/note_link_picker.h"
 #include "app/screens/editor/note_title_list.h"
 #include "app/screens/shell/home.h"
-#include "app/screens/shell/root_navigator.h"
 #include "app/services/editor_page_bridge.h"
 #include "app/state/editor_core.h"
 #include "app/state/workspace_controller.h"
 #include "app/widgets/notice_area.h"
+#include "app/widgets/root_navigator.h"
 #include "support/app_harness.h"
 #include "support/test_wait.h"
 

@@ -23,7 +23,7 @@
 #include "app/screens/covers/notes_map_pane.h"
 #include "app/screens/editor/editor_pane.h"
 #include "app/screens/onboarding/welcome_screen.h"
-#include "app/screens/settings/pressable_tile.h"
+#include "app/widgets/pressable_tile.h"
 #include "app/screens/shell/wide_shell.h"
 #include "app/state/app_appearance.h"
 #include "app/util/text_scale.h"

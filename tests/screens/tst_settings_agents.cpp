@@ -7,9 +7,9 @@
 
 #include "app/screens/onboarding/pair_show_screen.h"
 #include "app/screens/settings/connect_agent_screen.h"
-#include "app/screens/settings/copy_field.h"
-#include "app/screens/settings/settings_page.h"
 #include "app/screens/settings/settings_token_list.h"
+#include "app/widgets/copy_field.h"
+#include "app/widgets/settings_page.h"
 #include "settings_env.h"
 #include "support/peak_memory.h"
 #include "support/test_wait.h"

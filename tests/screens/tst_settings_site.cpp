@@ -16,7 +16,8 @@
 #include "app/screens/settings/site_address_panel.h"
 #include "app/screens/settings/site_form_field.h"
 #include "app/screens/settings/site_settings_screen.h"
-#include "app/screens/settings/copy_field.h"
+#include "app/widgets/copy_field.h"
+#include "app_env.h"
 #include "platform/memory_secret_store.h"
 
 class TestSettingsSite : public QObject {

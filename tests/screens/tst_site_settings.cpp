@@ -10,16 +10,16 @@
 #include <QToolButton>
 #include <QtTest>
 
-#include "app/screens/settings/copy_field.h"
 #include "app/screens/settings/profile_fields.h"
 #include "app/screens/settings/settings_context.h"
 #include "app/screens/settings/settings_site_section.h"
 #include "app/screens/settings/site_address_panel.h"
-#include "app/widgets/themed_button.h"
 #include "app/screens/settings/site_form_field.h"
 #include "app/screens/settings/site_settings_screen.h"
+#include "app/widgets/copy_field.h"
 #include "app/widgets/modal_layer.h"
 #include "app/widgets/notice_area.h"
+#include "app/widgets/themed_button.h"
 #include "platform/stand_ins.h"
 #include "support/api_test_env.h"
 #include "support/fake_pickers.h"

@@ -3,8 +3,8 @@
 #include <QPushButton>
 #include <QtTest>
 
-#include "app/screens/tags/tag_editor_dialog.h"
 #include "app/widgets/modal_layer.h"
+#include "app/widgets/tag_editor_dialog.h"
 #include "support/test_wait.h"
 
 class TestTagEditorDialog : public QObject {

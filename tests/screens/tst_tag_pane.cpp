@@ -6,6 +6,7 @@
 
 #include "app/api/sync_engine.h"
 #include "app/screens/settings/settings_screen.h"
+#include "app/screens/shell/shell_routes.h"
 #include "app/screens/tags/tag_pane.h"
 #include "app/screens/tags/tag_pane_footer.h"
 #include "app/services/app_prefs.h"
@@ -98,7 +99,8 @@ class TestTagPane : public QObject {
 
  private slots:
   // The store fixture gives each test its own documents folder, which test mode would not.
-  void initTestCase() {}
+  // The settings open as the shell provides them.
+  void initTestCase() { ShellRoutes::install(); }
   void init() {
     _fx = std::make_unique<StoreFixture>();
     _api = std::make_unique<ApiTestEnv>();

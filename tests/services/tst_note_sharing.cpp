@@ -6,7 +6,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "app/screens/shell/web_engine_headless_view.h"
+#include "app/screens/shared/web_engine_headless_view.h"
 #include "app/services/note_sharing.h"
 #include "app/util/private_files.h"
 #include "support/file_mode.h"

@@ -10,6 +10,7 @@
 #include "app/api/unauthorized.h"
 #include "app/models/format_error.h"
 #include "app/util/futures.h"
+#include "app/util/json_text.h"
 #include "app/util/local_time_converter.h"
 #include "platform/key_value_store.h"
 
@@ -620,27 +621,69 @@ QFuture<Json> CorvelClient::getSite() { return sendObject("GET", QStringLiteral(
 
 QFuture<void> CorvelClient::updateSite(const Json& site) { return sendNone("PUT", QStringLiteral("/api/site"), site); }
 
-QFuture<Json> CorvelClient::getVhost() { return sendObject("GET", QStringLiteral("/api/vhost")); }
+namespace {
+// A record's value in its text form; "" when absent or null.
+QString recordText(const Json& record, const char* key) {
+  if (!record.contains(key)) return QString();
+  return jsonText(record[key]).value_or(QString());
+}
 
-QFuture<Json> CorvelClient::setVhost(const QString& name) {
+// Only a JSON true is true.
+bool recordFlag(const Json& record, const char* key) {
+  return record.contains(key) && record[key].is_boolean() && record[key].get<bool>();
+}
+
+bool hasValue(const Json& record, const char* key) { return record.contains(key) && !record[key].is_null(); }
+}  // namespace
+
+QFuture<Vhost> CorvelClient::getVhost() {
+  return sendObject("GET", QStringLiteral("/api/vhost")).then([](QFuture<Json> f) {
+    const Json& r = Futures::value(f);
+    return Vhost{recordText(r, "name"), recordText(r, "host"), recordText(r, "fallback_host"),
+                 hasValue(r, "can_rename_at") ? std::optional<QString>(recordText(r, "can_rename_at")) : std::nullopt};
+  });
+}
+
+QFuture<void> CorvelClient::setVhost(const QString& name) {
   const Json b = obj({{"name", utf8(name)}});
-  return sendObject("POST", QStringLiteral("/api/vhost"), b);
+  return sendObject("POST", QStringLiteral("/api/vhost"), b).then([](QFuture<Json> f) { (void)Futures::value(f); });
 }
 
-QFuture<Json> CorvelClient::checkVhost(const QString& name) {
-  return sendObject("GET", QStringLiteral("/api/vhost/check"), std::nullopt, Query{{QStringLiteral("name"), name}});
+QFuture<VhostCheck> CorvelClient::checkVhost(const QString& name) {
+  return sendObject("GET", QStringLiteral("/api/vhost/check"), std::nullopt, Query{{QStringLiteral("name"), name}})
+      .then([](QFuture<Json> f) {
+        const Json& r = Futures::value(f);
+        return VhostCheck{recordFlag(r, "available"), recordText(r, "reason")};
+      });
 }
 
-QFuture<Json> CorvelClient::listDomains() { return sendObject("GET", QStringLiteral("/api/domains")); }
+QFuture<QList<Domain>> CorvelClient::listDomains() {
+  return sendObject("GET", QStringLiteral("/api/domains")).then([](QFuture<Json> f) {
+    const Json& answer = Futures::value(f);
+    QList<Domain> out;
+    if (!answer.contains("domains")) return out;
+    for (const Json& r : ApiJson::asList(answer["domains"])) {
+      out << Domain{recordText(r, "domain"),
+                    recordFlag(r, "verified"),
+                    hasValue(r, "record_type") ? recordText(r, "record_type") : QStringLiteral("TXT"),
+                    recordText(r, "record_name"),
+                    recordText(r, "record_value"),
+                    recordText(r, "routing_target")};
+    }
+    return out;
+  });
+}
 
-QFuture<Json> CorvelClient::addDomain(const QString& domain) {
+QFuture<void> CorvelClient::addDomain(const QString& domain) {
   const Json b = obj({{"domain", utf8(domain)}});
-  return sendObject("POST", QStringLiteral("/api/domains"), b);
+  return sendObject("POST", QStringLiteral("/api/domains"), b).then([](QFuture<Json> f) { (void)Futures::value(f); });
 }
 
-QFuture<Json> CorvelClient::verifyDomain(const QString& domain) {
+QFuture<bool> CorvelClient::verifyDomain(const QString& domain) {
   const Json b = obj({{"domain", utf8(domain)}});
-  return sendObject("POST", QStringLiteral("/api/domains/verify"), b);
+  return sendObject("POST", QStringLiteral("/api/domains/verify"), b).then([](QFuture<Json> f) {
+    return recordFlag(Futures::value(f), "verified");
+  });
 }
 
 QFuture<void> CorvelClient::removeDomain(const QString& domain) {

@@ -16,7 +16,10 @@
 #include "app/api/share_state.h"
 #include "app/api/url_encoding.h"
 #include "app/models/asset.h"
+#include "app/models/domain.h"
 #include "app/models/note.h"
+#include "app/models/vhost.h"
+#include "app/models/vhost_check.h"
 
 class KeyValueStore;
 class SecretStore;
@@ -178,12 +181,14 @@ class CorvelClient : public QObject {
   // --- Public site and account ------------------------------------------------------
   QFuture<Json> getSite();
   QFuture<void> updateSite(const Json& site);
-  QFuture<Json> getVhost();
-  QFuture<Json> setVhost(const QString& name);
-  QFuture<Json> checkVhost(const QString& name);
-  QFuture<Json> listDomains();
-  QFuture<Json> addDomain(const QString& domain);
-  QFuture<Json> verifyDomain(const QString& domain);
+  QFuture<Vhost> getVhost();
+  QFuture<void> setVhost(const QString& name);
+  QFuture<VhostCheck> checkVhost(const QString& name);
+  // The domains that are records; other entries of the list are left out.
+  QFuture<QList<Domain>> listDomains();
+  QFuture<void> addDomain(const QString& domain);
+  // True once the domain is verified.
+  QFuture<bool> verifyDomain(const QString& domain);
   QFuture<void> removeDomain(const QString& domain);
   QFuture<Json> getProfile();
   QFuture<void> setProfile(const Json& profile);

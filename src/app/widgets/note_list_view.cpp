@@ -11,8 +11,8 @@
 #include <QVariantAnimation>
 #include <QWheelEvent>
 
-#include "app/state/app_appearance.h"
 #include "app/state/note_list_model.h"
+#include "app/widgets/follow_theme.h"
 #include "app/widgets/note_list_accessible.h"
 #include "app/widgets/note_row_delegate.h"
 #include "app/widgets/note_thumbnails.h"
@@ -56,7 +56,7 @@ NoteListView::NoteListView(NoteListModel* model, NoteThumbnails* thumbnails, QWi
     _pull = 0;
     viewport()->update();
   });
-  connect(&AppAppearance::instance(), &ObservableBase::changed, this, [this] {
+  followTheme(this, [this] {
     scheduleDelayedItemsLayout();
     viewport()->update();
   });

@@ -11,6 +11,7 @@
 #include "app/state/app_appearance.h"
 #include "app/state/note_list_model.h"
 #include "app/util/note_row_text.h"
+#include "app/widgets/follow_theme.h"
 #include "app/widgets/highlight_matches.h"
 #include "app/widgets/icon_painter.h"
 #include "app/widgets/note_list_view.h"
@@ -51,7 +52,7 @@ NoteRowDelegate::NoteRowDelegate(NoteListView* view, NoteThumbnails* thumbnails)
       _pill(new TaskStatusPill(QString(), {})),
       _textLayouts(std::make_unique<NoteRowTextLayouts>()) {
   // Another appearance may change the cards' fonts and so their heights.
-  connect(&AppAppearance::instance(), &ObservableBase::changed, this, [this] { _heightsStep = -1; });
+  followTheme(this, [this] { _heightsStep = -1; });
 }
 
 NoteRowDelegate::~NoteRowDelegate() { delete _pill; }

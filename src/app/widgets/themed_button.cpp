@@ -2,8 +2,8 @@
 
 #include <QEvent>
 
-#include "app/state/app_appearance.h"
 #include "app/widgets/busy_spinner.h"
+#include "app/widgets/follow_theme.h"
 #include "app/widgets/icon_painter.h"
 #include "app/widgets/theme_colors.h"
 #include "app/widgets/ui_font.h"
@@ -13,8 +13,7 @@ ThemedButton::ThemedButton(const QString& text, Kind kind, QWidget* parent)
   setCursor(Qt::PointingHandCursor);
   setFont(uiFont(13.5, 600));
   setMinimumHeight(kind == Kind::text ? 32 : 36);
-  restyle();
-  connect(&AppAppearance::instance(), &ObservableBase::changed, this, &ThemedButton::restyle);
+  followTheme(this, [this] { restyle(); });
 }
 
 void ThemedButton::setLabel(const QString& text) {

@@ -16,6 +16,19 @@ inline constexpr int kPopupTitleSide = 14;
 inline constexpr int kPopupMinWidth = 168;
 inline constexpr int kPopupMaxWidth = 280;
 
+// Root navigator: routes other than the first keep this much room at their top, clear
+// of the window buttons that stand in the title-bar area.
+inline constexpr int kRouteTopInset = 28;
+
+// Server link dialog: the widest the server's address is shown.
+inline constexpr int kServerAddressWidth = 360;
+
+// Tag editor card: its widest, its insets, and the gap between the tag chips.
+inline constexpr int kTagEditorMaxWidth = 300;
+inline constexpr int kTagEditorInsetX = 16;
+inline constexpr int kTagEditorInsetY = 14;
+inline constexpr int kTagEditorChipGap = 6;
+
 // Glass card: its corner and the blur of what lies behind it.
 inline constexpr double kGlassRadius = 12;
 inline constexpr double kGlassBlurSigma = 22;

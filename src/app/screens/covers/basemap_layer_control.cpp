@@ -6,6 +6,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "app/screens/covers/covers_layout.h"
 #include "app/services/map_tile_styles.h"
 #include "app/widgets/icon_painter.h"
 #include "app/widgets/icon_tool_button.h"
@@ -13,8 +14,6 @@
 #include "app/widgets/theme_colors.h"
 
 namespace {
-
-constexpr int kPanelWidth = 168;
 
 AppIcon styleIcon(MapBasemapStyle style) {
   switch (style) {
@@ -128,6 +127,6 @@ void BasemapLayerControl::rebuild() {
     layout->addWidget(row);
     row->show();
   }
-  setFixedWidth(kPanelWidth + contentsMargins().left() + contentsMargins().right());
+  setFixedWidth(CoversLayout::kPanelWidth + contentsMargins().left() + contentsMargins().right());
   adjustSize();
 }

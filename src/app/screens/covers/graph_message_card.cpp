@@ -4,14 +4,10 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "app/screens/covers/covers_layout.h"
 #include "app/widgets/icon_painter.h"
 
 namespace {
-constexpr int kCardMaxWidth = 300;
-constexpr int kCardPadding = 20;
-constexpr int kCardIcon = 40;
-constexpr int kCardGap = 10;
-
 QFont cardTitleFont(const QFont& base) {
   QFont font = base;
   font.setPixelSize(15);
@@ -40,17 +36,18 @@ void GraphMessageCard::setContent(AppIcon icon, const QString& title, const QStr
 }
 
 int GraphMessageCard::heightFor(int width) const {
-  const int text = width - 2 * kCardPadding;
+  const int text = width - 2 * CoversLayout::kCardPadding;
   const int titleHeight = QFontMetrics(cardTitleFont(font())).boundingRect(0, 0, text, 1000, Qt::TextWordWrap, _title).height();
   const int messageHeight =
       QFontMetrics(cardMessageFont(font())).boundingRect(0, 0, text, 1000, Qt::TextWordWrap, _message).height();
-  return kCardPadding + kCardIcon + kCardGap + titleHeight + kCardGap / 2 + messageHeight + kCardPadding;
+  return CoversLayout::kCardPadding + CoversLayout::kCardIcon + CoversLayout::kCardGap + titleHeight +
+         CoversLayout::kCardGap / 2 + messageHeight + CoversLayout::kCardPadding;
 }
 
 void GraphMessageCard::place() {
   QWidget* area = parentWidget();
   if (!area) return;
-  const int width = std::min(kCardMaxWidth, std::max(120, area->width() - 32));
+  const int width = std::min(CoversLayout::kCardMaxWidth, std::max(120, area->width() - 32));
   const int height = heightFor(width);
   setGeometry((area->width() - width) / 2, (area->height() - height) / 2, width, height);
 }
@@ -65,15 +62,20 @@ void GraphMessageCard::paintEvent(QPaintEvent*) {
   p.drawPath(card);
 
   const QColor light(232, 234, 246);
-  paintIcon(p, QRectF((width() - kCardIcon) / 2.0, kCardPadding, kCardIcon, kCardIcon), _icon, light);
-  const int text = width() - 2 * kCardPadding;
-  int y = kCardPadding + kCardIcon + kCardGap;
+  paintIcon(p,
+            QRectF((width() - CoversLayout::kCardIcon) / 2.0, CoversLayout::kCardPadding,
+                   CoversLayout::kCardIcon, CoversLayout::kCardIcon),
+            _icon, light);
+  const int text = width() - 2 * CoversLayout::kCardPadding;
+  int y = CoversLayout::kCardPadding + CoversLayout::kCardIcon + CoversLayout::kCardGap;
   p.setFont(cardTitleFont(font()));
   p.setPen(light);
   const QRect titleRect = p.fontMetrics().boundingRect(0, 0, text, 1000, Qt::TextWordWrap, _title);
-  p.drawText(QRect(kCardPadding, y, text, titleRect.height()), Qt::AlignHCenter | Qt::TextWordWrap, _title);
-  y += titleRect.height() + kCardGap / 2;
+  p.drawText(QRect(CoversLayout::kCardPadding, y, text, titleRect.height()),
+             Qt::AlignHCenter | Qt::TextWordWrap, _title);
+  y += titleRect.height() + CoversLayout::kCardGap / 2;
   p.setFont(cardMessageFont(font()));
   p.setPen(QColor(190, 194, 214));
-  p.drawText(QRect(kCardPadding, y, text, height() - y), Qt::AlignHCenter | Qt::TextWordWrap, _message);
+  p.drawText(QRect(CoversLayout::kCardPadding, y, text, height() - y), Qt::AlignHCenter | Qt::TextWordWrap,
+             _message);
 }

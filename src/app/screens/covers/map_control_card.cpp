@@ -2,17 +2,14 @@
 
 #include <QPainter>
 
+#include "app/screens/covers/covers_layout.h"
 #include "app/widgets/raised_surface.h"
 #include "app/widgets/theme_colors.h"
 
-namespace {
-// Room for the card's shadow around it.
-constexpr int kShadowRoom = 6;
-}  // namespace
-
 MapControlCard::MapControlCard(QWidget* parent, int padding) : QWidget(parent) {
   setAttribute(Qt::WA_TranslucentBackground);
-  setContentsMargins(kShadowRoom + padding, kShadowRoom + padding, kShadowRoom + padding, kShadowRoom + padding);
+  setContentsMargins(CoversLayout::kShadowRoom + padding, CoversLayout::kShadowRoom + padding,
+                     CoversLayout::kShadowRoom + padding, CoversLayout::kShadowRoom + padding);
 }
 
 void MapControlCard::paintEvent(QPaintEvent*) {
@@ -20,6 +17,7 @@ void MapControlCard::paintEvent(QPaintEvent*) {
   p.setRenderHint(QPainter::Antialiasing);
   RaisedSurface surface;
   surface.opacity = 0.96;
-  const QRectF card = QRectF(rect()).adjusted(kShadowRoom, kShadowRoom - 2, -kShadowRoom, -kShadowRoom - 2);
+  const QRectF card = QRectF(rect()).adjusted(CoversLayout::kShadowRoom, CoversLayout::kShadowRoom - 2,
+                                              -CoversLayout::kShadowRoom, -CoversLayout::kShadowRoom - 2);
   surface.paint(p, size(), card, ThemeColors::current().radius + 3, 0);
 }

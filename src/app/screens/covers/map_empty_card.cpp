@@ -3,18 +3,15 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "app/screens/covers/covers_layout.h"
 #include "app/widgets/icon_painter.h"
 #include "app/widgets/plain_label.h"
 #include "app/widgets/theme_colors.h"
 
-namespace {
-constexpr int kMaxWidth = 280;
-}  // namespace
-
 MapEmptyCard::MapEmptyCard(QWidget* parent) : MapControlCard(parent, 16) {
   setObjectName(QStringLiteral("mapEmptyCard"));
   setAttribute(Qt::WA_TransparentForMouseEvents);
-  setMaximumWidth(kMaxWidth + contentsMargins().left() + contentsMargins().right());
+  setMaximumWidth(CoversLayout::kEmptyCardMaxWidth + contentsMargins().left() + contentsMargins().right());
   const ThemeColors& theme = ThemeColors::current();
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);

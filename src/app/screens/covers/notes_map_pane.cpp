@@ -17,6 +17,7 @@
 #include "app/api/corvel_client.h"
 #include "app/data/local_store.h"
 #include "app/screens/covers/basemap_layer_control.h"
+#include "app/screens/covers/covers_layout.h"
 #include "app/screens/covers/map_empty_card.h"
 #include "app/screens/covers/map_zoom_buttons.h"
 #include "app/screens/covers/note_map_marker.h"
@@ -27,18 +28,14 @@
 #include "app/util/tag_rules.h"
 #include "app/widgets/after_paint.h"
 #include "app/widgets/busy_spinner.h"
-#include "app/widgets/icon_tool_button.h"
 #include "app/widgets/cover_hit_strip.h"
 #include "app/widgets/cover_peek_card.h"
 #include "app/widgets/cover_peek_layer.h"
 #include "app/widgets/cover_titlebar.h"
+#include "app/widgets/icon_tool_button.h"
 #include "app/widgets/theme_colors.h"
 
 namespace {
-
-constexpr int kControlsRight = 10;
-constexpr int kControlsBottom = 36;
-constexpr int kControlsGap = 8;
 
 bool onGlobe(std::optional<double> lat, std::optional<double> lon) {
   return lat && lon && std::isfinite(*lat) && std::isfinite(*lon) && std::abs(*lat) <= 90 && std::abs(*lon) <= 180;
@@ -293,12 +290,13 @@ void NotesMapPane::placeOverlays() {
   const QSize style = _styleControl->sizeHint().expandedTo(_styleControl->minimumSize());
   const QSize zoom = _zoom->sizeHint();
   // The cards carry room for their shadows; the distances are to the drawn cards.
-  const int bottom = area.height() - kControlsBottom;
-  _styleControl->setGeometry(area.width() - kControlsRight - style.width(), bottom - style.height(), style.width(),
-                             style.height());
-  _zoom->setGeometry(area.width() - kControlsRight - zoom.width() - (style.width() - zoom.width()) * 0,
-                     _styleControl->y() - kControlsGap - zoom.height(), zoom.width(), zoom.height());
-  _zoom->move(area.width() - kControlsRight - zoom.width(), _zoom->y());
+  const int bottom = area.height() - CoversLayout::kControlsBottom;
+  _styleControl->setGeometry(area.width() - CoversLayout::kControlsRight - style.width(),
+                             bottom - style.height(), style.width(), style.height());
+  _zoom->setGeometry(
+      area.width() - CoversLayout::kControlsRight - zoom.width() - (style.width() - zoom.width()) * 0,
+      _styleControl->y() - CoversLayout::kControlsGap - zoom.height(), zoom.width(), zoom.height());
+  _zoom->move(area.width() - CoversLayout::kControlsRight - zoom.width(), _zoom->y());
   _zoom->raise();
   _styleControl->raise();
   if (_empty->isVisible()) {

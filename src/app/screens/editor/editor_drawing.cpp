@@ -4,9 +4,9 @@
 #include <optional>
 
 #include "app/screens/editor/draw_screen.h"
-#include "app/screens/shell/root_navigator.h"
 #include "app/services/editor_page_bridge.h"
 #include "app/state/editor_core.h"
+#include "app/widgets/root_navigator.h"
 #include "app/widgets/theme_colors.h"
 
 namespace {

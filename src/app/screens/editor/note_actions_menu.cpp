@@ -7,7 +7,7 @@
 #include "app/api/corvel_client.h"
 #include "app/screens/editor/editor_pane.h"
 #include "app/screens/editor/note_info_popup.h"
-#include "app/screens/list/note_dialogs.h"
+#include "app/screens/shared/note_dialogs.h"
 #include "app/services/read_aloud.h"
 #include "app/state/editor_core.h"
 #include "app/state/note_commands.h"

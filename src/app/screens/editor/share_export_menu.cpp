@@ -3,7 +3,7 @@
 #include "app/api/corvel_client.h"
 #include "app/screens/editor/editor_pane.h"
 #include "app/screens/editor/share_links_sheet.h"
-#include "app/screens/list/note_dialogs.h"
+#include "app/screens/shared/note_dialogs.h"
 #include "app/services/action_screen.h"
 #include "app/services/portation.h"
 #include "app/state/editor_core.h"

@@ -3,7 +3,7 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
-#include "app/screens/list/note_dialogs.h"
+#include "app/screens/shared/note_dialogs.h"
 #include "app/services/media_links.h"
 #include "app/state/note_list_core.h"
 #include "app/widgets/note_list_frame.h"

@@ -10,8 +10,8 @@
 #include "app/api/api_exception.h"
 #include "app/api/corvel_client.h"
 #include "app/screens/onboarding/onboarding_parts.h"
-#include "app/screens/settings/settings_page.h"
 #include "app/util/server_address.h"
+#include "app/widgets/settings_page.h"
 #include "app/widgets/themed_button.h"
 
 using namespace OnboardingParts;

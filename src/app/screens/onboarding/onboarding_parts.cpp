@@ -6,22 +6,23 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPromise>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QPromise>
 #include <memory>
 #include <optional>
 
 #include "app/api/corvel_client.h"
+#include "app/screens/onboarding/onboarding_layout.h"
 #include "app/services/libraries.h"
 #include "app/util/futures.h"
-
-#include "app/screens/settings/settings_page.h"
-#include "app/screens/settings/settings_parts.h"
+#include "app/widgets/follow_theme.h"
 #include "app/widgets/icon_painter.h"
 #include "app/widgets/notice_area.h"
 #include "app/widgets/plain_label.h"
+#include "app/widgets/settings_page.h"
+#include "app/widgets/settings_parts.h"
 #include "app/widgets/theme_colors.h"
 #include "app/widgets/themed_button.h"
 #include "app/widgets/ui_font.h"
@@ -77,7 +78,7 @@ QLabel* text(const QString& value, double size, int weight, Tone tone, QWidget* 
   auto* l = plainLabel(value, parent);
   l->setWordWrap(true);
   l->setFont(uiFont(size, weight));
-  SettingsParts::followTheme(l, [l, tone] {
+  followTheme(l, [l, tone] {
     l->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(toneColor(tone).name(QColor::HexArgb)));
   });
   return l;
@@ -89,7 +90,7 @@ ThemedButton* filledButton(const QString& label, int height, QWidget* parent) {
   auto* b = new ThemedButton(label, ThemedButton::Kind::filled, parent);
   b->setFont(uiFont(14, 600));
   if (height > 0) b->setFixedHeight(height);
-  b->setMinimumWidth(96);
+  b->setMinimumWidth(OnboardingLayout::kButtonMinWidth);
   return b;
 }
 
@@ -103,8 +104,8 @@ QLineEdit* field(const QString& hint, QWidget* parent) {
   auto* f = new QLineEdit(parent);
   f->setPlaceholderText(hint);
   f->setFont(uiFont(14));
-  f->setMinimumHeight(40);
-  SettingsParts::followTheme(f, [f] {
+  f->setMinimumHeight(OnboardingLayout::kFieldMinHeight);
+  followTheme(f, [f] {
     const ThemeColors& t = ThemeColors::current();
     f->setStyleSheet(QStringLiteral("QLineEdit { color: %1; background: transparent; border: 1px solid %2;"
                                     " border-radius: 6px; padding: 6px 10px; }"
@@ -122,7 +123,7 @@ QLabel* errorBox(QWidget* parent) {
   box->setWordWrap(true);
   box->setFont(uiFont(13.5));
   box->hide();
-  SettingsParts::followTheme(box, [box] {
+  followTheme(box, [box] {
     const ThemeColors& t = ThemeColors::current();
     const QColor fill = t.errorContainer.isValid() ? t.errorContainer : t.error;
     const QColor ink = t.onErrorContainer.isValid() ? t.onErrorContainer : t.onError;
@@ -158,18 +159,18 @@ QWidget* commandBox(const QString& command, QWidget* parent) {
   copy->setAccessibleName(QStringLiteral("Copy"));
   copy->setCursor(Qt::PointingHandCursor);
   copy->setAutoRaise(true);
-  copy->setIconSize(QSize(18, 18));
+  copy->setIconSize(QSize(OnboardingLayout::kCopyIcon, OnboardingLayout::kCopyIcon));
   row->addWidget(copy, 0, Qt::AlignTop);
   QObject::connect(copy, &QToolButton::clicked, box, [box, command] {
     QGuiApplication::clipboard()->setText(command);
     snack(box, QStringLiteral("Copied"));
   });
-  SettingsParts::followTheme(box, [box, value, copy] {
+  followTheme(box, [box, value, copy] {
     const ThemeColors& t = ThemeColors::current();
     const QColor fill = t.surfaceContainerHighest.isValid() ? t.surfaceContainerHighest : t.surface;
     box->setStyleSheet(QStringLiteral("#commandBox { background: %1; border-radius: 8px; }").arg(fill.name()));
     value->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(t.onSurface.name()));
-    copy->setIcon(makeIcon(AppIcon::contentCopy, t.muted(), 18));
+    copy->setIcon(makeIcon(AppIcon::contentCopy, t.muted(), OnboardingLayout::kCopyIcon));
   });
   return box;
 }

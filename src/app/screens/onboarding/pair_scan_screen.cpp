@@ -16,13 +16,15 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "app/screens/onboarding/onboarding_layout.h"
 #include "app/screens/onboarding/onboarding_parts.h"
-#include "app/screens/settings/settings_page.h"
-#include "app/screens/settings/settings_parts.h"
-#include "app/screens/shell/server_link_dialog.h"
 #include "app/util/qr_code.h"
 #include "app/util/server_address.h"
+#include "app/widgets/follow_theme.h"
 #include "app/widgets/plain_label.h"
+#include "app/widgets/server_link_dialog.h"
+#include "app/widgets/settings_page.h"
+#include "app/widgets/settings_parts.h"
 #include "app/widgets/theme_colors.h"
 #include "app/widgets/ui_font.h"
 
@@ -39,14 +41,14 @@ QWidget* step(int number, const QString& body, QWidget* extra, QWidget* parent) 
   auto* row = new QHBoxLayout;
   row->setSpacing(0);
   QLabel* n = text(QString::number(number) + QLatin1Char('.'), 14, 700, Tone::primary, box);
-  n->setFixedWidth(30);
+  n->setFixedWidth(OnboardingLayout::kStepNumberWidth);
   n->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   row->addWidget(n, 0, Qt::AlignTop);
   row->addWidget(text(body, 14, 400, Tone::normal, box), 1);
   column->addLayout(row);
   if (extra) {
     auto* indent = new QHBoxLayout;
-    indent->setContentsMargins(30, 0, 0, 0);
+    indent->setContentsMargins(OnboardingLayout::kStepNumberWidth, 0, 0, 0);
     extra->setParent(box);
     indent->addWidget(extra, 0, Qt::AlignLeft);
     column->addLayout(indent);
@@ -62,7 +64,7 @@ QLabel* commandChip(const QString& command) {
   mono.setFamily(QStringLiteral("monospace"));
   mono.setStyleHint(QFont::Monospace);
   chip->setFont(mono);
-  SettingsParts::followTheme(chip, [chip] {
+  followTheme(chip, [chip] {
     const ThemeColors& t = ThemeColors::current();
     const QColor fill = t.surfaceContainerHighest.isValid() ? t.surfaceContainerHighest : t.surface;
     chip->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: 6px; padding: 4px 8px; }")
@@ -140,7 +142,7 @@ PairScanScreen::PairScanScreen(QWidget* parent) : QWidget(parent) {
   barColumn->addWidget(_error);
   static_cast<QVBoxLayout*>(layout())->addWidget(bar);
   bar->setAttribute(Qt::WA_StyledBackground);
-  SettingsParts::followTheme(bar, [bar] {
+  followTheme(bar, [bar] {
     bar->setStyleSheet(QStringLiteral("#pairLinkBar { background: %1; }").arg(ThemeColors::current().surface.name()));
   });
 

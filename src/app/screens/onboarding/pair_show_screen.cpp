@@ -10,12 +10,13 @@
 #include <memory>
 
 #include "app/api/corvel_client.h"
+#include "app/screens/onboarding/onboarding_layout.h"
 #include "app/screens/onboarding/onboarding_parts.h"
-#include "app/screens/settings/settings_page.h"
 #include "app/util/app_links.h"
 #include "app/util/qr_code.h"
 #include "app/widgets/busy_spinner.h"
 #include "app/widgets/plain_label.h"
+#include "app/widgets/settings_page.h"
 #include "app/widgets/theme_colors.h"
 
 using namespace OnboardingParts;
@@ -161,11 +162,13 @@ void PairShowScreen::showCode() {
   panel->setAccessibleName(QStringLiteral("Pairing code"));
   QPixmap code;
   code.loadFromData(_png, "PNG");
-  code.setDevicePixelRatio(code.width() / 260.0);
+  code.setDevicePixelRatio(code.width() / double(OnboardingLayout::kQrSide));
   panel->setPixmap(code);
-  panel->setFixedSize(260 + 32, 260 + 32);
+  panel->setFixedSize(OnboardingLayout::kQrSide + 2 * OnboardingLayout::kQrMargin,
+                      OnboardingLayout::kQrSide + 2 * OnboardingLayout::kQrMargin);
   panel->setAlignment(Qt::AlignCenter);
-  panel->setStyleSheet(QStringLiteral("QLabel { background: white; border-radius: 16px; padding: 16px; }"));
+  panel->setStyleSheet(QStringLiteral("QLabel { background: white; border-radius: 16px; padding: %1px; }")
+                           .arg(OnboardingLayout::kQrMargin));
   _body->addWidget(panel, 0, Qt::AlignHCenter);
   _body->addSpacing(20);
   auto centred = [&](const QString& words, double size, Tone tone, int spaceAfter) {

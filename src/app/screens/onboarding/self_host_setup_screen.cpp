@@ -10,11 +10,12 @@
 #include "app/api/corvel_client.h"
 #include "app/screens/onboarding/onboarding_parts.h"
 #include "app/screens/onboarding/pair_scan_screen.h"
-#include "app/screens/settings/settings_page.h"
-#include "app/screens/settings/settings_parts.h"
-#include "app/screens/shell/root_navigator.h"
 #include "app/widgets/busy_spinner.h"
+#include "app/widgets/follow_theme.h"
 #include "app/widgets/icon_painter.h"
+#include "app/widgets/root_navigator.h"
+#include "app/widgets/settings_page.h"
+#include "app/widgets/settings_parts.h"
 #include "app/widgets/theme_colors.h"
 
 using namespace OnboardingParts;
@@ -52,7 +53,7 @@ QWidget* hostChip(const QString& host, QWidget* parent) {
   value->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
   texts->addWidget(value);
   row->addLayout(texts, 1);
-  SettingsParts::followTheme(chip, [chip] {
+  followTheme(chip, [chip] {
     const ThemeColors& t = ThemeColors::current();
     const QColor fill = t.surfaceContainerHighest.isValid() ? t.surfaceContainerHighest : t.surface;
     chip->setStyleSheet(QStringLiteral("#hostChip { background: %1; border-radius: 8px; }").arg(fill.name()));

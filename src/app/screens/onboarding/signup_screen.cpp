@@ -13,13 +13,14 @@
 #include "app/api/api_exception.h"
 #include "app/api/corvel_client.h"
 #include "app/api/unauthorized.h"
+#include "app/screens/onboarding/onboarding_layout.h"
 #include "app/screens/onboarding/onboarding_parts.h"
-#include "app/screens/settings/settings_page.h"
-#include "app/screens/settings/settings_parts.h"
 #include "app/util/futures.h"
 #include "app/widgets/busy_spinner.h"
+#include "app/widgets/follow_theme.h"
 #include "app/widgets/icon_painter.h"
 #include "app/widgets/plain_label.h"
+#include "app/widgets/settings_page.h"
 #include "app/widgets/theme_colors.h"
 #include "app/widgets/themed_button.h"
 
@@ -88,7 +89,7 @@ QWidget* SignupScreen::formBody() {
   row->addWidget(spinner);
   _statusIcon = plainLabel(body);
   _statusIcon->setObjectName(QStringLiteral("signupHandleStatus"));
-  _statusIcon->setFixedSize(20, 20);
+  _statusIcon->setFixedSize(OnboardingLayout::kStatusIcon, OnboardingLayout::kStatusIcon);
   row->addWidget(_statusIcon);
   l->addLayout(row);
   l->addSpacing(4);
@@ -163,11 +164,11 @@ QWidget* SignupScreen::verifyBody() {
   _verification->setFont(big);
   // The field's style sheet, and the app's one under it, set a font size of their own,
   // which wins over setFont: the code's size goes into the sheet after them.
-  SettingsParts::followTheme(_verification, [v = _verification] {
+  followTheme(_verification, [v = _verification] {
     v->setStyleSheet(v->styleSheet() +
                      QStringLiteral("QLineEdit { font-size: 22px; font-weight: 700; letter-spacing: 6px; }"));
   });
-  _verification->setMinimumHeight(52);
+  _verification->setMinimumHeight(OnboardingLayout::kVerificationMinHeight);
   _verification->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,8}")), _verification));
   l->addWidget(_verification);
   l->addSpacing(16);

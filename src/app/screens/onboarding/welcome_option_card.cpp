@@ -5,14 +5,15 @@
 #include <QPainterPath>
 #include <cmath>
 
+#include "app/screens/onboarding/onboarding_layout.h"
 #include "app/widgets/icon_painter.h"
 #include "app/widgets/theme_colors.h"
 #include "app/widgets/ui_font.h"
 
 namespace {
-constexpr int kMargin = 16;
-constexpr int kIcon = 26;
-constexpr int kChevron = 18;
+using OnboardingLayout::kOptionChevron;
+using OnboardingLayout::kOptionIcon;
+using OnboardingLayout::kOptionMargin;
 QFont titleFont() { return uiFont(15, 600); }
 QFont subtitleFont() { return uiFont(12.5); }
 QFont badgeFont() { return uiFont(11, 600); }
@@ -34,21 +35,28 @@ WelcomeOptionCard::WelcomeOptionCard(AppIcon icon, const QString& title, const Q
 }
 
 QRectF WelcomeOptionCard::subtitleRect(int width) const {
-  const double left = kMargin + kIcon + 14;
-  const double right = width - kMargin - kChevron - 8;
+  const double left = kOptionMargin + kOptionIcon + 14;
+  const double right = width - kOptionMargin - kOptionChevron - 8;
   const QFontMetricsF title(titleFont());
-  const double top = kMargin + std::max(title.height(), _recommended ? QFontMetricsF(badgeFont()).height() + 4 : 0.0) + 3;
+  const double top = kOptionMargin +
+                     std::max(title.height(), _recommended ? QFontMetricsF(badgeFont()).height() + 4 : 0.0) +
+                     3;
   const QRectF bound = QFontMetricsF(subtitleFont())
                            .boundingRect(QRectF(0, 0, std::max(40.0, right - left), 10000), Qt::TextWordWrap, _subtitle);
   return QRectF(left, top, std::max(40.0, right - left), bound.height());
 }
 
 int WelcomeOptionCard::heightForWidth(int width) const {
-  return int(std::ceil(subtitleRect(width).bottom() + kMargin));
+  return int(std::ceil(subtitleRect(width).bottom() + kOptionMargin));
 }
 
-QSize WelcomeOptionCard::sizeHint() const { return QSize(400, heightForWidth(400)); }
-QSize WelcomeOptionCard::minimumSizeHint() const { return QSize(240, heightForWidth(240)); }
+QSize WelcomeOptionCard::sizeHint() const {
+  return QSize(OnboardingLayout::kOptionPreferredWidth,
+               heightForWidth(OnboardingLayout::kOptionPreferredWidth));
+}
+QSize WelcomeOptionCard::minimumSizeHint() const {
+  return QSize(OnboardingLayout::kOptionMinimumWidth, heightForWidth(OnboardingLayout::kOptionMinimumWidth));
+}
 
 void WelcomeOptionCard::paintEvent(QPaintEvent*) {
   const ThemeColors& t = ThemeColors::current();
@@ -66,16 +74,18 @@ void WelcomeOptionCard::paintEvent(QPaintEvent*) {
   }
   p.setOpacity(isEnabled() ? 1.0 : 0.5);
   const QRectF sub = subtitleRect(width());
-  paintIcon(p, QRectF(kMargin, (height() - kIcon) / 2.0, kIcon, kIcon), _icon, t.primary);
+  paintIcon(p, QRectF(kOptionMargin, (height() - kOptionIcon) / 2.0, kOptionIcon, kOptionIcon), _icon,
+            t.primary);
   const QFontMetricsF tm(titleFont());
   p.setFont(titleFont());
   p.setPen(t.onSurface);
   const QString title = tm.elidedText(text(), Qt::ElideRight, sub.width() - (_recommended ? 110 : 0));
-  p.drawText(QPointF(sub.left(), kMargin + tm.ascent()), title);
+  p.drawText(QPointF(sub.left(), kOptionMargin + tm.ascent()), title);
   if (_recommended) {
     const QFontMetricsF bm(badgeFont());
-    const QRectF badge(sub.left() + tm.horizontalAdvance(title) + 8, kMargin + (tm.height() - bm.height() - 4) / 2,
-                       bm.horizontalAdvance(kBadge) + 14, bm.height() + 4);
+    const QRectF badge(sub.left() + tm.horizontalAdvance(title) + 8,
+                       kOptionMargin + (tm.height() - bm.height() - 4) / 2, bm.horizontalAdvance(kBadge) + 14,
+                       bm.height() + 4);
     QPainterPath pill;
     pill.addRoundedRect(badge, badge.height() / 2, badge.height() / 2);
     // The theme has no primary-container role: the badge takes the primary colour.
@@ -87,6 +97,8 @@ void WelcomeOptionCard::paintEvent(QPaintEvent*) {
   p.setFont(subtitleFont());
   p.setPen(t.muted());
   p.drawText(sub, Qt::TextWordWrap, _subtitle);
-  paintIcon(p, QRectF(width() - kMargin - kChevron, (height() - kChevron) / 2.0, kChevron, kChevron),
+  paintIcon(p,
+            QRectF(width() - kOptionMargin - kOptionChevron, (height() - kOptionChevron) / 2.0,
+                   kOptionChevron, kOptionChevron),
             AppIcon::chevronRight, t.muted());
 }

@@ -10,19 +10,21 @@
 #include "app/api/corvel_client.h"
 #include "app/data/local_store.h"
 #include "app/screens/onboarding/claim_screen.h"
+#include "app/screens/onboarding/onboarding_layout.h"
 #include "app/screens/onboarding/onboarding_parts.h"
 #include "app/screens/onboarding/pair_scan_screen.h"
 #include "app/screens/onboarding/self_host_setup_screen.h"
 #include "app/screens/onboarding/signup_screen.h"
 #include "app/screens/onboarding/welcome_option_card.h"
-#include "app/screens/settings/settings_parts.h"
-#include "app/screens/shell/root_navigator.h"
 #include "app/services/app_prefs.h"
 #include "app/services/note_templates.h"
 #include "app/util/app_info.h"
 #include "app/util/assets.h"
 #include "app/widgets/accessible_role.h"
+#include "app/widgets/follow_theme.h"
 #include "app/widgets/plain_label.h"
+#include "app/widgets/root_navigator.h"
+#include "app/widgets/settings_parts.h"
 #include "app/widgets/theme_colors.h"
 #include "app/widgets/ui_font.h"
 
@@ -62,9 +64,10 @@ WelcomeScreen::WelcomeScreen(CorvelClient* client, std::shared_ptr<LocalStore> s
   outer->addWidget(scroll);
   auto* page = new FitPage;
   auto* centre = new QHBoxLayout(page);
-  centre->setContentsMargins(28, 32, 28, 32);
+  centre->setContentsMargins(OnboardingLayout::kWelcomeInsetX, OnboardingLayout::kWelcomeInsetY,
+                             OnboardingLayout::kWelcomeInsetX, OnboardingLayout::kWelcomeInsetY);
   auto* holder = new QWidget(page);
-  holder->setMaximumWidth(440);
+  holder->setMaximumWidth(OnboardingLayout::kWelcomeMaxWidth);
   centre->addWidget(holder, 1, Qt::AlignHCenter | Qt::AlignVCenter);
   auto* l = new QVBoxLayout(holder);
   l->setContentsMargins(0, 0, 0, 0);
@@ -87,7 +90,7 @@ WelcomeScreen::WelcomeScreen(CorvelClient* client, std::shared_ptr<LocalStore> s
   name->setFont(uiFont(28, 600, -0.5));
   name->setAlignment(Qt::AlignHCenter);
   name->setTextFormat(Qt::RichText);
-  SettingsParts::followTheme(name, [name] {
+  followTheme(name, [name] {
     const ThemeColors& t = ThemeColors::current();
     name->setText(QStringLiteral("<span style='color:%1'>%2</span><span style='color:%3'>%4</span>")
                       .arg(t.onSurface.name(), QString::fromLatin1(AppInfo::kProductName).toHtmlEscaped(),

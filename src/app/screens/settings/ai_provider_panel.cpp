@@ -9,12 +9,14 @@
 #include <QVBoxLayout>
 
 #include "app/api/corvel_client.h"
-#include "app/screens/settings/settings_parts.h"
+#include "app/screens/settings/settings_layout.h"
 #include "app/util/futures.h"
 #include "app/util/json_text.h"
 #include "app/widgets/busy_spinner.h"
+#include "app/widgets/follow_theme.h"
 #include "app/widgets/icon_painter.h"
 #include "app/widgets/plain_label.h"
+#include "app/widgets/settings_parts.h"
 #include "app/widgets/theme_colors.h"
 #include "app/widgets/ui_font.h"
 
@@ -101,7 +103,7 @@ AiProviderPanel::AiProviderPanel(CorvelClient* client, Texts texts, Calls calls,
   _form = buildForm();
   column->addWidget(_form);
 
-  SettingsParts::followTheme(this, [this, spinner] {
+  followTheme(this, [this, spinner] {
     spinner->setColor(ThemeColors::current().primary);
     render();
   });
@@ -155,7 +157,7 @@ QWidget* AiProviderPanel::buildForm() {
     edit->setObjectName(name);
     edit->setAccessibleName(label);
     edit->setFont(uiFont(13.5));
-    edit->setMinimumHeight(36);
+    edit->setMinimumHeight(SettingsLayout::kControlHeight);
     caption->setBuddy(edit);
     column->addWidget(edit);
     if (!helper.isEmpty()) {

@@ -9,11 +9,12 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-#include "app/api/corvel_client.h"
-#include "app/api/unauthorized.h"
 #include "app/screens/settings/data_parts.h"
-#include "app/screens/settings/settings_parts.h"
+#include "app/screens/settings/settings_layout.h"
+#include "app/state/backup_settings_controller.h"
 #include "app/widgets/busy_spinner.h"
+#include "app/widgets/follow_theme.h"
+#include "app/widgets/settings_parts.h"
 #include "app/widgets/theme_colors.h"
 
 using DataParts::Tone;
@@ -36,7 +37,24 @@ QString helpText(Provider p) {
 }  // namespace
 
 BackupSettingsScreen::BackupSettingsScreen(CorvelClient* client, QWidget* parent)
-    : SettingsPage(QStringLiteral("Backups"), parent), _client(client) {
+    : SettingsPage(QStringLiteral("Backups"), parent), _backups(new BackupSettingsController(client, this)) {
+  connect(_backups, &BackupSettingsController::loaded, this, [this](const BackupConfigForm& form) {
+    _loaded = form;
+    showForm();
+  });
+  connect(_backups, &BackupSettingsController::loadFailed, this, [this](const QString& message) {
+    _loadError->setText(message);
+    _stack->setCurrentIndex(1);
+  });
+  connect(_backups, &BackupSettingsController::saved, this, [this] {
+    DataParts::notify(this, QStringLiteral("Backup settings saved"));
+    close();
+  });
+  connect(_backups, &BackupSettingsController::saveFailed, this, [this] {
+    _saveButton->setEnabled(true);
+    _saveButton->setText(QStringLiteral("Save"));
+    DataParts::notify(this, QStringLiteral("Could not save backup settings."));
+  });
   _stack = new QStackedWidget;
   auto* loading = new QWidget;
   auto* lcol = new QVBoxLayout(loading);
@@ -83,12 +101,12 @@ BackupSettingsScreen::BackupSettingsScreen(CorvelClient* client, QWidget* parent
   for (const auto& [p, label] : choices) {
     auto* b = new QPushButton(label, _formPage);
     b->setCheckable(true);
-    b->setMinimumHeight(36);
+    b->setMinimumHeight(SettingsLayout::kControlHeight);
     b->setCursor(Qt::PointingHandCursor);
     b->setObjectName(QStringLiteral("provider_") + BackupConfigForm::providerName(p));
     _providers->addButton(b, int(p));
     segments->addWidget(b, 1);
-    SettingsParts::followTheme(b, [b] {
+    followTheme(b, [b] {
       const ThemeColors& t = ThemeColors::current();
       b->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: 1px solid %2; "
                                       "padding: 6px; } QPushButton:checked { background: %3; }")
@@ -161,9 +179,9 @@ BackupSettingsScreen::BackupSettingsScreen(CorvelClient* client, QWidget* parent
 QLineEdit* BackupSettingsScreen::field(const QString& objectName, QWidget* parent) {
   auto* e = new QLineEdit(parent);
   e->setObjectName(objectName);
-  e->setMinimumHeight(36);
+  e->setMinimumHeight(SettingsLayout::kControlHeight);
   e->setInputMethodHints(Qt::ImhNoAutoUppercase | Qt::ImhNoPredictiveText);
-  SettingsParts::followTheme(e, [e] {
+  followTheme(e, [e] {
     const ThemeColors& t = ThemeColors::current();
     e->setStyleSheet(QStringLiteral("QLineEdit { color: %1; background: transparent; border: 1px solid %2;"
                                     " border-radius: %3px; padding: 4px 8px; }")
@@ -175,21 +193,7 @@ QLineEdit* BackupSettingsScreen::field(const QString& objectName, QWidget* paren
 
 void BackupSettingsScreen::load() {
   _stack->setCurrentIndex(0);
-  _client->getBackupConfig()
-      .then(this,
-            [this](const Json& document) {
-              _loaded = BackupConfigForm::fromDocument(document);
-              showForm();
-            })
-      .onFailed(this,
-                [this](const Unauthorized&) {
-                  _loadError->setText(QStringLiteral("Unauthorized — a write token is required."));
-                  _stack->setCurrentIndex(1);
-                })
-      .onFailed(this, [this](const std::exception&) {
-        _loadError->setText(QStringLiteral("Could not load backup settings."));
-        _stack->setCurrentIndex(1);
-      });
+  _backups->load();
 }
 
 void BackupSettingsScreen::showForm() {
@@ -245,20 +249,8 @@ void BackupSettingsScreen::selectProvider(Provider provider) {
 }
 
 void BackupSettingsScreen::save() {
-  if (_saving) return;
-  _saving = true;
+  if (_backups->saving()) return;
   _saveButton->setEnabled(false);
   _saveButton->setText(QStringLiteral("Saving…"));
-  _client->setBackupConfig(form().toDocument())
-      .then(this,
-            [this] {
-              DataParts::notify(this, QStringLiteral("Backup settings saved"));
-              close();
-            })
-      .onFailed(this, [this](const std::exception&) {
-        _saving = false;
-        _saveButton->setEnabled(true);
-        _saveButton->setText(QStringLiteral("Save"));
-        DataParts::notify(this, QStringLiteral("Could not save backup settings."));
-      });
+  _backups->save(form());
 }

@@ -1,8 +1,9 @@
 #pragma once
 
-#include "app/screens/settings/settings_page.h"
 #include "app/state/backup_config_form.h"
+#include "app/widgets/settings_page.h"
 
+class BackupSettingsController;
 class CorvelClient;
 class QButtonGroup;
 class QCheckBox;
@@ -30,9 +31,8 @@ class BackupSettingsScreen : public SettingsPage {
   void showProvider();
   QLineEdit* field(const QString& objectName, QWidget* parent);
 
-  CorvelClient* _client;
+  BackupSettingsController* _backups;
   BackupConfigForm _loaded;
-  bool _saving = false;
 
   QStackedWidget* _stack = nullptr;
   QLabel* _loadError = nullptr;

@@ -6,18 +6,20 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/screens/settings/settings_parts.h"
-#include "app/screens/shell/root_navigator.h"
+#include "app/screens/settings/settings_layout.h"
 #include "app/state/notice.h"
 #include "app/widgets/dialog_card.h"
+#include "app/widgets/follow_theme.h"
+#include "app/widgets/icon_painter.h"
 #include "app/widgets/modal_layer.h"
 #include "app/widgets/notice_area.h"
-#include "platform/pickers.h"
-#include "platform/stand_ins.h"
-#include "app/widgets/icon_painter.h"
 #include "app/widgets/plain_label.h"
+#include "app/widgets/root_navigator.h"
+#include "app/widgets/settings_parts.h"
 #include "app/widgets/theme_colors.h"
 #include "app/widgets/ui_font.h"
+#include "platform/pickers.h"
+#include "platform/stand_ins.h"
 
 namespace DataParts {
 
@@ -62,7 +64,7 @@ class IconBox : public QWidget {
  public:
   IconBox(AppIcon icon, Tone tone, int size, QWidget* parent) : QWidget(parent), _icon(icon), _tone(tone) {
     setFixedSize(size, size);
-    SettingsParts::followTheme(this, [this] { update(); });
+    followTheme(this, [this] { update(); });
   }
 
  protected:
@@ -83,7 +85,7 @@ QLabel* line(const QString& text, double pixels, int weight, Tone tone, QWidget*
   l->setFont(uiFont(pixels, weight));
   l->setWordWrap(true);
   l->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  SettingsParts::followTheme(l, [l, tone] {
+  followTheme(l, [l, tone] {
     l->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(colour(tone).name(QColor::HexArgb)));
   });
   return l;
@@ -93,8 +95,8 @@ QPushButton* button(const QString& text, Look look, std::optional<AppIcon> icon,
   auto* b = new QPushButton(text, parent);
   b->setCursor(Qt::PointingHandCursor);
   b->setFont(uiFont(13.5, 600));
-  b->setMinimumHeight(36);
-  SettingsParts::followTheme(b, [b, look, icon] {
+  b->setMinimumHeight(SettingsLayout::kControlHeight);
+  followTheme(b, [b, look, icon] {
     const ThemeColors& t = ThemeColors::current();
     QColor fg = t.primary, bg = Qt::transparent, border = Qt::transparent;
     switch (look) {
@@ -135,7 +137,7 @@ QPushButton* button(const QString& text, Look look, std::optional<AppIcon> icon,
 
 Frame::Frame(QWidget* parent, int padding) : QFrame(parent) {
   setContentsMargins(padding, padding, padding, padding);
-  SettingsParts::followTheme(this, [this] { update(); });
+  followTheme(this, [this] { update(); });
 }
 
 void Frame::setBorder(std::optional<Tone> tone, double width) {

@@ -14,11 +14,13 @@
 
 #include "app/api/backup_download.h"
 #include "app/screens/settings/data_parts.h"
+#include "app/screens/settings/settings_layout.h"
 #include "app/state/dialog_folders.h"
-#include "app/screens/settings/settings_parts.h"
 #include "app/util/human_bytes.h"
 #include "app/util/time_utils.h"
 #include "app/widgets/busy_spinner.h"
+#include "app/widgets/follow_theme.h"
+#include "app/widgets/settings_parts.h"
 #include "app/widgets/theme_colors.h"
 
 using DataParts::Tone;
@@ -53,7 +55,7 @@ QProgressBar* bar(int height, QWidget* parent) {
   auto* b = new QProgressBar(parent);
   b->setTextVisible(false);
   b->setFixedHeight(height);
-  SettingsParts::followTheme(b, [b, height] {
+  followTheme(b, [b, height] {
     const ThemeColors& t = ThemeColors::current();
     b->setStyleSheet(QStringLiteral("QProgressBar { background: %1; border: none; border-radius: %3px; }"
                                     "QProgressBar::chunk { background: %2; border-radius: %3px; }")
@@ -135,7 +137,7 @@ DownloadPrepareCard::DownloadPrepareCard(CorvelClient* client, PrepareKind kind,
   rcol->addLayout(fileRow);
   rcol->addSpacing(14);
   _downloadButton = DataParts::button(QStringLiteral("Download"), DataParts::Look::filled, AppIcon::arrowDown, ready);
-  _downloadButton->setMinimumHeight(48);
+  _downloadButton->setMinimumHeight(SettingsLayout::kTallButtonHeight);
   connect(_downloadButton, &QPushButton::clicked, this, &DownloadPrepareCard::startDownload);
   rcol->addWidget(_downloadButton);
   _progressRow = new QWidget(ready);

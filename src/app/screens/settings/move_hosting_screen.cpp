@@ -7,12 +7,12 @@
 #include <QVBoxLayout>
 
 #include "app/api/corvel_client.h"
-#include "app/screens/onboarding/self_host_setup_screen.h"
-#include "app/screens/onboarding/signup_screen.h"
 #include "app/screens/settings/data_parts.h"
 #include "app/screens/settings/download_prepare_card.h"
 #include "app/screens/settings/restore_import_screen.h"
-#include "app/screens/settings/settings_parts.h"
+#include "app/widgets/follow_theme.h"
+#include "app/widgets/screen_routes.h"
+#include "app/widgets/settings_parts.h"
 #include "app/widgets/theme_colors.h"
 #include "app/widgets/ui_font.h"
 
@@ -24,7 +24,7 @@ class StepNumber : public QWidget {
  public:
   StepNumber(int n, QWidget* parent) : QWidget(parent), _n(n) {
     setFixedSize(26, 26);
-    SettingsParts::followTheme(this, [this] { update(); });
+    followTheme(this, [this] { update(); });
   }
 
  protected:
@@ -150,8 +150,8 @@ MoveHostingScreen::MoveHostingScreen(CorvelClient* client, bool toCloud, std::fu
 }
 
 void MoveHostingScreen::openNewHome() {
-  QWidget* page = _toCloud ? static_cast<QWidget*>(new SignupScreen(_client, _onConfigChanged))
-                           : static_cast<QWidget*>(new SelfHostSetupScreen(_client, _onConfigChanged));
+  ScreenRoutes& routes = ScreenRoutes::current();
+  QWidget* page = _toCloud ? routes.signup(_client, _onConfigChanged) : routes.selfHostSetup(_client, _onConfigChanged);
   DataParts::pushPage(this, page);
 }
 

@@ -3,7 +3,7 @@
 #include <QPointer>
 #include <functional>
 
-#include "app/screens/settings/settings_page.h"
+#include "app/widgets/settings_page.h"
 
 class CorvelClient;
 class QLabel;

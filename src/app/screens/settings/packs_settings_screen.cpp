@@ -13,10 +13,12 @@
 #include "app/api/corvel_client.h"
 #include "app/api/json_counts.h"
 #include "app/screens/settings/data_parts.h"
-#include "app/screens/settings/settings_parts.h"
+#include "app/screens/settings/settings_layout.h"
 #include "app/util/count_texts.h"
 #include "app/widgets/busy_spinner.h"
+#include "app/widgets/follow_theme.h"
 #include "app/widgets/icon_painter.h"
+#include "app/widgets/settings_parts.h"
 #include "app/widgets/theme_colors.h"
 #include "app/widgets/ui_font.h"
 
@@ -76,9 +78,9 @@ PacksSettingsScreen::PacksSettingsScreen(CorvelClient* client, QWidget* parent)
   _search->setObjectName(QStringLiteral("packSearch"));
   _search->setPlaceholderText(QStringLiteral("Search packs"));
   _search->setClearButtonEnabled(true);
-  _search->setMinimumHeight(36);
+  _search->setMinimumHeight(SettingsLayout::kControlHeight);
   QAction* lens = _search->addAction(QIcon(), QLineEdit::LeadingPosition);
-  SettingsParts::followTheme(_search, [s = _search, lens] {
+  followTheme(_search, [s = _search, lens] {
     const ThemeColors& t = ThemeColors::current();
     lens->setIcon(makeIcon(AppIcon::search, t.muted(), 18));
     s->setStyleSheet(QStringLiteral("QLineEdit { color: %1; background: transparent; border: 1px solid %2;"

@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "app/api/api_json.h"
-#include "app/screens/settings/settings_page.h"
+#include "app/widgets/settings_page.h"
 
 class CorvelClient;
 class QLabel;

@@ -8,13 +8,14 @@
 #include "app/api/api_exception.h"
 #include "app/api/corvel_client.h"
 #include "app/api/unauthorized.h"
-#include "app/screens/settings/settings_parts.h"
-#include "app/widgets/plain_label.h"
-#include "app/widgets/themed_button.h"
 #include "app/screens/settings/site_form_field.h"
 #include "app/util/json_text.h"
 #include "app/widgets/busy_spinner.h"
+#include "app/widgets/follow_theme.h"
+#include "app/widgets/plain_label.h"
+#include "app/widgets/settings_parts.h"
 #include "app/widgets/theme_colors.h"
+#include "app/widgets/themed_button.h"
 #include "app/widgets/ui_font.h"
 
 namespace {
@@ -85,7 +86,7 @@ ProfileFields::ProfileFields(CorvelClient* client, QWidget* parent) : QWidget(pa
   column->addWidget(_statusLabel);
   _stack->addWidget(form);
 
-  SettingsParts::followTheme(this, [this] {
+  followTheme(this, [this] {
     const ThemeColors& t = ThemeColors::current();
     _spinner->setColor(t.primary);
     _statusLabel->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(t.muted().name(QColor::HexArgb)));

@@ -14,9 +14,10 @@
 #include "app/api/restore_upload.h"
 #include "app/api/unauthorized.h"
 #include "app/screens/settings/data_parts.h"
-#include "app/screens/settings/settings_parts.h"
 #include "app/util/count_texts.h"
 #include "app/widgets/busy_spinner.h"
+#include "app/widgets/follow_theme.h"
+#include "app/widgets/settings_parts.h"
 #include "app/widgets/theme_colors.h"
 
 using DataParts::Tone;
@@ -48,7 +49,7 @@ DataParts::Frame* actionCard(const QString& tag, Tone accent, AppIcon icon, cons
   head->addWidget(DataParts::iconLabel(icon, accent, 20, card));
   auto* chip = DataParts::line(tag, 10, 700, accent, card);
   chip->setWordWrap(false);
-  SettingsParts::followTheme(chip, [chip, accent] {
+  followTheme(chip, [chip, accent] {
     chip->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 4px; padding: 3px 8px;")
                             .arg(DataParts::colour(accent).name(QColor::HexArgb),
                                  withAlpha(DataParts::colour(accent), 0.15).name(QColor::HexArgb)));
@@ -115,7 +116,7 @@ RestoreImportScreen::RestoreImportScreen(CorvelClient* client, bool emphasis, QW
   _uploadBar->setRange(0, 1000);
   _uploadBar->setTextVisible(false);
   _uploadBar->setFixedHeight(8);
-  SettingsParts::followTheme(_uploadBar, [bar = _uploadBar] {
+  followTheme(_uploadBar, [bar = _uploadBar] {
     const ThemeColors& t = ThemeColors::current();
     bar->setStyleSheet(QStringLiteral("QProgressBar { background: %1; border: none; border-radius: 4px; }"
                                       "QProgressBar::chunk { background: %2; border-radius: 4px; }")

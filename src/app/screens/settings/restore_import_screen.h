@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "app/screens/settings/settings_page.h"
+#include "app/widgets/settings_page.h"
 
 class CorvelClient;
 class QLabel;

@@ -9,12 +9,12 @@
 
 #include "app/api/corvel_client.h"
 #include "app/screens/settings/connect_agent_screen.h"
-#include "app/screens/settings/copy_field.h"
 #include "app/screens/settings/settings_context.h"
-#include "app/screens/settings/settings_parts.h"
 #include "app/screens/settings/settings_token_list.h"
+#include "app/widgets/copy_field.h"
 #include "app/widgets/dialog_card.h"
 #include "app/widgets/modal_layer.h"
+#include "app/widgets/settings_parts.h"
 #include "app/widgets/theme_colors.h"
 
 using namespace SettingsParts;

@@ -9,10 +9,12 @@
 #include "app/screens/settings/ai_provider_panel.h"
 #include "app/screens/settings/embedding_settings.h"
 #include "app/screens/settings/settings_context.h"
-#include "app/screens/settings/settings_page.h"
-#include "app/screens/settings/settings_parts.h"
+#include "app/screens/settings/settings_layout.h"
 #include "app/services/app_prefs.h"
+#include "app/widgets/follow_theme.h"
 #include "app/widgets/plain_label.h"
+#include "app/widgets/settings_page.h"
+#include "app/widgets/settings_parts.h"
 #include "app/widgets/theme_colors.h"
 #include "app/widgets/ui_font.h"
 
@@ -89,7 +91,7 @@ QWidget* voiceRow(QWidget* parent) {
   QObject::connect(choice, &QComboBox::activated, choice, [choice](int index) {
     AppPrefs::setReadAloudVoice(choice->itemData(index).toString());
   });
-  SettingsParts::followTheme(row, [word, choice] {
+  followTheme(row, [word, choice] {
     const ThemeColors& t = ThemeColors::current();
     word->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(t.onSurface.name(QColor::HexArgb)));
     choice->setStyleSheet(
@@ -158,7 +160,7 @@ void SettingsAiSection::pushFeature(const QString& title, std::function<QWidget*
   auto* row = new QHBoxLayout(holder);
   row->setContentsMargins(0, 0, 0, 0);
   QWidget* body = build();
-  body->setMaximumWidth(620);
+  body->setMaximumWidth(SettingsLayout::kContentMaxWidth);
   body->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   // No alignment on the body: an aligned item is measured at one width and laid out at
   // another, which cuts its wrapped texts short. The stretch takes the width beyond 620.

@@ -3,10 +3,10 @@
 #include <QWidget>
 
 #include "app/api/corvel_client.h"
-#include "app/screens/shell/root_navigator.h"
 #include "app/state/notice.h"
 #include "app/util/app_info.h"
 #include "app/widgets/notice_area.h"
+#include "app/widgets/root_navigator.h"
 
 SettingsContext::SettingsContext(CorvelClient* client, SyncEngine* engine, std::function<void()> onConfigChanged,
                                  QWidget* screen)

@@ -7,7 +7,7 @@
 #include "app/screens/settings/move_hosting_screen.h"
 #include "app/screens/settings/restore_import_screen.h"
 #include "app/screens/settings/settings_context.h"
-#include "app/screens/settings/settings_parts.h"
+#include "app/widgets/settings_parts.h"
 
 SettingsDataSection::SettingsDataSection(SettingsContext* ctx, QWidget* parent) : QWidget(parent), _ctx(ctx) {
   auto* column = new QVBoxLayout(this);

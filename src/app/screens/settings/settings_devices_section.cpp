@@ -4,10 +4,10 @@
 #include <QVBoxLayout>
 
 #include "app/api/corvel_client.h"
-#include "app/screens/onboarding/pair_show_screen.h"
 #include "app/screens/settings/settings_context.h"
-#include "app/screens/settings/settings_parts.h"
 #include "app/screens/settings/settings_token_list.h"
+#include "app/widgets/screen_routes.h"
+#include "app/widgets/settings_parts.h"
 
 using namespace SettingsParts;
 
@@ -31,4 +31,4 @@ SettingsDevicesSection::SettingsDevicesSection(SettingsContext* ctx, QWidget* pa
   column->addWidget(new SettingsTokenList(ctx, SettingsTokenList::Kind::devices, this));
 }
 
-void SettingsDevicesSection::showPairingCode(SettingsContext* ctx) { ctx->push(new PairShowScreen(ctx->client())); }
+void SettingsDevicesSection::showPairingCode(SettingsContext* ctx) { ctx->push(ScreenRoutes::current().pairShow(ctx->client())); }

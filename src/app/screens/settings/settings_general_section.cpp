@@ -8,7 +8,6 @@
 #include <QVBoxLayout>
 
 #include "app/screens/settings/settings_context.h"
-#include "app/screens/settings/settings_parts.h"
 #include "app/screens/settings/settings_pref_row.h"
 #include "app/screens/settings/sharing_toggle.h"
 #include "app/screens/settings/theme_gallery.h"
@@ -19,7 +18,9 @@
 #include "app/util/assets.h"
 #include "app/util/note_row_text.h"
 #include "app/util/theme_data.h"
+#include "app/widgets/follow_theme.h"
 #include "app/widgets/plain_label.h"
+#include "app/widgets/settings_parts.h"
 #include "app/widgets/theme_colors.h"
 #include "app/widgets/ui_font.h"
 
@@ -125,7 +126,7 @@ QWidget* SettingsGeneralSection::brandHeader() {
   name->setFont(uiFont(20, 700, -0.3));
   name->setAttribute(Qt::WA_TransparentForMouseEvents);
   name->setTextFormat(Qt::RichText);
-  SettingsParts::followTheme(name, [name] {
+  followTheme(name, [name] {
     const ThemeColors& t = ThemeColors::current();
     name->setText(QStringLiteral("<span style=\"color:%1\">%2</span><span style=\"color:%3\">%4</span>")
                       .arg(t.onSurface.name(), QString::fromLatin1(AppInfo::kProductName), t.primary.name(),
@@ -136,7 +137,7 @@ QWidget* SettingsGeneralSection::brandHeader() {
   _versions->setObjectName(QStringLiteral("brandVersions"));
   _versions->setFont(uiFont(12));
   _versions->setAttribute(Qt::WA_TransparentForMouseEvents);
-  SettingsParts::followTheme(_versions, [this] {
+  followTheme(_versions, [this] {
     _versions->setStyleSheet(QStringLiteral("color: %1; background: transparent; margin-top: 4px;")
                                  .arg(ThemeColors::current().muted().name()));
   });

@@ -11,24 +11,25 @@
 #include "app/api/corvel_client.h"
 #include "app/api/sync_engine.h"
 #include "app/api/unauthorized.h"
-#include "app/screens/onboarding/pair_scan_screen.h"
-#include "app/screens/onboarding/self_host_setup_screen.h"
-#include "app/screens/onboarding/signup_screen.h"
-#include "app/screens/settings/copy_field.h"
 #include "app/screens/settings/settings_context.h"
 #include "app/screens/settings/settings_devices_section.h"
+#include "app/screens/settings/settings_layout.h"
 #include "app/screens/settings/settings_libraries_panel.h"
-#include "app/screens/settings/settings_parts.h"
 #include "app/services/corvel_library.h"
 #include "app/services/libraries.h"
 #include "app/state/hosting_mode_store.h"
+#include "app/util/app_links.h"
 #include "app/util/time_utils.h"
+#include "app/widgets/copy_field.h"
+#include "app/widgets/dialog_card.h"
+#include "app/widgets/follow_theme.h"
 #include "app/widgets/icon_painter.h"
+#include "app/widgets/modal_layer.h"
 #include "app/widgets/plain_label.h"
+#include "app/widgets/screen_routes.h"
+#include "app/widgets/settings_parts.h"
 #include "app/widgets/theme_colors.h"
 #include "app/widgets/ui_font.h"
-#include "app/widgets/dialog_card.h"
-#include "app/widgets/modal_layer.h"
 
 using namespace SettingsParts;
 
@@ -226,7 +227,7 @@ QWidget* SettingsHostingSection::buildOwnDaemonConnect() {
   col->addWidget(gap(4));
   col->addWidget(_token);
   for (QLineEdit* field : {_baseUrl, _token}) {
-    field->setMinimumHeight(36);
+    field->setMinimumHeight(SettingsLayout::kControlHeight);
     followTheme(field, [field] {
       const ThemeColors& t = ThemeColors::current();
       field->setStyleSheet(QStringLiteral("QLineEdit { color: %1; background: transparent; border: 1px solid %2;"
@@ -294,7 +295,7 @@ QWidget* SettingsHostingSection::buildChoice() {
   for (QPushButton* b : {_ownSegment, _cloudSegment}) {
     b->setCheckable(true);
     b->setCursor(Qt::PointingHandCursor);
-    b->setMinimumHeight(36);
+    b->setMinimumHeight(SettingsLayout::kControlHeight);
     b->setFont(uiFont(13, 600));
     b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     seg->addWidget(b);
@@ -343,7 +344,7 @@ QWidget* SettingsHostingSection::buildCloudSignup() {
                         false, box);
   create->setObjectName(QStringLiteral("createCloudAccountButton"));
   connect(create, &QPushButton::clicked, this, [this] {
-    _ctx->push(new SignupScreen(_ctx->client(), [ctx = QPointer<SettingsContext>(_ctx)] {
+    _ctx->push(ScreenRoutes::current().signup(_ctx->client(), [ctx = QPointer<SettingsContext>(_ctx)] {
       if (ctx) ctx->configChanged();
     }));
   });
@@ -603,19 +604,18 @@ void SettingsHostingSection::fullResync() {
 }
 
 void SettingsHostingSection::pushSetup() {
-  _ctx->push(new SelfHostSetupScreen(_ctx->client(), [ctx = QPointer<SettingsContext>(_ctx)] {
+  _ctx->push(ScreenRoutes::current().selfHostSetup(_ctx->client(), [ctx = QPointer<SettingsContext>(_ctx)] {
     if (ctx) ctx->configChanged();
   }));
 }
 
 void SettingsHostingSection::scanToPair() {
   if (_pairPage) return;
-  auto* page = new PairScanScreen;
-  _pairPage = page;
   QPointer<SettingsHostingSection> self(this);
-  connect(page, &PairScanScreen::accepted, this, [self](const PairResult& result) {
+  QWidget* page = ScreenRoutes::current().pairScan([self](const PairResult& result) {
     if (self) self->applyPairing(result.host, result.token);
   });
+  _pairPage = page;
   _ctx->push(page);
 }
 

@@ -12,14 +12,14 @@
 #include "app/api/corvel_client.h"
 #include "app/api/sync_engine.h"
 #include "app/data/local_store.h"
-#include "app/screens/onboarding/claim_screen.h"
 #include "app/screens/settings/settings_context.h"
-#include "app/screens/settings/settings_parts.h"
 #include "app/services/corvel_library.h"
 #include "app/services/libraries.h"
 #include "app/state/library_session.h"
 #include "app/widgets/icon_painter.h"
 #include "app/widgets/plain_label.h"
+#include "app/widgets/screen_routes.h"
+#include "app/widgets/settings_parts.h"
 #include "app/widgets/theme_colors.h"
 #include "app/widgets/ui_font.h"
 
@@ -52,7 +52,7 @@ SettingsLibrariesPanel::SettingsLibrariesPanel(SettingsContext* ctx, std::functi
   auto* claim = button(QStringLiteral("Claim a code"), ButtonKind::text, AppIcon::inboxOutlined, false, this);
   claim->setObjectName(QStringLiteral("claimCodeButton"));
   connect(claim, &QPushButton::clicked, this, [this] {
-    auto* page = new ClaimScreen(_ctx->client(), [ctx = QPointer<SettingsContext>(_ctx)] {
+    QWidget* page = ScreenRoutes::current().claim(_ctx->client(), [ctx = QPointer<SettingsContext>(_ctx)] {
       if (ctx) ctx->configChanged();
     });
     // Once it has closed, the list is read again, claimed or not.

@@ -5,7 +5,7 @@
 #include "app/api/corvel_client.h"
 #include "app/screens/settings/packs_settings_screen.h"
 #include "app/screens/settings/settings_context.h"
-#include "app/screens/settings/settings_parts.h"
+#include "app/widgets/settings_parts.h"
 
 SettingsPacksSection::SettingsPacksSection(SettingsContext* ctx, QWidget* parent) : QWidget(parent), _ctx(ctx) {
   auto* column = new QVBoxLayout(this);

@@ -6,8 +6,9 @@
 #include <QMouseEvent>
 #include <QVBoxLayout>
 
-#include "app/screens/settings/settings_parts.h"
+#include "app/widgets/follow_theme.h"
 #include "app/widgets/plain_label.h"
+#include "app/widgets/settings_parts.h"
 #include "app/widgets/theme_colors.h"
 #include "app/widgets/ui_font.h"
 
@@ -18,7 +19,7 @@ QLabel* rowLabel(const QString& text, const QFont& font, bool muted, QWidget* pa
   l->setWordWrap(true);
   l->setTextInteractionFlags(Qt::NoTextInteraction);
   l->setAttribute(Qt::WA_TransparentForMouseEvents);
-  SettingsParts::followTheme(l, [l, muted] {
+  followTheme(l, [l, muted] {
     const ThemeColors& t = ThemeColors::current();
     l->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg((muted ? t.muted() : t.onSurface).name()));
   });

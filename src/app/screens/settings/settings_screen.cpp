@@ -19,15 +19,17 @@
 #include "app/screens/settings/settings_devices_section.h"
 #include "app/screens/settings/settings_general_section.h"
 #include "app/screens/settings/settings_hosting_section.h"
+#include "app/screens/settings/settings_layout.h"
 #include "app/screens/settings/settings_packs_section.h"
-#include "app/screens/settings/settings_page.h"
-#include "app/screens/settings/settings_parts.h"
-#include "app/screens/settings/pressable_tile.h"
 #include "app/screens/settings/settings_site_section.h"
 #include "app/widgets/accessible_role.h"
+#include "app/widgets/follow_theme.h"
 #include "app/widgets/icon_painter.h"
 #include "app/widgets/key_bindings.h"
 #include "app/widgets/plain_label.h"
+#include "app/widgets/pressable_tile.h"
+#include "app/widgets/settings_page.h"
+#include "app/widgets/settings_parts.h"
 #include "app/widgets/theme_colors.h"
 #include "app/widgets/ui_font.h"
 
@@ -168,7 +170,7 @@ SettingsScreen::SettingsScreen(CorvelClient* client, SyncEngine* engine, std::fu
   sidebarScroll->setObjectName(QStringLiteral("settingsSidebar"));
   setAccessibleRole(sidebarScroll, QAccessible::Pane);
   sidebarScroll->setAccessibleName(QStringLiteral("Settings sections"));
-  sidebarScroll->setFixedWidth(236);
+  sidebarScroll->setFixedWidth(SettingsLayout::kSidebarWidth);
   sidebarScroll->setWidgetResizable(true);
   sidebarScroll->setFrameShape(QFrame::NoFrame);
   sidebarScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -211,7 +213,7 @@ SettingsScreen::SettingsScreen(CorvelClient* client, SyncEngine* engine, std::fu
   phoneStack->addWidget(_phoneListPage);
   _modes->addWidget(_phonePageHost);
 
-  SettingsParts::followTheme(this, [this, back, divider, sidebarScroll, listScroll] {
+  followTheme(this, [this, back, divider, sidebarScroll, listScroll] {
     const ThemeColors& t = ThemeColors::current();
     back->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: none; }")
                             .arg(t.primary.name()));
@@ -330,7 +332,7 @@ void SettingsScreen::rebuildWide(const QList<Section>& sections) {
     auto* title = plainLabel(s.title, holder);
     title->setObjectName(QStringLiteral("settingsSectionTitle"));
     title->setFont(uiFont(20, 700, -0.4));
-    SettingsParts::followTheme(title, [title] {
+    followTheme(title, [title] {
       title->setStyleSheet(QStringLiteral("color: %1;").arg(ThemeColors::current().onSurface.name()));
     });
     column->addWidget(title);
@@ -343,7 +345,7 @@ void SettingsScreen::rebuildWide(const QList<Section>& sections) {
   column->addStretch(1);
   auto* limit = new QWidget(holder);
   limit->setLayout(column);
-  limit->setMaximumWidth(620);
+  limit->setMaximumWidth(SettingsLayout::kContentMaxWidth);
   // No alignment flag: an aligned item gets its size hint, not the height its wrapped
   // texts need at the width it is given. The stretch after it takes what is left of 620.
   outer->addWidget(limit, 1);

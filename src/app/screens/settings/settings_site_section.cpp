@@ -4,13 +4,13 @@
 #include <QVBoxLayout>
 
 #include "app/api/corvel_client.h"
-#include "app/screens/settings/copy_field.h"
 #include "app/screens/settings/deed_confirm.h"
 #include "app/screens/settings/profile_fields.h"
 #include "app/screens/settings/settings_context.h"
-#include "app/screens/settings/settings_parts.h"
-#include "app/widgets/themed_button.h"
 #include "app/screens/settings/site_settings_screen.h"
+#include "app/widgets/copy_field.h"
+#include "app/widgets/settings_parts.h"
+#include "app/widgets/themed_button.h"
 
 SettingsSiteSection::SettingsSiteSection(SettingsContext* ctx, QWidget* parent) : QWidget(parent), _ctx(ctx) {
   auto* column = new QVBoxLayout(this);

@@ -13,11 +13,12 @@
 
 #include "app/api/corvel_client.h"
 #include "app/screens/settings/settings_context.h"
-#include "app/screens/settings/settings_parts.h"
 #include "app/util/time_utils.h"
 #include "app/widgets/busy_spinner.h"
+#include "app/widgets/follow_theme.h"
 #include "app/widgets/icon_painter.h"
 #include "app/widgets/plain_label.h"
+#include "app/widgets/settings_parts.h"
 #include "app/widgets/theme_colors.h"
 #include "app/widgets/ui_font.h"
 

@@ -9,38 +9,28 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "app/api/api_exception.h"
-#include "app/api/corvel_client.h"
 #include "app/screens/settings/deed_confirm.h"
-#include "app/screens/settings/settings_parts.h"
-#include "app/widgets/plain_label.h"
-#include "app/widgets/themed_button.h"
+#include "app/screens/settings/settings_layout.h"
 #include "app/screens/settings/site_form_field.h"
 #include "app/state/notice.h"
+#include "app/state/site_address_controller.h"
 #include "app/util/domain_name.h"
-#include "app/util/json_text.h"
+#include "app/widgets/follow_theme.h"
 #include "app/widgets/icon_painter.h"
 #include "app/widgets/notice_area.h"
+#include "app/widgets/plain_label.h"
+#include "app/widgets/settings_parts.h"
 #include "app/widgets/theme_colors.h"
+#include "app/widgets/themed_button.h"
 #include "app/widgets/ui_font.h"
 
 namespace {
-
-// A record's value in its text form; "" when absent or null.
-QString recordText(const Json& record, const char* key) {
-  if (!record.is_object() || !record.contains(key)) return QString();
-  return jsonText(record[key]).value_or(QString());
-}
-
-bool recordFlag(const Json& record, const char* key) {
-  return record.is_object() && record.contains(key) && record[key].is_boolean() && record[key].get<bool>();
-}
 
 QLabel* addressLine(const QString& text, double size, bool muted, QWidget* parent) {
   auto* l = plainLabel(text, parent);
   l->setWordWrap(true);
   l->setFont(uiFont(size));
-  SettingsParts::followTheme(l, [l, muted] {
+  followTheme(l, [l, muted] {
     const ThemeColors& t = ThemeColors::current();
     l->setStyleSheet(QStringLiteral("color: %1; background: transparent;")
                          .arg((muted ? t.muted() : t.onSurface).name(QColor::HexArgb)));
@@ -82,7 +72,7 @@ class DnsRow : public QWidget {
     copy->setCursor(Qt::PointingHandCursor);
     copy->setIconSize(QSize(16, 16));
     row->addWidget(copy, 0, Qt::AlignVCenter);
-    SettingsParts::followTheme(this, [this, name, text, copy] {
+    followTheme(this, [this, name, text, copy] {
       const ThemeColors& t = ThemeColors::current();
       name->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(t.muted().name(QColor::HexArgb)));
       text->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(t.onSurface.name(QColor::HexArgb)));
@@ -136,7 +126,7 @@ class DomainCard : public QWidget {
  public:
   DomainCard(bool verified, QWidget* parent) : QWidget(parent), _verified(verified) {
     setObjectName(QStringLiteral("domainCard"));
-    SettingsParts::followTheme(this, [this] { update(); });
+    followTheme(this, [this] { update(); });
   }
 
  protected:
@@ -156,11 +146,9 @@ class DomainCard : public QWidget {
 
 }  // namespace
 
-SiteAddressPanel::SiteAddressPanel(CorvelClient* client, QWidget* parent) : QWidget(parent), _client(client) {
+SiteAddressPanel::SiteAddressPanel(CorvelClient* client, QWidget* parent)
+    : QWidget(parent), _site(new SiteAddressController(client, this)) {
   setObjectName(QStringLiteral("siteAddressPanel"));
-  _checkTimer.setSingleShot(true);
-  _checkTimer.setInterval(kCheckDelayMs);
-  connect(&_checkTimer, &QTimer::timeout, this, &SiteAddressPanel::runCheck);
 
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
@@ -178,7 +166,7 @@ SiteAddressPanel::SiteAddressPanel(CorvelClient* client, QWidget* parent) : QWid
   hostRow->setSpacing(6);
   auto* dnsIcon = plainLabel(_addressSection);
   dnsIcon->setFixedSize(16, 16);
-  SettingsParts::followTheme(dnsIcon, [dnsIcon] {
+  followTheme(dnsIcon, [dnsIcon] {
     dnsIcon->setPixmap(iconPixmap(AppIcon::dns, ThemeColors::current().muted(), 16, dnsIcon->devicePixelRatioF()));
   });
   hostRow->addWidget(dnsIcon, 0, Qt::AlignVCenter);
@@ -201,7 +189,7 @@ SiteAddressPanel::SiteAddressPanel(CorvelClient* client, QWidget* parent) : QWid
   claimRow->addWidget(_addressField, 1);
   _claim = new ThemedButton(QStringLiteral("Claim"), ThemedButton::Kind::filled, _addressSection);
   _claim->setObjectName(QStringLiteral("siteClaim"));
-  _claim->setFixedHeight(48);
+  _claim->setFixedHeight(SettingsLayout::kTallButtonHeight);
   claimRow->addWidget(_claim, 0, Qt::AlignBottom);
   address->addLayout(claimRow);
   _checkLine = addressLine(QString(), 12.5, false, _addressSection);
@@ -211,7 +199,7 @@ SiteAddressPanel::SiteAddressPanel(CorvelClient* client, QWidget* parent) : QWid
   _renameLine->setObjectName(QStringLiteral("siteRenameLater"));
   address->addWidget(_renameLine);
   column->addWidget(_addressSection);
-  connect(_addressField, &SiteFormField::textEdited, this, &SiteAddressPanel::onVhostChanged);
+  connect(_addressField, &SiteFormField::textEdited, this, [this] { _site->setTypedName(_addressField->text()); });
   connect(_claim, &QPushButton::clicked, this, &SiteAddressPanel::claimVhost);
 
   _between = SettingsParts::gap(28, this);
@@ -241,134 +229,63 @@ SiteAddressPanel::SiteAddressPanel(CorvelClient* client, QWidget* parent) : QWid
   addRow->addWidget(_newDomain, 1);
   _add = new ThemedButton(QStringLiteral("Add"), ThemedButton::Kind::filled, _domainsSection);
   _add->setObjectName(QStringLiteral("siteAddDomain"));
-  _add->setFixedHeight(48);
+  _add->setFixedHeight(SettingsLayout::kTallButtonHeight);
   addRow->addWidget(_add, 0, Qt::AlignBottom);
   domains->addLayout(addRow);
   column->addWidget(_domainsSection);
   connect(_newDomain, &SiteFormField::submitted, this, &SiteAddressPanel::addDomain);
   connect(_add, &QPushButton::clicked, this, &SiteAddressPanel::addDomain);
 
-  SettingsParts::followTheme(this, [this] { refreshAddress(); });
+  followTheme(this, [this] { refreshAddress(); });
+  connect(_site, &SiteAddressController::vhostLoaded, this, [this] { _addressField->setText(_site->vhost().name); });
+  connect(_site, &SiteAddressController::addressChanged, this, &SiteAddressPanel::refreshAddress);
+  connect(_site, &SiteAddressController::domainsChanged, this, [this] {
+    _add->setEnabled(!_site->domainBusy());
+    rebuildDomains();
+    refreshAddress();
+  });
+  connect(_site, &SiteAddressController::loaded, this, &SiteAddressPanel::contentChanged);
+  connect(_site, &SiteAddressController::domainAdded, this, [this] { _newDomain->setText(QString()); });
+  connect(_site, &SiteAddressController::notice, this, &SiteAddressPanel::snack);
   refreshAddress();
   rebuildDomains();
 }
 
-void SiteAddressPanel::start() {
-  loadVhost();
-  loadDomains();
-}
-
-QString SiteAddressPanel::hostedSuffix() const { return DomainName::hostedSuffix(_permanentHost, _host); }
+bool SiteAddressPanel::addressLoaded() const { return _site->addressLoaded(); }
+bool SiteAddressPanel::domainsLoaded() const { return _site->domainsLoaded(); }
+QString SiteAddressPanel::addressName() const { return _site->vhost().name; }
+QString SiteAddressPanel::checkMessage() const { return _site->checkMessage(); }
+bool SiteAddressPanel::available() const { return _site->available(); }
+bool SiteAddressPanel::claiming() const { return _site->claiming(); }
+bool SiteAddressPanel::domainBusy() const { return _site->domainBusy(); }
+const QList<Domain>& SiteAddressPanel::domains() const { return _site->domains(); }
+QString SiteAddressPanel::hostedSuffix() const { return _site->hostedSuffix(); }
+void SiteAddressPanel::start() { _site->start(); }
+void SiteAddressPanel::addDomain() { _site->addDomain(_newDomain->text()); }
+void SiteAddressPanel::verifyDomain(const QString& domain) { _site->verifyDomain(domain); }
+void SiteAddressPanel::claimVhost() { _site->claim(); }
 
 void SiteAddressPanel::snack(const QString& text) {
   if (NoticeArea* area = NoticeArea::of(this)) area->showNotice(Notice::plain(text));
 }
 
-void SiteAddressPanel::loadVhost(std::function<void()> done) {
-  if (!_client) {
-    if (done) done();
-    return;
-  }
-  QPointer<SiteAddressPanel> self(this);
-  _client->getVhost().then(this, [self, done = std::move(done)](QFuture<Json> f) {
-    if (!self) return;
-    try {
-      const Json record = f.result();
-      self->_addressLoaded = true;
-      self->_name = recordText(record, "name");
-      self->_host = recordText(record, "host");
-      self->_permanentHost = recordText(record, "fallback_host");
-      const bool hasRenameAt = record.contains("can_rename_at") && !record["can_rename_at"].is_null();
-      self->_renameNotBefore = hasRenameAt ? std::optional<QString>(recordText(record, "can_rename_at")) : std::nullopt;
-      self->_addressField->setText(self->_name);
-      self->refreshAddress();
-      emit self->contentChanged();
-    } catch (...) {
-      // Without the record the address part stays hidden.
-    }
-    if (done) done();
-  });
-}
-
-void SiteAddressPanel::onVhostChanged() {
-  _checkTimer.stop();
-  ++_checkSerial;
-  const QString typed = _addressField->text().trimmed().toLower();
-  _checkMessage.clear();
-  _available = false;
-  refreshAddress();
-  if (typed.isEmpty() || typed == _name) return;
-  _checkTimer.start();
-}
-
-void SiteAddressPanel::runCheck() {
-  if (!_client) return;
-  const QString typed = _addressField->text().trimmed().toLower();
-  if (typed.isEmpty() || typed == _name) return;
-  const quint64 serial = _checkSerial;
-  QPointer<SiteAddressPanel> self(this);
-  _client->checkVhost(typed).then(this, [self, serial](QFuture<Json> f) {
-    if (!self || serial != self->_checkSerial) return;
-    try {
-      const Json answer = f.result();
-      self->_available = recordFlag(answer, "available");
-      const QString reason = recordText(answer, "reason");
-      self->_checkMessage = self->_available ? QStringLiteral("Available")
-                            : reason.isEmpty() ? QStringLiteral("Unavailable")
-                                               : reason;
-    } catch (...) {
-      // A failed check says nothing and keeps the claim disabled.
-    }
-    self->refreshAddress();
-  });
-}
-
-void SiteAddressPanel::claimVhost() {
-  const QString name = _addressField->text().trimmed().toLower();
-  if (!_client || _claiming || _renameNotBefore || !_available || name.isEmpty() || name == _name) return;
-  _claiming = true;
-  refreshAddress();
-  const QString suffix = hostedSuffix();
-  QPointer<SiteAddressPanel> self(this);
-  _client->setVhost(name).then(this, [self, name, suffix](QFuture<Json> f) {
-    if (!self) return;
-    auto finish = [self] {
-      if (!self) return;
-      self->_claiming = false;
-      self->refreshAddress();
-    };
-    try {
-      f.waitForFinished();
-      f.result();
-    } catch (...) {
-      self->snack(QStringLiteral("Could not claim that address."));
-      return finish();
-    }
-    self->snack(QStringLiteral("Your address is now ") + name + suffix);
-    self->loadVhost([self, finish] {
-      if (!self) return;
-      ++self->_checkSerial;
-      self->_checkMessage.clear();
-      self->_available = false;
-      finish();
-    });
-  });
-}
-
 void SiteAddressPanel::refreshAddress() {
-  _addressSection->setVisible(_addressLoaded);
-  _between->setVisible(_addressLoaded && _domainsLoaded);
-  _domainsSection->setVisible(_domainsLoaded);
+  const bool addressLoaded = _site->addressLoaded();
+  const bool domainsLoaded = _site->domainsLoaded();
+  _addressSection->setVisible(addressLoaded);
+  _between->setVisible(addressLoaded && domainsLoaded);
+  _domainsSection->setVisible(domainsLoaded);
+  const Vhost& vhost = _site->vhost();
+  const QString checkMessage = _site->checkMessage();
   const ThemeColors& t = ThemeColors::current();
   _permanentLine->setText(QStringLiteral("<span style=\"color:%1\">Permanent host: </span><span style=\"color:%2; font-weight:600\">%3</span>")
-                              .arg(t.muted().name(), t.onSurface.name(), _permanentHost.toHtmlEscaped()));
-  _friendlyLine->setText(!_name.isEmpty() ? QStringLiteral("Friendly address: ") + _host +
+                              .arg(t.muted().name(), t.onSurface.name(), vhost.fallbackHost.toHtmlEscaped()));
+  _friendlyLine->setText(!vhost.name.isEmpty() ? QStringLiteral("Friendly address: ") + vhost.host +
                                                 QStringLiteral(". You can rename it; the permanent host above never changes.")
                                           : QStringLiteral("Add a friendly address that points to it — you can change it later:"));
   _addressField->setSuffix(hostedSuffix());
-  const QString typed = _addressField->text().trimmed().toLower();
-  const bool fieldOn = !_renameNotBefore.has_value();
-  const bool claimOn = !_claiming && !_renameNotBefore && _available && !typed.isEmpty() && typed != _name;
+  const bool fieldOn = !_site->renameLocked();
+  const bool claimOn = _site->canClaim();
   // A focused control that is about to be disabled hands the keyboard to its neighbour in
   // the row: Qt would pass it down the chain to "Add a domain" and scroll the page there.
   QWidget* line = _addressField->line();
@@ -378,42 +295,14 @@ void SiteAddressPanel::refreshAddress() {
     else if (QWidget* focused = QApplication::focusWidget()) focused->clearFocus();
   }
   _addressField->setEnabled(fieldOn);
-  _claim->setLabel(_name.isEmpty() ? QStringLiteral("Claim") : QStringLiteral("Rename"));
-  _claim->setBusy(_claiming);
+  _claim->setLabel(vhost.name.isEmpty() ? QStringLiteral("Claim") : QStringLiteral("Rename"));
+  _claim->setBusy(_site->claiming());
   _claim->setEnabled(claimOn);
-  _checkLine->setText(_checkMessage);
-  _checkLine->setVisible(!_checkMessage.isEmpty());
+  _checkLine->setText(checkMessage);
+  _checkLine->setVisible(!checkMessage.isEmpty());
   _checkLine->setStyleSheet(QStringLiteral("color: %1; background: transparent; padding-top: 6px;")
-                                .arg((_available ? t.primary : t.error).name(QColor::HexArgb)));
-  _renameLine->setVisible(_renameNotBefore.has_value());
-}
-
-void SiteAddressPanel::loadDomains(std::function<void()> done) {
-  if (!_client) {
-    if (done) done();
-    return;
-  }
-  QPointer<SiteAddressPanel> self(this);
-  _client->listDomains().then(this, [self, done = std::move(done)](QFuture<Json> f) {
-    if (!self) return;
-    try {
-      const Json answer = f.result();
-      self->_domains = answer.is_object() && answer.contains("domains") ? ApiJson::asList(answer["domains"]) : JsonList{};
-      self->_domainsLoaded = true;
-      self->rebuildDomains();
-      self->refreshAddress();
-      emit self->contentChanged();
-    } catch (...) {
-      // The previous list stays.
-    }
-    if (done) done();
-  });
-}
-
-void SiteAddressPanel::setDomainBusy(bool busy) {
-  _domainBusy = busy;
-  _add->setEnabled(!busy);
-  rebuildDomains();
+                                .arg((_site->available() ? t.primary : t.error).name(QColor::HexArgb)));
+  _renameLine->setVisible(_site->renameLocked());
 }
 
 void SiteAddressPanel::rebuildDomains() {
@@ -430,9 +319,9 @@ void SiteAddressPanel::rebuildDomains() {
   auto notice = [self](const QString& text) {
     if (self) self->snack(text);
   };
-  for (const Json& record : _domains) {
-    const QString domain = recordText(record, "domain");
-    const bool verified = recordFlag(record, "verified");
+  for (const Domain& record : _site->domains()) {
+    const QString domain = record.domain;
+    const bool verified = record.verified;
     auto* card = new DomainCard(verified, _domainsSection);
     card->setAccessibleName(domain);
     auto* column = new QVBoxLayout(card);
@@ -454,7 +343,7 @@ void SiteAddressPanel::rebuildDomains() {
     remove->setIconSize(QSize(20, 20));
     header->addWidget(remove, 0, Qt::AlignVCenter);
     column->addLayout(header);
-    SettingsParts::followTheme(card, [pill, remove, verified] {
+    followTheme(card, [pill, remove, verified] {
       const ThemeColors& t = ThemeColors::current();
       const QColor c = verified ? t.primary : t.muted();
       pill->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 9px; padding: 2px 8px;")
@@ -464,95 +353,29 @@ void SiteAddressPanel::rebuildDomains() {
     connect(remove, &QToolButton::clicked, this, [this, domain] { removeDomain(domain); });
     if (!verified) {
       column->addWidget(addressLine(QStringLiteral("1. Prove ownership by adding this DNS record:"), 12.5, true, card));
-      QString type = recordText(record, "record_type");
-      if (!record.is_object() || !record.contains("record_type") || record["record_type"].is_null()) type = QStringLiteral("TXT");
-      column->addWidget(new DnsRow(type + QStringLiteral(" name"), recordText(record, "record_name"), notice, card));
-      column->addWidget(new DnsRow(QStringLiteral("value"), recordText(record, "record_value"), notice, card));
+      column->addWidget(new DnsRow(record.recordType + QStringLiteral(" name"), record.recordName, notice, card));
+      column->addWidget(new DnsRow(QStringLiteral("value"), record.recordValue, notice, card));
       auto* route = addressLine(QStringLiteral("2. Point the domain at us: ") + DomainName::routingInstruction(domain) +
-                             u' ' + recordText(record, "routing_target"),
+                             u' ' + record.routingTarget,
                          12.5, true, card);
       route->setObjectName(QStringLiteral("domainRouting"));
       route->setTextInteractionFlags(Qt::TextSelectableByMouse);
       column->addWidget(route);
       auto* verify = new ThemedButton(QStringLiteral("Verify"), ThemedButton::Kind::tonal, card);
       verify->setObjectName(QStringLiteral("domainVerify"));
-      if (_domainBusy) verify->setBusy(true);
+      if (_site->domainBusy()) verify->setBusy(true);
       column->addWidget(verify, 0, Qt::AlignLeft);
       connect(verify, &QPushButton::clicked, this, [this, domain] { verifyDomain(domain); });
     }
     _cards->addWidget(card);
   }
-  if (!_domains.empty()) _cards->addSpacing(12);
-}
-
-void SiteAddressPanel::addDomain() {
-  const QString domain = DomainName::normalized(_newDomain->text());
-  if (domain.isEmpty() || _domainBusy || !_client) return;
-  // A name no DNS could hold is not worth a round trip.
-  if (const std::optional<QString> problem = DomainName::problem(domain)) return snack(*problem);
-  setDomainBusy(true);
-  QPointer<SiteAddressPanel> self(this);
-  auto finish = [self] {
-    if (self) self->setDomainBusy(false);
-  };
-  _client->addDomain(domain).then(this, [self, finish](QFuture<Json> f) {
-    if (!self) return;
-    try {
-      f.result();
-    } catch (const ApiException& e) {
-      self->snack(e.message());
-      return finish();
-    } catch (...) {
-      self->snack(QStringLiteral("Could not add that domain."));
-      return finish();
-    }
-    self->_newDomain->setText(QString());
-    self->loadDomains(finish);
-  });
-}
-
-void SiteAddressPanel::verifyDomain(const QString& domain) {
-  if (_domainBusy || !_client) return;
-  setDomainBusy(true);
-  QPointer<SiteAddressPanel> self(this);
-  auto finish = [self] {
-    if (self) self->setDomainBusy(false);
-  };
-  _client->verifyDomain(domain).then(this, [self, domain, finish](QFuture<Json> f) {
-    if (!self) return;
-    bool verified = false;
-    try {
-      verified = recordFlag(f.result(), "verified");
-    } catch (const ApiException& e) {
-      self->snack(e.message());
-      return finish();
-    } catch (...) {
-      self->snack(QStringLiteral("Could not verify that domain."));
-      return finish();
-    }
-    self->loadDomains([self, domain, verified, finish] {
-      if (!self) return;
-      self->snack(verified ? domain + QStringLiteral(" is verified. HTTPS provisions automatically.")
-                           : QStringLiteral("Not verified yet."));
-      finish();
-    });
-  });
+  if (!_site->domains().isEmpty()) _cards->addSpacing(12);
 }
 
 void SiteAddressPanel::removeDomain(const QString& domain) {
   QPointer<SiteAddressPanel> self(this);
   confirmDeed(this, QStringLiteral("Remove ") + domain + u'?', QStringLiteral("It will stop serving your site."),
               QStringLiteral("Remove"), [self, domain](bool yes) {
-                if (!self || !yes || !self->_client) return;
-                self->_client->removeDomain(domain).then(self, [self](QFuture<void> f) {
-                  if (!self) return;
-                  try {
-                    f.waitForFinished();
-                  } catch (...) {
-                    self->snack(QStringLiteral("Could not remove that domain."));
-                    return;
-                  }
-                  self->loadDomains();
-                });
+                if (self && yes) self->_site->removeDomain(domain);
               });
 }

@@ -1,13 +1,9 @@
 #pragma once
 
-#include <QPointer>
 #include <QString>
-#include <QTimer>
 #include <QWidget>
-#include <functional>
-#include <optional>
 
-#include "app/api/api_json.h"
+#include "app/state/site_address_controller.h"
 
 class CorvelClient;
 class QLabel;
@@ -18,27 +14,27 @@ class SiteFormField;
 // The address half of the site panel: the permanent host, the friendly address with its
 // availability check and claim, and the custom domains with the DNS records to set,
 // verification and removal. Each part shows once its record has loaded; failed loads
-// leave it out without a word.
+// leave it out without a word. The conversation with the server is SiteAddressController's.
 class SiteAddressPanel : public QWidget {
   Q_OBJECT
  public:
   // The availability check waits this long after the last keystroke.
-  static constexpr int kCheckDelayMs = 450;
+  static constexpr int kCheckDelayMs = SiteAddressController::kCheckDelayMs;
 
   explicit SiteAddressPanel(CorvelClient* client, QWidget* parent = nullptr);
 
   // Loads the address record and the domain list, together.
   void start();
 
-  bool addressLoaded() const { return _addressLoaded; }
-  bool domainsLoaded() const { return _domainsLoaded; }
-  bool hasContent() const { return _addressLoaded || _domainsLoaded; }
-  QString addressName() const { return _name; }
-  QString checkMessage() const { return _checkMessage; }
-  bool available() const { return _available; }
-  bool claiming() const { return _claiming; }
-  bool domainBusy() const { return _domainBusy; }
-  const JsonList& domains() const { return _domains; }
+  bool addressLoaded() const;
+  bool domainsLoaded() const;
+  bool hasContent() const { return addressLoaded() || domainsLoaded(); }
+  QString addressName() const;
+  QString checkMessage() const;
+  bool available() const;
+  bool claiming() const;
+  bool domainBusy() const;
+  const QList<Domain>& domains() const;
   // The hosted suffix shown after the address field, its dot included.
   QString hostedSuffix() const;
 
@@ -57,31 +53,11 @@ class SiteAddressPanel : public QWidget {
   void contentChanged();
 
  private:
-  void loadVhost(std::function<void()> done = {});
-  void loadDomains(std::function<void()> done = {});
-  void onVhostChanged();
-  void runCheck();
   void refreshAddress();
   void rebuildDomains();
-  void setDomainBusy(bool busy);
   void snack(const QString& text);
 
-  CorvelClient* _client;
-
-  bool _addressLoaded = false;
-  QString _name;
-  QString _host;
-  QString _permanentHost;
-  std::optional<QString> _renameNotBefore;
-  QTimer _checkTimer;
-  // Tells a check's answer from one for a text typed since.
-  quint64 _checkSerial = 0;
-  QString _checkMessage;
-  bool _available = false;
-  bool _claiming = false;
-  bool _domainsLoaded = false;
-  JsonList _domains;
-  bool _domainBusy = false;
+  SiteAddressController* _site;
 
   QWidget* _addressSection = nullptr;
   QLabel* _permanentLine = nullptr;

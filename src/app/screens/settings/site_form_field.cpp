@@ -7,8 +7,9 @@
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 
-#include "app/screens/settings/settings_parts.h"
+#include "app/widgets/follow_theme.h"
 #include "app/widgets/plain_label.h"
+#include "app/widgets/settings_parts.h"
 #include "app/widgets/theme_colors.h"
 #include "app/widgets/ui_font.h"
 
@@ -58,7 +59,7 @@ SiteFormField::SiteFormField(const QString& label, const QString& hint, int line
     connect(_area, &QPlainTextEdit::textChanged, this, &SiteFormField::textEdited);
   }
   column->addWidget(_frame);
-  SettingsParts::followTheme(this, [this] { restyle(); });
+  followTheme(this, [this] { restyle(); });
 }
 
 QWidget* SiteFormField::editor() const { return _line ? static_cast<QWidget*>(_line) : _area; }

@@ -18,18 +18,20 @@
 #include "app/api/http_request.h"
 #include "app/api/unauthorized.h"
 #include "app/models/asset.h"
-#include "app/screens/settings/settings_parts.h"
+#include "app/screens/settings/settings_layout.h"
 #include "app/screens/settings/site_address_panel.h"
-#include "app/widgets/plain_label.h"
-#include "app/widgets/themed_button.h"
 #include "app/screens/settings/site_form_field.h"
-#include "app/screens/shell/root_navigator.h"
 #include "app/state/notice.h"
 #include "app/util/avatar_image.h"
 #include "app/widgets/busy_spinner.h"
+#include "app/widgets/follow_theme.h"
 #include "app/widgets/icon_painter.h"
 #include "app/widgets/notice_area.h"
+#include "app/widgets/plain_label.h"
+#include "app/widgets/root_navigator.h"
+#include "app/widgets/settings_parts.h"
 #include "app/widgets/theme_colors.h"
+#include "app/widgets/themed_button.h"
 #include "app/widgets/ui_font.h"
 #include "platform/pickers.h"
 #include "platform/stand_ins.h"
@@ -53,7 +55,7 @@ class AvatarCircle : public QWidget {
   explicit AvatarCircle(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("siteAvatar"));
     setFixedSize(2 * SiteSettingsScreen::kAvatarRadius, 2 * SiteSettingsScreen::kAvatarRadius);
-    SettingsParts::followTheme(this, [this] { update(); });
+    followTheme(this, [this] { update(); });
   }
   void setImage(const QImage& image) {
     _image = image;
@@ -131,14 +133,14 @@ SiteSettingsScreen::SiteSettingsScreen(CorvelClient* client, SiteSection section
     content->addWidget(SettingsParts::gap(28, _content));
     _save = new ThemedButton(QStringLiteral("Save"), ThemedButton::Kind::filled, _content);
     _save->setObjectName(QStringLiteral("siteSave"));
-    _save->setFixedHeight(48);
+    _save->setFixedHeight(SettingsLayout::kTallButtonHeight);
     _save->setFont(uiFont(15.5, 600));
     content->addWidget(_save);
     connect(_save, &QPushButton::clicked, this, &SiteSettingsScreen::save);
   }
   _pages->addWidget(_content);
 
-  SettingsParts::followTheme(this, [this] {
+  followTheme(this, [this] {
     const ThemeColors& t = ThemeColors::current();
     _spinner->setColor(t.primary);
     _errorLabel->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(t.onSurface.name(QColor::HexArgb)));

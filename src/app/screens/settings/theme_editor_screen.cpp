@@ -16,12 +16,14 @@
 
 #include "app/api/corvel_client.h"
 #include "app/screens/settings/color_picker_dialog.h"
-#include "app/screens/settings/settings_parts.h"
+#include "app/screens/settings/settings_layout.h"
 #include "app/screens/settings/theme_preview.h"
-#include "app/screens/shell/root_navigator.h"
 #include "app/state/theme_editor_draft.h"
+#include "app/widgets/follow_theme.h"
 #include "app/widgets/notice_area.h"
 #include "app/widgets/plain_label.h"
+#include "app/widgets/root_navigator.h"
+#include "app/widgets/settings_parts.h"
 #include "app/widgets/theme_colors.h"
 #include "app/widgets/ui_font.h"
 
@@ -32,7 +34,7 @@ namespace {
 QLabel* themedLabel(const QString& text, const QFont& font, bool muted, QWidget* parent) {
   auto* l = plainLabel(text, parent);
   l->setFont(font);
-  SettingsParts::followTheme(l, [l, muted] {
+  followTheme(l, [l, muted] {
     const ThemeColors& t = ThemeColors::current();
     l->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg((muted ? t.muted() : t.onSurface).name()));
   });
@@ -110,7 +112,7 @@ ThemeEditorScreen::ThemeEditorScreen(CorvelClient* client, const AppearanceSpec&
     _reset->setObjectName(QStringLiteral("themeReset"));
     _reset->setCursor(Qt::PointingHandCursor);
     _reset->setFont(uiFont(13, 600));
-    SettingsParts::followTheme(_reset, [this] {
+    followTheme(_reset, [this] {
       _reset->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: none; }")
                                 .arg(ThemeColors::current().primary.name()));
     });
@@ -136,10 +138,10 @@ ThemeEditorScreen::ThemeEditorScreen(CorvelClient* client, const AppearanceSpec&
     b->setObjectName(b == _dark ? QStringLiteral("modeDark") : QStringLiteral("modeLight"));
     b->setCheckable(true);
     b->setCursor(Qt::PointingHandCursor);
-    b->setMinimumHeight(36);
+    b->setMinimumHeight(SettingsLayout::kControlHeight);
     modes->addWidget(b, 1);
     const bool left = b == _dark;
-    SettingsParts::followTheme(b, [b, left] {
+    followTheme(b, [b, left] {
       const ThemeColors& t = ThemeColors::current();
       b->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: 1px solid %2; %4 }"
                                       " QPushButton:checked { background: %3; }")

@@ -6,7 +6,7 @@
 
 #include "app/models/appearance_spec.h"
 #include "app/models/theme_editor_fields.h"
-#include "app/screens/settings/settings_page.h"
+#include "app/widgets/settings_page.h"
 
 class CorvelClient;
 class QComboBox;

@@ -7,15 +7,16 @@
 
 #include "app/api/corvel_client.h"
 #include "app/models/builtin_appearances.h"
-#include "app/screens/settings/settings_parts.h"
 #include "app/screens/settings/theme_editor_screen.h"
 #include "app/screens/settings/theme_tile.h"
-#include "app/screens/shell/root_navigator.h"
 #include "app/state/app_appearance.h"
 #include "app/util/gallery_grid.h"
 #include "app/util/theme_data.h"
+#include "app/widgets/follow_theme.h"
 #include "app/widgets/icon_painter.h"
 #include "app/widgets/plain_label.h"
+#include "app/widgets/root_navigator.h"
+#include "app/widgets/settings_parts.h"
 #include "app/widgets/theme_colors.h"
 
 namespace {
@@ -78,15 +79,13 @@ ThemeGallery::ThemeGallery(CorvelClient* client, QWidget* parent) : QWidget(pare
   _customize->setObjectName(QStringLiteral("themeCustomize"));
   _customize->setProperty(ThemeData::kRoleProperty, QStringLiteral("text"));
   _customize->setCursor(Qt::PointingHandCursor);
-  SettingsParts::followTheme(_customize, [this] {
-    _customize->setIcon(makeIcon(AppIcon::tune, ThemeColors::current().primary, 18));
-  });
+  followTheme(_customize,
+              [this] { _customize->setIcon(makeIcon(AppIcon::tune, ThemeColors::current().primary, 18)); });
   _customize->setIconSize(QSize(18, 18));
   connect(_customize, &QPushButton::clicked, this, &ThemeGallery::openEditor);
   column->addWidget(_customize, 0, Qt::AlignLeft);
 
-  refresh();
-  connect(&AppAppearance::instance(), &ObservableBase::changed, this, &ThemeGallery::refresh);
+  followTheme(this, [this] { refresh(); });
 }
 
 QList<ThemeTile*> ThemeGallery::tiles() const {

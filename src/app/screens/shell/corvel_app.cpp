@@ -6,7 +6,6 @@
 #include <QVariantAnimation>
 
 #include "app/screens/shell/home.h"
-#include "app/screens/shell/root_navigator.h"
 #include "app/screens/shell/shell_layout.h"
 #include "app/state/app_appearance.h"
 #include "app/util/app_info.h"
@@ -14,6 +13,7 @@
 #include "app/widgets/focus_ring.h"
 #include "app/widgets/key_bindings.h"
 #include "app/widgets/reading_order.h"
+#include "app/widgets/root_navigator.h"
 #include "app/widgets/theme_colors.h"
 
 namespace {

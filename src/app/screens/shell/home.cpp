@@ -11,9 +11,7 @@
 #include "app/screens/list/note_list_pane.h"
 #include "app/screens/onboarding/welcome_screen.h"
 #include "app/screens/settings/settings_screen.h"
-#include "app/screens/shell/root_navigator.h"
-#include "app/screens/shell/server_link_dialog.h"
-#include "app/screens/shell/shell_layout.h"
+#include "app/screens/shell/shell_routes.h"
 #include "app/screens/shell/sign_in_banner.h"
 #include "app/screens/shell/wide_shell.h"
 #include "app/services/app_prefs.h"
@@ -22,12 +20,17 @@
 #include "app/state/workspace_controller.h"
 #include "app/widgets/note_list_view.h"
 #include "app/widgets/notice_area.h"
+#include "app/widgets/root_navigator.h"
+#include "app/widgets/server_link_dialog.h"
+#include "app/widgets/widgets_layout.h"
 #include "platform/method_channel.h"
 
 Home::Home(Messenger* messenger, CorvelClient* client, std::shared_ptr<LocalStore> store, KeyValueStore& prefs,
            QWidget* parent)
     : QWidget(parent), _messenger(messenger), _client(client) {
   setObjectName(QStringLiteral("home"));
+  // The areas it composes open each other's pages through the shell.
+  ShellRoutes::install();
   _session = new LibrarySession(client, std::move(store), prefs, this);
   _router = new LinkRouter(client, this, this);
   _layout = new QVBoxLayout(this);
@@ -142,7 +145,7 @@ void Home::rebuild() {
               Qt::QueuedConnection);
         },
         this);
-    _welcome->setContentsMargins(0, ShellLayout::kRouteTopInset, 0, 0);
+    _welcome->setContentsMargins(0, WidgetsLayout::kRouteTopInset, 0, 0);
     _layout->addWidget(_welcome, 1);
     _welcome->setFocus(Qt::OtherFocusReason);
   } else {

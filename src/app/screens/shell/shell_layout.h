@@ -7,10 +7,6 @@ namespace ShellLayout {
 // The app theme: how long the fade to a new appearance takes.
 inline constexpr int kThemeChangeMs = 200;
 
-// Root navigator: routes other than the first keep this much room at their top, clear
-// of the window buttons that stand in the title-bar area.
-inline constexpr int kRouteTopInset = 28;
-
 // Title bar: its height at text scale 1, and the room left of its row for the window
 // buttons.
 inline constexpr int kTitleBarHeight = 38;
@@ -29,8 +25,5 @@ inline constexpr int kPageSlideMs = 280;
 // Drawer: how long it takes to settle, and the strip along the edge that drags it open.
 inline constexpr int kDrawerSettleMs = 246;
 inline constexpr int kDrawerEdgeWidth = 20;
-
-// Server link dialog: the widest the server's address is shown.
-inline constexpr int kServerAddressWidth = 360;
 
 }  // namespace ShellLayout

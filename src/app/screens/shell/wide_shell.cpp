@@ -14,6 +14,7 @@
 #include "app/screens/shell/mac_title_bar.h"
 #include "app/screens/shell/shell_drawer.h"
 #include "app/screens/shell/shell_layout.h"
+#include "app/screens/shell/shell_routes.h"
 #include "app/screens/tags/tag_pane.h"
 #include "app/services/app_prefs.h"
 #include "app/util/text_scale.h"
@@ -43,6 +44,8 @@ WideShell::WideShell(Messenger* messenger, CorvelClient* client, std::shared_ptr
       _workspace(workspace),
       _onConfigChanged(std::move(onConfigChanged)) {
   setObjectName(QStringLiteral("wideShell"));
+  // The areas it composes open each other's pages through the shell.
+  ShellRoutes::install();
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);

@@ -10,7 +10,6 @@
 #include "app/api/corvel_client.h"
 #include "app/api/sync_engine.h"
 #include "app/data/local_store.h"
-#include "app/screens/settings/settings_screen.h"
 #include "app/screens/tags/tag_dialogs.h"
 #include "app/screens/tags/tag_pane_footer.h"
 #include "app/services/action_screen.h"
@@ -21,6 +20,7 @@
 #include "app/widgets/actions_popup.h"
 #include "app/widgets/icon_tool_button.h"
 #include "app/widgets/notice_area.h"
+#include "app/widgets/screen_routes.h"
 #include "app/widgets/tag_tree.h"
 #include "app/widgets/theme_colors.h"
 
@@ -313,8 +313,7 @@ void TagPane::applyShellOptions() {
 void TagPane::closeDrawer() { invokeOnAncestor(this, "closeDrawer", "closeDrawer()"); }
 
 void TagPane::openSettings() {
-  auto* page = new SettingsScreen(_config.client, _config.engine, _config.onConfigChanged);
-  if (!invokeOnAncestor(this, "pushPage", "pushPage(QWidget*)", Q_ARG(QWidget*, page))) page->showOver(this);
+  ScreenRoutes::current().openSettings(this, _config.client, _config.engine, _config.onConfigChanged);
 }
 
 void TagPane::tagActions(const QString& path, const QPoint& globalPos) {

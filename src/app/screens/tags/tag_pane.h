@@ -7,8 +7,8 @@
 #include <functional>
 #include <memory>
 
-#include "app/models/tag.h"
 #include "app/data/store_worker.h"
+#include "app/models/tag.h"
 #include "app/state/tag_operations.h"
 
 class CorvelClient;
@@ -26,9 +26,8 @@ class QProgressBar;
 // rows are edited in the store; the tag menu runs the tag operations.
 //
 // The pane reaches its surroundings by name, so that it needs no link to the shell: the
-// nearest ancestor with an invokable closeDrawer() closes the drawer that holds it, and
-// the nearest with an invokable pushPage(QWidget*) takes the settings page (without
-// one, the page covers the window).
+// nearest ancestor with an invokable closeDrawer() closes the drawer that holds it; the
+// settings page opens through ScreenRoutes.
 class TagPane : public QWidget {
   Q_OBJECT
  public:

@@ -1,16 +1,16 @@
-#include "app/screens/shell/server_link_dialog.h"
+#include "app/widgets/server_link_dialog.h"
 
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/screens/shell/shell_layout.h"
 #include "app/widgets/dialog_card.h"
 #include "app/widgets/modal_layer.h"
 #include "app/widgets/plain_label.h"
 #include "app/widgets/theme_colors.h"
 #include "app/widgets/ui_font.h"
+#include "app/widgets/widgets_layout.h"
 
 namespace {
 constexpr int kHoverChars = 2000;
@@ -28,9 +28,9 @@ QLabel* addressLine(QWidget* parent, const QString& text, const QString& name, i
   label->setObjectName(name);
   label->setFont(uiFont(size, weight));
   label->setWordWrap(false);
-  label->setText(label->fontMetrics().elidedText(text, Qt::ElideMiddle, ShellLayout::kServerAddressWidth));
+  label->setText(label->fontMetrics().elidedText(text, Qt::ElideMiddle, WidgetsLayout::kServerAddressWidth));
   label->setToolTip(plainToolTip(middleElided(text, kHoverChars)));
-  label->setMaximumWidth(ShellLayout::kServerAddressWidth);
+  label->setMaximumWidth(WidgetsLayout::kServerAddressWidth);
   return label;
 }
 }  // namespace

@@ -1,6 +1,4 @@
-#include "app/screens/settings/settings_parts.h"
-
-#include "app/screens/settings/pressable_tile.h"
+#include "app/widgets/settings_parts.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -10,11 +8,12 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/state/app_appearance.h"
 #include "app/widgets/dialog_card.h"
+#include "app/widgets/follow_theme.h"
 #include "app/widgets/icon_painter.h"
 #include "app/widgets/modal_layer.h"
 #include "app/widgets/plain_label.h"
+#include "app/widgets/pressable_tile.h"
 #include "app/widgets/theme_colors.h"
 #include "app/widgets/themed_button.h"
 #include "app/widgets/ui_font.h"
@@ -26,7 +25,7 @@ QLabel* label(const QString& text, QFont font, bool muted, QWidget* parent) {
   l->setFont(font);
   l->setWordWrap(true);
   l->setTextInteractionFlags(Qt::NoTextInteraction);
-  SettingsParts::followTheme(l, [l, muted] {
+  followTheme(l, [l, muted] {
     const ThemeColors& t = ThemeColors::current();
     l->setStyleSheet(QStringLiteral("color: %1; background: transparent;")
                          .arg((muted ? t.muted() : t.onSurface).name(QColor::HexArgb)));
@@ -83,13 +82,6 @@ class DataTile : public PressableTile {
 }  // namespace
 
 namespace SettingsParts {
-
-void followTheme(QWidget* widget, std::function<void()> apply) {
-  apply();
-  QObject::connect(&AppAppearance::instance(), &ObservableBase::changed, widget, [apply = std::move(apply)] {
-    apply();
-  });
-}
 
 QWidget* sectionLabel(const QString& text, QWidget* parent) {
   auto* l = label(text, uiFont(11, 700, 1.5), true, parent);

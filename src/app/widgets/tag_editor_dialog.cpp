@@ -1,4 +1,4 @@
-#include "app/screens/tags/tag_editor_dialog.h"
+#include "app/widgets/tag_editor_dialog.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -9,7 +9,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/screens/tags/tags_layout.h"
 #include "app/util/popup_placement.h"
 #include "app/widgets/chip_flow.h"
 #include "app/widgets/glass_card.h"
@@ -70,15 +69,15 @@ TagEditorCard::TagEditorCard(TagEditorState state, TagCallback onAdd, TagCallbac
   setObjectName(QStringLiteral("tagEditorCard"));
   const ThemeColors& theme = ThemeColors::current();
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(TagsLayout::kEditorInsetX, TagsLayout::kEditorInsetY, TagsLayout::kEditorInsetX,
-                             TagsLayout::kEditorInsetY);
+  column->setContentsMargins(WidgetsLayout::kTagEditorInsetX, WidgetsLayout::kTagEditorInsetY, WidgetsLayout::kTagEditorInsetX,
+                             WidgetsLayout::kTagEditorInsetY);
   column->setSpacing(0);
   auto* heading = plainLabel(QStringLiteral("Tags"), this);
   heading->setFont(uiFont(15, 700));
   heading->setStyleSheet(QStringLiteral("color: %1;").arg(css(theme.onSurface)));
   column->addWidget(heading);
   column->addSpacing(12);
-  _chips = new ChipFlow(TagsLayout::kEditorChipGap, TagsLayout::kEditorMaxWidth - 2 * TagsLayout::kEditorInsetX, this);
+  _chips = new ChipFlow(WidgetsLayout::kTagEditorChipGap, WidgetsLayout::kTagEditorMaxWidth - 2 * WidgetsLayout::kTagEditorInsetX, this);
   column->addWidget(_chips);
   _empty = plainLabel(QStringLiteral("No tags yet."), this);
   _empty->setFont(uiFont(13));
@@ -138,7 +137,7 @@ bool TagEditorCard::event(QEvent* event) {
 }
 
 QSize TagEditorCard::sizeHint() const {
-  return QSize(TagsLayout::kEditorMaxWidth, heightForWidth(TagsLayout::kEditorMaxWidth));
+  return QSize(WidgetsLayout::kTagEditorMaxWidth, heightForWidth(WidgetsLayout::kTagEditorMaxWidth));
 }
 
 void TagEditorCard::add(const QString& text) {
@@ -216,7 +215,7 @@ ModalLayer* showTagEditor(QWidget* context, TagEditorCard::TagCallback onAdd, Ta
   ModalLayer* layer = ModalLayer::open(
       context, card, style,
       [sizer](const QSize& window, const QSize&) {
-        const int width = qMin(TagsLayout::kEditorMaxWidth, window.width() - 32);
+        const int width = qMin(WidgetsLayout::kTagEditorMaxWidth, window.width() - 32);
         const int height = sizer ? sizer->heightForWidth(width) : 0;
         return keepInWindow(QRectF(window.width() - 16 - width, window.height() - 76 - height, width, height),
                             QSizeF(window))

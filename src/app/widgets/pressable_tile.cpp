@@ -1,4 +1,4 @@
-#include "app/screens/settings/pressable_tile.h"
+#include "app/widgets/pressable_tile.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>

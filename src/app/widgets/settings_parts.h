@@ -33,12 +33,6 @@ QWidget* gap(int height, QWidget* parent = nullptr);
 }  // namespace SettingsParts
 
 namespace SettingsParts {
-// Runs `apply` now and again whenever the app's appearance changes, while `widget`
-// lives: for colours that a widget bakes into a style sheet.
-void followTheme(QWidget* widget, std::function<void()> apply);
-}  // namespace SettingsParts
-
-namespace SettingsParts {
 // The settings' buttons, themed buttons at the settings' size. `icon` is drawn before the
 // text; `fullWidth` stretches.
 using ButtonKind = ThemedButton::Kind;

@@ -1,10 +1,10 @@
-#include "app/screens/shell/root_navigator.h"
+#include "app/widgets/root_navigator.h"
 
 #include <QApplication>
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
-#include "app/screens/shell/shell_layout.h"
+#include "app/widgets/widgets_layout.h"
 
 namespace {
 QPointer<RootNavigator>& rootSlot() {
@@ -49,7 +49,7 @@ void RootNavigator::push(QWidget* route, PopGuard guard) {
   frame->setObjectName(QStringLiteral("routeFrame"));
   frame->setAutoFillBackground(true);
   auto* layout = new QVBoxLayout(frame);
-  layout->setContentsMargins(0, ShellLayout::kRouteTopInset, 0, 0);
+  layout->setContentsMargins(0, WidgetsLayout::kRouteTopInset, 0, 0);
   layout->addWidget(route);
   _stack->addWidget(frame);
   _routes.append({frame, route, std::move(guard), route});

@@ -1,4 +1,4 @@
-#include "app/screens/settings/copy_field.h"
+#include "app/widgets/copy_field.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -9,11 +9,12 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "app/screens/settings/settings_parts.h"
 #include "app/state/notice.h"
+#include "app/widgets/follow_theme.h"
 #include "app/widgets/icon_painter.h"
 #include "app/widgets/notice_area.h"
 #include "app/widgets/plain_label.h"
+#include "app/widgets/settings_parts.h"
 #include "app/widgets/theme_colors.h"
 #include "app/widgets/ui_font.h"
 
@@ -51,7 +52,7 @@ CopyField::CopyField(const QString& label, const QString& value, bool monospace,
   _copy->setCursor(Qt::PointingHandCursor);
   _copy->setIconSize(QSize(18, 18));
   row->addWidget(_copy, 0, Qt::AlignVCenter);
-  SettingsParts::followTheme(this, [this, caption] {
+  followTheme(this, [this, caption] {
     const ThemeColors& t = ThemeColors::current();
     caption->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(t.muted().name()));
     _valueLabel->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(t.onSurface.name()));

@@ -1,4 +1,4 @@
-#include "app/screens/list/note_dialogs.h"
+#include "app/screens/shared/note_dialogs.h"
 
 #include <QCheckBox>
 #include <QLabel>

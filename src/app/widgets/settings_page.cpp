@@ -1,4 +1,4 @@
-#include "app/screens/settings/settings_page.h"
+#include "app/widgets/settings_page.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -7,9 +7,10 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include "app/screens/settings/settings_parts.h"
 #include "app/widgets/accessible_role.h"
+#include "app/widgets/follow_theme.h"
 #include "app/widgets/plain_label.h"
+#include "app/widgets/settings_parts.h"
 #include "app/widgets/theme_colors.h"
 #include "app/widgets/ui_font.h"
 
@@ -44,7 +45,7 @@ SettingsPage::SettingsPage(const QString& title, QWidget* parent) : QWidget(pare
   _scroll->setFrameShape(QFrame::NoFrame);
   _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   column->addWidget(_scroll, 1);
-  SettingsParts::followTheme(this, [this, back] {
+  followTheme(this, [this, back] {
     const ThemeColors& t = ThemeColors::current();
     back->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: none; }")
                             .arg(t.primary.name()));

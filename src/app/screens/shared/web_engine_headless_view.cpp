@@ -1,4 +1,4 @@
-#include "app/screens/shell/web_engine_headless_view.h"
+#include "app/screens/shared/web_engine_headless_view.h"
 
 #include <QPageLayout>
 #include <QPageSize>
