@@ -1,4 +1,4 @@
-// test-options: WEBENGINE XSERVER LOADED TIMEOUT 300 LIBS corvel_runner corvel_app_harness Qt6::WebEngineWidgets
+// test-options: WEBENGINE XSERVER LOADED TIMEOUT 600 LIBS corvel_runner corvel_app_harness Qt6::WebEngineWidgets
 // Every shortcut of the runner's menu bar, pressed through the X server with the keyboard
 // in each place a person leaves it: the application keeps running and the key does what
 // its menu item says, or nothing. And the keyboard after the welcome, from a new home.
@@ -7,6 +7,8 @@
 #include <QClipboard>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QWebEngineView>
 #include <QtTest>
@@ -15,6 +17,7 @@
 #include "app/data/local_store.h"
 #include "app/screens/editor/editor_pane.h"
 #include "app/screens/list/note_list_pane.h"
+#include "app/screens/settings/settings_screen.h"
 #include "app/screens/shell/home.h"
 #include "app/screens/shell/wide_shell.h"
 #include "app/screens/tags/tag_dialogs.h"
@@ -38,12 +41,13 @@ const QString kFieldText = QStringLiteral("matrix");
 const QString kClipboardText = QStringLiteral("pasted");
 const QString kBody = QStringLiteral("# Matrix row\n\nmatrix body");
 
-enum class Context { listRow, searchField, tagRow, editor, editorAfterAlt, dialogField, nothing };
+enum class Context { listRow, searchField, tagRow, tagFilter, editor, editorAfterAlt, settingsField, dialogField, nothing };
 
 const QList<std::pair<const char*, Context>> kContexts = {
     {"list row", Context::listRow},           {"search field", Context::searchField},
-    {"tag row", Context::tagRow},
+    {"tag row", Context::tagRow},             {"tag filter", Context::tagFilter},
     {"editor", Context::editor},              {"editor after alt", Context::editorAfterAlt},
+    {"settings field", Context::settingsField},
     {"dialog field", Context::dialogField},
     {"nothing focused", Context::nothing}};
 
@@ -193,7 +197,8 @@ class TestMenuKeys : public QObject {
 
   AppHarness& app() { return *_current->app; }
   WideShell* shell() { return app().shell(); }
-  QLineEdit* _field = nullptr;
+  // The context's field; a key may close what holds it (Search Notes leaves the settings).
+  QPointer<QLineEdit> _field;
 
   Snapshot snapshot() {
     Snapshot s;
@@ -246,6 +251,43 @@ class TestMenuKeys : public QObject {
         tree->setCurrentIndex(tree->model()->index(0, 0));
         tree->setFocus(Qt::OtherFocusReason);
         return TestWait::until([&] { return tree->hasFocus(); });
+      }
+      case Context::tagFilter: {
+        TagTree* tree = shell()->tagPane()->tree();
+        tree->treeModel()->openSearch();
+        if (!TestWait::until([&] { return tree->filterField()->isVisible(); }, 10000)) return false;
+        holdField(tree->filterField());
+        return TestWait::until([&] { return _field->hasFocus(); });
+      }
+      case Context::settingsField: {
+        // Opened from its menu item, on the field of the own server's address.
+        for (QAction* top : app().window()->menuBar()->actions())
+          for (QAction* a : top->menu() ? top->menu()->actions() : QList<QAction*>())
+            if (plain(a->text()) == QStringLiteral("Settings…")) a->trigger();
+        SettingsScreen* settings = nullptr;
+        if (!TestWait::until([&] {
+              RootNavigator* nav = RootNavigator::root();
+              settings = nav ? qobject_cast<SettingsScreen*>(nav->top()) : nullptr;
+              return settings != nullptr;
+            }, 10000))
+          return false;
+        settings->openSection(QStringLiteral("hosting"));
+        // "Your own server" shows the address field.
+        QPushButton* own = nullptr;
+        if (!TestWait::until([&] {
+              own = settings->findChild<QPushButton*>(QStringLiteral("segmentOwnDaemon"));
+              return own && own->isVisible();
+            }, 10000))
+          return false;
+        own->click();
+        QLineEdit* field = nullptr;
+        if (!TestWait::until([&] {
+              field = settings->findChild<QLineEdit*>(QStringLiteral("baseUrlField"));
+              return field && field->isVisible();
+            }, 10000))
+          return false;
+        holdField(field);
+        return TestWait::until([&] { return _field->hasFocus(); });
       }
       case Context::editor:
       case Context::editorAfterAlt: {

@@ -152,8 +152,12 @@ void Home::rebuild() {
     _shell = new WideShell(_messenger, _client, store(), engine(), workspace(), [this] { onConfigChanged(); }, this);
     _layout->addWidget(_shell, 1);
     // The welcome took the keyboard with it (its choices were disabled, then it was
-    // deleted): it goes to the note list, where the main view starts.
-    if (leavingWelcome) _shell->listPane()->listView()->setFocus(Qt::OtherFocusReason);
+    // deleted): it goes to the note list, where the main view starts. The layout would
+    // show the shell a turn later, and a hidden widget does not take the keyboard.
+    if (leavingWelcome) {
+      _shell->show();
+      _shell->listPane()->listView()->setFocus(Qt::OtherFocusReason);
+    }
   }
   updateBanner();
 }
