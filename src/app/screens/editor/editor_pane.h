@@ -127,9 +127,9 @@ class EditorPane : public QWidget {
 
  private:
   bool _selected() const;
-  // The app's own means for what the page asks: location, the tag editor, attachments,
-  // sharing; and a clear word for what this version cannot do yet.
-  void _fillAppHooks(EditorCore::Hooks& hooks);
+  // The app's own means for what the page asks to show: the tag editor, attachments,
+  // files, drawings, sharing.
+  void _answerPageRequests();
   // The note actions button of a bar, with the upload spinner that takes its place.
   void _addActionsButton(QHBoxLayout* row, QWidget* parent);
   void _dropFilesOnEditor(const QMimeData& drop);
