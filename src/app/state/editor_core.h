@@ -116,7 +116,6 @@ class EditorCore : public QObject {
 
   // ---- state read by the pane ---------------------------------------------------------------
   bool editorReady() const { return _editorReady; }
-  bool editorMounted() const { return _editorMounted; }
   bool pageHoldsNote() const { return _pageHoldsNote; }
   const std::optional<QString>& noteId() const { return _noteId; }
   const QString& markdown() const { return _markdown; }
@@ -145,7 +144,6 @@ class EditorCore : public QObject {
   // is stored); `keptInFile`: the recovery file holds it meanwhile.
   bool saveFailing() const;
   bool unsavedKeptInFile() const;
-  std::optional<QDateTime> lastEditAt() const { return _lastEditAt; }
 
   // ---- operations ---------------------------------------------------------------------------
   // Starts loading the page.

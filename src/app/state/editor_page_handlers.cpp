@@ -9,6 +9,8 @@
 #include "app/models/note_link.h"
 #include "app/services/linked_tasks.h"
 #include "app/state/editor_core.h"
+#include "app/state/editor_selection_loader.h"
+#include "app/state/editor_tagging.h"
 #include "app/state/workspace_controller.h"
 
 namespace {

@@ -11,9 +11,11 @@
 #include "app/models/new_note_context.h"
 #include "app/services/app_prefs.h"
 #include "app/state/app_appearance.h"
+#include "app/state/editor_autosave.h"
 #include "app/state/editor_core.h"
 #include "app/state/editor_kept_saves.h"
 #include "app/state/editor_store_reader.h"
+#include "app/state/editor_tagging.h"
 #include "app/state/workspace_controller.h"
 
 EditorSelectionLoader::EditorSelectionLoader(EditorCore* core) : QObject(core), _core(core) {}

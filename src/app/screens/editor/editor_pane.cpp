@@ -528,12 +528,6 @@ void EditorPane::closeEvent(QCloseEvent* event) {
   QWidget::closeEvent(event);
 }
 
-void EditorPane::setCompact(bool compact) {
-  if (compact == _compact) return;
-  _compact = compact;
-  _rebuild();
-}
-
 QToolButton* EditorPane::_chromeButton(const QString& tooltip, const QString& glyph, std::function<void()> onPress,
                                       QWidget* parent) {
   auto* button = new QToolButton(parent);

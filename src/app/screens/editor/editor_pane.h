@@ -61,7 +61,6 @@ class EditorPane : public QWidget {
   EditorCore* core() const { return _core; }
   // Made once the window has painted its first frame.
   QWebEngineView* webView() const { return _view; }
-  void setCompact(bool compact);
   // The column shell's values for its current layout.
   void setShellLayout(bool compact, Callbacks callbacks);
 
@@ -95,8 +94,6 @@ class EditorPane : public QWidget {
 
   // The share and export menu, anchored to `anchor` (the note actions button).
   void showShareExportMenu(QWidget* anchor);
-  ShareCommands* shareCommands() const { return _share; }
-  ShareExportMenu* shareExportMenu() const { return _shareMenu; }
 
   // The task menu, under `anchor` (the task strip or the note actions button).
   void showTaskMenu(QWidget* anchor);

@@ -17,6 +17,7 @@
 #include "app/widgets/busy_spinner.h"
 #include "app/widgets/plain_label.h"
 #include "app/widgets/theme_colors.h"
+#include "app/widgets/themed_button.h"
 
 using namespace OnboardingParts;
 
