@@ -65,14 +65,6 @@ std::optional<qint64> KeyValueStore::getInt(const QString& key) const {
   return ok ? std::optional<qint64>(n) : std::nullopt;
 }
 
-std::optional<double> KeyValueStore::getDouble(const QString& key) const {
-  const QVariant v = _settings->value(iniKey(key));
-  if (!v.isValid()) return std::nullopt;
-  bool ok = false;
-  const double d = v.toString().trimmed().toDouble(&ok);
-  return ok ? std::optional<double>(d) : std::nullopt;
-}
-
 std::optional<QString> KeyValueStore::getString(const QString& key) const {
   const QVariant v = _settings->value(iniKey(key));
   if (!v.isValid() || v.typeId() == QMetaType::QStringList) return std::nullopt;
@@ -100,10 +92,6 @@ void KeyValueStore::setBool(const QString& key, bool value) {
 
 void KeyValueStore::setInt(const QString& key, qint64 value) {
   _settings->setValue(iniKey(key), QString::number(value));
-}
-
-void KeyValueStore::setDouble(const QString& key, double value) {
-  _settings->setValue(iniKey(key), QString::number(value, 'g', 17));
 }
 
 void KeyValueStore::setString(const QString& key, const QString& value) {

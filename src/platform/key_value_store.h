@@ -23,14 +23,12 @@ class CORVEL_PLATFORM_EXPORT KeyValueStore {
 
   std::optional<bool> getBool(const QString& key) const;
   std::optional<qint64> getInt(const QString& key) const;
-  std::optional<double> getDouble(const QString& key) const;
   std::optional<QString> getString(const QString& key) const;
   std::optional<QStringList> getStringList(const QString& key) const;
   bool contains(const QString& key) const;
 
   void setBool(const QString& key, bool value);
   void setInt(const QString& key, qint64 value);
-  void setDouble(const QString& key, double value);
   void setString(const QString& key, const QString& value);
   void setStringList(const QString& key, const QStringList& value);
   void remove(const QString& key);

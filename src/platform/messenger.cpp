@@ -50,5 +50,3 @@ void Messenger::setHandler(const QString& channel, Handler handler) {
   else
     _handlers.remove(channel);
 }
-
-bool Messenger::hasHandler(const QString& channel) const { return _handlers.contains(channel); }

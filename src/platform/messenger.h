@@ -34,7 +34,6 @@ class CORVEL_PLATFORM_EXPORT Messenger : public QObject {
   virtual void send(const QString& channel, const QByteArray& message, Reply reply = {});
   // An empty handler removes the channel's handler.
   virtual void setHandler(const QString& channel, Handler handler);
-  bool hasHandler(const QString& channel) const;
 
  private:
   QHash<QString, Handler> _handlers;

@@ -89,11 +89,11 @@ void MainWindow::setUp() {
   _buttons->setObjectName(QStringLiteral("windowButtons"));
   _buttons->setFixedWidth(kGapWidth);
   auto* close = windowButton(_buttons, QStringLiteral("closeButton"), QStringLiteral("#FF5F57"),
-                             tr("Close"));
+                             QStringLiteral("Close"));
   auto* minimise = windowButton(_buttons, QStringLiteral("minimiseButton"),
-                                QStringLiteral("#FEBC2E"), tr("Minimise"));
+                                QStringLiteral("#FEBC2E"), QStringLiteral("Minimise"));
   auto* zoom = windowButton(_buttons, QStringLiteral("zoomButton"), QStringLiteral("#28C840"),
-                            tr("Maximise"));
+                            QStringLiteral("Maximise"));
   connect(close, &QToolButton::clicked, this, &QWidget::close);
   connect(minimise, &QToolButton::clicked, this, &QWidget::showMinimized);
   connect(zoom, &QToolButton::clicked, this,

@@ -127,30 +127,30 @@ SyncEngine::SyncEngine(CorvelClient* client, std::shared_ptr<LocalStore> store, 
     syncNow();
   });
   connect(&_pullDebounce, &QTimer::timeout, this, [this]() { syncNow(); });
-  if (service) _liveChanges = connect(service, &SyncService::changes, this, [this]() { kickPull(); });
+  if (service) _liveChanges = connect(service, &SyncService::changes, this, [this]() { _kickPull(); });
 }
 
 SyncEngine::~SyncEngine() { stopMerges(); }
 
-bool SyncEngine::configured() const { return _client && _client->isConfigured(); }
+bool SyncEngine::_configured() const { return _client && _client->isConfigured(); }
 
-QFuture<void> SyncEngine::syncNow() { return run(false); }
+QFuture<void> SyncEngine::syncNow() { return _run(false); }
 
-QFuture<void> SyncEngine::fullResync() { return run(true); }
+QFuture<void> SyncEngine::fullResync() { return _run(true); }
 
 void SyncEngine::kickAfterLocalWrite() {
-  if (_disposed || !configured()) return;
+  if (_disposed || !_configured()) return;
   _writeDebounce.start(_timing.writeDebounceMs);
 }
 
-void SyncEngine::kickPull() {
-  if (_disposed || !configured()) return;
+void SyncEngine::_kickPull() {
+  if (_disposed || !_configured()) return;
   _pullDebounce.start(_timing.pullDebounceMs);
 }
 
 void SyncEngine::loadStatus() {
   std::optional<QString> value;
-  if (configured()) {
+  if (_configured()) {
     try {
       value = _store->getLastSyncedAt(_client->baseUrl());
     } catch (const std::exception&) {
@@ -168,8 +168,8 @@ void SyncEngine::dispose() {
   disconnect(_liveChanges);
 }
 
-QFuture<void> SyncEngine::run(bool full) {
-  if (_disposed || !configured() || _busy) return Futures::ready();
+QFuture<void> SyncEngine::_run(bool full) {
+  if (_disposed || !_configured() || _busy) return Futures::ready();
   _busy = true;
   _wrote = false;
   _resume.stop();
@@ -178,13 +178,13 @@ QFuture<void> SyncEngine::run(bool full) {
   _running->start();
   QFuture<void> future = _running->future();
 
-  push([this, full](std::exception_ptr pushError) {
+  _push([this, full](std::exception_ptr pushError) {
     // A refused token ends the run; any other failure of the push leaves the rows dirty
     // for the next run and the pull still goes.
-    if (isUnauthorized(pushError)) return finishRun(full, pushError, pushError);
+    if (isUnauthorized(pushError)) return _finishRun(full, pushError, pushError);
     auto pullThen = [this, full, pushError](std::exception_ptr error) {
-      if (error) return finishRun(full, pushError, error);
-      pull(full, [this, full, pushError](std::exception_ptr e) { finishRun(full, pushError, e); });
+      if (error) return _finishRun(full, pushError, error);
+      _pull(full, [this, full, pushError](std::exception_ptr e) { _finishRun(full, pushError, e); });
     };
     if (!full) return pullThen(nullptr);
     _client->fetchTagTree().then(this, [this, pullThen](QFuture<JsonList> f) {
@@ -201,7 +201,7 @@ QFuture<void> SyncEngine::run(bool full) {
   return future;
 }
 
-void SyncEngine::finishRun(bool full, std::exception_ptr pushError, std::exception_ptr error) {
+void SyncEngine::_finishRun(bool full, std::exception_ptr pushError, std::exception_ptr error) {
   if (!error) {
     try {
       if (!pushError) {
@@ -232,7 +232,7 @@ void SyncEngine::finishRun(bool full, std::exception_ptr pushError, std::excepti
   promise->finish();
 }
 
-void SyncEngine::push(Done done) {
+void SyncEngine::_push(Done done) {
   auto notes = std::make_shared<JsonList>();
   auto tasks = std::make_shared<JsonList>();
   try {
@@ -256,7 +256,7 @@ void SyncEngine::push(Done done) {
   });
 }
 
-void SyncEngine::pull(bool force, Done done) {
+void SyncEngine::_pull(bool force, Done done) {
   auto state = std::make_shared<Pull>();
   state->force = force;
   Done finished = [this, done](std::exception_ptr error) {
@@ -280,19 +280,19 @@ void SyncEngine::pull(bool force, Done done) {
       // Without the head the pull runs without progress.
     }
     state->total = head - state->start;
-    report(*state, state->start);
+    _report(*state, state->start);
     bool mirrorEmpty = false;
     try {
       mirrorEmpty = _store->tagMirrorCount() == 0;
     } catch (...) {
     }
-    if (!mirrorEmpty) return pump(state);
+    if (!mirrorEmpty) return _pump(state);
     _client->fetchTagTree().then(this, [this, state](QFuture<JsonList> tree) {
       // Ahead of the pages, on the writer: thousands of tags are a stall of their own, and
       // so is a copy of them. A failure leaves the mirror to the feed's tag changes.
-      if (*_halt) return pump(state);
+      if (*_halt) return _pump(state);
       const std::shared_ptr<std::atomic<bool>> halt = _halt;
-      writer().run([tree, halt](LocalStore& store) {
+      _storeWriter().run([tree, halt](LocalStore& store) {
         QFuture<JsonList> answer = tree;
         if (!*halt) store.replaceTagMirror(Futures::value(answer));
       }).then(this, [this, state](QFuture<void> written) {
@@ -301,7 +301,7 @@ void SyncEngine::pull(bool force, Done done) {
         } catch (...) {
           // As above.
         }
-        pump(state);
+        _pump(state);
       });
     });
   });
@@ -310,7 +310,7 @@ void SyncEngine::pull(bool force, Done done) {
 // A merge on the writer's connection: the page's notes, deletions, tags and cursor in
 // one transaction, so one flush to disk a page. A failed tag batch still keeps the page's
 // notes, which came first; only the tags and the cursor wait for the page to be read again.
-SyncEngine::Merged SyncEngine::mergePage(LocalStore& store, const PageWrite& page,
+SyncEngine::Merged SyncEngine::_mergePage(LocalStore& store, const PageWrite& page,
                                          const std::shared_ptr<std::atomic<bool>>& halt) {
   Merged merged;
   if (*halt) {
@@ -333,18 +333,18 @@ SyncEngine::Merged SyncEngine::mergePage(LocalStore& store, const PageWrite& pag
   return merged;
 }
 
-void SyncEngine::pump(const std::shared_ptr<Pull>& state) {
-  if (state->over || state->fetching || state->merging >= kMergesAhead) return settle(state);
+void SyncEngine::_pump(const std::shared_ptr<Pull>& state) {
+  if (state->over || state->fetching || state->merging >= kMergesAhead) return _settle(state);
   if (state->pages >= kMaxPagesPerRun) {  // the next run goes on
     state->over = true;
-    return settle(state);
+    return _settle(state);
   }
   // A feed that never ends (or a very long one) gives way after a while: the run ends
   // as a good one and the next goes on from the stored cursor.
   if (state->pages > 0 && state->clock.elapsed() >= _timing.maxRunMs) {
     if (!_disposed) _resume.start(_timing.resumeAfterMs);
     state->over = true;
-    return settle(state);
+    return _settle(state);
   }
   ++state->pages;
   state->fetching = true;
@@ -354,18 +354,18 @@ void SyncEngine::pump(const std::shared_ptr<Pull>& state) {
       page = &Futures::value(f);
     } catch (...) {
       state->fetching = false;
-      return fail(state, std::current_exception());
+      return _fail(state, std::current_exception());
     }
-    fetchPage(state, *page);
+    _fetchPage(state, *page);
   });
 }
 
-void SyncEngine::fetchPage(const std::shared_ptr<Pull>& state, const Json& page) {
+void SyncEngine::_fetchPage(const std::shared_ptr<Pull>& state, const Json& page) {
   auto plan = std::make_shared<PagePlan>(planPage(page, state->asked));
   if (plan->stop || state->over) {
     state->fetching = false;
     state->over = true;
-    return settle(state);
+    return _settle(state);
   }
   auto write = std::make_shared<PageWrite>();
   write->force = state->force;
@@ -376,15 +376,15 @@ void SyncEngine::fetchPage(const std::shared_ptr<Pull>& state, const Json& page)
   write->deletedNotes = plan->deletedNotes;
   write->deletedTags = plan->deletedTags;
   auto fetchTags = [this, state, plan, write]() {
-    if (plan->changedTags.isEmpty()) return enqueue(state, write, nullptr);
+    if (plan->changedTags.isEmpty()) return _enqueue(state, write, nullptr);
     _client->getTagsBatch(plan->changedTags).then(this, [this, state, write](QFuture<JsonList> f) {
       try {
         write->tags = Futures::value(f);
       } catch (...) {
         write->tagsFailed = true;
-        return enqueue(state, write, std::current_exception());
+        return _enqueue(state, write, std::current_exception());
       }
-      enqueue(state, write, nullptr);
+      _enqueue(state, write, nullptr);
     });
   };
   if (plan->changedNotes.isEmpty()) return fetchTags();
@@ -397,7 +397,7 @@ void SyncEngine::fetchPage(const std::shared_ptr<Pull>& state, const Json& page)
       unreadable = batch.unreadable;
     } catch (...) {
       state->fetching = false;
-      return fail(state, std::current_exception());
+      return _fail(state, std::current_exception());
     }
     // The server sent entries that are no note: the asked ids that none of the notes
     // answers are the ones (a note deleted meanwhile is simply not sent).
@@ -416,12 +416,12 @@ void SyncEngine::fetchPage(const std::shared_ptr<Pull>& state, const Json& page)
   });
 }
 
-void SyncEngine::enqueue(const std::shared_ptr<Pull>& state, const std::shared_ptr<PageWrite>& write,
+void SyncEngine::_enqueue(const std::shared_ptr<Pull>& state, const std::shared_ptr<PageWrite>& write,
                          std::exception_ptr tagError) {
   state->fetching = false;
   // A page fetched after a merge failed waits for the next run.
-  if (state->over && state->error) return settle(state);
-  if (*_halt) return fail(state, stopped());
+  if (state->over && state->error) return _settle(state);
+  if (*_halt) return _fail(state, stopped());
   // The page after one whose cursor does not move, or whose tags failed, is never asked for.
   if (tagError || write->pageMax <= write->cursor) state->over = true;
   state->asked = std::max(state->asked, write->pageMax);
@@ -429,7 +429,7 @@ void SyncEngine::enqueue(const std::shared_ptr<Pull>& state, const std::shared_p
   const std::shared_ptr<std::atomic<bool>> halt = _halt;
   const std::shared_ptr<std::atomic<bool>> broken = state->broken;
   const qint64 pageMax = write->pageMax;
-  writer().run([write, halt, broken](LocalStore& store) {
+  _storeWriter().run([write, halt, broken](LocalStore& store) {
     // The page's notes are let go of on the writer's thread too: hundreds of bodies.
     auto release = qScopeGuard([&] { write->notes = QList<Note>(); });
     if (*broken) {
@@ -438,7 +438,7 @@ void SyncEngine::enqueue(const std::shared_ptr<Pull>& state, const std::shared_p
       return none;
     }
     try {
-      return mergePage(store, *write, halt);
+      return _mergePage(store, *write, halt);
     } catch (...) {
       *broken = true;
       throw;
@@ -449,32 +449,32 @@ void SyncEngine::enqueue(const std::shared_ptr<Pull>& state, const std::shared_p
     try {
       merged = Futures::value(f);
     } catch (...) {
-      return fail(state, tagError ? tagError : std::current_exception());
+      return _fail(state, tagError ? tagError : std::current_exception());
     }
-    if (merged.skipped) return fail(state, stopped());
+    if (merged.skipped) return _fail(state, stopped());
     _wrote = true;
     // The GUI thread's connection tells its readers what the writer's wrote.
     if (merged.changes.all)
       _store->notesWrittenElsewhere();
     else
       for (const QString& id : std::as_const(merged.changes.ids)) _store->noteWrittenElsewhere(id);
-    if (tagError) return fail(state, tagError);
+    if (tagError) return _fail(state, tagError);
     if (merged.advanced) {
       state->cursor = pageMax;
-      report(*state, state->cursor);
+      _report(*state, state->cursor);
     }
-    pump(state);
+    _pump(state);
   });
-  pump(state);
+  _pump(state);
 }
 
-void SyncEngine::fail(const std::shared_ptr<Pull>& state, std::exception_ptr error) {
+void SyncEngine::_fail(const std::shared_ptr<Pull>& state, std::exception_ptr error) {
   if (!state->error) state->error = std::move(error);
   state->over = true;
-  settle(state);
+  _settle(state);
 }
 
-void SyncEngine::settle(const std::shared_ptr<Pull>& state) {
+void SyncEngine::_settle(const std::shared_ptr<Pull>& state) {
   if (!state->over || state->fetching || state->merging > 0 || !state->done) return;
   // A failed merge may have left the writer's connection unusable: the next run opens anew.
   if (*state->broken) _writer.reset();
@@ -483,7 +483,7 @@ void SyncEngine::settle(const std::shared_ptr<Pull>& state) {
   done(state->error);
 }
 
-StoreWorker& SyncEngine::writer() {
+StoreWorker& SyncEngine::_storeWriter() {
   if (!_writer) _writer = std::make_unique<StoreWorker>(_store->filePath(), LocalStore::Access::write);
   return *_writer;
 }
@@ -493,7 +493,7 @@ void SyncEngine::stopMerges() {
   _writer.reset();
 }
 
-void SyncEngine::report(const Pull& state, qint64 cursor) {
+void SyncEngine::_report(const Pull& state, qint64 cursor) {
   if (state.total > kProgressThreshold)
     progress.set(std::clamp(double(cursor - state.start) / double(state.total), 0.0, 1.0));
   else

@@ -104,20 +104,20 @@ class SyncEngine : public QObject {
   // Pages handed to the writer before the next is asked for.
   static constexpr int kMergesAhead = 2;
 
-  QFuture<void> run(bool full);
-  void push(Done done);
-  void pull(bool force, Done done);
-  void pump(const std::shared_ptr<Pull>& state);
-  void fetchPage(const std::shared_ptr<Pull>& state, const Json& page);
-  void enqueue(const std::shared_ptr<Pull>& state, const std::shared_ptr<PageWrite>& write, std::exception_ptr tagError);
-  void fail(const std::shared_ptr<Pull>& state, std::exception_ptr error);
-  void settle(const std::shared_ptr<Pull>& state);
-  StoreWorker& writer();
-  static Merged mergePage(LocalStore& store, const PageWrite& page, const std::shared_ptr<std::atomic<bool>>& halt);
-  void report(const Pull& state, qint64 cursor);
-  void finishRun(bool full, std::exception_ptr pushError, std::exception_ptr error);
-  void kickPull();
-  bool configured() const;
+  QFuture<void> _run(bool full);
+  void _push(Done done);
+  void _pull(bool force, Done done);
+  void _pump(const std::shared_ptr<Pull>& state);
+  void _fetchPage(const std::shared_ptr<Pull>& state, const Json& page);
+  void _enqueue(const std::shared_ptr<Pull>& state, const std::shared_ptr<PageWrite>& write, std::exception_ptr tagError);
+  void _fail(const std::shared_ptr<Pull>& state, std::exception_ptr error);
+  void _settle(const std::shared_ptr<Pull>& state);
+  StoreWorker& _storeWriter();
+  static Merged _mergePage(LocalStore& store, const PageWrite& page, const std::shared_ptr<std::atomic<bool>>& halt);
+  void _report(const Pull& state, qint64 cursor);
+  void _finishRun(bool full, std::exception_ptr pushError, std::exception_ptr error);
+  void _kickPull();
+  bool _configured() const;
 
   QPointer<CorvelClient> _client;
   std::shared_ptr<LocalStore> _store;

@@ -22,7 +22,6 @@ class TokenHolder : public QObject {
   // Reads the stored token. A token found only in the preferences is taken, moved into
   // the credential store, and removed from the preferences once it is stored there.
   QFuture<void> load();
-  bool isLoaded() const { return _loaded; }
 
   const QString& value() const { return _value; }
 

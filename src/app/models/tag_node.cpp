@@ -15,8 +15,6 @@ void sortByName(std::vector<T>& items, Name name) {
 }
 }  // namespace
 
-bool TagNode::nameLess(const QString& a, const QString& b) { return a.toLower() < b.toLower(); }
-
 const TagNode* TagNode::child(const QString& name) const {
   const auto it = _index.constFind(name);
   return it == _index.constEnd() ? nullptr : &_children[size_t(*it)];

@@ -20,8 +20,6 @@ class TagNode {
   const QString& path() const { return _path; }
   qint64 count = 0;  // the notes of the tag that ends here; 0 for an ancestor only
 
-  // The child map in insertion order.
-  const std::vector<TagNode>& childMap() const { return _children; }
   const TagNode* child(const QString& name) const;
   bool hasChildren() const { return !_children.empty(); }
   // The children sorted by lower-cased name (ties keep insertion order).
@@ -44,9 +42,6 @@ class TagNode {
   static QString normalizeQuery(const QString& query);
   // The node at the path, from the roots, matching each segment's name exactly.
   static const TagNode* find(const QList<TagNode>& roots, const QString& path);
-
-  // The sort of names: lower-cased, then code unit by code unit.
-  static bool nameLess(const QString& a, const QString& b);
 
  private:
   TagNode& childOrCreate(const QString& name, const QString& path);

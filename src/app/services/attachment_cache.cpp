@@ -14,6 +14,7 @@
 #include <stdexcept>
 
 #include "app/api/http_request.h"
+#include "app/services/editor_media_scheme.h"
 #include "app/util/private_files.h"
 #include "platform/ready_futures.h"
 
@@ -64,6 +65,21 @@ AttachmentCache& AttachmentCache::instance() {
 }
 
 AttachmentCache::AttachmentCache(QObject* parent) : QObject(parent) {}
+
+void AttachmentCache::serve(EditorMediaScheme* media) {
+  media->setLookup([this, media](const QString& path, std::optional<int> width, std::optional<int> page,
+                                 EditorMediaScheme::Done done) {
+    resourceFor(path, page, width).then(media, [done](QFuture<std::optional<AttachmentResource>> f) {
+      std::optional<EditorMediaScheme::Resource> out;
+      try {
+        if (const std::optional<AttachmentResource> found = f.result())
+          out = EditorMediaScheme::Resource{found->bytes, found->contentType};
+      } catch (const std::exception&) {
+      }
+      done(out);
+    });
+  });
+}
 
 AttachmentCache::~AttachmentCache() {
   for (auto& waiters : _inFlight)

@@ -13,6 +13,8 @@
 #include <optional>
 #include <variant>
 
+class EditorMediaScheme;
+
 // What the cache gives for an attachment.
 struct AttachmentResource {
   QByteArray bytes;
@@ -56,6 +58,8 @@ class AttachmentCache : public QObject {
   // The attachment at the given width ("w") or preview page ("page"), or none.
   QFuture<std::optional<AttachmentResource>> resourceFor(const QString& path, std::optional<int> page = std::nullopt,
                                                          std::optional<int> width = std::nullopt);
+  // The editor page's attachments (its media scheme) come from this cache.
+  void serve(EditorMediaScheme* media);
   // Puts a file just uploaded into the cache (images only up to 2 MiB); failures are dropped.
   QFuture<void> seed(const QString& path, const QByteArray& bytes, const QString& contentType);
   // Drops what is kept for `path` (a provisional embed's bytes once its upload has ended).

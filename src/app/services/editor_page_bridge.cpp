@@ -144,6 +144,12 @@ void EditorPageBridge::renewPage() {
   if (!_asset.isEmpty()) _page->load(Assets::url(_asset));
 }
 
+QJsonValue EditorPageBridge::jsonList(const QStringList& texts) {
+  QJsonArray out;
+  for (const QString& t : texts) out.append(t);
+  return out;
+}
+
 QString EditorPageBridge::jsonLiteral(const QJsonValue& value) {
   switch (value.type()) {
     case QJsonValue::Array:

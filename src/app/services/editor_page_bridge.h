@@ -6,6 +6,7 @@
 #include <QJsonValue>
 #include <QObject>
 #include <QPointer>
+#include <QStringList>
 #include <QVariant>
 #include <functional>
 #include <memory>
@@ -71,6 +72,9 @@ class EditorPageBridge : public QObject, public ScriptPage {
   // ScriptPage: evaluates a script made by the caller.
   void runScript(const QString& script, Result done = {}) override;
   static QString jsonLiteral(const QJsonValue& value);
+  // A list argument of a page call. A QJsonValue, so that "{jsonList(x)}" is a call with one
+  // list argument and not the list's elements as arguments.
+  static QJsonValue jsonList(const QStringList& texts);
 
   // Once the page said it is ready, it is asked a trivial script every `everyMs`; a page
   // that leaves one unanswered over `stuckAfter` further rounds is stuck (an endless loop,

@@ -12,7 +12,6 @@ struct IngestFile {
   // `type`, else what the bytes and then the name's extension say, else
   // "application/octet-stream".
   QString ct() const;
-  bool isImage() const { return ct().startsWith(QLatin1String("image/")); }
   // ".md", ".markdown", ".mdown" or ".txt", in any letter case.
   bool isNoteBody() const;
 

@@ -18,12 +18,15 @@
 #include "app/models/new_note_context.h"
 #include "app/models/note.h"
 #include "app/services/editor_page_bridge.h"
+#include "app/state/editor_pending_media.h"
 #include "app/util/observable.h"
 
 class CorvelClient;
 class LocalStore;
-class UnsavedNotes;
-class NoteSaveWriter;
+class EditorKeptSaves;
+class EditorAutosave;
+class EditorSelectionLoader;
+class EditorTagging;
 class EditorStoreReader;
 class LiveCollaboration;
 class WorkspaceController;
@@ -35,14 +38,18 @@ class WorkspaceController;
 // Everything runs on the GUI thread; page calls answer later, so each step that waits
 // continues in a callback. Saves run one at a time: a save asked for while one runs is
 // made after it.
+// Calls a hook or callback that may be left empty.
+template <typename F>
+void runOrNot(const F& f) {
+  if (f) f();
+}
+
 class EditorCore : public QObject {
   Q_OBJECT
  public:
   static constexpr int kSaveDelayMs = 700;
   static constexpr int kAutoTagDelayMs = 600;
   static constexpr int kReloadQuietMs = 3000;
-  // Between tries of a save the store refused.
-  static constexpr int kRetryMs = 3000;
   // How long a quit waits at most for the page's document before it saves what it was
   // told. A page that lives answers, however loaded the machine: the wait ends with its
   // answer, or when the page goes, and the bound only guards against one that hangs.
@@ -63,11 +70,14 @@ class EditorCore : public QObject {
     double lat = 0;
     double lon = 0;
   };
-  // Collaborators that other parts of the editor provide. Each may be left empty.
+  // Collaborators that other parts of the editor provide, for what the core asks and
+  // must be answered. Each may be left empty. What the page asks the app to show goes
+  // out as signals.
   struct Hooks {
     // SyncEngine::kickAfterLocalWrite.
     std::function<void()> kickAfterLocalWrite;
-    // maybeCaptureLocation: answers a position or none, once.
+    // Answers the position to store with a save, or none, once. None: the location
+    // service decides (maybeCaptureLocation).
     std::function<void(bool isCreate, std::function<void(std::optional<Position>)> done)> captureLocation;
     // The window channel's "focusEditor"; failures are the hook's own business.
     std::function<void()> focusEditorNative;
@@ -76,19 +86,10 @@ class EditorCore : public QObject {
     std::function<bool(bool clickedSince)> mayTakeKeyboard;
     // The page said it holds the focus while it may not take the keyboard.
     std::function<void()> keyboardRefused;
-    // Attachment opening and sharing (path relative to the server, file name).
-    std::function<void(const QString& path, const QString& name)> openOrShareAttachment;
-    // Files the page hands over ("onFiles" with a list), and the Attach menu (without one).
-    std::function<void(const QJsonArray& files)> ingestFiles;
-    std::function<void()> attach;
-    std::function<void(const QString& kind, const QString& svgB64)> openDrawing;
-    std::function<void(const QByteArray& png, const QString& name)> sharePng;
     // Opens a URL outside the app (only http, https and mailto reach it).
     std::function<bool(const QUrl& url)> openExternalUrl;
     // How many key presses the app has passed to the page's view so far.
     std::function<qint64()> keysSentToPage;
-    // The tag editor pop-up: tags, recent tags; it calls addTag/removeTag and `closed`.
-    std::function<void(const QStringList& tags, const QStringList& recent, std::function<void()> closed)> showTagEditor;
     // The plain-text view of notes too large for the page: shows a note's Markdown (none
     // hides it), takes the keyboard, and hands back the text it holds. Without them every
     // note goes to the page.
@@ -115,7 +116,6 @@ class EditorCore : public QObject {
 
   // ---- state read by the pane ---------------------------------------------------------------
   bool editorReady() const { return _editorReady; }
-  bool editorMounted() const { return _editorMounted; }
   bool pageHoldsNote() const { return _pageHoldsNote; }
   const std::optional<QString>& noteId() const { return _noteId; }
   const QString& markdown() const { return _markdown; }
@@ -136,7 +136,7 @@ class EditorCore : public QObject {
   const std::optional<QString>& loadedKey() const { return _loadedKey; }
   const std::optional<QString>& veilKey() const { return _veilKey; }
   bool loadingSelection() const { return _loadingSelection; }
-  bool saving() const { return _saving; }
+  bool saving() const;
   bool hasUnsavedEdit() const { return _pageHoldsNote && (_plainEdited || _markdown != _savedMarkdown); }
   // The open note is shown in the plain-text view, not in the page.
   bool plainView() const { return _plainView; }
@@ -144,7 +144,6 @@ class EditorCore : public QObject {
   // is stored); `keptInFile`: the recovery file holds it meanwhile.
   bool saveFailing() const;
   bool unsavedKeptInFile() const;
-  std::optional<QDateTime> lastEditAt() const { return _lastEditAt; }
 
   // ---- operations ---------------------------------------------------------------------------
   // Starts loading the page.
@@ -228,57 +227,27 @@ class EditorCore : public QObject {
   void reloaded();
   // The page shows the selection (a new note: with its caret in the title) and no load runs.
   void selectionShown();
+  // What the page asks the app to show. An attachment to open or share (its path on the
+  // server, its file name).
+  void attachmentOpenRequested(const QString& path, const QString& name);
+  // Files the page hands over ("onFiles" with a list), and the Attach menu (without one).
+  void filesOffered(const QJsonArray& files);
+  void attachRequested();
+  void drawingRequested(const QString& kind, const QString& svgB64);
+  void pngShareRequested(const QByteArray& png, const QString& name);
+  // The tag editor pop-up with the note's and the recent tags: it calls addTag/removeTag,
+  // and refocusEditor once it closes. Without a receiver the page keeps the focus.
+  void tagEditorRequested(const QStringList& tags, const QStringList& recent);
 
  private:
-  void _registerHandlers();
-  void _mountIfNeeded();
-  void _afterMounted();
+  friend class EditorPageHandlers;
+  friend class EditorAutosave;
+  friend class EditorSelectionLoader;
+  friend class EditorTagging;
   void _onWorkspace();
-  void _loadSelection();
-  void _loadSelectionOnce(std::function<void(bool ok)> done);
-  // Runs `then` once the page has taken every key passed to it (or after kKeysWaitMs):
-  // a key still on its way would otherwise reach the next note's document.
-  void _afterPageKeys(std::function<void()> then);
-  // Shows the selected note as read (none: gone), or the note being composed.
-  void _showSelection(const QString& key, const std::optional<QString>& selected, const std::optional<Note>& note,
-                      bool composing, std::function<void(bool ok)> done);
-  EditorStoreReader& _storeReader();
-  void _clearNoteState();
   void _onEditorChanged(const QString& markdown);
-  void _autoTagFromBody(const QString& markdown, bool settled);
-  void _addHashtags(const QStringList& hashtags);
-  void _runPersist();
-  void _finishPersist();
-  void _flush(const std::optional<QString>& freshJson);
-  void _refreshTagsFromStore();
-  void _writeNote(const QString& markdown, const QString& docJson, bool isNew, std::optional<Position> position,
-                  const QString& withPending = {}, bool dropJson = false);
-  // Stores the text of the open note as the page or the plain-text view answered it;
-  // `dropJson` clears the stored document JSON, which no longer matches it.
-  void _storeText(QString markdown, QString json, bool isNew, quint64 loadedSerial, bool dropJson);
-  // The text to store for what the page holds: without provisional embeds. Their full
-  // text is remembered by note once stored (`withPending`), and the page's document JSON
-  // is not stored with it.
-  static QString _storableBody(const QString& markdown, QString* json, QString* withPending);
-  void _rememberPending(const QString& noteId, const QString& withPending);
-  // Takes the answer of the save being written, waiting for it when it has not come yet,
-  // and applies it to the state once; the stored note lands in _written.
-  void _settleWrite();
   // The key of the open note among the kept saves.
   QString _openKey() const;
-  // A save the store refused is kept and tried again; one it stored is no longer kept.
-  void _keepUnsaved(const QString& key, const QString& markdown, const QStringList& tags, const QString& base,
-                    const QString& error);
-  void _forgetUnsaved(const QString& key);
-  void _retryUnsaved();
-  // The kept saves of notes no longer open, each written on the writer's thread.
-  void _retryKept(const QString& key);
-  // At the end: every retry on its way settled, then what is still kept written once
-  // more on this thread; what fails stays in the recovery file.
-  void _settleKeptBeforeQuit();
-  void _afterWrite(bool isNew, quint64 generation);
-  void _afterPersist(const Note& note, bool isNew);
-  void _maybeReloadOpenNote(std::function<void()> done);
   void _pushLinkedTasks(std::function<void()> done = {});
   // Shows a document in the page; `done` tells whether the page took it. With `seen` (the
   // count of the user's inputs the app knew of) the page refuses it when the user did more
@@ -294,9 +263,6 @@ class EditorCore : public QObject {
   void _leavePlain();
   // Takes the plain-text view's edits into _markdown.
   void _pullPlainText();
-  // The page stopped answering and was made anew: it is mounted again with the open note.
-  void _onPageRenewed();
-  void _openAttachment(const QString& url, const QString& name);
   void _kick();
   void _bump();
   void _pushAppearance();
@@ -357,50 +323,18 @@ class EditorCore : public QObject {
   QString _title;
   std::optional<bool> _coverGuard;
   int _seenRevision = 0;
-  int _tagWrites = 0;
   bool _loadingSelection = false;
   bool _switchingSelection = false;
-  // The save queue: one save at a time, and one more when asked for meanwhile.
-  bool _saving = false;
-  bool _saveAgain = false;
-  QList<std::function<void()>> _saveWaiters;
-  QList<std::function<void()>> _runningWaiters;
-  // The save being written on the writer's thread, and the note the last one stored.
-  struct PendingWrite {
-    QFuture<Note> future;
-    QString markdown;
-    QString json;
-    quint64 generation = 0;
-    QString withPending;
-    QString key;
-    QStringList tags;
-    QString base;
-  };
-  std::unique_ptr<NoteSaveWriter> _saveWriter;
-  std::optional<PendingWrite> _writing;
-  std::optional<Note> _written;
+  EditorAutosave* _autosave = nullptr;
   // Counts the notes the editor let go of (a delete): a save that ends after it is no
   // longer the open note's.
   quint64 _noteGeneration = 0;
-  // The completion lists last sent to this page, by page function; the store's change
-  // mark and the data revision they were read at.
-  QHash<QString, QString> _sentLists;
-  std::optional<std::pair<qint64, int>> _suggestionsKey;
-  std::unique_ptr<EditorStoreReader> _reader;
+  EditorTagging* _tagging = nullptr;
+  EditorSelectionLoader* _loader = nullptr;
   LiveCollaboration* _live = nullptr;
-  // Stored notes whose text held provisional embeds: that full text, by note id.
-  QHash<QString, QString> _pendingBodies;
+  EditorPendingMedia _pendingMedia;
   // Saves the store refused, until stored.
-  std::unique_ptr<UnsavedNotes> _unsaved;
-  QTimer _retryTimer;
+  EditorKeptSaves* _kept = nullptr;
   // Counts the notes shown: a note never stored is kept under its count.
   quint64 _shownSerial = 0;
-  // Kept saves being written again on the writer's thread, by key.
-  struct Retry {
-    QFuture<Note> future;
-    QString markdown;
-    bool settled = false;
-  };
-  QHash<QString, std::shared_ptr<Retry>> _retries;
-  void _settleRetry(const QString& key, const std::shared_ptr<Retry>& retry);
 };

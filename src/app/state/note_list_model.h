@@ -74,13 +74,11 @@ class NoteListModel : public QAbstractListModel {
   qsizetype heldRowContents() const { return qsizetype(_held.size()) + _texts.size(); }
 
   void setSelectedId(const std::optional<QString>& id);
-  const std::optional<QString>& selectedId() const { return _selectedId; }
   void setSharedIds(const QSet<QString>& ids);
   bool isShared(int row) const { return _shared.contains(shared(row)->id); }
   void setQuery(const QString& query);
   const QString& query() const { return _query; }
   void setSortField(SortField field);
-  SortField sortField() const { return _sortField; }
 
   // Where the thumbnails of a body come from (none: no thumbnails).
   void setThumbFinder(std::function<QStringList(const QString& body)> finder);

@@ -96,7 +96,6 @@ class TagTreeModel : public QAbstractListModel {
   bool searching() const { return !_query.trimmed().isEmpty(); }
   const QString& query() const { return _query; }
   bool searchOpen() const { return _searchOpen; }
-  bool filtersOpen() const { return _filtersOpen; }
 
   // Pointer input on rows.
   void tap(int row);

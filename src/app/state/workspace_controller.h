@@ -92,8 +92,6 @@ class WorkspaceController : public QObject {
   std::optional<double> graphCameraY() const { return _graph[1]; }
   std::optional<double> graphCameraZ() const { return _graph[2]; }
   std::optional<double> graphCameraLx() const { return _graph[3]; }
-  std::optional<double> graphCameraLy() const { return _graph[4]; }
-  std::optional<double> graphCameraLz() const { return _graph[5]; }
 
   // Derived values.
   bool mapView() const { return _activeCover == CoverKind::map; }

@@ -1,7 +1,7 @@
 #pragma once
 
 // The application's own icon set. Core code names an icon; the widgets draw it
-// (widgets/icon_painter.h), so no image files or icon themes are needed.
+// (widgets/icon_painter.h) from its SVG file in assets/icons, so no icon theme is needed.
 enum class AppIcon {
   inboxOutlined,
   circleOutlined,

@@ -69,11 +69,11 @@ CoverHitStrip::CoverHitStrip(QWidget* parent) : QWidget(parent) {
   connect(_hidden, &QPushButton::clicked, this, [this] { runStripAction(_fields.onHiddenAction); });
   row->addWidget(_hidden);
   row->addStretch(1);
-  _previous = iconToolButton(this, AppIcon::arrowUp, theme.onSurface, tr("Previous hit"),
+  _previous = iconToolButton(this, AppIcon::arrowUp, theme.onSurface, QStringLiteral("Previous hit"),
                              QStringLiteral("coverPreviousHit"));
   connect(_previous, &QToolButton::clicked, this, [this] { runStripAction(_fields.onPrevious); });
   row->addWidget(_previous);
-  _next = iconToolButton(this, AppIcon::arrowDown, theme.onSurface, tr("Next hit"), QStringLiteral("coverNextHit"));
+  _next = iconToolButton(this, AppIcon::arrowDown, theme.onSurface, QStringLiteral("Next hit"), QStringLiteral("coverNextHit"));
   connect(_next, &QToolButton::clicked, this, [this] { runStripAction(_fields.onNext); });
   row->addWidget(_next);
   setFields({});
@@ -88,9 +88,9 @@ void CoverHitStrip::setFields(Fields fields) {
     if (kind != CoverHitKind::semantic) ++keyword;
     if (kind != CoverHitKind::keyword) ++meaning;
   }
-  _keywordText->setText(QString::number(keyword) + tr(" keyword"));
+  _keywordText->setText(QString::number(keyword) + QStringLiteral(" keyword"));
   _keyword->setVisible(keyword > 0);
-  _meaningText->setText(QString::number(meaning) + tr(" meaning"));
+  _meaningText->setText(QString::number(meaning) + QStringLiteral(" meaning"));
   _meaning->setVisible(meaning > 0);
   _position->setText(QStringLiteral("%1/%2").arg(_fields.current + 1).arg(_fields.count));
   _position->setVisible(_fields.count > 0);

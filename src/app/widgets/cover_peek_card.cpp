@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "app/util/appearance_fonts.h"
+#include "app/util/count_texts.h"
 #include "app/util/cover_window_forms.h"
 #include "app/util/note_graph.h"
 #include "app/util/note_preview.h"
@@ -49,10 +50,6 @@ QString peekTitle(const Note& note) {
 }
 
 bool peekHasStatus(const Note& note) { return note.status && !note.status->isEmpty(); }
-
-QString peekCount(int n, const QString& one, const QString& many) {
-  return n == 1 ? one : QString::number(n) + many;
-}
 
 QLabel* peekIconLabel(AppIcon icon, const QColor& color, int size, QWidget* parent) {
   auto* label = plainLabel(parent);
@@ -170,7 +167,7 @@ QWidget* CoverPeekCard::_header(AppIcon icon, QWidget* title) {
   title->setParent(header);
   title->setObjectName(QStringLiteral("coverPeekTitle"));
   row->addWidget(title, 1);
-  QToolButton* close = iconToolButton(header, AppIcon::close, theme.muted(), tr("Close"),
+  QToolButton* close = iconToolButton(header, AppIcon::close, theme.muted(), QStringLiteral("Close"),
                                       QStringLiteral("coverPeekClose"), 18, 28);
   connect(close, &QToolButton::clicked, this, [this] {
     if (_fields.onClose) _fields.onClose();
@@ -209,7 +206,7 @@ QWidget* CoverPeekCard::_noteBody(const Note& note) {
   }
 
   if (_fields.onOpen) {
-    auto* open = new QPushButton(tr("Open"), body);
+    auto* open = new QPushButton(QStringLiteral("Open"), body);
     open->setObjectName(QStringLiteral("coverPeekAction"));
     open->setCursor(Qt::PointingHandCursor);
     connect(open, &QPushButton::clicked, this, [this] {
@@ -246,7 +243,7 @@ QWidget* CoverPeekCard::_tagBody(const CoverTagPeek& peek) {
   title->setRuns(runs);
   column->addWidget(_header(AppIcon::tag, title));
 
-  auto* count = plainLabel(peekCount(int(peek.notes.size()), tr("1 note"), tr(" notes")), body);
+  auto* count = plainLabel(CountTexts::plural(peek.notes.size(), QStringLiteral("note")), body);
   count->setObjectName(QStringLiteral("coverPeekCount"));
   count->setFont(uiFont(12));
   count->setStyleSheet(QStringLiteral("color: %1;").arg(peekCss(theme.muted())));
@@ -259,7 +256,7 @@ QWidget* CoverPeekCard::_tagBody(const CoverTagPeek& peek) {
                                                           : std::function<void()>()),
                       1);
   } else {
-    auto* none = plainLabel(tr("No notes on this tag"), body);
+    auto* none = plainLabel(QStringLiteral("No notes on this tag"), body);
     none->setObjectName(QStringLiteral("coverPeekEmpty"));
     none->setFont(uiFont(12.5));
     none->setStyleSheet(QStringLiteral("color: %1;").arg(peekCss(theme.muted())));
@@ -267,7 +264,7 @@ QWidget* CoverPeekCard::_tagBody(const CoverTagPeek& peek) {
   }
 
   if (_fields.onTag) {
-    auto* filter = new QPushButton(_fields.tagSelected ? tr("Show all tags") : tr("Show only this tag"), body);
+    auto* filter = new QPushButton(_fields.tagSelected ? QStringLiteral("Show all tags") : QStringLiteral("Show only this tag"), body);
     filter->setObjectName(QStringLiteral("coverPeekAction"));
     filter->setProperty("corvelRole", QStringLiteral("outlined"));
     filter->setCursor(Qt::PointingHandCursor);
@@ -286,7 +283,7 @@ QWidget* CoverPeekCard::_clusterBody(const CoverClusterPeek& peek) {
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(8);
   auto* title = new ElidedLabel(peekMonoFont(14, 700), theme.onSurface, 1);
-  title->setText(peekCount(int(peek.notes.size()), tr("1 note here"), tr(" notes here")));
+  title->setText(CountTexts::plural(peek.notes.size(), QStringLiteral("note")) + QStringLiteral(" here"));
   column->addWidget(_header(AppIcon::locationPin, title));
   column->addWidget(_noteList(peek.notes, {}), 1);
   return body;
@@ -309,12 +306,12 @@ QWidget* CoverPeekCard::_noteList(const QList<Note>& notes, std::function<void()
   for (qsizetype i = 0; i < shown; ++i) column->addWidget(_noteRow(notes[i], i > 0));
   const int hidden = int(notes.size() - shown);
   if (hidden > 0) {
-    const QString more = peekCount(hidden, tr("1 more"), tr(" more"));
+    const QString more = QString::number(hidden) + QStringLiteral(" more");
     QWidget* overflow = nullptr;
     const QString rowStyle = QStringLiteral("background: transparent; border: none; border-top: 1px solid %1;"
                                             " padding: 0 4px; color: %2;");
     if (onOverflow) {
-      auto* button = new QPushButton(more + tr(". Show only this tag"), rows);
+      auto* button = new QPushButton(more + QStringLiteral(". Show only this tag"), rows);
       button->setCursor(Qt::PointingHandCursor);
       button->setStyleSheet(QStringLiteral("QPushButton { %1 text-align: left; }")
                                 .arg(rowStyle.arg(peekCss(withAlpha(theme.outline, 0.5)), peekCss(theme.primary))));

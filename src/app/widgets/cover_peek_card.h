@@ -75,7 +75,6 @@ class CoverPeekCard : public QFrame {
   QWidget* _noteList(const QList<Note>& notes, std::function<void()> onOverflow);
   QWidget* _noteRow(const Note& note, bool divided);
   void _watchSwipes(QWidget* widget);
-  void _swipe(QEvent* event);
 
   Fields _fields;
   bool _locked = false;

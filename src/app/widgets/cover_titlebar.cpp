@@ -38,7 +38,7 @@ CoverTitleBar::CoverTitleBar(QWidget* parent) : QWidget(parent) {
   _row = new QHBoxLayout(this);
   _row->setSpacing(6);
 
-  _tags = iconToolButton(this, AppIcon::menu, theme.onSurface, tr("Tags"), QStringLiteral("coverTags"));
+  _tags = iconToolButton(this, AppIcon::menu, theme.onSurface, QStringLiteral("Tags"), QStringLiteral("coverTags"));
   connect(_tags, &QToolButton::clicked, this, [this] { runTitleAction(_fields.onShowTags); });
   _row->addWidget(_tags);
 
@@ -67,10 +67,10 @@ CoverTitleBar::CoverTitleBar(QWidget* parent) : QWidget(parent) {
   box->addWidget(_field, 1);
   _offline = plainLabel(_fieldBox);
   _offline->setObjectName(QStringLiteral("coverOffline"));
-  _offline->setToolTip(tr("Offline — keyword only"));
+  _offline->setToolTip(QStringLiteral("Offline — keyword only"));
   _offline->setAccessibleName(_offline->toolTip());
   box->addWidget(_offline);
-  _clear = iconToolButton(_fieldBox, AppIcon::close, theme.muted(), tr("Clear"), QStringLiteral("coverClear"), 16, 24);
+  _clear = iconToolButton(_fieldBox, AppIcon::close, theme.muted(), QStringLiteral("Clear"), QStringLiteral("coverClear"), 16, 24);
   connect(_clear, &QToolButton::clicked, this, [this] { runTitleAction(_fields.onClear); });
   box->addWidget(_clear);
   _row->addWidget(_fieldBox, 1);
@@ -90,10 +90,10 @@ CoverTitleBar::CoverTitleBar(QWidget* parent) : QWidget(parent) {
   _actionRow->setSpacing(4);
   _row->addLayout(_actionRow);
 
-  _fitAll = iconToolButton(this, AppIcon::zoomOutMap, theme.onSurface, tr("Fit all"), QStringLiteral("coverFitAll"));
+  _fitAll = iconToolButton(this, AppIcon::zoomOutMap, theme.onSurface, QStringLiteral("Fit all"), QStringLiteral("coverFitAll"));
   connect(_fitAll, &QToolButton::clicked, this, [this] { runTitleAction(_fields.onFitAll); });
   _row->addWidget(_fitAll);
-  _notesList = iconToolButton(this, AppIcon::viewList, theme.onSurface, tr("Show notes list"),
+  _notesList = iconToolButton(this, AppIcon::viewList, theme.onSurface, QStringLiteral("Show notes list"),
                               QStringLiteral("coverShowNotesList"));
   connect(_notesList, &QToolButton::clicked, this, [this] { runTitleAction(_fields.onShowNotesList); });
   _row->addWidget(_notesList);
@@ -147,8 +147,8 @@ void CoverTitleBar::_apply() {
   _fieldBox->findChild<QLabel*>(QStringLiteral("coverSearchIcon"))
       ->setPixmap(iconPixmap(AppIcon::search, theme.muted(), kTitleBarIcon, devicePixelRatioF()));
   const QString hint = !_fields.hint.isEmpty() ? _fields.hint
-                       : _compact              ? tr("Keyword or meaning")
-                                               : tr("Highlight by keyword or meaning");
+                       : _compact              ? QStringLiteral("Keyword or meaning")
+                                               : QStringLiteral("Highlight by keyword or meaning");
   if (_field->placeholderText() != hint) {
     _field->setPlaceholderText(hint);
     _field->setAccessibleName(hint);

@@ -13,8 +13,6 @@ class EdgeSwipeStrip : public QWidget {
 
   explicit EdgeSwipeStrip(QWidget* parent = nullptr);
 
-  bool isDragging() const { return _dragging; }
-
  signals:
   void dragStarted();
   // How far the pointer has moved to the right since the press (negative: left).

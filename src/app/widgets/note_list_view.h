@@ -52,7 +52,6 @@ class NoteListView : public QListView {
   ~NoteListView() override;
 
   NoteListModel* noteModel() const { return _model; }
-  NoteRowDelegate* rowDelegate() const { return _delegate; }
 
   // Gestures the list offers; a list without drag or swipe leaves them out.
   void setDragEnabledForNotes(bool on) { _dragNotes = on; }
@@ -67,7 +66,6 @@ class NoteListView : public QListView {
   // The swipe under way or being settled.
   std::optional<SwipeBackground> swipeBackgroundFor(const Note& note, SwipeDirection direction) const;
   double swipeOffsetFor(const QString& noteId) const;
-  const QString& swipedId() const { return _swipeId; }
   // After a committed swipe: slide the row back, or leave it out (it is leaving the list).
   void settleSwipe(bool slideBack);
 

@@ -14,7 +14,7 @@ constexpr qsizetype kMaxEntries = 1024;
 bool joinsInFonts(QChar c) { return c.unicode() > 0x20 && c.unicode() < 0x7f && !c.isLetterOrNumber(); }
 }  // namespace
 
-QList<NoteRowTextLayouts::Line> NoteRowTextLayouts::layOut(const QString& text, const Entry& key) {
+QList<NoteRowTextLayouts::Line> NoteRowTextLayouts::_layOut(const QString& text, const Entry& key) {
   const QFontMetricsF fm(key.font);
   // One line of `piece`, which starts at `start` of the text.
   auto lineOf = [&](const QString& piece, int start) -> Line {
@@ -127,7 +127,7 @@ void NoteRowTextLayouts::draw(QPainter* p, const QPointF& origin, double width, 
       _entries = 0;
       return draw(p, origin, width, runs, font, lineHeight, maxLines);
     }
-    key.lines = layOut(text, key);
+    key.lines = _layOut(text, key);
     entries.append(std::move(key));
     ++_entries;
     found = &entries.last();

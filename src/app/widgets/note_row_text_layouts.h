@@ -39,7 +39,7 @@ class NoteRowTextLayouts {
     int maxLines = 0;
     QList<Line> lines;
   };
-  static QList<Line> layOut(const QString& text, const Entry& key);
+  static QList<Line> _layOut(const QString& text, const Entry& key);
 
   QHash<QString, QList<Entry>> _byText;
   qsizetype _entries = 0;

@@ -21,9 +21,6 @@ class NoteThumbnails : public QObject {
 
   explicit NoteThumbnails(Loader loader = {}, QObject* parent = nullptr);
 
-  void setLoader(Loader loader) { _loader = std::move(loader); }
-  bool hasLoader() const { return bool(_loader); }
-
   // The image when it has arrived; otherwise none, and the load starts.
   const QImage* image(const QString& address);
   bool hasFailed(const QString& address) const { return _failed.contains(address); }

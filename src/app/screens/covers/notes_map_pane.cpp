@@ -204,7 +204,7 @@ void NotesMapPane::rebuild() {
   CoverTitleBar::Fields bar;
   bar.icon = AppIcon::mapFolded;
   bar.title = QStringLiteral("Map");
-  bar.onChanged = [this](const QString&) { onSearchChanged(); };
+  bar.onChanged = [this](const QString&) { _onSearchChanged(); };
   bar.onSubmitted = [this] { cycleHits(1); };
   bar.onEscape = [this] { onEscape(); };
   bar.status = isSearching ? countText(_hits.size(), QStringLiteral("1 hit"), QStringLiteral(" hits"))
@@ -488,7 +488,7 @@ void NotesMapPane::zoomBy(int step) {
 
 // ---------------------------------------------------------------- search
 
-void NotesMapPane::onSearchChanged() {
+void NotesMapPane::_onSearchChanged() {
   _searchDebounce.start();
   rebuild();
 }

@@ -77,7 +77,6 @@ class NotesMapPane : public QWidget {
   MapLocationField field() const { return _field; }
   bool fitted() const { return _fitted; }
   const std::optional<CoverPeek>& peek() const { return _peek; }
-  bool peekLocked() const { return _peekLock.locked(); }
   // Markers are rebuilt after this many builds (tests wait for a given build).
   int builds() const { return _builds; }
 
@@ -102,7 +101,7 @@ class NotesMapPane : public QWidget {
   void fitAll();
   void rememberCamera(const MapPageView::Camera& camera);
   void onMapEvent(const QString& kind);
-  void onSearchChanged();
+  void _onSearchChanged();
   void runSearch(const QString& query);
   void savePreSearchCamera();
   void focusHit(const QString& id, bool fitIfMany = false);

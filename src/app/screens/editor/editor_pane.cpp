@@ -52,7 +52,6 @@
 #include "app/services/attachment_cache.h"
 #include "app/services/file_ingest.h"
 #include "app/services/ingest_file.h"
-#include "app/services/location_capture.h"
 #include "app/services/media_links.h"
 #include "app/services/note_sharing.h"
 #include "app/services/read_aloud.h"
@@ -162,7 +161,6 @@ EditorPane::EditorPane(CorvelClient* client, std::shared_ptr<LocalStore> store, 
   _store = store;
   _engine = engine;
   _messages = new PaneMessages(this);
-  _fillAppHooks(hooks);
   QPointer<SyncEngine> syncEngine(engine);
   if (!hooks.kickAfterLocalWrite && engine) {
     hooks.kickAfterLocalWrite = [syncEngine] {
@@ -191,22 +189,9 @@ EditorPane::EditorPane(CorvelClient* client, std::shared_ptr<LocalStore> store, 
   _media = new EditorMedia(_core, client, [this] { return isVisible(); }, this);
   connect(_media, &EditorMedia::message, this, &EditorPane::snack);
   connect(_media, &EditorMedia::pendingUploadsChanged, this, &EditorPane::_rebuild);
-  EditorMediaScheme* media = _core->bridge()->mediaScheme();
-  if (!media->lookup()) {
-    // The page's attachments come from the attachment cache of the current server.
-    media->setLookup([media](const QString& path, std::optional<int> width, std::optional<int> page,
-                             EditorMediaScheme::Done done) {
-      AttachmentCache::instance().resourceFor(path, page, width).then(media, [done](QFuture<std::optional<AttachmentResource>> f) {
-        std::optional<EditorMediaScheme::Resource> out;
-        try {
-          if (const std::optional<AttachmentResource> found = f.result())
-            out = EditorMediaScheme::Resource{found->bytes, found->contentType};
-        } catch (const std::exception&) {
-        }
-        done(out);
-      });
-    });
-  }
+  _answerPageRequests();
+  // The page's attachments come from the attachment cache of the current server.
+  if (!_core->bridge()->mediaScheme()->lookup()) AttachmentCache::instance().serve(_core->bridge()->mediaScheme());
   if (engine) connect(engine, &SyncEngine::synced, _core, [this] { _core->handleSynced(); });
 
   auto* column = new QVBoxLayout(this);
@@ -403,68 +388,42 @@ EditorPane::~EditorPane() {
   _view = nullptr;
 }
 
-void EditorPane::_fillAppHooks(EditorCore::Hooks& hooks) {
-  QPointer<EditorPane> self(this);
-  if (!hooks.captureLocation) {
-    hooks.captureLocation = [self](bool isCreate, std::function<void(std::optional<EditorCore::Position>)> done) {
+void EditorPane::_answerPageRequests() {
+  connect(_core, &EditorCore::tagEditorRequested, this, [this](const QStringList& tags, const QStringList& recent) {
+    QPointer<EditorCore> core(_core);
+    showTagEditor(
+        this, [core](const QString& tag) { if (core) core->addTag(tag); },
+        [core](const QString& tag) { if (core) core->removeTag(tag); }, tags, recent,
+        [core] { if (core) core->refocusEditor(); });
+  });
+  connect(_core, &EditorCore::attachmentOpenRequested, this, [this](const QString& path, const QString& name) {
+    const QString baseUrl = _client ? _client->baseUrl() : QString();
+    const QString token = _client ? _client->token() : QString();
+    const QRect origin(mapToGlobal(rect().center()), QSize(1, 1));
+    QPointer<EditorPane> self(this);
+    openOrShareAttachment(path, baseUrl, name, origin, token).then(this, [self](QFuture<std::optional<QString>> f) {
       if (!self) return;
-      maybeCaptureLocation(isCreate).then(self, [done](QFuture<std::optional<LocationFix>> f) {
-        std::optional<EditorCore::Position> position;
-        try {
-          if (const std::optional<LocationFix> fix = f.result()) position = EditorCore::Position{fix->lat, fix->lon};
-        } catch (const std::exception&) {
-        }
-        done(position);
-      });
-    };
-  }
-  if (!hooks.showTagEditor) {
-    hooks.showTagEditor = [self](const QStringList& tags, const QStringList& recent, std::function<void()> closed) {
-      if (!self) return;
-      showTagEditor(
-          self, [self](const QString& tag) { if (self) self->_core->addTag(tag); },
-          [self](const QString& tag) { if (self) self->_core->removeTag(tag); }, tags, recent, std::move(closed));
-    };
-  }
-  if (!hooks.openOrShareAttachment) {
-    hooks.openOrShareAttachment = [self](const QString& path, const QString& name) {
-      if (!self) return;
-      const QString baseUrl = self->_client ? self->_client->baseUrl() : QString();
-      const QString token = self->_client ? self->_client->token() : QString();
-      const QRect origin(self->mapToGlobal(self->rect().center()), QSize(1, 1));
-      openOrShareAttachment(path, baseUrl, name, origin, token).then(self, [self](QFuture<std::optional<QString>> f) {
-        if (!self) return;
-        try {
-          if (const std::optional<QString> error = f.result()) self->snack(*error);
-        } catch (const std::exception&) {
-        }
-      });
-    };
-  }
-  if (!hooks.ingestFiles) {
-    hooks.ingestFiles = [self](const QJsonArray& files) {
-      if (self) self->_media->ingestFromEditorFiles(files);
-    };
-  }
-  if (!hooks.attach) hooks.attach = [self] { if (self) self->openAttachMenu(); };
-  if (!hooks.openDrawing) {
-    hooks.openDrawing = [self](const QString& kind, const QString& svgB64) {
-      if (self) EditorDrawing::open(self->_core, self, kind, svgB64);
-    };
-  }
-  if (!hooks.sharePng) {
-    hooks.sharePng = [self](const QByteArray& png, const QString& name) {
-      if (!self) return;
-      ShareSheet* sheet = StandIns::shareSheet();
-      if (!sheet) return self->snack(QStringLiteral("Sharing is not available."));
-      auto* sharing = new NoteSharing(*sheet, {}, self);
-      const QRect origin(self->mapToGlobal(self->rect().center()), QSize(1, 1));
-      sharing->sharePngBytes(png, name, origin, [self, sharing](std::optional<QString> error) {
-        sharing->deleteLater();
-        if (self && error) self->snack(*error);
-      });
-    };
-  }
+      try {
+        if (const std::optional<QString> error = f.result()) self->snack(*error);
+      } catch (const std::exception&) {
+      }
+    });
+  });
+  connect(_core, &EditorCore::filesOffered, _media, &EditorMedia::ingestFromEditorFiles);
+  connect(_core, &EditorCore::attachRequested, this, [this] { openAttachMenu(); });
+  connect(_core, &EditorCore::drawingRequested, this,
+          [this](const QString& kind, const QString& svgB64) { EditorDrawing::open(_core, this, kind, svgB64); });
+  connect(_core, &EditorCore::pngShareRequested, this, [this](const QByteArray& png, const QString& name) {
+    ShareSheet* sheet = StandIns::shareSheet();
+    if (!sheet) return snack(QStringLiteral("Sharing is not available."));
+    auto* sharing = new NoteSharing(*sheet, {}, this);
+    const QRect origin(mapToGlobal(rect().center()), QSize(1, 1));
+    QPointer<EditorPane> self(this);
+    sharing->sharePngBytes(png, name, origin, [self, sharing](std::optional<QString> error) {
+      sharing->deleteLater();
+      if (self && error) self->snack(*error);
+    });
+  });
 }
 
 void EditorPane::_addActionsButton(QHBoxLayout* row, QWidget* parent) {
@@ -582,12 +541,6 @@ void EditorPane::_syncKeyboardToggle() {
 void EditorPane::closeEvent(QCloseEvent* event) {
   _core->flushPendingEdit();
   QWidget::closeEvent(event);
-}
-
-void EditorPane::setCompact(bool compact) {
-  if (compact == _compact) return;
-  _compact = compact;
-  _rebuild();
 }
 
 QToolButton* EditorPane::_chromeButton(const QString& tooltip, const QString& glyph, std::function<void()> onPress,

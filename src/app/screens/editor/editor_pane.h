@@ -61,7 +61,6 @@ class EditorPane : public QWidget {
   EditorCore* core() const { return _core; }
   // Made once the window has painted its first frame.
   QWebEngineView* webView() const { return _view; }
-  void setCompact(bool compact);
   // The column shell's values for its current layout.
   void setShellLayout(bool compact, Callbacks callbacks);
 
@@ -95,8 +94,6 @@ class EditorPane : public QWidget {
 
   // The share and export menu, anchored to `anchor` (the note actions button).
   void showShareExportMenu(QWidget* anchor);
-  ShareCommands* shareCommands() const { return _share; }
-  ShareExportMenu* shareExportMenu() const { return _shareMenu; }
 
   // The task menu, under `anchor` (the task strip or the note actions button).
   void showTaskMenu(QWidget* anchor);
@@ -127,9 +124,9 @@ class EditorPane : public QWidget {
 
  private:
   bool _selected() const;
-  // The app's own means for what the page asks: location, the tag editor, attachments,
-  // sharing; and a clear word for what this version cannot do yet.
-  void _fillAppHooks(EditorCore::Hooks& hooks);
+  // The app's own means for what the page asks to show: the tag editor, attachments,
+  // files, drawings, sharing.
+  void _answerPageRequests();
   // The note actions button of a bar, with the upload spinner that takes its place.
   void _addActionsButton(QHBoxLayout* row, QWidget* parent);
   void _dropFilesOnEditor(const QMimeData& drop);

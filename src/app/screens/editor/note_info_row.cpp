@@ -28,11 +28,6 @@ void NoteInfoRow::setValue(const QString& value) {
   update();
 }
 
-void NoteInfoRow::setLast(bool last) {
-  _last = last;
-  update();
-}
-
 QRect NoteInfoRow::valueRect(int width) const {
   const int labelWidth = QFontMetrics(labelFont()).horizontalAdvance(_label);
   const int left = EditorLayout::kInfoRowInsetX + labelWidth + EditorLayout::kInfoRowGap;

@@ -14,7 +14,6 @@ class NoteInfoRow : public QAbstractButton {
   const QString& value() const { return _value; }
   void setValue(const QString& value);
   bool isLast() const { return _last; }
-  void setLast(bool last);
 
   bool hasHeightForWidth() const override { return true; }
   int heightForWidth(int width) const override;

@@ -41,8 +41,6 @@ class DictationDialog : public QWidget {
   double level() const { return _level; }
   // The whole seconds since recording started, as "m:ss".
   QString elapsed() const;
-  // The recording, while the dialog has one on disk.
-  QString recordingPath() const { return _path; }
   std::optional<Note> note() const { return _note; }
 
   void start();

@@ -247,11 +247,6 @@ NoteListPane::~NoteListPane() {
 
 NoteListView* NoteListPane::listView() const { return _frame->view(); }
 
-QString NoteListPane::transitionKey() const {
-  const auto tag = _core->activeTag();
-  return tag ? QStringLiteral("list:") + *tag : QStringLiteral("__all__");
-}
-
 // --- Header --------------------------------------------------------------------------------
 
 void NoteListPane::buildHeader(QWidget* header) {

@@ -59,12 +59,8 @@ class NoteListPane : public QWidget {
   QAction* clearAction() const { return _clear; }
   QToolButton* sortButton() const { return _sortButton; }
   QWidget* tagBanner() const { return _banner; }
-  FabStack* fabs() const { return _fabs; }
   NoteThumbnails* thumbnails() const { return _thumbnails; }
   bool dropHovering() const { return _veil != nullptr; }
-  // The key of the list's transition: "list:" and the tag, or "__all__".
-  QString transitionKey() const;
-  bool transitionRunning() const { return _transition != nullptr; }
 
   // The pane's commands.
   void focusSearch();

@@ -18,6 +18,7 @@
 #include "app/widgets/plain_label.h"
 #include "app/widgets/settings_page.h"
 #include "app/widgets/theme_colors.h"
+#include "app/widgets/themed_button.h"
 
 using namespace OnboardingParts;
 

@@ -29,7 +29,6 @@ class ConnectAgentScreen : public SettingsPage {
   bool polling() const { return _poll.isActive(); }
   const JsonList& pending() const { return _pending; }
   const JsonList& links() const { return _links; }
-  const std::optional<Json>& lastLink() const { return _lastLink; }
 
   void mintLink();
   void revokeLink(const QString& id);

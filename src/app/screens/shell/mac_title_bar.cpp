@@ -108,12 +108,6 @@ void MacTitleBar::setTextScale(double scale) {
 
 void MacTitleBar::setLiveState(const LiveSyncState& state) { _dot->setState(state); }
 
-void MacTitleBar::setSyncing(bool syncing) {
-  LiveSyncState s = _dot->state();
-  s.syncing = syncing;
-  _dot->setState(s);
-}
-
 void MacTitleBar::refreshToggles() {
   // Tooltips name the keys that the bindings of this platform really use.
   const QString tagKeys = desktopActivator(Qt::Key_T, {.alt = true}).text();

@@ -46,7 +46,6 @@ class MacTitleBar : public QWidget {
   // Clamped to 1.0 … 1.5, as everywhere in the app.
   void setTextScale(double scale);
   void setLiveState(const LiveSyncState& state);
-  void setSyncing(bool syncing);
 
   TitleBarButton* tagToggle() const { return _tags; }
   TitleBarButton* notesToggle() const { return _notes; }

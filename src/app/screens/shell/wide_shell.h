@@ -46,7 +46,6 @@ class WideShell : public QWidget {
   static bool multiColumnFor(std::optional<bool> previous, double width);
 
   // The latest layout pass; none of these is meaningful before the first one.
-  bool hasLaidOut() const { return _decision.has_value(); }
   bool multiColumn() const { return _multi; }
   ShellMode mode() const { return _mode; }
   Arrangement arrangement() const { return _arrangement; }
