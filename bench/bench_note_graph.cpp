@@ -8,17 +8,24 @@
 // layout handed over, to the page's "graphData" (beside the same JSON parsed and counted
 // there), and the longest gap between two animation frames while the layout settles, to
 // its cooldown (beside the same page idle).
+// At 100,000 notes the loader draws only the most connected 5,000 (NoteGraphLoader::
+// kMaxNotes): its whole load to the result (budget 2 s to an interactive page, with the
+// page's hand-over) and the process's peak memory added meanwhile (budget 500 MB); the page
+// rows then take the bounded graph.
 //   bench_note_graph
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QHash>
 #include <QLocale>
 #include <QSet>
 #include <QTest>
 #include <QWebEnginePage>
 #include <QWebEngineView>
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <unordered_set>
 
@@ -31,6 +38,20 @@
 #include "support/web_engine_bench.h"
 
 namespace {
+
+// The process's resident and peak resident memory, in MB; writing "5" to clear_refs
+// resets the peak to the resident size.
+double statusMb(const char* field) {
+  QFile status(QStringLiteral("/proc/self/status"));
+  if (!status.open(QIODevice::ReadOnly)) return 0;
+  for (const QByteArray& line : status.readAll().split('\n'))
+    if (line.startsWith(field)) return line.mid(qsizetype(strlen(field))).trimmed().split(' ').value(0).toDouble() / 1024;
+  return 0;
+}
+void resetPeakMemory() {
+  QFile refs(QStringLiteral("/proc/self/clear_refs"));
+  if (refs.open(QIODevice::WriteOnly)) refs.write("5");
+}
 
 QString noteId(int i) { return QStringLiteral("G%1").arg(i, 6, 10, QLatin1Char('0')); }
 
@@ -230,7 +251,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "the graph page never became ready\n");
     return 1;
   }
-  for (const int count : {2000, 20000}) {
+  for (const int count : {2000, 20000, 100000}) {
     const QString file = QStringLiteral("graph-%1.db").arg(count);
     auto store = LocalStore::open(file);
     const QList<Note> notes = makeNotes(count);
@@ -240,6 +261,34 @@ int main(int argc, char** argv) {
     sqlite3_stmt* rows = bare.prepare(std::string(BareSqlite::kNoteColumns) +
                                       "WHERE deleted = 0 ORDER BY pinned DESC, updated_at DESC");
 
+    if (count > NoteGraphLoader::kMaxNotes) {
+      // Only the loader: the plain build of every note is what the bound is there to avoid.
+      BenchReport::Samples load;
+      double added = 0;
+      NoteGraphLoader::Result result;
+      for (int run = 0; run < BenchReport::runs(3); ++run) {
+        result = {};
+        const double before = statusMb("VmRSS:");
+        resetPeakMemory();
+        QElapsedTimer clock;
+        clock.start();
+        result = loader.load(NoteGraphKind::links, {}).result();
+        load.add(double(clock.nsecsElapsed()) / 1e6);
+        added = std::max(added, statusMb("VmHWM:") - before);
+      }
+      const QString size = QLocale(QLocale::English).toString(count);
+      BenchReport::print({.name = QStringLiteral("graph load, %1 notes, links layout, to the bounded graph").arg(size),
+                          .project = load,
+                          .budget = BenchReport::Budget::below,
+                          .limit = 2000,
+                          .note = QStringLiteral("%1 of %2 notes drawn, %3 links; peak memory added %4 MB (budget 500)")
+                                      .arg(result.graph.nodes.size())
+                                      .arg(result.viewNotes)
+                                      .arg(result.graph.links.size())
+                                      .arg(added, 0, 'f', 0)});
+      measurePage(page, int(result.graph.nodes.size()), result.json);
+      continue;
+    }
     for (const NoteGraphKind kind : {NoteGraphKind::links, NoteGraphKind::tags}) {
       qsizetype nodes = 0, links = 0, bytes = 0;
       size_t bareBytes = 0;

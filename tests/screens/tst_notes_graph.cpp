@@ -8,11 +8,14 @@
 #include <QWheelEvent>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 #include <QtTest>
+
 
 #include "app/data/local_store.h"
 #include "app/screens/covers/graph_message_card.h"
@@ -21,6 +24,7 @@
 #include "app/services/graph_page_bridge.h"
 #include "app/widgets/cover_choice_bar.h"
 #include "app/widgets/cover_peek_card.h"
+#include "app/state/note_graph_loader.h"
 #include "app/state/workspace_controller.h"
 #include "app/util/js_literal.h"
 #include "runner/main_window.h"
@@ -439,6 +443,38 @@ class TestNotesGraph : public QObject {
     // The pane's own graph again, for what follows.
     ws().bumpRevision();
     QVERIFY(TestWait::until([&] { return place() == QStringLiteral("null"); }, 10000));
+  }
+
+  // A view of more notes than the page can lay out draws the most connected of them, and
+  // the title bar says how many of how many.
+  void aLargeViewSaysHowManyOfItsNotesItDraws() {
+    chooseLayout(QStringLiteral("Links"));
+    QList<Note> many;
+    const qsizetype bulk = NoteGraphLoader::kMaxNotes + 200 - _ids.size();
+    for (qsizetype i = 0; i < bulk; ++i) {
+      Note note;
+      note.id = QStringLiteral("BULK%1").arg(i);
+      note.title = QStringLiteral("Bulk %1").arg(i);
+      note.body = QStringLiteral("# Bulk %1\nNo links.").arg(i);
+      note.updatedAtIso = QStringLiteral("2001-01-01T00:00:00.000Z");
+      many.append(note);
+    }
+    _app.app->store()->mergeRemoteNotesBatch(many);
+    ws().setGraphView(true);
+    ws().bumpRevision();
+    QVERIFY(waitReady());
+    auto* status = pane()->findChild<QLabel*>(QStringLiteral("coverStatus"));
+    QVERIFY(status);
+    const QString shown = QStringLiteral("Showing 5,000 of %1 notes · ")
+                              .arg(QLocale(QLocale::English).toString(_app.app->store()->listNoteSummaries().size()));
+    QVERIFY2(TestWait::until([&] { return status->text().startsWith(shown); }, 30000), qPrintable(status->text()));
+    QVERIFY(status->isVisible());
+    QCOMPARE(pane()->graph().nodes.size(), NoteGraphLoader::kMaxNotes);
+    // The linked notes are the ones drawn.
+    for (const QString& id : std::as_const(_ids))
+      QVERIFY(std::any_of(pane()->graph().nodes.begin(), pane()->graph().nodes.end(),
+                          [&](const NoteGraphNode& n) { return n.id == id; }));
+    QVERIFY(nodePoint(_ids.first()));
   }
 
   void aPageErrorShowsTheCard() {

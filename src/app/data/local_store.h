@@ -93,6 +93,11 @@ class LocalStore {
                              const std::function<void(QList<Note>&&)>& onChunk);
   // The live notes among the ids, without bodies, in no particular order.
   QList<Note> noteSummaries(const QStringList& ids);
+  // listNotesWithoutDocuments() handed over one note at a time, in order, holding none of
+  // them; stops once `onNote` answers false.
+  void forEachNoteWithoutDocument(const std::function<bool(Note&&)>& onNote);
+  // The live notes among the ids with their bodies (no document JSON), in no particular order.
+  QList<Note> notesWithoutDocuments(const QStringList& ids);
 
   // Which notes were written since a mark (local writes, merges, removals), so that a
   // reader holding a copy of the list reads again only those rows. `all`: more changed

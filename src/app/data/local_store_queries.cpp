@@ -366,17 +366,40 @@ void LocalStore::forEachSearchHitChunk(const QString& query, qsizetype first, qs
   if (!notes.isEmpty()) onChunk(std::move(notes));
 }
 
-QList<Note> LocalStore::noteSummaries(const QStringList& ids) {
+void LocalStore::forEachNoteWithoutDocument(const std::function<bool(Note&&)>& onNote) {
+  Statement stmt = _database().prepare(std::string(kNoteColumnsWithoutDocument) + kListed);
+  LocalTimeConverter times;
+  while (stmt.step()) {
+    Note note;
+    readNoteRow(stmt, times, note);
+    note.bodyJson.reset();
+    if (!onNote(std::move(note))) return;
+  }
+}
+
+namespace {
+
+// The live notes among the ids, read with `columns`; without their bodies unless `bodies`.
+QList<Note> liveNotesByIds(SqliteDatabase& db, const char* columns, const QStringList& ids, bool bodies) {
   QList<Note> notes;
   LocalTimeConverter times;
-  forIdChunks(_database(), (std::string(kNoteSummaryColumns) + "WHERE deleted = 0 AND id IN (").c_str(), ids,
-              [&](const Statement& row) {
-                Note& note = notes.emplaceBack();
-                readNoteRow(row, times, note);
-                note.body.reset();
-                note.bodyJson.reset();
-              });
+  forIdChunks(db, (std::string(columns) + "WHERE deleted = 0 AND id IN (").c_str(), ids, [&](const Statement& row) {
+    Note& note = notes.emplaceBack();
+    readNoteRow(row, times, note);
+    if (!bodies) note.body.reset();
+    note.bodyJson.reset();
+  });
   return notes;
+}
+
+}  // namespace
+
+QList<Note> LocalStore::notesWithoutDocuments(const QStringList& ids) {
+  return liveNotesByIds(_database(), kNoteColumnsWithoutDocument, ids, true);
+}
+
+QList<Note> LocalStore::noteSummaries(const QStringList& ids) {
+  return liveNotesByIds(_database(), kNoteSummaryColumns, ids, false);
 }
 
 void LocalStore::_noteWritten(const QString& id) {

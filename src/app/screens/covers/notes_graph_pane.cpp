@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -301,6 +302,7 @@ void NotesGraphPane::_refresh() {
           }
         }
         self->_linkCount = int(self->_graph.links.size());
+        self->_viewNotes = result.viewNotes;
         self->_dropStalePeek();
         self->_redraw();
         self->_pushData();
@@ -554,6 +556,13 @@ void NotesGraphPane::_fitAll() {
 QString NotesGraphPane::statusText() const {
   if (!searchField()->text().trimmed().isEmpty())
     return countText(int(_coverHits.hits.size()), QStringLiteral("hit"), QStringLiteral("hits"));
+  if (_viewNotes > _noteCount) {
+    // A view larger than the page can lay out draws its most connected notes, and says so.
+    const QLocale numbers(QLocale::English);
+    return QStringLiteral("Showing %1 of %2 notes · ").arg(numbers.toString(_noteCount), numbers.toString(_viewNotes)) +
+           (_kind == NoteGraphKind::tags ? countText(_tagCount, QStringLiteral("tag"), QStringLiteral("tags"))
+                                         : countText(_linkCount, QStringLiteral("link"), QStringLiteral("links")));
+  }
   if (_kind == NoteGraphKind::tags)
     return countText(_noteCount, QStringLiteral("note"), QStringLiteral("notes")) + QStringLiteral(" · ") +
            QString::number(_tagCount) + QStringLiteral(" tags");

@@ -151,6 +151,8 @@ class NotesGraphPane : public QWidget {
   QHash<QString, Note> _notes;
   QSet<QString> _visibleIds;
   int _noteCount = 0;
+  // The notes of the view; more than _noteCount when the graph draws only the most connected.
+  qsizetype _viewNotes = 0;
   int _tagCount = 0;
   int _linkCount = 0;
 
