@@ -398,8 +398,9 @@ class TestMenuKeys : public QObject {
     for (int i = 0; i < 40; ++i) {
       _x.key(QStringLiteral("Tab"));
       QWidget* focus = QApplication::focusWidget();
+      // The message is built whatever the outcome: with no focus widget it must not read one.
       QVERIFY2(!focus || !(buttons->isAncestorOf(focus) || titleBar->isAncestorOf(focus)),
-               qPrintable(focus->objectName()));
+               qPrintable(focus ? focus->objectName() : QString()));
     }
     _x.key(QStringLiteral("space"));
     _x.settle(200);
