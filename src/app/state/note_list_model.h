@@ -74,6 +74,7 @@ class NoteListModel : public QAbstractListModel {
   qsizetype heldRowContents() const { return qsizetype(_held.size()) + _texts.size(); }
 
   void setSelectedId(const std::optional<QString>& id);
+  const std::optional<QString>& selectedId() const { return _selectedId; }
   void setSharedIds(const QSet<QString>& ids);
   bool isShared(int row) const { return _shared.contains(shared(row)->id); }
   void setQuery(const QString& query);
