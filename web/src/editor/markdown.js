@@ -113,14 +113,19 @@ export const NoteMarkdownRules = Extension.create({
                 }
               });
             });
-            // A paragraph with a code span edged by spaces keeps its spaces: the reader of the
-            // HTML would drop them at the paragraph's end and fold the break after the span.
+            // A paragraph with a code span edged by spaces, or opening with a space written as a
+            // character reference, keeps its spaces: the reader of the HTML would drop them at
+            // the paragraph's ends and fold the break after the span.
             md.core.ruler.push("spaced_code", (state) => {
               const tokens = state.tokens;
               for (let i = 1; i < tokens.length; i++) {
                 const t = tokens[i];
-                if (t.type !== "inline" || tokens[i - 1].type !== "paragraph_open" || !t.children) continue;
-                if (t.children.some((c) => c.type === "code_inline" && /^\s|\s$/.test(c.content))) {
+                if (t.type !== "inline" || tokens[i - 1].type !== "paragraph_open" || !t.children || !t.children.length) continue;
+                const first = t.children[0];
+                if (
+                  (first.type === "text" && /^\s/.test(first.content)) ||
+                  t.children.some((c) => c.type === "code_inline" && /^\s|\s$/.test(c.content))
+                ) {
                   tokens[i - 1].attrSet("data-spaces", "");
                 }
               }
@@ -189,7 +194,10 @@ function escapeInline(text, startOfLine, state, inLink) {
     out += esc ? "\\" + c : c;
   }
   if (startOfLine) {
+    // Spaces opening a paragraph would be dropped on reading (or make it code): they are
+    // written as character references.
     out = out
+      .replace(/^[ \t]+/, (run) => run.replace(/\t/g, "&#9;").replace(/ /g, "&#32;"))
       .replace(/^([ \t]*)([-+*>])(?=[ \t]|$)/, "$1\\$2")
       .replace(/^([ \t]*)(#{1,6})(?=[ \t]|$)/, "$1\\$2")
       .replace(/^([ \t]*\d{1,9})([.)])(?=[ \t]|$)/, "$1\\$2")
