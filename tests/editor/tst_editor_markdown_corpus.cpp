@@ -230,7 +230,7 @@ class TestEditorMarkdownCorpus : public QObject {
     QVERIFY2(meaningLost.size() * 100 <= n, qPrintable("meaning lost in examples " + meaningLost.join(' ')));
     QVERIFY2((n - editedLost.size()) * 100 >= n * 99, qPrintable("one block edited, meaning lost in " + editedLost.join(' ')));
     QVERIFY2((n - typedLost.size()) * 100 >= n * 98, qPrintable("a character typed, meaning lost in " + typedLost.join(' ')));
-    QVERIFY2((n - freshLost.size()) * 100 >= n * 96, qPrintable("written anew, meaning lost in " + freshLost.join(' ')));
+    QVERIFY2((n - freshLost.size()) * 100 >= n * 97, qPrintable("written anew, meaning lost in " + freshLost.join(' ')));
     QVERIFY2((n - freshUnstable.size()) * 100 >= n * 97, qPrintable("written anew, unstable: " + freshUnstable.join(' ')));
   }
 };

@@ -11,7 +11,7 @@ import { MediaImage, MediaVideo, MediaAudio, setMediaBase, attachPath, isAttachm
 import { previewHolds, replacePreviewSrc } from "./media.js";
 import {
   NoteMarkdownRules, NoteHighlight, NoteTable, TableRow, TableHeader, TableCell, NoteLink, NoteStrike, NoteOrderedList, writeText,
-  writeHeading, writeCodeBlock, writeCode, writeBulletList, writeListItem, BulletMarkers, InnerItalic, InnerBold,
+  writeHeading, writeCodeBlock, writeCode, writeBulletList, writeListItem, BulletMarkers, InnerItalic, InnerBold, NoteParagraph,
 } from "./markdown.js";
 import { RawHtmlBlock, RawHtmlInline } from "./raw_html.js";
 import { parseWithSources } from "./source_blocks.js";
@@ -96,7 +96,9 @@ const editor = new Editor({
       link: false,
       strike: false,
       orderedList: false,
+      paragraph: false,
     }),
+    NoteParagraph,
     NoteLink.configure({
       openOnClick: false,
       autolink: true,

@@ -1,12 +1,14 @@
 // Markdown in and out: tiptap-markdown with the note's own rules for raw HTML, highlights,
 // tables with aligned columns, plain text and the marks and lists it writes.
 import { Extension, InputRule, Mark } from "@tiptap/core";
+import Paragraph from "@tiptap/extension-paragraph";
 import Highlight from "@tiptap/extension-highlight";
 import Strike from "@tiptap/extension-strike";
 import Link from "@tiptap/extension-link";
 import { OrderedList } from "@tiptap/extension-list";
 import { Table, TableRow, TableHeader, TableCell } from "@tiptap/extension-table";
 import markPlugin from "markdown-it-mark";
+import { MarkdownSerializerState } from "prosemirror-markdown";
 import { sanitizeRawHtml } from "./media.js";
 import { rawBlockHtml, rawInlineHtml, escapeHtml } from "./raw_html.js";
 
@@ -111,6 +113,23 @@ export const NoteMarkdownRules = Extension.create({
                 }
               });
             });
+            // A paragraph with a code span edged by spaces, or opening with a space written as a
+            // character reference, keeps its spaces: the reader of the HTML would drop them at
+            // the paragraph's ends and fold the break after the span.
+            md.core.ruler.push("spaced_code", (state) => {
+              const tokens = state.tokens;
+              for (let i = 1; i < tokens.length; i++) {
+                const t = tokens[i];
+                if (t.type !== "inline" || tokens[i - 1].type !== "paragraph_open" || !t.children || !t.children.length) continue;
+                const first = t.children[0];
+                if (
+                  (first.type === "text" && /^\s/.test(first.content)) ||
+                  t.children.some((c) => c.type === "code_inline" && /^\s|\s$/.test(c.content))
+                ) {
+                  tokens[i - 1].attrSet("data-spaces", "");
+                }
+              }
+            });
             // A code span's spaces are its text: the reader of the HTML would fold them.
             md.renderer.rules.code_inline = (tokens, idx, _options, _env, self) =>
               `<code${self.renderAttrs(tokens[idx])} style="white-space: pre-wrap">${escapeHtml(tokens[idx].content)}</code>`;
@@ -175,7 +194,10 @@ function escapeInline(text, startOfLine, state, inLink) {
     out += esc ? "\\" + c : c;
   }
   if (startOfLine) {
+    // Spaces opening a paragraph would be dropped on reading (or make it code): they are
+    // written as character references.
     out = out
+      .replace(/^[ \t]+/, (run) => run.replace(/\t/g, "&#9;").replace(/ /g, "&#32;"))
       .replace(/^([ \t]*)([-+*>])(?=[ \t]|$)/, "$1\\$2")
       .replace(/^([ \t]*)(#{1,6})(?=[ \t]|$)/, "$1\\$2")
       .replace(/^([ \t]*\d{1,9})([.)])(?=[ \t]|$)/, "$1\\$2")
@@ -183,6 +205,34 @@ function escapeInline(text, startOfLine, state, inLink) {
   }
   return out;
 }
+
+// Marks that open on the same text open the one reaching further first, so each closes
+// where it ends: "***a** b*" is strong inside emphasis, not emphasis split around a strong.
+function byReach(state, parent) {
+  const reach = (from, mark) => {
+    let to = from;
+    while (to < parent.childCount && mark.isInSet(parent.child(to).marks)) to++;
+    return to;
+  };
+  const children = [];
+  let changed = false;
+  parent.forEach((child, _offset, index) => {
+    let mixable = 0;
+    while (mixable < child.marks.length && state.getMark(child.marks[mixable].type.name)?.mixable) mixable++;
+    const ranked = child.marks.slice(0, mixable).map((mark) => [reach(index, mark), mark]);
+    ranked.sort((a, b) => b[0] - a[0]);
+    const marks = ranked.map((r) => r[1]).concat(child.marks.slice(mixable));
+    if (marks.some((m, i) => m !== child.marks[i])) {
+      changed = true;
+      children.push(child.mark(marks));
+    } else children.push(child);
+  });
+  return changed ? parent.copy(parent.content.constructor.fromArray(children)) : parent;
+}
+const renderInline = MarkdownSerializerState.prototype.renderInline;
+MarkdownSerializerState.prototype.renderInline = function (parent, fromBlockStart) {
+  return renderInline.call(this, byReach(this, parent), fromBlockStart);
+};
 
 // The serializer's text: the escapes above in place of the library's blanket ones.
 export function writeText(state, node) {
@@ -388,6 +438,13 @@ export const NoteOrderedList = OrderedList.extend({
 });
 
 export { escapeHtml };
+
+// A paragraph marked by the reader as holding spaced code keeps its whitespace as written.
+export const NoteParagraph = Paragraph.extend({
+  parseHTML() {
+    return [{ tag: "p[data-spaces]", preserveWhitespace: true, priority: 60 }, ...this.parent()];
+  },
+});
 
 // Emphasis written inside emphasis of its kind, with the other delimiter so that it reads
 // back nested.
