@@ -118,6 +118,7 @@ class TestEditorPage : public QObject {
     QTest::newRow("non-canonical") << "Title\n=====\n\n* one\n* two\n\n__bold__ and _it_   \ntrailing  ";
     QTest::newRow("lists") << "# Lists\n\n- a\n- b\n  - nested\n\n1. one\n2. two";
     QTest::newRow("tasks") << "# Tasks\n\n- [ ] open\n- [x] done";
+    QTest::newRow("bullets then tasks") << "# Mixed\n\nKnow:\n\n- a\n- b\n\n- [ ] c\n- [x] d\n\nafter";
     QTest::newRow("table") << "# T\n\n| a | b |\n| :--- | ---: |\n| 1 | 2 |";
     QTest::newRow("code") << "# Code\n\n```js\nconst a = \"#notatag\";\n```\n\nand `inline #x`";
     QTest::newRow("links") << "# L\n\n[site](https://example.com) and [note](corvel://note/01HABC)";
@@ -280,6 +281,17 @@ class TestEditorPage : public QObject {
                   "li.querySelector(':scope > div').textContent.trim()).join('|')")
                  .toString(),
              QString("true:false:|true:true:|true:false:written"));
+  }
+
+  // Bullets and tasks in one Markdown list show as a bullet list and a task list: every
+  // check box belongs to a task with its text, none stands alone.
+  void bulletsAndTasksInOneListShowApart() {
+    callPage("setDoc", {"Know:\n\n- a\n- b\n\n- [ ] c\n- [x] d\n\n- e"});
+    QCOMPARE(eval("[...document.querySelectorAll('.doc > ul')].map((ul) => [...ul.children].map((li) => "
+                  "(li.querySelector('input[type=checkbox]') ? '[' + li.dataset.checked + ']' : '') + "
+                  "(li.querySelector(':scope > div') || li).textContent.trim()).join(',')).join('|')")
+                 .toString(),
+             QString("a,b|[false]c,[true]d|e"));
   }
 
   // Typed Markdown link syntax becomes a link; typed text is stored without escapes that
