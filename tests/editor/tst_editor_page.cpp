@@ -348,6 +348,26 @@ class TestEditorPage : public QObject {
     QVERIFY(markdownOut().contains("](/attachments/img1)"));
   }
 
+  // An attachment's embed inserted in running text stands between lines of its own, at a
+  // paragraph's end and inside it.
+  void embedsStandOnTheirOwnLines_data() {
+    QTest::addColumn<QString>("embed");
+    QTest::newRow("image") << "![pic.png](/attachments/p1)";
+    QTest::newRow("video") << "<video src=\"/attachments/v1\" controls></video>";
+    QTest::newRow("file") << "```preview\n[notes.txt](/attachments/f1)\n```";
+  }
+  void embedsStandOnTheirOwnLines() {
+    QFETCH(QString, embed);
+    for (const QString& after : {QString(), QStringLiteral("World")}) {
+      callPage("setDoc", {"# T\n\nHello." + after});
+      eval("(() => { const ed = document.querySelector('.doc').editor; let at = -1;"
+           " ed.state.doc.descendants((n, pos) => { if (n.isText && n.text.startsWith('Hello.')) at = pos + 6; });"
+           " ed.commands.setTextSelection(at); })()");
+      callPage("insertAtCursor", {"\n" + embed + "\n"});
+      QCOMPARE(markdownOut(), "# T\n\nHello.\n\n" + embed + (after.isEmpty() ? QString() : "\n\n" + after));
+    }
+  }
+
   void pendingEmbedIsSwappedOrRemoved() {
     callPage("setDoc", {"# P"});
     eval("document.querySelector('.doc').focus()");

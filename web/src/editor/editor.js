@@ -1,7 +1,7 @@
 // The note editor page. The app drives it through the global functions below (each answers
 // at once) and hears from it through the handlers of bridge.js.
 import { Editor, Extension } from "@tiptap/core";
-import { EditorState } from "@tiptap/pm/state";
+import { EditorState, TextSelection } from "@tiptap/pm/state";
 import { selectedRect } from "@tiptap/pm/tables";
 import StarterKit from "@tiptap/starter-kit";
 import { TaskList, TaskItem } from "@tiptap/extension-list";
@@ -451,6 +451,24 @@ function clickLink(view, pos, event) {
   return false;
 }
 
+// An attachment's embed text stands on lines of its own: the embed gets a paragraph of its own
+// instead of joining the text at the cursor.
+const EMBED_TEXT = /^\n(!\[[^\]\n]*\]\([^)\n]*\)|<(video|audio) src="[^"\n]*" controls><\/\2>|```preview\n[^\n]*\n```)\n$/;
+
+// Puts the cursor in an empty paragraph where it stands, splitting the paragraph around it.
+function openEmptyParagraph() {
+  const { state } = editor;
+  const { $from, empty } = state.selection;
+  if (!empty || $from.parent.type.name !== "paragraph" || $from.parent.content.size === 0) return;
+  const pos = $from.pos;
+  const atStart = $from.parentOffset === 0;
+  const atEnd = $from.parentOffset === $from.parent.content.size;
+  const tr = state.tr.split(pos);
+  if (!atStart && !atEnd) tr.split(pos);
+  tr.setSelection(TextSelection.create(tr.doc, atStart ? pos : pos + 2));
+  editor.view.dispatch(tr);
+}
+
 function openMediaNode(node) {
   if (node.type.name === "codeBlock" && node.attrs.language === "preview") {
     const m = /\[([^\]]*)\]\(([^)\s]+)\)/.exec(node.textContent);
@@ -871,7 +889,9 @@ const page = {
   },
   insertAtCursor(markdown) {
     if (!doc.usable) return false;
-    editor.chain().focus().insertContent(String(markdown ?? "")).run();
+    const text = String(markdown ?? "");
+    if (EMBED_TEXT.test(text)) openEmptyParagraph();
+    editor.chain().focus().insertContent(text).run();
     return true;
   },
   replaceMediaSrc(pending, finalUrl) {
