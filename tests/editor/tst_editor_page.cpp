@@ -368,6 +368,24 @@ class TestEditorPage : public QObject {
     }
   }
 
+  // A file embed shows as a chip with the file's name, not as its block's code; one click
+  // opens the file once and leaves the note as it was.
+  void fileEmbedIsAChipThatOpens() {
+    const QString note = "# F\n\n```preview\n[notes.txt](/attachments/f1)\n```\n\nafter";
+    callPage("setDoc", {note});
+    QCOMPARE(eval("document.querySelectorAll('.doc pre').length").toInt(), 0);
+    QCOMPARE(eval("document.querySelector('.doc .file-chip').textContent").toString(), QString("notes.txt"));
+    const QJsonObject box = jsonObjectOf(eval(
+        "JSON.stringify((({x, y, width, height}) => ({x, y, width, height}))"
+        "(document.querySelector('.doc .file-chip').getBoundingClientRect()))"));
+    const QPoint centre(int(box.value("x").toDouble() + box.value("width").toDouble() / 2),
+                        int(box.value("y").toDouble() + box.value("height").toDouble() / 2));
+    QTest::mouseClick(view->focusProxy(), Qt::LeftButton, {}, centre);
+    QTRY_COMPARE(callsNamed("openAttachment").size(), 1);
+    QCOMPARE(callsNamed("openAttachment").at(0).args, (QJsonArray{"/attachments/f1", "notes.txt"}));
+    QCOMPARE(markdownOut(), note);
+  }
+
   void pendingEmbedIsSwappedOrRemoved() {
     callPage("setDoc", {"# P"});
     eval("document.querySelector('.doc').focus()");

@@ -8,7 +8,7 @@ import { TaskList, TaskItem } from "@tiptap/extension-list";
 import { Markdown } from "tiptap-markdown";
 import { callApp, tellApp, connectToApp } from "./bridge.js";
 import { MediaImage, MediaVideo, MediaAudio, setMediaBase, attachPath, isAttachmentPath } from "./media.js";
-import { previewHolds, replacePreviewSrc } from "./media.js";
+import { previewHolds, replacePreviewSrc, previewFile, filePreviewPlugin } from "./media.js";
 import {
   NoteMarkdownRules, NoteHighlight, NoteTable, TableRow, TableHeader, TableCell, NoteLink, NoteStrike, NoteOrderedList, writeText,
   writeHeading, writeCodeBlock, writeCode, writeBulletList, writeListItem, BulletMarkers, InnerItalic, InnerBold,
@@ -67,6 +67,7 @@ const PageSetup = Extension.create({
   addProseMirrorPlugins() {
     return [
       decorationsPlugin(),
+      filePreviewPlugin(),
       findPlugin(),
       suggestPlugin({
         insertTag: (range, tag) => {
@@ -134,8 +135,11 @@ const editor = new Editor({
     handleDrop: (_view, event) => handleFiles(event.dataTransfer && event.dataTransfer.files, event),
     handleKeyPress: (view, event) => typeKey(view, event),
     handleClick: (view, pos, event) => clickLink(view, pos, event),
-    handleDoubleClickOn: (_view, _pos, node) => openMediaNode(node),
-    handleClickOn: (_view, _pos, node, nodePos) => node.type.name === "drawing" && drawings.openDrawingNode(node, nodePos),
+    // A file chip opened on its first click: the second one of a double click is no second open.
+    handleDoubleClickOn: (_view, _pos, node) => (previewFile(node) ? true : openMediaNode(node)),
+    // A file chip opens its file on a click.
+    handleClickOn: (_view, _pos, node, nodePos) =>
+      node.type.name === "drawing" ? drawings.openDrawingNode(node, nodePos) : Boolean(previewFile(node)) && openMediaNode(node),
   },
 });
 
@@ -471,9 +475,9 @@ function openEmptyParagraph() {
 
 function openMediaNode(node) {
   if (node.type.name === "codeBlock" && node.attrs.language === "preview") {
-    const m = /\[([^\]]*)\]\(([^)\s]+)\)/.exec(node.textContent);
-    if (m) tellApp("openAttachment", m[2], m[1]);
-    return Boolean(m);
+    const file = previewFile(node);
+    if (file) tellApp("openAttachment", file.src, file.name);
+    return Boolean(file);
   }
   if (!["image", "video", "audio"].includes(node.type.name) || !node.attrs.src) return false;
   const src = node.attrs.src;
