@@ -118,6 +118,7 @@ class TestEditorPage : public QObject {
     QTest::newRow("non-canonical") << "Title\n=====\n\n* one\n* two\n\n__bold__ and _it_   \ntrailing  ";
     QTest::newRow("lists") << "# Lists\n\n- a\n- b\n  - nested\n\n1. one\n2. two";
     QTest::newRow("tasks") << "# Tasks\n\n- [ ] open\n- [x] done";
+    QTest::newRow("bullets then tasks") << "# Mixed\n\nKnow:\n\n- a\n- b\n\n- [ ] c\n- [x] d\n\nafter";
     QTest::newRow("table") << "# T\n\n| a | b |\n| :--- | ---: |\n| 1 | 2 |";
     QTest::newRow("code") << "# Code\n\n```js\nconst a = \"#notatag\";\n```\n\nand `inline #x`";
     QTest::newRow("links") << "# L\n\n[site](https://example.com) and [note](corvel://note/01HABC)";
@@ -282,6 +283,17 @@ class TestEditorPage : public QObject {
              QString("true:false:|true:true:|true:false:written"));
   }
 
+  // Bullets and tasks in one Markdown list show as a bullet list and a task list: every
+  // check box belongs to a task with its text, none stands alone.
+  void bulletsAndTasksInOneListShowApart() {
+    callPage("setDoc", {"Know:\n\n- a\n- b\n\n- [ ] c\n- [x] d\n\n- e"});
+    QCOMPARE(eval("[...document.querySelectorAll('.doc > ul')].map((ul) => [...ul.children].map((li) => "
+                  "(li.querySelector('input[type=checkbox]') ? '[' + li.dataset.checked + ']' : '') + "
+                  "(li.querySelector(':scope > div') || li).textContent.trim()).join(',')).join('|')")
+                 .toString(),
+             QString("a,b|[false]c,[true]d|e"));
+  }
+
   // Typed Markdown link syntax becomes a link; typed text is stored without escapes that
   // would leak into previews.
   void typedLinkSyntaxBecomesALink() {
@@ -334,6 +346,44 @@ class TestEditorPage : public QObject {
     QTRY_VERIFY(mediaAsked.size() >= 2);
     QCOMPARE(eval("document.querySelectorAll('.doc img[data-src]')[1].naturalWidth").toInt(), 0);
     QVERIFY(markdownOut().contains("](/attachments/img1)"));
+  }
+
+  // An attachment's embed inserted in running text stands between lines of its own, at a
+  // paragraph's end and inside it.
+  void embedsStandOnTheirOwnLines_data() {
+    QTest::addColumn<QString>("embed");
+    QTest::newRow("image") << "![pic.png](/attachments/p1)";
+    QTest::newRow("video") << "<video src=\"/attachments/v1\" controls></video>";
+    QTest::newRow("file") << "```preview\n[notes.txt](/attachments/f1)\n```";
+  }
+  void embedsStandOnTheirOwnLines() {
+    QFETCH(QString, embed);
+    for (const QString& after : {QString(), QStringLiteral("World")}) {
+      callPage("setDoc", {"# T\n\nHello." + after});
+      eval("(() => { const ed = document.querySelector('.doc').editor; let at = -1;"
+           " ed.state.doc.descendants((n, pos) => { if (n.isText && n.text.startsWith('Hello.')) at = pos + 6; });"
+           " ed.commands.setTextSelection(at); })()");
+      callPage("insertAtCursor", {"\n" + embed + "\n"});
+      QCOMPARE(markdownOut(), "# T\n\nHello.\n\n" + embed + (after.isEmpty() ? QString() : "\n\n" + after));
+    }
+  }
+
+  // A file embed shows as a chip with the file's name, not as its block's code; one click
+  // opens the file once and leaves the note as it was.
+  void fileEmbedIsAChipThatOpens() {
+    const QString note = "# F\n\n```preview\n[notes.txt](/attachments/f1)\n```\n\nafter";
+    callPage("setDoc", {note});
+    QCOMPARE(eval("document.querySelectorAll('.doc pre').length").toInt(), 0);
+    QCOMPARE(eval("document.querySelector('.doc .file-chip').textContent").toString(), QString("notes.txt"));
+    const QJsonObject box = jsonObjectOf(eval(
+        "JSON.stringify((({x, y, width, height}) => ({x, y, width, height}))"
+        "(document.querySelector('.doc .file-chip').getBoundingClientRect()))"));
+    const QPoint centre(int(box.value("x").toDouble() + box.value("width").toDouble() / 2),
+                        int(box.value("y").toDouble() + box.value("height").toDouble() / 2));
+    QTest::mouseClick(view->focusProxy(), Qt::LeftButton, {}, centre);
+    QTRY_COMPARE(callsNamed("openAttachment").size(), 1);
+    QCOMPARE(callsNamed("openAttachment").at(0).args, (QJsonArray{"/attachments/f1", "notes.txt"}));
+    QCOMPARE(markdownOut(), note);
   }
 
   void pendingEmbedIsSwappedOrRemoved() {

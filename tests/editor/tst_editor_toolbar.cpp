@@ -221,6 +221,18 @@ class TestEditorToolbar : public QObject {
     press(toolbar()->button("Table"));
     // Dismissed: nothing is sent.
     QTRY_VERIFY(topLayer() && topLayer()->isSettled());
+    // Each row carries its mark: a grid to insert, plus to add, minus to delete a part, a bin
+    // for the table.
+    const QHash<QString, AppIcon> marks = {
+        {"Insert table", AppIcon::mosaic},      {"Add row below", AppIcon::add},   {"Add row above", AppIcon::add},
+        {"Add column right", AppIcon::add},     {"Add column left", AppIcon::add}, {"Delete row", AppIcon::remove},
+        {"Delete column", AppIcon::remove},     {"Delete table", AppIcon::deleteOutlined}};
+    auto* card = qobject_cast<ActionsCard*>(topLayer()->content());
+    QVERIFY(card);
+    for (PopupRow* row : card->rows())
+      if (marks.contains(row->action().label)) {
+        QVERIFY2(row->action().icon == marks.value(row->action().label), qPrintable(row->action().label));
+      }
     QTest::keyClick(topLayer()->content(), Qt::Key_Escape);
     QTRY_VERIFY(!topLayer());
     QCOMPARE(markdown(), QString("# Grid"));

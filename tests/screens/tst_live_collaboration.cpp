@@ -3,6 +3,7 @@
 // editor page join the same note on the real collaboration server (Hocuspocus in front of
 // the test HTTP server); what one types reaches the other, the local store waits until the
 // session ends, and the token stays out of URLs, logs and the page's reach.
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QWebEngineView>
@@ -12,6 +13,9 @@
 #include "app/data/local_store.h"
 #include "app/models/builtin_appearances.h"
 #include "app/screens/editor/editor_pane.h"
+#include "app/screens/editor/note_versions_screen.h"
+#include "app/widgets/modal_layer.h"
+#include "runner/main_window.h"
 #include "app/state/editor_core.h"
 #include "app/state/workspace_controller.h"
 #include "platform/key_value_store.h"
@@ -203,6 +207,25 @@ class TestLiveCollaboration : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(store().getNote(note.id)->body->contains("before typed live"), 10000);
     second.type(QStringLiteral(" and after"));
     QTRY_VERIFY_WITH_TIMEOUT(store().getNote(note.id)->body->contains("typed live and after"), 10000);
+  }
+
+  // A version restored while the note is live says so once the history has gone.
+  void aRestoreInALiveSessionIsTold() {
+    const Note note = noteWithEditLink(QStringLiteral("# Restored live\n\nnow"));
+    _feed->addVersion(note.id, QStringLiteral("# Restored live\n\nbefore"), QStringLiteral("web"));
+    QVERIFY(_app.app->openNote(note.id));
+    QTRY_VERIFY_WITH_TIMEOUT(core()->collabActive(), 15000);
+    EditorPane* pane = _app.app->editor();
+    pane->openVersions();
+    NoteVersionsScreen* s = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((s = _app.app->window()->findChild<NoteVersionsScreen*>()) && !s->isLoading(), 10000);
+    QPointer<NoteVersionsScreen> guard(s);
+    s->restore(1);
+    ModalLayer* layer = nullptr;
+    QTRY_VERIFY((layer = ModalLayer::topmost(_app.app->window())) && layer->isSettled());
+    layer->content()->findChild<QPushButton*>(QStringLiteral("restoreButton"))->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!guard, 10000);
+    QTRY_COMPARE(pane->messageText(), QString("Version restored"));
   }
 
   // A wrong token, a server without sharing and a note without an edit link all leave

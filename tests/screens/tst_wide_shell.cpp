@@ -121,7 +121,9 @@ class TestWideShell : public QObject {
     QTest::newRow("noteFocus with tags") << 1200 << "hideNotes" << Arrangement::noteFocus << "noteFocus"
                                          << QStringList{"tags@0+260", "editor@261+939"};
     QTest::newRow("map, multi-column") << 1200 << "map" << Arrangement::cover << "map"
-                                       << QStringList{"tags@0+260", "editor@0+1200", "map@261+939"};
+                                       << QStringList{"tags@0+260", "editor@261+939", "map@261+939"};
+    QTest::newRow("graph, multi-column") << 1200 << "graph" << Arrangement::cover << "graph"
+                                         << QStringList{"tags@0+260", "editor@261+939", "graph@261+939"};
     QTest::newRow("note opened from the map") << 1200 << "map open" << Arrangement::cover << "noteFocus"
                                               << QStringList{"tags@0+260", "editor@261+939", "map@261+939"};
     QTest::newRow("graph without tags") << 1200 << "hideTags graph" << Arrangement::cover << "graph"

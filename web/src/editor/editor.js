@@ -1,14 +1,14 @@
 // The note editor page. The app drives it through the global functions below (each answers
 // at once) and hears from it through the handlers of bridge.js.
 import { Editor, Extension } from "@tiptap/core";
-import { EditorState } from "@tiptap/pm/state";
+import { EditorState, TextSelection } from "@tiptap/pm/state";
 import { selectedRect } from "@tiptap/pm/tables";
 import StarterKit from "@tiptap/starter-kit";
 import { TaskList, TaskItem } from "@tiptap/extension-list";
 import { Markdown } from "tiptap-markdown";
 import { callApp, tellApp, connectToApp } from "./bridge.js";
 import { MediaImage, MediaVideo, MediaAudio, setMediaBase, attachPath, isAttachmentPath } from "./media.js";
-import { previewHolds, replacePreviewSrc } from "./media.js";
+import { previewHolds, replacePreviewSrc, previewFile, filePreviewPlugin } from "./media.js";
 import {
   NoteMarkdownRules, NoteHighlight, NoteTable, TableRow, TableHeader, TableCell, NoteLink, NoteStrike, NoteOrderedList, writeText,
   writeHeading, writeCodeBlock, writeCode, writeBulletList, writeListItem, BulletMarkers, InnerItalic, InnerBold, NoteParagraph,
@@ -67,6 +67,7 @@ const PageSetup = Extension.create({
   addProseMirrorPlugins() {
     return [
       decorationsPlugin(),
+      filePreviewPlugin(),
       findPlugin(),
       suggestPlugin({
         insertTag: (range, tag) => {
@@ -136,8 +137,11 @@ const editor = new Editor({
     handleDrop: (_view, event) => handleFiles(event.dataTransfer && event.dataTransfer.files, event),
     handleKeyPress: (view, event) => typeKey(view, event),
     handleClick: (view, pos, event) => clickLink(view, pos, event),
-    handleDoubleClickOn: (_view, _pos, node) => openMediaNode(node),
-    handleClickOn: (_view, _pos, node, nodePos) => node.type.name === "drawing" && drawings.openDrawingNode(node, nodePos),
+    // A file chip opened on its first click: the second one of a double click is no second open.
+    handleDoubleClickOn: (_view, _pos, node) => (previewFile(node) ? true : openMediaNode(node)),
+    // A file chip opens its file on a click.
+    handleClickOn: (_view, _pos, node, nodePos) =>
+      node.type.name === "drawing" ? drawings.openDrawingNode(node, nodePos) : Boolean(previewFile(node)) && openMediaNode(node),
   },
 });
 
@@ -453,11 +457,29 @@ function clickLink(view, pos, event) {
   return false;
 }
 
+// An attachment's embed text stands on lines of its own: the embed gets a paragraph of its own
+// instead of joining the text at the cursor.
+const EMBED_TEXT = /^\n(!\[[^\]\n]*\]\([^)\n]*\)|<(video|audio) src="[^"\n]*" controls><\/\2>|```preview\n[^\n]*\n```)\n$/;
+
+// Puts the cursor in an empty paragraph where it stands, splitting the paragraph around it.
+function openEmptyParagraph() {
+  const { state } = editor;
+  const { $from, empty } = state.selection;
+  if (!empty || $from.parent.type.name !== "paragraph" || $from.parent.content.size === 0) return;
+  const pos = $from.pos;
+  const atStart = $from.parentOffset === 0;
+  const atEnd = $from.parentOffset === $from.parent.content.size;
+  const tr = state.tr.split(pos);
+  if (!atStart && !atEnd) tr.split(pos);
+  tr.setSelection(TextSelection.create(tr.doc, atStart ? pos : pos + 2));
+  editor.view.dispatch(tr);
+}
+
 function openMediaNode(node) {
   if (node.type.name === "codeBlock" && node.attrs.language === "preview") {
-    const m = /\[([^\]]*)\]\(([^)\s]+)\)/.exec(node.textContent);
-    if (m) tellApp("openAttachment", m[2], m[1]);
-    return Boolean(m);
+    const file = previewFile(node);
+    if (file) tellApp("openAttachment", file.src, file.name);
+    return Boolean(file);
   }
   if (!["image", "video", "audio"].includes(node.type.name) || !node.attrs.src) return false;
   const src = node.attrs.src;
@@ -873,7 +895,9 @@ const page = {
   },
   insertAtCursor(markdown) {
     if (!doc.usable) return false;
-    editor.chain().focus().insertContent(String(markdown ?? "")).run();
+    const text = String(markdown ?? "");
+    if (EMBED_TEXT.test(text)) openEmptyParagraph();
+    editor.chain().focus().insertContent(text).run();
     return true;
   },
   replaceMediaSrc(pending, finalUrl) {

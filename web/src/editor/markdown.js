@@ -81,6 +81,42 @@ export const NoteMarkdownRules = Extension.create({
                 }
               }
             });
+            // Bullets and tasks in one Markdown list are two lists on the page: a task list holds
+            // only tasks, and a bullet put in one was wrapped in a task of its own, drawn as an
+            // empty check box above the bullets.
+            md.core.ruler.push("split_mixed_lists", (state) => {
+              const tokens = state.tokens;
+              const out = [];
+              const open = [];
+              for (const t of tokens) {
+                if (t.type === "bullet_list_open") open.push({ token: t, kind: null });
+                if (t.type === "list_item_open" && open.length && t.level === open[open.length - 1].token.level + 1) {
+                  const list = open[open.length - 1];
+                  const kind = /\btask-list-item\b/.test(t.attrGet("class") || "") ? "task" : "bullet";
+                  if (list.kind && list.kind !== kind) {
+                    const close = new state.Token("bullet_list_close", "ul", -1);
+                    close.level = list.token.level;
+                    close.markup = list.token.markup;
+                    close.block = true;
+                    const again = new state.Token("bullet_list_open", "ul", 1);
+                    again.level = list.token.level;
+                    again.markup = list.token.markup;
+                    again.block = true;
+                    again.map = t.map;
+                    if (kind === "task") again.attrSet("class", "contains-task-list");
+                    out.push(close, again);
+                    list.token = again;
+                  } else if (!list.kind && kind === "bullet" && list.token.attrGet("class")) {
+                    // The list's first run is bullets: only a later run is the task list.
+                    list.token.attrs = (list.token.attrs || []).filter(([name]) => name !== "class");
+                  }
+                  list.kind = kind;
+                }
+                if (t.type === "bullet_list_close") open.pop();
+                out.push(t);
+              }
+              state.tokens = out;
+            });
             // Emphasis inside emphasis of its kind ("*(*foo*)*") is a mark of its own: the
             // editor's marks do not nest in themselves.
             md.core.ruler.push("inner_emphasis", (state) => {

@@ -1,6 +1,7 @@
 // Media embeds. The Markdown always keeps the note's own paths ("/attachments/..."); only
 // what is shown on screen goes through the app's media scheme.
 import { Node, mergeAttributes } from "@tiptap/core";
+import { Plugin } from "@tiptap/pm/state";
 import Image from "@tiptap/extension-image";
 import createDOMPurify from "dompurify";
 
@@ -129,4 +130,54 @@ export function previewHolds(node, src) {
 export function replacePreviewSrc(node, pos, tr, from, to) {
   const text = node.textContent.split(`](${from})`).join(`](${to})`);
   tr.replaceWith(pos + 1, pos + node.nodeSize - 1, text ? node.type.schema.text(text) : []);
+}
+
+const FILE_ICON =
+  '<svg viewBox="0 0 24 24" width="18" height="18" fill="none" stroke="currentColor" stroke-width="1.8" ' +
+  'stroke-linejoin="round"><path d="M6 3h8l5 5v13H6z"/><path d="M14 3v5h5"/></svg>';
+const PREVIEW_LINK = /\[([^\]]*)\]\(([^)\s]+)\)/;
+
+// The file a "preview" block embeds, as { name, src }, or null for any other block.
+export function previewFile(node) {
+  if (node.type.name !== "codeBlock" || node.attrs.language !== "preview") return null;
+  const m = PREVIEW_LINK.exec(node.textContent);
+  return m ? { name: m[1], src: m[2] } : null;
+}
+
+// A file embed is shown as a chip with the file's name, not as the code of its block; every
+// other code block is drawn as the schema draws it.
+export function filePreviewPlugin() {
+  return new Plugin({
+    props: {
+      nodeViews: {
+        codeBlock: (node) => {
+          if (!previewFile(node)) return null;
+          const dom = document.createElement("div");
+          dom.className = "file-chip";
+          dom.contentEditable = "false";
+          const icon = document.createElement("span");
+          icon.className = "file-chip-icon";
+          icon.innerHTML = FILE_ICON;
+          const name = document.createElement("span");
+          name.className = "file-chip-name";
+          dom.append(icon, name);
+          const show = (n) => {
+            const file = previewFile(n);
+            name.textContent = file.name || "file";
+            dom.title = file.name || "file";
+          };
+          show(node);
+          return {
+            dom,
+            update: (next) => {
+              if (!previewFile(next)) return false;
+              show(next);
+              return true;
+            },
+            ignoreMutation: () => true,
+          };
+        },
+      },
+    },
+  });
 }

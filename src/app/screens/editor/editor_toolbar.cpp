@@ -217,10 +217,26 @@ bool EditorToolbar::eventFilter(QObject* watched, QEvent* event) {
   return QFrame::eventFilter(watched, event);
 }
 
+namespace {
+
+// Each table row's mark: a grid to insert, plus to add, minus to delete a row or column, a
+// bin to delete the table. The header and alignment rows have no mark in the set yet.
+std::optional<AppIcon> tableIcon(const QString& command) {
+  if (command == QLatin1String("table")) return AppIcon::mosaic;
+  if (command.startsWith(QLatin1String("table-row-")) || command.startsWith(QLatin1String("table-col-")))
+    return AppIcon::add;
+  if (command == QLatin1String("table-del-row") || command == QLatin1String("table-del-col")) return AppIcon::remove;
+  if (command == QLatin1String("table-delete")) return AppIcon::deleteOutlined;
+  return std::nullopt;
+}
+
+}  // namespace
+
 void EditorToolbar::_showTableMenu() {
   QList<PopupAction<QString>> actions;
   for (const auto& [value, label] : tableCommands()) {
     PopupAction<QString> row{value, label};
+    row.icon = tableIcon(value);
     row.destructive = value == QLatin1String("table-delete");
     actions.append(row);
   }

@@ -1,5 +1,6 @@
 #include "app/screens/editor/note_versions_screen.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -254,7 +255,12 @@ void NoteVersionsScreen::_requestRestore(qint64 number) {
       if (self && self->_engine) self->_engine->syncNow();
       if (!self) return;
       self->_answered = true;
-      if (self->_closed) self->_closed(body);
+      // The body goes to the editor once this page has left the window (the navigator lets
+      // it go on the same signal, connected first): a save that answers at once then finds
+      // the editor shown, and its notice is not lost.
+      if (self->_closed)
+        connect(self, &QObject::destroyed, QCoreApplication::instance(),
+                [closed = self->_closed, body] { closed(body); });
       self->deleteLater();
     });
   };

@@ -372,12 +372,13 @@ void WideShell::arrange() {
       const QRect coverRect(x, 0, qMax(0, w - x), h);
       shown->setGeometry(coverRect);
       moveTo(_editorPane, _body);
+      // Under the cover or over it, the editor keeps to the cover's place: nothing of it (its
+      // task chip, say) reaches under the tag column.
+      _editorPane->setGeometry(coverRect);
       if (returnTo) {
-        _editorPane->setGeometry(coverRect);
         order << shown << _editorPane;
       } else {
         // Alive under the cover, out of the pointer's way.
-        _editorPane->setGeometry(area);
         _editorPane->setAttribute(Qt::WA_TransparentForMouseEvents, true);
         order << _editorPane << shown;
       }
