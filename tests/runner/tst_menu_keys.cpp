@@ -469,6 +469,20 @@ class TestMenuKeys : public QObject {
     QVERIFY2(missing.isEmpty(), qPrintable(missing.join(", ")));
   }
 
+  // Alt pressed alone shows the bar, again hides it, and so on each time, from the editor.
+  void altAloneTogglesTheBarEachTime() {
+    if (_shared && _sharedContext != int(Context::editor)) _shared.reset();
+    _sharedContext = int(Context::editor);
+    useShared();
+    QVERIFY(reset());
+    QVERIFY(enter(Context::editor));
+    MenuBar* bar = app().window()->menuBar();
+    for (int i = 0; i < 4; ++i) {
+      _x.key(QStringLiteral("alt"));
+      QVERIFY2(TestWait::until([&] { return bar->isVisible() == (i % 2 == 0); }), qPrintable(QString::number(i)));
+    }
+  }
+
   void everyShortcutInEveryPlace_data() {
     QTest::addColumn<int>("context");
     QTest::addColumn<QString>("item");
