@@ -393,6 +393,14 @@ class TestMenuKeys : public QObject {
     app().workspace().bumpRevision();
   }
 
+  // The shared app of the editor's place, its keyboard in the editor.
+  bool inEditor() {
+    if (_shared && _sharedContext != int(Context::editor)) _shared.reset();
+    _sharedContext = int(Context::editor);
+    useShared();
+    return _shared && reset() && enter(Context::editor);
+  }
+
  private slots:
   void initTestCase() { QVERIFY2(_x.ok(), "no X server with XTest"); }
   void cleanupTestCase() { _shared.reset(); }
@@ -488,11 +496,7 @@ class TestMenuKeys : public QObject {
 
   // Alt pressed alone shows the bar, again hides it, and so on each time, from the editor.
   void altAloneTogglesTheBarEachTime() {
-    if (_shared && _sharedContext != int(Context::editor)) _shared.reset();
-    _sharedContext = int(Context::editor);
-    useShared();
-    QVERIFY(reset());
-    QVERIFY(enter(Context::editor));
+    QVERIFY(inEditor());
     MenuBar* bar = app().window()->menuBar();
     for (int i = 0; i < 4; ++i) {
       _x.key(QStringLiteral("alt"));
@@ -504,11 +508,7 @@ class TestMenuKeys : public QObject {
   // held for the new note hand it none of them again (an Alt tap given twice hid the bar
   // it had shown).
   void altThenNewNoteReachesThePageOnce() {
-    if (_shared && _sharedContext != int(Context::editor)) _shared.reset();
-    _sharedContext = int(Context::editor);
-    useShared();
-    QVERIFY(reset());
-    QVERIFY(enter(Context::editor));
+    QVERIFY(inEditor());
     auto* hold = app().editor()->findChild<EditorKeyHold*>();
     QWidget* page = app().editor()->webView()->focusProxy();
     QVERIFY(hold && page);
