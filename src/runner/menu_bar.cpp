@@ -70,8 +70,14 @@ MenuBar::MenuBar(QWidget* window, const MethodChannel* menuChannel)
     if (now == this && old != this) _keyboardFrom = old;
   });
   hide();
-  qApp->installEventFilter(this);
+  // The toolkit's own Alt handling installs this bar as the application's filter while Alt
+  // is down and removes it after: on the bar itself the watch would go with it, and Alt
+  // alone would never show or hide the bar again.
+  _altWatch = new AltWatch(this);
+  qApp->installEventFilter(_altWatch);
 }
+
+MenuBar::~MenuBar() { qApp->removeEventFilter(_altWatch); }
 
 void MenuBar::send(const QString& method) const {
   if (_channel) _channel->invokeMethod(method);
@@ -126,7 +132,12 @@ void MenuBar::sendEditKey(QKeySequence::StandardKey key) {
   for (QAction* a : std::as_const(_editItems)) a->setEnabled(true);
 }
 
-bool MenuBar::eventFilter(QObject* watched, QEvent* event) {
+bool MenuBar::AltWatch::eventFilter(QObject* watched, QEvent* event) {
+  _bar->watchAlt(watched, event);
+  return false;
+}
+
+void MenuBar::watchAlt(QObject* watched, QEvent* event) {
   // Alt pressed and released alone shows or hides the bar.
   if (event->type() == QEvent::KeyPress) {
     auto* ke = static_cast<QKeyEvent*>(event);
@@ -137,11 +148,12 @@ bool MenuBar::eventFilter(QObject* watched, QEvent* event) {
     QWidget* focus = QApplication::focusWidget();
     const bool target = w && w->window() == _window && (w == focus || (!focus && w == _window));
     if (_altAlone && ke->key() == Qt::Key_Alt && target) {
+      // A bar going away gives back the keyboard it took.
+      if (isVisible() && hasFocus() && _keyboardFrom) _keyboardFrom->setFocus(Qt::MenuBarFocusReason);
       setVisible(!isVisible());
     }
     if (ke->key() != Qt::Key_Alt) _altAlone = false;
   } else if (event->type() == QEvent::MouseButtonPress) {
     _altAlone = false;
   }
-  return QMenuBar::eventFilter(watched, event);
 }

@@ -16,6 +16,7 @@ class MenuBar : public QMenuBar {
   Q_OBJECT
  public:
   MenuBar(QWidget* window, const MethodChannel* menuChannel);
+  ~MenuBar() override;
 
   // Sends one command without reading the answer; nothing without a channel.
   void send(const QString& method) const;
@@ -29,10 +30,18 @@ class MenuBar : public QMenuBar {
   // What "Quit" runs; the application's quit unless replaced (a test sees it asked).
   void setQuit(std::function<void()> quit) { _quit = std::move(quit); }
 
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
-
  private:
+  // The application's filter that sees Alt pressed alone, an object of its own.
+  class AltWatch : public QObject {
+   public:
+    explicit AltWatch(MenuBar* bar) : QObject(bar), _bar(bar) {}
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+   private:
+    MenuBar* _bar;
+  };
+  void watchAlt(QObject* watched, QEvent* event);
+
   QAction* command(QMenu* menu, const QString& text, const QKeySequence& key, const QString& method);
   QAction* standard(QMenu* menu, const QString& text, const QKeySequence& key,
                     std::function<void()> action);
@@ -46,4 +55,5 @@ class MenuBar : public QMenuBar {
   // The widget that held the keyboard before the bar took it.
   QPointer<QWidget> _keyboardFrom;
   bool _altAlone = false;
+  AltWatch* _altWatch = nullptr;
 };

@@ -15,6 +15,7 @@
 #include <functional>
 
 #include "app/data/local_store.h"
+#include "app/screens/editor/editor_key_hold.h"
 #include "app/screens/editor/editor_pane.h"
 #include "app/screens/list/note_list_pane.h"
 #include "app/screens/settings/settings_screen.h"
@@ -87,6 +88,22 @@ class CloseCatcher : public QObject {
 
  private:
   LeaveCounts* _counts;
+};
+
+// Counts the presses and releases of one key that reach a widget.
+class KeyCounter : public QObject {
+ public:
+  explicit KeyCounter(int key) : _key(key) {}
+  int presses = 0;
+  int releases = 0;
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == _key) ++presses;
+    if (event->type() == QEvent::KeyRelease && static_cast<QKeyEvent*>(event)->key() == _key) ++releases;
+    return false;
+  }
+
+ private:
+  int _key;
 };
 
 // What each menu item's key must have done, given the state before and after it; the
@@ -376,6 +393,14 @@ class TestMenuKeys : public QObject {
     app().workspace().bumpRevision();
   }
 
+  // The shared app of the editor's place, its keyboard in the editor.
+  bool inEditor() {
+    if (_shared && _sharedContext != int(Context::editor)) _shared.reset();
+    _sharedContext = int(Context::editor);
+    useShared();
+    return _shared && reset() && enter(Context::editor);
+  }
+
  private slots:
   void initTestCase() { QVERIFY2(_x.ok(), "no X server with XTest"); }
   void cleanupTestCase() { _shared.reset(); }
@@ -468,6 +493,40 @@ class TestMenuKeys : public QObject {
       if (!found) missing << item;
     }
     QVERIFY2(missing.isEmpty(), qPrintable(missing.join(", ")));
+  }
+
+  // Alt pressed alone shows the bar, again hides it, and so on each time, from the editor.
+  void altAloneTogglesTheBarEachTime() {
+    QVERIFY(inEditor());
+    MenuBar* bar = app().window()->menuBar();
+    for (int i = 0; i < 4; ++i) {
+      _x.key(QStringLiteral("alt"));
+      QVERIFY2(TestWait::until([&] { return bar->isVisible() == (i % 2 == 0); }), qPrintable(QString::number(i)));
+    }
+  }
+
+  // Alt then at once Ctrl+N from the editor: the page had that Alt already, and the keys
+  // held for the new note hand it none of them again (an Alt tap given twice hid the bar
+  // it had shown).
+  void altThenNewNoteReachesThePageOnce() {
+    QVERIFY(inEditor());
+    auto* hold = app().editor()->findChild<EditorKeyHold*>();
+    QWidget* page = app().editor()->webView()->focusProxy();
+    QVERIFY(hold && page);
+    KeyCounter alts(Qt::Key_Alt);
+    page->installEventFilter(&alts);
+    const int serial = app().workspace().composeSerial();
+    _x.key(QStringLiteral("alt"), 0);
+    _x.key(QStringLiteral("ctrl+n"));
+    QVERIFY(TestWait::until(
+        [&] {
+          return app().workspace().composeSerial() == serial + 1 && !hold->holding() &&
+                 app().workspace().editorFocused();
+        },
+        20000));
+    QCOMPARE(alts.presses, 1);
+    QCOMPARE(alts.releases, 1);
+    QVERIFY(app().window()->menuBar()->isVisible());
   }
 
   void everyShortcutInEveryPlace_data() {

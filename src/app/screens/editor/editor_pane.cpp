@@ -1021,6 +1021,11 @@ bool EditorKeyHold::eventFilter(QObject* watched, QEvent* event) {
   // A dialog over the window has the keyboard: its keys are its own, Ctrl+N included.
   if (_window && ModalLayer::topmost(_window->window())) return false;
   auto* key = static_cast<QKeyEvent*>(event);
+  // Only keys typed now are held. The web view sends the keys its page left unused back up
+  // to its parent (not from the window system), a turn or more after the page had them:
+  // held and handed on, the page would have them twice (an Alt tap given again hid the
+  // menu bar it had shown).
+  if (_holding && !event->spontaneous()) return false;
   if (_holding) {
     if (type != QEvent::ShortcutOverride) _held.push_back(std::unique_ptr<QKeyEvent>(key->clone()));
     // Accepted, so that no shortcut of the window takes a held key either.
