@@ -198,7 +198,7 @@ class TestSettingsData : public QObject {
 
     _pickers.files << QStringList{write(QStringLiteral("backup.zip"), QByteArray(3000, 'b'))};
     QTest::mouseClick(screen->findChild<QPushButton*>(QStringLiteral("replaceButton")), Qt::LeftButton);
-    QVERIFY(SettingsUi::answer(env, true));
+    QVERIFY(env.answer(true));  // Return
     QTRY_VERIFY(_pickers.files.isEmpty());
     QTRY_COMPARE(server.hits(QStringLiteral("/api/restore/r1/commit")), 1);
     QCOMPARE(server.http.requestsTo(QStringLiteral("/api/restore/r1")).last().body, QByteArray(3000, 'b'));

@@ -7,6 +7,7 @@
 #include "app/util/app_icons.h"
 #include "app/widgets/themed_button.h"
 
+class ModalLayer;
 class QPushButton;
 class QWidget;
 
@@ -44,6 +45,6 @@ QWidget* badge(const QString& text, QWidget* parent = nullptr);
 // A confirmation dialog over the window of `context`: "Cancel" answers false, the
 // filled `action` ("Remove", "Revoke", "Rebuild") true; closing it any other way is a
 // cancel. `done` runs only while `context` lives.
-void confirm(QWidget* context, const QString& title, const QString& text, const QString& action,
-             std::function<void(bool)> done);
+ModalLayer* confirm(QWidget* context, const QString& title, const QString& text, const QString& action,
+                    std::function<void(bool)> done);
 }  // namespace SettingsParts
