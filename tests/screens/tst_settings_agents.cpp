@@ -16,6 +16,9 @@
 
 using Response = TestHttpServer::Response;
 
+// A one-time token as long as the server's are.
+const QString kToken = QStringLiteral("crv_7f3a9c2e41b84d0f9a6e5c1b2d3f4a5b6c7d8e9f0a1b2c3d");
+
 // The devices and AI agents sections and the agent connection page, against a server
 // that lists tokens, links and agents waiting for approval.
 class TestSettingsAgents : public QObject {
@@ -142,7 +145,7 @@ class TestSettingsAgents : public QObject {
     SettingsServer server;
     server.tokens = QJsonArray{QJsonObject{{"id", "k/1?x"}, {"label", "Claude"}, {"scope", "write"}, {"kind", "agent"}}};
     server.http.route("POST", QStringLiteral("/api/tokens"), [](const TestHttpServer::Request&) {
-      return Response::json(QJsonObject{{"token", "secret-agent-token"}});
+      return Response::json(QJsonObject{{"token", kToken}});
     });
     server.http.routePrefix("DELETE", QStringLiteral("/api/tokens/"), [](const TestHttpServer::Request&) {
       return Response::json(QByteArray("{}"));
@@ -176,15 +179,22 @@ class TestSettingsAgents : public QObject {
     QCOMPARE(posts.size(), 1);
     QCOMPARE(posts.first().body, QByteArray(R"({"label":"Cursor","scope":"read"})"));
     QCOMPARE(created->content()->findChild<CopyField*>(QStringLiteral("createdToken"))->value(),
-             QStringLiteral("secret-agent-token"));
+             kToken);
     // No "mcp_url" in the answer: the endpoint of the base URL.
     QCOMPARE(created->content()->findChild<CopyField*>(QStringLiteral("createdMcpUrl"))->value(),
              server.http.baseUrl() + QStringLiteral("/mcp"));
+    // Both values show whole, on one line each, and can be selected.
+    for (const char* name : {"createdMcpUrl", "createdToken"}) {
+      auto* shown = created->content()->findChild<CopyField*>(QLatin1String(name))->findChild<QLabel*>(
+          QStringLiteral("copyFieldValue"));
+      QVERIFY2(QFontMetrics(shown->font()).horizontalAdvance(shown->text()) <= shown->contentsRect().width(), name);
+      QVERIFY(shown->textInteractionFlags() & Qt::TextSelectableByMouse);
+    }
     created->content()->findChild<QPushButton*>(QStringLiteral("doneButton"))->click();
     QTRY_VERIFY(!env.dialog() || env.dialog()->isClosing());
     TestWait::run(400);
     // Once closed, the token is nowhere on screen.
-    for (CopyField* f : env.window->findChildren<CopyField*>()) QVERIFY(f->value() != QStringLiteral("secret-agent-token"));
+    for (CopyField* f : env.window->findChildren<CopyField*>()) QVERIFY(f->value() != kToken);
 
     QWidget* agents = body->findChild<QWidget*>(QStringLiteral("agentTokens"));
     QTRY_COMPARE(labels(agents), (QStringList{"Claude | write · never used"}));
