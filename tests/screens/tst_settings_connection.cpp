@@ -290,6 +290,14 @@ class TestSettingsConnection : public QObject {
     QCOMPARE(o.settings->context()->client()->token(), QStringLiteral("second-token"));
     QTRY_VERIFY(env.home()->store() && env.home()->store()->isOpen());
     QTRY_VERIFY(env.home()->store()->dbFile() != current.dbFile());
+
+    // The last one removed: the sync card says so as the connection goes.
+    const CorvelLibrary last = Libraries::all(env.prefs).first();
+    QVERIFY(SettingsUi::click(o.hosting->findChild<QWidget*>(QStringLiteral("library_") + last.id()),
+                              QStringLiteral("removeLibrary")));
+    QVERIFY(SettingsUi::answer(env, true));
+    QTRY_COMPARE(o.hosting->findChild<QLabel*>(QStringLiteral("syncStatus"))->text(),
+                 QStringLiteral("Local only (no daemon)"));
   }
 
   void pairAnotherOpensThePairingPageAndRecordsTheLink() {

@@ -82,6 +82,8 @@ class SyncStatusCard : public HostingBox {
       connect(&e->syncing, &ObservableBase::changed, this, [this] { refresh(); });
       connect(&e->lastSyncedAt, &ObservableBase::changed, this, [this] { refresh(); });
     }
+    // A connection saved or dropped (the last library removed) changes the line at once.
+    if (CorvelClient* client = ctx->client()) connect(client, &CorvelClient::configSaved, this, [this] { refresh(); });
     // "5m ago" grows older while the page is open.
     startTimer(30000);
     followTheme(this, [this] { refresh(); });
