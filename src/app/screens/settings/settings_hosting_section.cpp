@@ -153,7 +153,7 @@ SettingsHostingSection::SettingsHostingSection(SettingsContext* ctx, QWidget* pa
   column->addWidget(new SyncStatusCard(ctx, [this] { syncNow(); }, this));
   _rebuildGap = gap(4);
   column->addWidget(_rebuildGap);
-  _rebuildRow = dataTile(AppIcon::cloudUpload, QStringLiteral("Rebuild from server"),
+  _rebuildRow = dataTile(AppIcon::renew, QStringLiteral("Rebuild from server"),
                          QStringLiteral("Re-download everything and rebuild this device's copy. Use it if a tag shows a "
                                         "count but no notes. Unsynced edits are kept."),
                          [this] { fullResync(); });
