@@ -10,6 +10,7 @@
 #include "app/screens/settings/settings_token_list.h"
 #include "app/widgets/copy_field.h"
 #include "app/widgets/settings_page.h"
+#include "app/widgets/theme_colors.h"
 #include "settings_env.h"
 #include "support/peak_memory.h"
 #include "support/test_wait.h"
@@ -81,6 +82,23 @@ class TestSettingsAgents : public QObject {
     // This device's own token: marked, no way to revoke it; the other's bin asks first.
     QVERIFY(isCurrent(devices, 0));
     QVERIFY(!isCurrent(devices, 1));
+    {
+      // Its "This device" badge (drawn in the primary colour) sits beside the label, not
+      // at the row's far end.
+      QListView* view = rowsOf(devices);
+      const QRect row = view->visualRect(view->model()->index(0, 0));
+      const QImage shot = view->viewport()->grab(row).toImage();
+      const QColor primary = ThemeColors::current().primary;
+      int first = shot.width();
+      for (int y = 4; y < shot.height() - 12; ++y)
+        for (int x = 4; x < shot.width() - 60; ++x) {
+          const QColor c = shot.pixelColor(x, y);
+          if (std::abs(c.red() - primary.red()) + std::abs(c.green() - primary.green()) +
+                  std::abs(c.blue() - primary.blue()) < 60)
+            first = std::min(first, x);
+        }
+      QVERIFY2(first < shot.width() / 3, qPrintable(QString::number(first) + u'/' + QString::number(shot.width())));
+    }
     QVERIFY(!devices->findChild<QWidget*>(QStringLiteral("tokensMore"))->isVisible());
     clickBin(devices, 0);
     TestWait::run(100);
