@@ -14,7 +14,6 @@
 
 #include "app/screens/editor/note_info_popup.h"
 #include "app/screens/settings/color_picker_dialog.h"
-#include "app/screens/settings/deed_confirm.h"
 #include "app/screens/shared/note_dialogs.h"
 #include "app/screens/shell/wide_shell.h"
 #include "app/screens/tags/tag_dialogs.h"
@@ -23,6 +22,7 @@
 #include "app/state/tag_tree_model.h"
 #include "app/widgets/actions_popup.h"
 #include "app/widgets/date_picker_dialog.h"
+#include "app/widgets/confirm_dialog.h"
 #include "app/widgets/dialog_card.h"
 #include "app/widgets/server_link_dialog.h"
 #include "app/widgets/tag_editor_dialog.h"
@@ -110,8 +110,8 @@ class TestAppOverlays : public QObject {
                                writesBool(a));
            })
         << "no" << "yes" << "";
-    QTest::newRow("deed confirmation")
-        << Opener([](QWidget* c, auto a) { confirmDeed(c, "Sign out?", "This device forgets its token.", "Sign out", writesBool(a)); })
+    QTest::newRow("confirmation")
+        << Opener([](QWidget* c, auto a) { SettingsParts::confirm(c, "Sign out?", "This device forgets its token.", "Sign out", writesBool(a)); })
         << "stays" << "yes" << "";
     QTest::newRow("colour picker")
         << Opener([](QWidget* c, auto a) { ColorPickerDialog::open(c, "Accent", QColor("#336699"),

@@ -10,11 +10,15 @@
 #include "app/screens/settings/settings_token_list.h"
 #include "app/widgets/copy_field.h"
 #include "app/widgets/settings_page.h"
+#include "app/widgets/theme_colors.h"
 #include "settings_env.h"
 #include "support/peak_memory.h"
 #include "support/test_wait.h"
 
 using Response = TestHttpServer::Response;
+
+// A one-time token as long as the server's are.
+const QString kToken = QStringLiteral("crv_7f3a9c2e41b84d0f9a6e5c1b2d3f4a5b6c7d8e9f0a1b2c3d");
 
 // The devices and AI agents sections and the agent connection page, against a server
 // that lists tokens, links and agents waiting for approval.
@@ -78,6 +82,23 @@ class TestSettingsAgents : public QObject {
     // This device's own token: marked, no way to revoke it; the other's bin asks first.
     QVERIFY(isCurrent(devices, 0));
     QVERIFY(!isCurrent(devices, 1));
+    {
+      // Its "This device" badge (drawn in the primary colour) sits beside the label, not
+      // at the row's far end.
+      QListView* view = rowsOf(devices);
+      const QRect row = view->visualRect(view->model()->index(0, 0));
+      const QImage shot = view->viewport()->grab(row).toImage();
+      const QColor primary = ThemeColors::current().primary;
+      int first = shot.width();
+      for (int y = 4; y < shot.height() - 12; ++y)
+        for (int x = 4; x < shot.width() - 60; ++x) {
+          const QColor c = shot.pixelColor(x, y);
+          if (std::abs(c.red() - primary.red()) + std::abs(c.green() - primary.green()) +
+                  std::abs(c.blue() - primary.blue()) < 60)
+            first = std::min(first, x);
+        }
+      QVERIFY2(first < shot.width() / 3, qPrintable(QString::number(first) + u'/' + QString::number(shot.width())));
+    }
     QVERIFY(!devices->findChild<QWidget*>(QStringLiteral("tokensMore"))->isVisible());
     clickBin(devices, 0);
     TestWait::run(100);
@@ -142,7 +163,7 @@ class TestSettingsAgents : public QObject {
     SettingsServer server;
     server.tokens = QJsonArray{QJsonObject{{"id", "k/1?x"}, {"label", "Claude"}, {"scope", "write"}, {"kind", "agent"}}};
     server.http.route("POST", QStringLiteral("/api/tokens"), [](const TestHttpServer::Request&) {
-      return Response::json(QJsonObject{{"token", "secret-agent-token"}});
+      return Response::json(QJsonObject{{"token", kToken}});
     });
     server.http.routePrefix("DELETE", QStringLiteral("/api/tokens/"), [](const TestHttpServer::Request&) {
       return Response::json(QByteArray("{}"));
@@ -176,15 +197,22 @@ class TestSettingsAgents : public QObject {
     QCOMPARE(posts.size(), 1);
     QCOMPARE(posts.first().body, QByteArray(R"({"label":"Cursor","scope":"read"})"));
     QCOMPARE(created->content()->findChild<CopyField*>(QStringLiteral("createdToken"))->value(),
-             QStringLiteral("secret-agent-token"));
+             kToken);
     // No "mcp_url" in the answer: the endpoint of the base URL.
     QCOMPARE(created->content()->findChild<CopyField*>(QStringLiteral("createdMcpUrl"))->value(),
              server.http.baseUrl() + QStringLiteral("/mcp"));
+    // Both values show whole, on one line each, and can be selected.
+    for (const char* name : {"createdMcpUrl", "createdToken"}) {
+      auto* shown = created->content()->findChild<CopyField*>(QLatin1String(name))->findChild<QLabel*>(
+          QStringLiteral("copyFieldValue"));
+      QVERIFY2(QFontMetrics(shown->font()).horizontalAdvance(shown->text()) <= shown->contentsRect().width(), name);
+      QVERIFY(shown->textInteractionFlags() & Qt::TextSelectableByMouse);
+    }
     created->content()->findChild<QPushButton*>(QStringLiteral("doneButton"))->click();
     QTRY_VERIFY(!env.dialog() || env.dialog()->isClosing());
     TestWait::run(400);
     // Once closed, the token is nowhere on screen.
-    for (CopyField* f : env.window->findChildren<CopyField*>()) QVERIFY(f->value() != QStringLiteral("secret-agent-token"));
+    for (CopyField* f : env.window->findChildren<CopyField*>()) QVERIFY(f->value() != kToken);
 
     QWidget* agents = body->findChild<QWidget*>(QStringLiteral("agentTokens"));
     QTRY_COMPARE(labels(agents), (QStringList{"Claude | write · never used"}));

@@ -4,6 +4,7 @@
 // without reloading it, the sharing switch without a server, and pictures of the main
 // window in three appearances.
 #include <QAbstractButton>
+#include <QPainter>
 #include <QCheckBox>
 #include <QPushButton>
 #include <QtTest>
@@ -17,8 +18,11 @@
 #include "app/screens/shell/home.h"
 #include "app/state/app_appearance.h"
 #include "app/state/editor_core.h"
+#include "app/util/theme_data.h"
 #include "app/widgets/notice_area.h"
 #include "app/widgets/root_navigator.h"
+#include "app/widgets/theme_colors.h"
+#include "app/widgets/toggle_box.h"
 #include "support/app_harness.h"
 #include "support/shell_screenshots.h"
 #include "support/test_wait.h"
@@ -42,6 +46,21 @@ QString pageVar(const AppHarness& app, const char* name) {
 // The fade of the last change has gone and the window is painted in the new look.
 bool settled(const AppHarness& app) {
   return TestWait::until([&] { return !app.app()->findChild<QWidget*>(QStringLiteral("themeFade")); }, 5000);
+}
+
+// How far apart two colours are, summed over the channels.
+int distance(QRgb a, QRgb b) {
+  return std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b));
+}
+
+// The indicator of `box` as the window shows it, in `state`.
+QImage indicatorShot(ToggleBox* box, bool state) {
+  box->setChecked(state);
+  QImage shot(box->indicatorRect().size(), QImage::Format_RGB32);
+  shot.fill(ThemeColors::current().surface);
+  QPainter p(&shot);
+  box->render(&p, QPoint(), QRegion(box->indicatorRect()), QWidget::DrawChildren);
+  return shot;
 }
 
 }  // namespace
@@ -128,6 +147,53 @@ class TestSettingsAppearance : public QObject {
     QTRY_VERIFY(qobject_cast<SettingsScreen*>(app.app()->navigator()->top()));
     QCOMPARE(gallery->tiles().size(), 13);
     QVERIFY(gallery->tiles().last()->isCurrent());
+  }
+
+  // A switch and a check box in the general settings, off and on, in a dark look, a
+  // light one and one with a pale primary colour: "off" stands out of the surface, and
+  // on differs from off over a good part of the indicator.
+  void switchesAndCheckBoxesShowTheirState() {
+    AppHarness app;
+    QVERIFY(app.startToEditor());
+    SettingsScreen* settings = openSettings(app);
+    QVERIFY(settings);
+    QWidget* general = nullptr;
+    QTRY_VERIFY((general = settings->sectionBody(QStringLiteral("general"))) && general->isVisible());
+    ToggleBox* toggle = nullptr;
+    ToggleBox* check = nullptr;
+    for (ToggleBox* b : general->findChildren<ToggleBox*>()) {
+      if (!b->isVisible()) continue;
+      if (b->property(ThemeData::kRoleProperty).toString() == QStringLiteral("switch")) toggle = toggle ? toggle : b;
+      else check = check ? check : b;
+    }
+    QVERIFY(toggle && check);
+    const AppearanceSpec pale = builtinById(QStringLiteral("paper"))->asCustom().copyWith(
+        {.colors = builtinById(QStringLiteral("paper"))->colors().copyWith({.primary = QColor("#DCE8F2")})});
+    const QList<std::pair<QString, AppearanceSpec>> looks = {
+        {QStringLiteral("dark"), *builtinById(QStringLiteral("charcoal"))},
+        {QStringLiteral("light"), *builtinById(QStringLiteral("paper"))},
+        {QStringLiteral("pale"), pale}};
+    for (const auto& [name, spec] : looks) {
+      AppAppearance::instance().set(spec);
+      QVERIFY(settled(app));
+      for (ToggleBox* box : {toggle, check}) {
+        const bool was = box->isChecked();
+        const QImage off = indicatorShot(box, false);
+        const QImage on = indicatorShot(box, true);
+        box->setChecked(was);
+        const QString what = name + QLatin1Char(' ') + box->property(ThemeData::kRoleProperty).toString();
+        const QRgb surface = off.pixel(0, 0);
+        int strongest = 0;
+        int differing = 0;
+        for (int y = 0; y < off.height(); ++y)
+          for (int x = 0; x < off.width(); ++x) {
+            strongest = std::max(strongest, distance(off.pixel(x, y), surface));
+            if (distance(off.pixel(x, y), on.pixel(x, y)) > 90) ++differing;
+          }
+        QVERIFY2(strongest > 150, qPrintable(what + QStringLiteral(": off barely shows")));
+        QVERIFY2(differing * 5 > off.width() * off.height(), qPrintable(what + QStringLiteral(": on looks like off")));
+      }
+    }
   }
 
   void mainWindowInThreeAppearances() {

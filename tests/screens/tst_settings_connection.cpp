@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QtTest>
 
 #include "app/api/corvel_client.h"
@@ -36,6 +38,16 @@ class TestSettingsConnection : public QObject {
     if (!o.settings || !SettingsUi::openSection(o.settings, QStringLiteral("hosting"))) return o;
     o.hosting = qobject_cast<SettingsHostingSection*>(o.settings->sectionBody(QStringLiteral("hosting")));
     return o;
+  }
+  // Scrolls the settings' page halfway down, as a user does to reach the form's
+  // buttons; the bar and where it stands.
+  static std::pair<QScrollBar*, int> scrolledDown(SettingsHostingSection* hosting) {
+    QScrollArea* area = nullptr;
+    for (QWidget* p = hosting; p && !area; p = p->parentWidget()) area = qobject_cast<QScrollArea*>(p);
+    if (!area) return {nullptr, 0};
+    QScrollBar* bar = area->verticalScrollBar();
+    bar->setValue(bar->maximum() / 2);
+    return {bar, bar->value()};
   }
   static void started(AppEnv& env, const QString& baseUrl) {
     env.prefs.setBool(QStringLiteral("welcomeSeen"), true);
@@ -71,8 +83,14 @@ class TestSettingsConnection : public QObject {
     quick.shortMs = 1500;
     o.settings->context()->client()->setTimeouts(quick);
     QTRY_COMPARE(o.hosting->panel(), QStringLiteral("selfHosted"));
+    env.window->resize(1100, 560);
+    const auto [bar, at] = scrolledDown(o.hosting);
+    QVERIFY(bar && at > 0);
     QVERIFY(SettingsUi::click(o.hosting, QStringLiteral("testConnectionButton")));
     QTRY_VERIFY(o.hosting->testState() != State::idle && o.hosting->testState() != State::running);
+    // The page did not jump back to its top.
+    TestWait::run(50);
+    QVERIFY(bar->value() >= at);
     QCOMPARE(int(o.hosting->testState()), state);
     QVERIFY(o.hosting->testMessage().has_value());
     if (!message.isEmpty()) QCOMPARE(*o.hosting->testMessage(), message);
@@ -93,8 +111,13 @@ class TestSettingsConnection : public QObject {
     QTRY_COMPARE(o.hosting->panel(), QStringLiteral("selfHosted"));
     o.hosting->baseUrlField()->setText(QStringLiteral("  ") + server.http.baseUrl() + QStringLiteral("//  "));
     o.hosting->tokenField()->setText(QStringLiteral("  new-token "));
+    env.window->resize(1100, 560);
+    const auto [bar, at] = scrolledDown(o.hosting);
+    QVERIFY(bar && at > 0);
     QVERIFY(SettingsUi::click(o.hosting, QStringLiteral("saveConnectionButton")));
     QTRY_COMPARE(SettingsUi::lastNotice(env), QStringLiteral("Settings saved"));
+    TestWait::run(50);
+    QCOMPARE(bar->value(), at);
     QCOMPARE(o.settings->context()->client()->baseUrl(), server.http.baseUrl());
     QCOMPARE(o.settings->context()->client()->token(), QStringLiteral("new-token"));
     QVERIFY(SettingsUi::find<QLabel>(o.hosting, QStringLiteral("savedNote")));
@@ -267,6 +290,14 @@ class TestSettingsConnection : public QObject {
     QCOMPARE(o.settings->context()->client()->token(), QStringLiteral("second-token"));
     QTRY_VERIFY(env.home()->store() && env.home()->store()->isOpen());
     QTRY_VERIFY(env.home()->store()->dbFile() != current.dbFile());
+
+    // The last one removed: the sync card says so as the connection goes.
+    const CorvelLibrary last = Libraries::all(env.prefs).first();
+    QVERIFY(SettingsUi::click(o.hosting->findChild<QWidget*>(QStringLiteral("library_") + last.id()),
+                              QStringLiteral("removeLibrary")));
+    QVERIFY(SettingsUi::answer(env, true));
+    QTRY_COMPARE(o.hosting->findChild<QLabel*>(QStringLiteral("syncStatus"))->text(),
+                 QStringLiteral("Local only (no daemon)"));
   }
 
   void pairAnotherOpensThePairingPageAndRecordsTheLink() {

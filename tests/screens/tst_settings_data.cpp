@@ -198,7 +198,7 @@ class TestSettingsData : public QObject {
 
     _pickers.files << QStringList{write(QStringLiteral("backup.zip"), QByteArray(3000, 'b'))};
     QTest::mouseClick(screen->findChild<QPushButton*>(QStringLiteral("replaceButton")), Qt::LeftButton);
-    QVERIFY(SettingsUi::answer(env, true));
+    QVERIFY(env.answer(true));  // Return
     QTRY_VERIFY(_pickers.files.isEmpty());
     QTRY_COMPARE(server.hits(QStringLiteral("/api/restore/r1/commit")), 1);
     QCOMPARE(server.http.requestsTo(QStringLiteral("/api/restore/r1")).last().body, QByteArray(3000, 'b'));
@@ -246,7 +246,7 @@ class TestSettingsData : public QObject {
   void aPackIsInstalledAndAnotherImported() {
     Server server;
     server.http.routeJson("GET", QStringLiteral("/api/packs/catalog"),
-                          R"({"items":[{"slug":"guide","title":"Agent Guide","note_count":12}]})");
+                          R"({"items":[{"slug":"guide","title":"Agent Guide","summary":" \n","note_count":12}]})");
     server.http.routeJson("GET", QStringLiteral("/api/packs"), R"({"items":[]})");
     server.http.routeJson("POST", QStringLiteral("/api/packs/install"), R"({"created":3,"conflicts":1})");
     server.http.routeJson("POST", QStringLiteral("/api/packs/import"), R"({"created":2})");
@@ -262,6 +262,8 @@ class TestSettingsData : public QObject {
     QTRY_VERIFY((screen = qobject_cast<PacksSettingsScreen*>(env.nav()->top())));
     QPushButton* install = nullptr;
     QTRY_VERIFY(shown(install = screen->findChild<QPushButton*>(QStringLiteral("packInstall"))) && install->isEnabled());
+    // A blank summary leaves no blank line above the details.
+    QCOMPARE(screen->findChild<QLabel*>(QStringLiteral("packSubtitle"))->text(), QStringLiteral("12 notes"));
     QTest::mouseClick(install, Qt::LeftButton);
     QLabel* result = screen->findChild<QLabel*>(QStringLiteral("packsResult"));
     QTRY_COMPARE(result->text(), QStringLiteral("guide: 3 new, 1 kept yours."));

@@ -75,6 +75,10 @@ class TestSettingsSite : public QObject {
     QVERIFY(env.answer(false));
     TestWait::run(50);
     QCOMPARE(server.hits(QStringLiteral("/api/email-address/regenerate")), 0);
+    // Return confirms it.
+    section->regenerateButton()->click();
+    QVERIFY(env.answer(true));
+    QTRY_COMPARE(server.hits(QStringLiteral("/api/email-address/regenerate")), 1);
 
     // The profile and the address halves are there.
     auto* profile = section->findChild<ProfileFields*>();
@@ -121,6 +125,10 @@ class TestSettingsSite : public QObject {
     });
     http.route("POST", QStringLiteral("/api/domains"), [&](const TestHttpServer::Request& r) {
       listed << r.json().toObject().value("domain").toString();
+      return TestHttpServer::Response::json(QByteArray("{}"));
+    });
+    http.route("DELETE", QStringLiteral("/api/domains"), [&](const TestHttpServer::Request&) {
+      listed.clear();
       return TestHttpServer::Response::json(QByteArray("{}"));
     });
     serve(server);  // the routes above come first
@@ -172,6 +180,14 @@ class TestSettingsSite : public QObject {
     QTRY_VERIFY(!panel->domainBusy());
     QCOMPARE(listed, QStringList{QStringLiteral("blog.example.com")});
     QTRY_COMPARE(panel->findChildren<QWidget*>(QStringLiteral("domainCard")).size(), 1);
+
+    // Its removal, confirmed with Return.
+    auto* bin = panel->findChild<QAbstractButton*>(QStringLiteral("domainRemove"));
+    QVERIFY(bin);
+    bin->click();
+    QVERIFY(SettingsUi::dialogText(SettingsUi::dialog(env)).contains(QStringLiteral("Remove blog.example.com?")));
+    QVERIFY(env.answer(true));
+    QTRY_VERIFY(listed.isEmpty());
   }
 };
 

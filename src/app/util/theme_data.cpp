@@ -170,14 +170,12 @@ ThemeData ThemeData::fromAppearance(const AppearanceSpec& spec) {
            "QLabel[corvelRole=\"listSubtitle\"] { %4 }\n")
            .arg(fg, secContainer, font(ThemeText::listTitle), font(ThemeText::listSubtitle));
   q += QStringLiteral(
+           // The indicator's room only: ToggleBox draws the box with its tick, or the
+           // switch with its knob, itself.
            "QCheckBox { color: %1; }\n"
-           "QCheckBox::indicator { width: 16px; height: 16px; border: 2px solid %2;"
-           " border-radius: 4px; background: transparent; }\n"
-           "QCheckBox::indicator:checked { background: %3; border-color: %3; }\n"
-           "QCheckBox[corvelRole=\"switch\"]::indicator { width: 34px; height: 18px;"
-           " border-radius: 9px; border: none; background: %4; }\n"
-           "QCheckBox[corvelRole=\"switch\"]::indicator:checked { background: %3; }\n")
-           .arg(fg, outline, primary, elevated);
+           "QCheckBox::indicator { width: 18px; height: 18px; border: none; background: transparent; }\n"
+           "QCheckBox[corvelRole=\"switch\"]::indicator { width: 36px; height: 20px; }\n")
+           .arg(fg);
   q += QStringLiteral(
            "QProgressBar { background: %1; border: none; border-radius: 2px; max-height: 4px; }\n"
            "QProgressBar::chunk { background: %2; border-radius: 2px; }\n"

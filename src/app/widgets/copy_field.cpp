@@ -72,6 +72,13 @@ void CopyField::setMaxLines(int lines) {
                                            : QFontMetrics(_valueLabel->font()).lineSpacing() * lines + 2);
 }
 
+void CopyField::keepWhole() {
+  _valueLabel->setWordWrap(false);
+  const QMargins m = layout()->contentsMargins();
+  const int text = QFontMetrics(_valueLabel->font()).horizontalAdvance(_value) + 2;
+  setMinimumWidth(m.left() + text + layout()->spacing() + _copy->sizeHint().width() + m.right());
+}
+
 void CopyField::copy() {
   QApplication::clipboard()->setText(_value, QClipboard::Clipboard);
   if (NoticeArea* area = NoticeArea::of(this)) area->showNotice(Notice::plain(_copied.isEmpty() ? _label + QStringLiteral(" copied") : _copied));

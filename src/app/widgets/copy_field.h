@@ -21,6 +21,8 @@ class CopyField : public QWidget {
   void setCopiedMessage(const QString& message) { _copied = message; }
   // How many lines of the value show (2 by default); 0 shows them all.
   void setMaxLines(int lines);
+  // The value shows whole on one line (a URL, a token): the field is at least that wide.
+  void keepWhole();
   QToolButton* copyButton() const { return _copy; }
 
  protected:

@@ -212,6 +212,12 @@ void ModalLayer::keyPressEvent(QKeyEvent* event) {
     finish(std::nullopt);
     return;
   }
+  // A key that reaches the layer itself (nothing inside had it, or it was sent to the
+  // layer) still meets the layer's bindings, Enter's included.
+  if (KeyBindings::dispatch(this, *event)) {
+    event->accept();
+    return;
+  }
   // Keys go no further than the layer: the window below is modal-blocked.
   event->accept();
 }

@@ -146,8 +146,8 @@ QWidget* badge(const QString& text, QWidget* parent) {
   return l;
 }
 
-void confirm(QWidget* context, const QString& title, const QString& text, const QString& action,
-             std::function<void(bool)> done) {
+ModalLayer* confirm(QWidget* context, const QString& title, const QString& text, const QString& action,
+                    std::function<void(bool)> done) {
   auto* card = new DialogCard(title);
   card->addText(text);
   QPushButton* cancel = card->addButton(QStringLiteral("Cancel"), false);
@@ -162,6 +162,7 @@ void confirm(QWidget* context, const QString& title, const QString& text, const 
   QObject::connect(cancel, &QPushButton::clicked, layer, [layer] { layer->finish(0); });
   QObject::connect(ok, &QPushButton::clicked, layer, [layer] { layer->finish(1); });
   ok->setFocus();
+  return layer;
 }
 
 }  // namespace SettingsParts

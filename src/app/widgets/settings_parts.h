@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "app/util/app_icons.h"
+#include "app/widgets/confirm_dialog.h"
 #include "app/widgets/themed_button.h"
 
 class QPushButton;
@@ -41,9 +42,4 @@ ThemedButton* button(const QString& text, ButtonKind kind, std::optional<AppIcon
 // A small pill ("This device", "Managed"): 11 px bold, primary on primary at 15 %.
 QWidget* badge(const QString& text, QWidget* parent = nullptr);
 
-// A confirmation dialog over the window of `context`: "Cancel" answers false, the
-// filled `action` ("Remove", "Revoke", "Rebuild") true; closing it any other way is a
-// cancel. `done` runs only while `context` lives.
-void confirm(QWidget* context, const QString& title, const QString& text, const QString& action,
-             std::function<void(bool)> done);
 }  // namespace SettingsParts

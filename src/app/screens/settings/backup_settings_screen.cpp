@@ -16,6 +16,7 @@
 #include "app/widgets/follow_theme.h"
 #include "app/widgets/settings_parts.h"
 #include "app/widgets/theme_colors.h"
+#include "app/widgets/toggle_box.h"
 
 using DataParts::Tone;
 using Provider = BackupConfigForm::Provider;
@@ -160,7 +161,7 @@ BackupSettingsScreen::BackupSettingsScreen(CorvelClient* client, QWidget* parent
   pst->addWidget(
       DataParts::line(QStringLiteral("Needed by some S3-compatible providers"), 12.5, 400, Tone::muted, _pathStyleRow));
   psr->addLayout(pst, 1);
-  _pathStyle = new QCheckBox(_pathStyleRow);
+  _pathStyle = new ToggleBox(ToggleBox::Kind::checkBox, QString(), _pathStyleRow);
   _pathStyle->setObjectName(QStringLiteral("pathStyleSwitch"));
   _pathStyle->setAccessibleName(QStringLiteral("Force path-style URLs"));
   psr->addWidget(_pathStyle);

@@ -167,24 +167,6 @@ void Frame::paintEvent(QPaintEvent*) {
   p.drawRoundedRect(box, 8, 8);
 }
 
-void confirm(QWidget* context, const QString& title, const QString& text, const QString& deed,
-             std::function<void()> yes) {
-  auto* card = new DialogCard(title);
-  card->addText(text);
-  QPushButton* cancel = card->addButton(QStringLiteral("Cancel"), false);
-  cancel->setObjectName(QStringLiteral("cancelButton"));
-  QPushButton* ok = card->addButton(deed, true);
-  ok->setObjectName(QStringLiteral("confirmButton"));
-  ok->setDefault(true);
-  QPointer<QWidget> guard(context);
-  ModalLayer* layer = DialogCard::open(context, card, [guard, yes = std::move(yes)](std::optional<int> result) {
-    if (guard && result.value_or(0) == 1) yes();
-  });
-  QObject::connect(cancel, &QPushButton::clicked, layer, [layer] { layer->finish(0); });
-  QObject::connect(ok, &QPushButton::clicked, layer, [layer] { layer->finish(1); });
-  ok->setFocus();
-}
-
 void pickFile(QWidget* context, const QString& title, const QStringList& filters,
               std::function<void(const QString& path)> picked) {
   Pickers* pickers = StandIns::pickers();

@@ -48,10 +48,6 @@ class Frame : public QFrame {
 // A small round icon in front of a line, as the banners and status boxes have.
 QWidget* iconLabel(AppIcon icon, Tone tone, int size, QWidget* parent = nullptr);
 
-// A confirmation: "Cancel" and a filled button named after the deed; `yes` runs only for it.
-void confirm(QWidget* context, const QString& title, const QString& text, const QString& deed,
-             std::function<void()> yes);
-
 // One file from the platform's picker (`filters` as "Backups (*.zip)"); `picked` runs
 // only when one was chosen, and only while `context` lives.
 void pickFile(QWidget* context, const QString& title, const QStringList& filters,

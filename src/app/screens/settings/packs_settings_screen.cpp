@@ -174,7 +174,7 @@ QWidget* PacksSettingsScreen::catalogTile(const Json& item, const QSet<QString>&
   if (const qint64 n = JsonCounts::whole(item, "note_count"); n > 0) details << QString::number(n) + QStringLiteral(" notes");
   if (JsonCounts::isTrue(item, "system")) details << QStringLiteral("system");
   QStringList lines;
-  if (const QString summary = text(item, "summary"); !summary.isEmpty()) lines << summary;
+  if (const QString summary = text(item, "summary").trimmed(); !summary.isEmpty()) lines << summary;
   if (!details.isEmpty()) lines << details.join(QStringLiteral(" · "));
   QWidget* trailing = nullptr;
   if (!slug.isEmpty() && installed.contains(slug)) {

@@ -208,14 +208,15 @@ void RestoreImportScreen::refresh() {
 
 void RestoreImportScreen::replaceFromBackup() {
   if (!_client->isConfigured() || _uploading || _merging) return;
-  DataParts::confirm(this, QStringLiteral("Replace everything?"),
-                     QStringLiteral("This replaces your entire current library with this backup — notes, tags, history, "
-                                    "and attachments. This cannot be undone. Continue?"),
-                     QStringLiteral("Choose backup…"), [this] {
-                       DataParts::pickFile(this, QStringLiteral("Choose a full backup"),
-                                           {QStringLiteral("Full backups (*.zip)")},
-                                           [this](const QString& path) { startReplace(path); });
-                     });
+  SettingsParts::confirm(this, QStringLiteral("Replace everything?"),
+                         QStringLiteral("This replaces your entire current library with this backup — notes, tags, "
+                                        "history, and attachments. This cannot be undone. Continue?"),
+                         QStringLiteral("Choose backup…"), [this](bool yes) {
+                           if (!yes) return;
+                           DataParts::pickFile(this, QStringLiteral("Choose a full backup"),
+                                               {QStringLiteral("Full backups (*.zip)")},
+                                               [this](const QString& path) { startReplace(path); });
+                         });
 }
 
 void RestoreImportScreen::startReplace(const QString& path) {

@@ -122,16 +122,19 @@ void SettingsAgentsSection::showAgentCreated(const Json& answer) {
   if (endpoint.isEmpty()) endpoint = mcpUrl();
   auto* card = new DialogCard(QStringLiteral("Agent token created"));
   card->setObjectName(QStringLiteral("agentCreatedDialog"));
+  card->setMinimumWidth(440);
   card->addText(QStringLiteral("Point your agent at this MCP endpoint and send the token as a Bearer credential. The "
                                "token is shown only once."),
                 360);
   card->content()->addSpacing(16);
   auto* url = new CopyField(QStringLiteral("MCP URL"), endpoint, false, card);
   url->setObjectName(QStringLiteral("createdMcpUrl"));
+  url->keepWhole();
   card->content()->addWidget(url);
   card->content()->addSpacing(12);
   auto* value = new CopyField(QStringLiteral("Token"), token, true, card);
   value->setObjectName(QStringLiteral("createdToken"));
+  value->keepWhole();
   card->content()->addWidget(value);
   QPushButton* done = card->addButton(QStringLiteral("Done"), true);
   done->setObjectName(QStringLiteral("doneButton"));

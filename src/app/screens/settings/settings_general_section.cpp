@@ -17,11 +17,11 @@
 #include "app/util/app_info.h"
 #include "app/util/assets.h"
 #include "app/util/note_row_text.h"
-#include "app/util/theme_data.h"
 #include "app/widgets/follow_theme.h"
 #include "app/widgets/plain_label.h"
 #include "app/widgets/settings_parts.h"
 #include "app/widgets/theme_colors.h"
+#include "app/widgets/toggle_box.h"
 #include "app/widgets/ui_font.h"
 
 namespace {
@@ -29,8 +29,7 @@ namespace {
 // A switch (or check box) row bound to one boolean preference, both ways.
 SettingsPrefRow* boolRow(const QString& title, const QString& subtitle, Observable<bool>& pref,
                          std::function<void(bool)> setter, bool checkBox, QWidget* parent) {
-  auto* box = new QCheckBox;
-  if (!checkBox) box->setProperty(ThemeData::kRoleProperty, QStringLiteral("switch"));
+  auto* box = new ToggleBox(checkBox ? ToggleBox::Kind::checkBox : ToggleBox::Kind::toggleSwitch);
   box->setChecked(pref.value());
   auto* row = new SettingsPrefRow(title, subtitle, box, checkBox, parent);
   QObject::connect(box, &QCheckBox::clicked, row, [setter = std::move(setter)](bool on) { setter(on); });

@@ -82,6 +82,8 @@ class SyncStatusCard : public HostingBox {
       connect(&e->syncing, &ObservableBase::changed, this, [this] { refresh(); });
       connect(&e->lastSyncedAt, &ObservableBase::changed, this, [this] { refresh(); });
     }
+    // A connection saved or dropped (the last library removed) changes the line at once.
+    if (CorvelClient* client = ctx->client()) connect(client, &CorvelClient::configSaved, this, [this] { refresh(); });
     // "5m ago" grows older while the page is open.
     startTimer(30000);
     followTheme(this, [this] { refresh(); });
@@ -151,7 +153,7 @@ SettingsHostingSection::SettingsHostingSection(SettingsContext* ctx, QWidget* pa
   column->addWidget(new SyncStatusCard(ctx, [this] { syncNow(); }, this));
   _rebuildGap = gap(4);
   column->addWidget(_rebuildGap);
-  _rebuildRow = dataTile(AppIcon::cloudUpload, QStringLiteral("Rebuild from server"),
+  _rebuildRow = dataTile(AppIcon::renew, QStringLiteral("Rebuild from server"),
                          QStringLiteral("Re-download everything and rebuild this device's copy. Use it if a tag shows a "
                                         "count but no notes. Unsynced edits are kept."),
                          [this] { fullResync(); });

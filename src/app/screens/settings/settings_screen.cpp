@@ -6,7 +6,9 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QPointer>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedLayout>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
@@ -232,8 +234,13 @@ SettingsScreen::SettingsScreen(CorvelClient* client, SyncEngine* engine, std::fu
   keys->add(plainActivator(Qt::Key_Escape), [this] { closePhonePage(); },
             [this] { return !_wide && _phonePage.has_value(); });
 
-  // The list of sections follows the connection.
-  if (client) connect(client, &CorvelClient::configSaved, this, [this] { rebuild(); });
+  // The list of sections follows the connection. A save that leaves the list as it was
+  // rebuilds nothing: the bodies follow the connection themselves, and the page stays
+  // where it was scrolled to.
+  if (client)
+    connect(client, &CorvelClient::configSaved, this, [this] {
+      if (sectionIds(visibleSections()) != _builtSections) rebuild();
+    });
 
   _ctx->loadAll();
   _wide = windowWidth() >= kWideMinWidth;
@@ -286,10 +293,17 @@ void SettingsScreen::closePhonePage() {
   rebuild();
 }
 
+QStringList SettingsScreen::sectionIds(const QList<Section>& sections) {
+  QStringList ids;
+  for (const Section& s : sections) ids << s.id;
+  return ids;
+}
+
 void SettingsScreen::rebuild() {
   if (_rebuilding) return;
   _rebuilding = true;
   const QList<Section> sections = visibleSections();
+  _builtSections = sectionIds(sections);
   // A body that is not shown waits here, hidden, so that its state stays.
   for (const QPointer<QWidget>& body : std::as_const(_bodies)) {
     if (!body) continue;
@@ -350,9 +364,19 @@ void SettingsScreen::rebuildWide(const QList<Section>& sections) {
   // texts need at the width it is given. The stretch after it takes what is left of 620.
   outer->addWidget(limit, 1);
   outer->addStretch(0);
-  // The old holder goes, but not the bodies in it: they were parked above.
+  // The old holder goes, but not the bodies in it: they were parked above. The same
+  // section shown again stays where it was scrolled to.
+  const int scrolled = shown == _wideShown ? _content->verticalScrollBar()->value() : 0;
+  _wideShown = shown;
   delete _content->takeWidget();
   _content->setWidget(holder);
+  if (scrolled > 0) {
+    holder->layout()->activate();
+    _content->verticalScrollBar()->setValue(scrolled);
+    QPointer<QScrollArea> area(_content);
+    QMetaObject::invokeMethod(
+        this, [area, scrolled] { if (area) area->verticalScrollBar()->setValue(scrolled); }, Qt::QueuedConnection);
+  }
 }
 
 void SettingsScreen::rebuildPhone(const QList<Section>& sections) {

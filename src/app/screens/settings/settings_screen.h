@@ -4,6 +4,7 @@
 #include <QList>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 #include <functional>
 #include <optional>
@@ -67,6 +68,7 @@ class SettingsScreen : public QWidget {
   static QList<Section> allSections();
   QWidget* bodyFor(const Section& section);
   void rebuild();
+  static QStringList sectionIds(const QList<Section>& sections);
   void rebuildWide(const QList<Section>& sections);
   void rebuildPhone(const QList<Section>& sections);
   // The window width the layout choice reads.
@@ -79,6 +81,9 @@ class SettingsScreen : public QWidget {
   std::optional<QString> _phonePage;
   bool _wide = true;
   bool _rebuilding = false;
+  // What the last rebuild showed: the sections listed and the wide layout's open one.
+  QStringList _builtSections;
+  QString _wideShown;
 
   QLabel* _title = nullptr;
   QStackedLayout* _modes = nullptr;

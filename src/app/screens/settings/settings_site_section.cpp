@@ -4,7 +4,6 @@
 #include <QVBoxLayout>
 
 #include "app/api/corvel_client.h"
-#include "app/screens/settings/deed_confirm.h"
 #include "app/screens/settings/profile_fields.h"
 #include "app/screens/settings/settings_context.h"
 #include "app/screens/settings/site_settings_screen.h"
@@ -63,7 +62,7 @@ void SettingsSiteSection::refreshEmail() {
 void SettingsSiteSection::regenerateEmail() {
   if (_regenerating) return;
   QPointer<SettingsSiteSection> self(this);
-  confirmDeed(this, QStringLiteral("Regenerate inbox address?"),
+  SettingsParts::confirm(this, QStringLiteral("Regenerate inbox address?"),
               QStringLiteral("Your current address stops working immediately. Anyone who has the old one will no "
                              "longer reach your Inbox. Use this if it starts getting spam."),
               QStringLiteral("Regenerate"), [self](bool yes) {

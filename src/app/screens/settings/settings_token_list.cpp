@@ -109,25 +109,26 @@ class TokenRowDelegate : public QStyledItemDelegate {
     const QFont subFont = uiFont(12.5);
     const QFontMetrics lm(labelFont), sm(subFont);
     const int top = box.top() + (box.height() - lm.height() - 2 - sm.height()) / 2;
+    // The badge sits right after the label; a long label gives way to it.
+    const QString badgeText = QStringLiteral("This device");
+    const QFont badgeFont = uiFont(11, 700);
+    const QFontMetrics bm(badgeFont);
+    const int badgeWidth = current ? bm.horizontalAdvance(badgeText) + 14 : 0;
+    if (current) right -= badgeWidth + 8;
+    p->setFont(labelFont);
+    p->setPen(t.onSurface);
+    const QString label = lm.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, qMax(0, right - left));
+    p->drawText(QRect(left, top, qMax(0, right - left), lm.height()), Qt::AlignLeft | Qt::AlignVCenter, label);
     if (current) {
-      const QString text = QStringLiteral("This device");
-      const QFont badgeFont = uiFont(11, 700);
-      const QFontMetrics bm(badgeFont);
-      const QRect pill(right - bm.horizontalAdvance(text) - 14, top + (lm.height() - bm.height() - 4) / 2,
-                       bm.horizontalAdvance(text) + 14, bm.height() + 4);
+      const QRect pill(left + lm.horizontalAdvance(label) + 8, top + (lm.height() - bm.height() - 4) / 2, badgeWidth,
+                       bm.height() + 4);
       p->setPen(Qt::NoPen);
       p->setBrush(withAlpha(t.primary, 0.15));
       p->drawRoundedRect(pill, 9, 9);
       p->setFont(badgeFont);
       p->setPen(t.primary);
-      p->drawText(pill, Qt::AlignCenter, text);
-      right = pill.left() - 8;
+      p->drawText(pill, Qt::AlignCenter, badgeText);
     }
-    p->setFont(labelFont);
-    p->setPen(t.onSurface);
-    const QString label = index.data(Qt::DisplayRole).toString();
-    p->drawText(QRect(left, top, qMax(0, right - left), lm.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                lm.elidedText(label, Qt::ElideRight, qMax(0, right - left)));
     p->setFont(subFont);
     p->setPen(t.muted());
     const int subRight = bin.left() - 8;

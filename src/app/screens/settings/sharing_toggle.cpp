@@ -6,16 +6,15 @@
 
 #include "app/api/corvel_client.h"
 #include "app/screens/settings/settings_pref_row.h"
-#include "app/util/theme_data.h"
 #include "app/widgets/notice_area.h"
+#include "app/widgets/toggle_box.h"
 
 SharingToggle::SharingToggle(CorvelClient* client, QWidget* parent) : QWidget(parent), _client(client) {
   setObjectName(QStringLiteral("sharingToggle"));
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
-  _switch = new QCheckBox;
+  _switch = new ToggleBox(ToggleBox::Kind::toggleSwitch);
   _switch->setObjectName(QStringLiteral("sharingSwitch"));
-  _switch->setProperty(ThemeData::kRoleProperty, QStringLiteral("switch"));
   column->addWidget(new SettingsPrefRow(
       QStringLiteral("Sharing & collaboration"),
       QStringLiteral("Allow edit links so people can open and co-edit your shared notes live in a browser, no account "

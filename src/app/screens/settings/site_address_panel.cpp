@@ -9,7 +9,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "app/screens/settings/deed_confirm.h"
 #include "app/screens/settings/settings_layout.h"
 #include "app/screens/settings/site_form_field.h"
 #include "app/state/notice.h"
@@ -374,8 +373,8 @@ void SiteAddressPanel::rebuildDomains() {
 
 void SiteAddressPanel::removeDomain(const QString& domain) {
   QPointer<SiteAddressPanel> self(this);
-  confirmDeed(this, QStringLiteral("Remove ") + domain + u'?', QStringLiteral("It will stop serving your site."),
-              QStringLiteral("Remove"), [self, domain](bool yes) {
-                if (self && yes) self->_site->removeDomain(domain);
-              });
+  SettingsParts::confirm(this, QStringLiteral("Remove ") + domain + u'?', QStringLiteral("It will stop serving your site."),
+                         QStringLiteral("Remove"), [self, domain](bool yes) {
+                           if (self && yes) self->_site->removeDomain(domain);
+                         });
 }

@@ -15,6 +15,7 @@
 #include "app/widgets/modal_layer.h"
 #include "app/widgets/plain_label.h"
 #include "app/widgets/theme_colors.h"
+#include "app/widgets/toggle_box.h"
 #include "app/widgets/ui_font.h"
 
 AppIcon templateIcon(NoteTemplateIcon icon) {
@@ -41,7 +42,7 @@ ModalLayer* confirmTrashNote(QWidget* context, const QString& noteTitle, std::fu
   auto* card = new DialogCard(QStringLiteral("Move to Trash?"));
   card->addText(subject + QStringLiteral(" will be moved to the Trash. You can restore it later."));
   card->content()->addSpacing(14);
-  auto* dontAsk = new QCheckBox(QStringLiteral("Don't ask again"), card);
+  auto* dontAsk = new ToggleBox(ToggleBox::Kind::checkBox, QStringLiteral("Don't ask again"), card);
   dontAsk->setObjectName(QStringLiteral("dontAskAgain"));
   dontAsk->setFont(uiFont(13));
   dontAsk->setStyleSheet(QStringLiteral("color: %1;").arg(ThemeColors::current().muted().name()));
