@@ -269,8 +269,9 @@ class TestSyncEngine : public QObject {
     env.engine.setTiming({120, 60});
     QElapsedTimer clock;
     for (int i = 0; i < 3; ++i) {
-      env.engine.kickAfterLocalWrite();
+      // Started before the kick, so the clock never reads less than the debounce waited.
       clock.start();
+      env.engine.kickAfterLocalWrite();
       TestWait::run(40);
     }
     QTRY_COMPARE(env.feed.sinceAsked.size(), 1);

@@ -119,6 +119,9 @@ SyncEngine::SyncEngine(CorvelClient* client, std::shared_ptr<LocalStore> store, 
     : QObject(parent), _client(client), _store(std::move(store)), _service(service) {
   _writeDebounce.setSingleShot(true);
   _pullDebounce.setSingleShot(true);
+  // A coarse timer may fire up to 5% early: a debounce waits at least its interval.
+  _writeDebounce.setTimerType(Qt::PreciseTimer);
+  _pullDebounce.setTimerType(Qt::PreciseTimer);
   _resume.setSingleShot(true);
   connect(&_resume, &QTimer::timeout, this, [this]() { syncNow(); });
   connect(&_writeDebounce, &QTimer::timeout, this, [this]() {
