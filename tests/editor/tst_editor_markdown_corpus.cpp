@@ -233,6 +233,35 @@ class TestEditorMarkdownCorpus : public QObject {
     QVERIFY2((n - freshLost.size()) * 100 >= n * 97, qPrintable("written anew, meaning lost in " + freshLost.join(' ')));
     QVERIFY2((n - freshUnstable.size()) * 100 >= n * 97, qPrintable("written anew, unstable: " + freshUnstable.join(' ')));
   }
+
+  // Real notes: the project's own documents, with their tables, nested lists, code and
+  // links. Every path keeps each one's meaning, and untouched blocks keep every byte.
+  void realNotesKeepTheirMeaning_data() {
+    QTest::addColumn<QString>("source");
+    for (const char* path : {"README.md", "docs/ARCHITECTURE.md", "bench/README.md"}) {
+      QFile file(qEnvironmentVariable("CORVEL_SOURCE_DIR") + "/" + path);
+      QVERIFY2(file.open(QIODevice::ReadOnly), path);
+      QTest::newRow(path) << QString::fromUtf8(file.readAll());
+    }
+    QTest::newRow("pipes in a table's code and addresses")
+        << QString("| command | see |\n| --- | --- |\n| `list [a\\|b]` | [x](https://example.com/?q=a\\|b) |\n");
+  }
+  void realNotesKeepTheirMeaning() {
+    QFETCH(QString, source);
+    const QString script = QString::fromUtf8(kRun) + "(" + EditorPageBridge::jsonLiteral(QJsonArray{source}) + ")";
+    const QJsonArray r =
+        QJsonDocument::fromJson(evalIn(bridge->page(), script, 120000).toString().toUtf8()).array().at(0).toArray();
+    const QString expected = meaningOf(referenceHtml(source) + "<p>Appended.</p>\n");
+    const QString kept = r.at(0).toString();
+    QVERIFY2(kept.startsWith(source), "an untouched block changed");
+    QCOMPARE(meaningOf(referenceHtml(kept)), expected);
+    QCOMPARE(meaningOf(referenceHtml(r.at(2).toString())), expected);
+    const QString expectedEdited = meaningOf(referenceHtml(source) + "<p>Appended.!</p>\n");
+    const QJsonArray edits = r.at(4).toArray();
+    for (qsizetype k = 0; k < edits.size(); ++k)
+      QVERIFY2(meaningOf(referenceHtml(edits.at(k)[1].toString())) == expectedEdited,
+               qPrintable(QString("meaning lost with block %1 edited").arg(k + 1)));
+  }
 };
 
 CORVEL_WEBENGINE_TEST_MAIN(TestEditorMarkdownCorpus)

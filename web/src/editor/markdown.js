@@ -524,38 +524,52 @@ function alignMarker(align) {
   return "---";
 }
 
+// Always a pipe table, so nothing is lost on the way back: the first row is the header,
+// and the blocks of one cell share its line.
+function writeTableRows(state, node) {
+  node.forEach((row, _p, i) => {
+    if (i) state.ensureNewLine();
+    state.write("| ");
+    row.forEach((cell, _p2, j) => {
+      if (j) state.write(" | ");
+      let first = true;
+      cell.forEach((block) => {
+        if (!block.textContent.trim() && !block.childCount) return;
+        if (!first) state.write(" ");
+        first = false;
+        if (block.isTextblock) state.renderInline(block);
+        else state.write(block.textContent.replace(/\n/g, " ").replace(/\|/g, "\\|"));
+      });
+    });
+    state.write(" |");
+    if (!i) {
+      const markers = [];
+      row.forEach((cell) => markers.push(alignMarker(cell.attrs.align)));
+      state.ensureNewLine();
+      state.write(`| ${markers.join(" | ")} |`);
+    }
+  });
+}
+
 export const NoteTable = Table.extend({
   addStorage() {
     return {
       markdown: {
         serialize(state, node) {
-          // Always a pipe table, so nothing is lost on the way back: the first row is the
-          // header, and the blocks of one cell share its line.
           state.inTable = true;
-          node.forEach((row, _p, i) => {
-            if (i) state.ensureNewLine();
-            state.write("| ");
-            row.forEach((cell, _p2, j) => {
-              if (j) state.write(" | ");
-              let first = true;
-              cell.forEach((block) => {
-                if (!block.textContent.trim() && !block.childCount) return;
-                if (!first) state.write(" ");
-                first = false;
-                if (block.isTextblock) state.renderInline(block);
-                else state.write(block.textContent.replace(/\n/g, " "));
-              });
-            });
-            state.write(" |");
-            if (!i) {
-              const markers = [];
-              row.forEach((cell) => markers.push(alignMarker(cell.attrs.align)));
-              state.ensureNewLine();
-              state.write(`| ${markers.join(" | ")} |`);
-            }
-          });
+          // In a row every pipe not escaped ends a cell, in code and addresses too (the reader
+          // takes "\|" back as "|" before it reads the cell): what is written raw escapes it.
+          const text = state.text;
+          state.text = function (content, escape) {
+            return text.call(this, escape === false ? content.replace(/\|/g, "\\|") : content, escape);
+          };
+          try {
+            writeTableRows(state, node);
+          } finally {
+            delete state.text;
+            state.inTable = false;
+          }
           state.closeBlock(node);
-          state.inTable = false;
         },
         parse: {},
       },
