@@ -150,6 +150,7 @@ class TestAppEditorPane : public QObject {
     for (QLabel* l : bar->findChildren<QLabel*>())
       if (shown(l)) shownTitle = l;
     QVERIFY(shownTitle);
+    QVERIFY2(shownTitle->text().endsWith(QStringLiteral("…")), qPrintable(shownTitle->text()));
     QVERIFY(bar->rect().contains(shownTitle->geometry()));
     QCOMPARE(buttonsUnder(rectIn(shownTitle, bar), bar), QStringList());
     int buttons = 0;
