@@ -39,7 +39,8 @@ class WorkspaceController;
 
 // The editor pane: the note that the workspace selects (or the new note being composed)
 // in the editor page, with the placeholder, the loading spinner, the switch veil, the
-// title bars, the chrome buttons, the tag pill and the file drop veil around it.
+// chrome (EditorChrome), the tag pill, the bars, the notices and the file drop veil over
+// it, placed by EditorLayers, and kept in step with the core.
 class EditorPane : public QWidget {
   Q_OBJECT
  public:
@@ -68,10 +69,10 @@ class EditorPane : public QWidget {
   QString messageText() const;
   // The notice of a save the store refused, while it waits to be stored; else empty.
   QString saveTroubleText() const;
-  // A plain message bar at the bottom of the pane for 4 s, while the pane is shown.
+  // A plain message bar at the bottom of the pane for 4 s, while the pane is shown, above
+  // the controls there.
   void snack(const QString& text);
-  // The Attach menu ("Photo Library", "Camera" when there is one, "Choose File"), under
-  // `anchor` when given; without a configured server the user is told instead.
+  // The Attach menu (EditorAttach), under `anchor` when given.
   void openAttachMenu(QWidget* anchor = nullptr);
   EditorMedia* media() const { return _media; }
   // For tests: a spinner stands in for the note actions button while uploads run.
