@@ -163,7 +163,7 @@ class TestEditorToolbar : public QObject {
     QTRY_VERIFY(!toolbar()->isLit("Markdown source"));
   }
 
-  // Without a server there are no files to attach: the menu offers the drawings alone.
+  // Without a server the menu still offers the drawings beside the file rows.
   void attachOpensTheAttachMenu() {
     QVERIFY(open("# Attach"));
     press(toolbar()->button("Attach"));
@@ -172,7 +172,7 @@ class TestEditorToolbar : public QObject {
     QVERIFY(card);
     QStringList rows;
     for (PopupRow* row : card->rows()) rows << row->action().label;
-    QCOMPARE(rows, QStringList({"Sketch", "Pixel Drawing"}));
+    QCOMPARE(rows, QStringList({"Photo Library", "Choose File", "Sketch", "Pixel Drawing"}));
     topLayer()->finish(std::nullopt);
     QTRY_VERIFY(!topLayer());
     QCOMPARE(markdown(), QString("# Attach"));

@@ -3,6 +3,7 @@
 // dropped: the user is told until it is stored, it is tried again until it is, and what
 // still cannot be stored when the program ends is kept beside the library and comes back
 // at the next start.
+#include <QAbstractButton>
 #include <QFile>
 #include <QtTest>
 
@@ -52,6 +53,13 @@ class TestAppRefusedSave : public QObject {
       QTRY_VERIFY_WITH_TIMEOUT(!app.editor()->saveTroubleText().isEmpty(), 30000);
       QVERIFY(contents(recovery).contains("Kept through a lock while locked"));
       QCOMPARE(fileMode(recovery), 0600);
+      // The notice stays clear of the chrome at the top: no button shown is under it.
+      QWidget* trouble = app.editor()->findChild<QWidget*>(QStringLiteral("editorSaveTroubleBar"));
+      QVERIFY(trouble && trouble->isVisibleTo(app.editor()));
+      const QRect notice(trouble->mapTo(app.editor(), QPoint(0, 0)), trouble->size());
+      for (QAbstractButton* b : app.editor()->findChildren<QAbstractButton*>())
+        if (b->isVisibleTo(app.editor()))
+          QVERIFY2(!notice.intersects(QRect(b->mapTo(app.editor(), QPoint(0, 0)), b->size())), qPrintable(b->toolTip()));
 
       // Let go: a retry stores it, the notice and the file go.
       other->exec("COMMIT");

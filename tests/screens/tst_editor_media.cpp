@@ -236,7 +236,7 @@ class TestEditorMedia : public QObject {
   }
 
   // Without a server nothing is inserted: the drop, the page's files and the Attach
-  // menu all say so.
+  // menu's file rows all say so.
   void withoutAServerNothingIsAttached() {
     MediaApp env;
     QVERIFY(env.start(QString()));
@@ -250,13 +250,23 @@ class TestEditorMedia : public QObject {
     env.pageFiles({pageItem("a.png", pngBytes(2, 2))});
     QTRY_COMPARE(env.pane()->messageText(), word);
     env.pane()->snack(QString());
-    // The page's Attach offers the drawings alone: they need no server.
-    env.pageFiles({});
-    ActionsCard* drawingsOnly = env.attachMenu();
-    QVERIFY(drawingsOnly);
-    QCOMPARE(labels(drawingsOnly), QStringList({"Sketch", "Pixel Drawing"}));
-    ModalLayer::topmost(env.app->window())->finish(std::nullopt);
-    QTRY_VERIFY(!ModalLayer::topmost(env.app->window()));
+    // The page's Attach still offers the drawings, which need no server; its file rows
+    // say why they cannot be used, and choosing one says it again without a picker.
+    for (const QString& row : {QStringLiteral("Choose File"), QStringLiteral("Photo Library")}) {
+      env.pane()->snack(QString());
+      env.pageFiles({});
+      ActionsCard* menu = env.attachMenu();
+      QVERIFY(menu);
+      QCOMPARE(labels(menu), QStringList({"Photo Library", "Choose File", "Sketch", "Pixel Drawing"}));
+      QStringList subtitles;
+      for (PopupRow* r : menu->rows()) subtitles << r->action().subtitle.value_or(QString());
+      QCOMPARE(subtitles, QStringList({word, word, QString(), QString()}));
+      for (PopupRow* r : menu->rows())
+        if (r->action().label == row) QTest::mouseClick(r, Qt::LeftButton);
+      QTRY_VERIFY(!ModalLayer::topmost(env.app->window()));
+      QTRY_COMPARE(env.pane()->messageText(), word);
+    }
+    QVERIFY(env.pickers.filters.isEmpty());
     MediaApp::settleThreads();
     QCOMPARE(env.markdown(), before);
   }

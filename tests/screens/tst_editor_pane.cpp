@@ -30,8 +30,7 @@ class TestEditorPane : public QObject {
   void makePane() {
     EditorCore::Hooks hooks;
     hooks.kickAfterLocalWrite = [this] { ++kicks; };
-    pane = std::make_unique<EditorPane>(nullptr, fx->store, nullptr, workspace.get(), false, EditorPane::Callbacks{},
-                                        nullptr, hooks);
+    pane = std::make_unique<EditorPane>(nullptr, fx->store, nullptr, workspace.get(), false, nullptr, hooks);
     pane->resize(900, 700);
     pane->show();
   }
@@ -89,8 +88,7 @@ class TestEditorPane : public QObject {
 
   void editorFocusIsReportedAndHandedToTheWindow() {
     RecordingMessenger messenger;
-    pane = std::make_unique<EditorPane>(nullptr, fx->store, nullptr, workspace.get(), false, EditorPane::Callbacks{},
-                                        &messenger);
+    pane = std::make_unique<EditorPane>(nullptr, fx->store, nullptr, workspace.get(), false, &messenger);
     pane->resize(900, 700);
     pane->show();
     QTRY_VERIFY_WITH_TIMEOUT(core()->editorReady(), 30000);

@@ -30,7 +30,7 @@ class TestEditorSync : public QObject {
     const Note note = fx.store->upsertNoteLocal("# Trip", {});
     fx.store->markNotesClean(fx.store->dirtyNotePayloads());
 
-    EditorPane pane(&api.client, fx.store, &engine, &workspace, false, EditorPane::Callbacks{}, nullptr);
+    EditorPane pane(&api.client, fx.store, &engine, &workspace, false, nullptr);
     QDateTime clock = QDateTime::currentDateTime();
     pane.core()->setClock([&] { return clock; });
     pane.resize(900, 700);

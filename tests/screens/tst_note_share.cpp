@@ -89,6 +89,19 @@ class TestNoteShare : public QObject {
       return nullptr;
     return sheet;
   }
+  // The sheet's notice is what the window shows at its centre, inside the sheet and clear
+  // of every button shown.
+  static bool noticeOnTop(ShareLinksSheet* sheet) {
+    QLabel* notice = sheet->findChild<QLabel*>(QStringLiteral("shareLinksNotice"));
+    QWidget* window = sheet->window();
+    if (!notice || !notice->isVisibleTo(window)) return false;
+    const QRect at(notice->mapTo(window, QPoint(0, 0)), notice->size());
+    if (!QRect(sheet->mapTo(window, QPoint(0, 0)), sheet->size()).contains(at)) return false;
+    if (window->childAt(at.center()) != notice) return false;
+    for (QPushButton* b : sheet->findChildren<QPushButton*>())
+      if (b->isVisibleTo(window) && QRect(b->mapTo(window, QPoint(0, 0)), b->size()).intersects(at)) return false;
+    return true;
+  }
   // The open address the sheet shows for a permission.
   static QString urlShown(ShareLinksSheet* sheet, const QString& permission) {
     QLabel* address = sheet->findChild<QLabel*>(QStringLiteral("shareUrl_") + permission);
@@ -374,6 +387,9 @@ class TestNoteShare : public QObject {
     QVERIFY(press(sheet, QStringLiteral("shareCopy_view")));
     QCOMPARE(clipboardText(), viewUrl);
     QCOMPARE(env->pane()->messageText(), QString("Link copied"));
+    // The sheet covers the pane's notices: its own shows inside it, on top, over no button.
+    QCOMPARE(sheet->noticeText(), QString("Link copied"));
+    QVERIFY(noticeOnTop(sheet));
 
     // Revoke deletes the link shown and lists again.
     const QString editId = _feed.shares.value(note.id)[0].value("id").toString();

@@ -13,6 +13,7 @@
 #include <exception>
 #include <utility>
 
+#include "app/services/attachment_cache.h"
 #include "app/services/editor_web_page.h"
 #include "app/util/assets.h"
 #include "app/util/js_literal.h"
@@ -43,6 +44,8 @@ void EditorPageBridge::Reply::fail(const QString& message) const {
 
 EditorPageBridge::EditorPageBridge(QObject* parent) : QObject(parent) {
   _media = new EditorMediaScheme(this);
+  // The page's attachments come from the attachment cache of the current server.
+  AttachmentCache::instance().serve(_media);
   _channel = new QWebChannel(this);
   _endpoint = new EditorChannelEndpoint(this);
   _channel->registerObject(QStringLiteral("corvel"), _endpoint);

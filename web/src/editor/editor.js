@@ -86,6 +86,15 @@ const PageSetup = Extension.create({
   },
 });
 
+// While the app's sticky title bar stands over the page's top edge (once the title is
+// scrolled away), the caret is scrolled into view below it, not under it.
+const STICKY_BAR_HEIGHT = 44;
+const scrollMargin = { top: 5, right: 5, bottom: 5, left: 5 };
+const scrollThreshold = { top: 0, right: 0, bottom: 0, left: 0 };
+function keepCaretBelowStickyBar(barShown) {
+  scrollThreshold.top = barShown ? STICKY_BAR_HEIGHT : 0;
+  scrollMargin.top = scrollThreshold.top + 5;
+}
 
 const editor = new Editor({
   element: document.getElementById("editor"),
@@ -133,6 +142,8 @@ const editor = new Editor({
   editable: false,
   editorProps: {
     attributes: { class: "doc", spellcheck: "false" },
+    scrollMargin,
+    scrollThreshold,
     handlePaste: (_view, event) => handleFiles(event.clipboardData && event.clipboardData.files, event),
     handleDrop: (_view, event) => handleFiles(event.dataTransfer && event.dataTransfer.files, event),
     handleKeyPress: (view, event) => typeKey(view, event),
@@ -586,6 +597,7 @@ function updateTitleWatch() {
     const hidden = !entry.isIntersecting && entry.boundingClientRect.bottom < 0;
     if (hidden !== titleHidden) {
       titleHidden = hidden;
+      keepCaretBelowStickyBar(hidden);
       tellApp("titleHidden", hidden);
     }
   });

@@ -17,7 +17,7 @@ class QWidget;
 // the page in the order they were typed. Ctrl+N itself is taken here, wherever in the
 // window it is pressed, so that the hold starts with it. The same goes for the note
 // switch keys (Ctrl+Alt+Down, Ctrl+Alt+Up) pressed in the page: the keys typed after them
-// wait for the next note. The editor pane owns it (and its code lives with the pane's).
+// wait for the next note. The editor pane owns it.
 class EditorKeyHold : public QObject {
   Q_OBJECT
  public:

@@ -18,7 +18,6 @@
 
 namespace {
 
-const QString kNoClient = QStringLiteral("Connect a daemon to attach files.");
 // How much of a file's head the type look-up reads.
 constexpr qsizetype kSniffBytes = 4096;
 
@@ -48,7 +47,7 @@ bool EditorMedia::canAttach() {
     return false;
   }
   if (_client && _client->isConfigured()) return true;
-  emit message(kNoClient);
+  emit message(kNoServer);
   return false;
 }
 

@@ -23,6 +23,8 @@ class EditorMedia : public QObject {
   Q_OBJECT
  public:
   static constexpr qint64 kDuplicateDropMs = 2000;
+  // What the user is told when files cannot be attached for want of a server.
+  static inline const QString kNoServer = QStringLiteral("Connect a daemon to attach files.");
 
   // `shown` tells whether the pane is on screen: files are inserted only then. Uploads
   // under way still end in the page while the pane exists.

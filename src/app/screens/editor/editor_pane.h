@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 
+#include "app/screens/editor/editor_chrome.h"
 #include "app/state/editor_core.h"
 
 class ActionScreen;
@@ -17,16 +18,16 @@ class NoteActionsMenu;
 class NoteCommands;
 class LocalStore;
 class Messenger;
-class QHBoxLayout;
 class QLabel;
-class QMimeData;
 class QTimer;
-class QToolButton;
 class QWebEngineView;
 class PlainNoteView;
 class ReadAloudBar;
 class BusySpinner;
+class EditorAttach;
+class EditorFocus;
 class EditorMedia;
+class EditorRoutes;
 class EditorKeyHold;
 class ShareCommands;
 class ShareExportMenu;
@@ -35,34 +36,29 @@ class SyncEngine;
 class TagPillFab;
 class TaskStrip;
 class WorkspaceController;
-class QGraphicsOpacityEffect;
 
 // The editor pane: the note that the workspace selects (or the new note being composed)
 // in the editor page, with the placeholder, the loading spinner, the switch veil, the
-// title bars, the chrome buttons, the tag pill and the file drop veil around it.
+// chrome (EditorChrome), the tag pill, the bars, the notices and the file drop veil over
+// it, placed by EditorLayers, and kept in step with the core.
 class EditorPane : public QWidget {
   Q_OBJECT
  public:
-  struct Callbacks {
-    std::function<void()> onBack;       // back to the notes list
-    std::function<void()> onShowNotes;  // show the notes list column
-    std::function<void()> onShowTags;   // show the tags column
-    std::function<void()> onFocusNote;  // enter note focus
-  };
+  // Which of the shell's buttons (back, notes list, tags column, note focus) the layout offers.
+  using ShellButtons = EditorChrome::ShellButtons;
 
   // The engine's kick and finished runs drive autosave's sync and the reload. `hooks`
   // carry what other parts of the editor provide (media, drawing, sharing...); the pane
   // fills the sync kick, the window channel's focus hand-off and the URL launcher.
   EditorPane(CorvelClient* client, std::shared_ptr<LocalStore> store, SyncEngine* engine, WorkspaceController* workspace,
-             bool compact, Callbacks callbacks, Messenger* messenger, EditorCore::Hooks hooks = {},
-             QWidget* parent = nullptr);
+             bool compact, Messenger* messenger, EditorCore::Hooks hooks = {}, QWidget* parent = nullptr);
   ~EditorPane() override;
 
   EditorCore* core() const { return _core; }
   // Made once the window has painted its first frame.
   QWebEngineView* webView() const { return _view; }
-  // The column shell's values for its current layout.
-  void setShellLayout(bool compact, Callbacks callbacks);
+  // The column shell's values for its current layout; each button offered asks through its signal.
+  void setShellLayout(bool compact, ShellButtons buttons);
 
   // For tests: the layers shown.
   bool placeholderShown() const;
@@ -73,10 +69,10 @@ class EditorPane : public QWidget {
   QString messageText() const;
   // The notice of a save the store refused, while it waits to be stored; else empty.
   QString saveTroubleText() const;
-  // A plain message bar at the bottom of the pane for 4 s, while the pane is shown.
+  // A plain message bar at the bottom of the pane for 4 s, while the pane is shown, above
+  // the controls there.
   void snack(const QString& text);
-  // The Attach menu ("Photo Library", "Camera" when there is one, "Choose File"), under
-  // `anchor` when given; without a configured server the user is told instead.
+  // The Attach menu (EditorAttach), under `anchor` when given.
   void openAttachMenu(QWidget* anchor = nullptr);
   EditorMedia* media() const { return _media; }
   // For tests: a spinner stands in for the note actions button while uploads run.
@@ -113,6 +109,10 @@ class EditorPane : public QWidget {
  signals:
   // Files dropped on the pane; "selected" tells whether a note is open.
   void filesDropped(const QList<QUrl>& urls, bool selected);
+  void backRequested();       // back to the notes list (the back button, a swipe)
+  void showNotesRequested();  // show the notes list column
+  void showTagsRequested();   // show the tags column
+  void focusNoteRequested();  // enter note focus
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -124,23 +124,12 @@ class EditorPane : public QWidget {
 
  private:
   bool _selected() const;
-  // The app's own means for what the page asks to show: the tag editor, attachments,
-  // files, drawings, sharing.
-  void _answerPageRequests();
-  // The note actions button of a bar, with the upload spinner that takes its place.
-  void _addActionsButton(QHBoxLayout* row, QWidget* parent);
-  void _dropFilesOnEditor(const QMimeData& drop);
   void _startPage();
   // Shows a note's Markdown in the plain-text view, or (none) hides it.
   void _showPlain(const std::optional<QString>& markdown);
   void _rebuild();
   void _layoutLayers();
-  void _resyncPageFocus();
-  void _onAppFocusChanged(QWidget* old, QWidget* now);
-  bool _isWebWidget(const QWidget* widget) const;
-  QToolButton* _chromeButton(const QString& tooltip, const QString& glyph, std::function<void()> onPress, QWidget* parent);
   void _setDropHover(bool hovering);
-  void _addLayoutButtons(QHBoxLayout* row, QWidget* parent);
   void _syncFindBar();
   void _syncKeyboardToggle();
 
@@ -151,14 +140,16 @@ class EditorPane : public QWidget {
   QPointer<SyncEngine> _engine;
   ActionScreen* _messages = nullptr;
   bool _compact;
-  Callbacks _callbacks;
+  ShellButtons _buttons;
   EditorCore* _core = nullptr;
   EditorMedia* _media = nullptr;
+  EditorAttach* _attach = nullptr;
+  EditorRoutes* _routes = nullptr;
+  EditorFocus* _focus = nullptr;
   NoteCommands* _commands = nullptr;
   NoteActionsMenu* _actionsMenu = nullptr;
   ShareCommands* _share = nullptr;
   ShareExportMenu* _shareMenu = nullptr;
-  QList<BusySpinner*> _uploadSpinners;
 
   QWidget* _area = nullptr;
   QWebEngineView* _view = nullptr;
@@ -166,12 +157,7 @@ class EditorPane : public QWidget {
   PlainNoteView* _plain = nullptr;
   BusySpinner* _spinner = nullptr;
   SwitchVeil* _veil = nullptr;
-  QWidget* _stickyBar = nullptr;
-  QLabel* _stickyTitle = nullptr;
-  QGraphicsOpacityEffect* _stickyOpacity = nullptr;
-  QWidget* _chrome = nullptr;
-  QWidget* _topBar = nullptr;
-  QLabel* _topTitle = nullptr;
+  EditorChrome* _chrome = nullptr;
   TagPillFab* _tagPill = nullptr;
   TaskStrip* _taskStrip = nullptr;
   FileDropVeil* _dropVeil = nullptr;
@@ -183,13 +169,9 @@ class EditorPane : public QWidget {
   QTimer* _messageTimer = nullptr;
   // The left edge strip of the compact layout: a quick swipe to the right goes back.
   QWidget* _edgeStrip = nullptr;
-  QToolButton* _backButton = nullptr;
-  QWidget* _backSpacer = nullptr;
-  QList<std::pair<QToolButton*, std::function<void()> Callbacks::*>> _layoutButtons;
   QPoint _swipeStart;
   qint64 _swipeStartMs = 0;
   EditorKeyHold* _keyHold = nullptr;
   int _composeSerial = 0;
   bool _dropHovering = false;
-  bool _stickyShown = false;
 };

@@ -2,6 +2,7 @@
 
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
+#include <QJsonArray>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -10,6 +11,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "app/state/editor_core.h"
 #include "app/widgets/icon_painter.h"
 #include "app/widgets/icon_tool_button.h"
 #include "app/widgets/plain_label.h"
@@ -182,4 +184,27 @@ QPushButton* FindBar::textButton(const QString& text) const {
   for (QPushButton* b : findChildren<QPushButton*>())
     if (b->text() == text) return b;
   return nullptr;
+}
+
+FindBar* FindBar::overPage(EditorCore* core, QWidget* parent) {
+  QPointer<EditorCore> guarded(core);
+  auto answerTo = [guarded](const QString& function, const QJsonArray& args, FindBar::Answer done) {
+    if (guarded) guarded->searchEval(function, args, std::move(done));
+  };
+  FindBar::Callbacks callbacks;
+  callbacks.onQuery = [answerTo](const QString& query, FindBar::Answer done) {
+    answerTo(QStringLiteral("search"), {query, false}, std::move(done));
+  };
+  callbacks.onNext = [answerTo](FindBar::Answer done) { answerTo(QStringLiteral("searchNext"), {}, std::move(done)); };
+  callbacks.onPrev = [answerTo](FindBar::Answer done) { answerTo(QStringLiteral("searchPrev"), {}, std::move(done)); };
+  callbacks.onReplace = [answerTo](const QString& text, FindBar::Answer done) {
+    answerTo(QStringLiteral("searchReplace"), {text}, std::move(done));
+  };
+  callbacks.onReplaceAll = [answerTo](const QString& text, FindBar::Answer done) {
+    answerTo(QStringLiteral("searchReplaceAll"), {text}, std::move(done));
+  };
+  callbacks.onClose = [guarded] {
+    if (guarded) guarded->closeFind();
+  };
+  return new FindBar(std::move(callbacks), parent);
 }

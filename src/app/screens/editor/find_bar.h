@@ -4,6 +4,7 @@
 #include <QString>
 #include <functional>
 
+class EditorCore;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -26,6 +27,8 @@ class FindBar : public QFrame {
   };
 
   explicit FindBar(Callbacks callbacks, QWidget* parent = nullptr);
+  // A bar whose queries, steps and replacements go to the search of the core's page.
+  static FindBar* overPage(EditorCore* core, QWidget* parent);
 
   // The query field takes focus with its whole text selected.
   void focusQuery();

@@ -1,6 +1,7 @@
 #include "app/screens/editor/plain_note_view.h"
 
 #include <QLabel>
+#include <QLocale>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -110,3 +111,14 @@ void PlainNoteView::setTopInset(int pixels) {
 bool PlainNoteView::readOnly() const { return _edit->isReadOnly(); }
 
 QString PlainNoteView::why() const { return _why->text(); }
+
+QString PlainNoteView::whyPlain(const QString& markdown) {
+  const double megabytes = double(markdown.toUtf8().size()) / (1024 * 1024);
+  const QString size = megabytes >= 1 ? QStringLiteral("%1 MB").arg(megabytes, 0, 'f', 1)
+                                      : QStringLiteral("%1 KB").arg(qRound(megabytes * 1024));
+  const qsizetype breaks = markdown.count(QLatin1Char('\n'));
+  const QString lines = QLocale(QLocale::English).toString(breaks + (markdown.endsWith(QLatin1Char('\n')) ? 0 : 1));
+  return QStringLiteral("Shown as plain text: at %1 and %2 lines this note is too large for the rich editor to stay "
+                        "responsive. Its Markdown is kept exactly as written.")
+      .arg(size, lines);
+}

@@ -21,6 +21,8 @@ class PlainNoteView : public QWidget {
 
   // Shows `markdown` in place of what the view held, with `why` as its line.
   void load(const QString& markdown, const QString& why);
+  // The line over the view: why the note is not in the rich editor (its size and lines).
+  static QString whyPlain(const QString& markdown);
   // The note's text as the view holds it, also while it loads (the part not in the view
   // yet is added as it was given).
   QString text() const;

@@ -63,6 +63,21 @@ ShareLinksSheet::ShareLinksSheet(CorvelClient* client, QString noteId, std::func
   QLabel* title = sheetLabel(QStringLiteral("Share links"), 16, 700, ThemeColors::current().onSurface, this);
   title->setAlignment(Qt::AlignHCenter);
   _layout->addWidget(title);
+  // The sheet covers the pane's notices: its own show inside it, under the title.
+  const ThemeColors& theme = ThemeColors::current();
+  _notice = sheetLabel(QString(), 13, 600, theme.surface, this);
+  _notice->setObjectName(QStringLiteral("shareLinksNotice"));
+  _notice->setAlignment(Qt::AlignHCenter);
+  _notice->setStyleSheet(QStringLiteral("#shareLinksNotice { background: %1; color: %2; border-radius: 6px; padding: 8px 12px; }")
+                             .arg(sheetCss(theme.onSurface), sheetCss(theme.surface)));
+  _notice->hide();
+  _layout->addWidget(_notice);
+  _noticeTimer.setSingleShot(true);
+  _noticeTimer.setInterval(kNoticeMs);
+  connect(&_noticeTimer, &QTimer::timeout, this, [this] {
+    _notice->hide();
+    emit refreshed();
+  });
   _render();
   load();
 }
@@ -110,8 +125,15 @@ std::optional<ShareLinkInfo> ShareLinksSheet::linkFor(const QString& permission)
 }
 
 void ShareLinksSheet::_notify(const QString& text) {
+  _notice->setText(text);
+  _notice->show();
+  _noticeTimer.start();
+  emit refreshed();
+  // The pane's notice goes on once the sheet has closed.
   if (_notifyText) _notifyText(text);
 }
+
+QString ShareLinksSheet::noticeText() const { return _notice->isHidden() ? QString() : _notice->text(); }
 
 void ShareLinksSheet::_setBusy(bool on) {
   _busy = on;

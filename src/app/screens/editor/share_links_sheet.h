@@ -3,6 +3,7 @@
 #include <QFrame>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 #include <functional>
 #include <optional>
 
@@ -10,6 +11,7 @@
 
 class CorvelClient;
 class ModalLayer;
+class QLabel;
 class QVBoxLayout;
 
 // The bottom sheet that lists the note's read-only and edit links on the server and
@@ -29,6 +31,9 @@ class ShareLinksSheet : public QFrame {
   bool busy() const { return _busy; }
   const std::optional<ShareState>& loaded() const { return _loaded; }
   const std::optional<QString>& error() const { return _error; }
+  static constexpr int kNoticeMs = 4000;
+  // The notice the sheet shows, else empty.
+  QString noticeText() const;
   // The last link of the loaded list with that permission.
   std::optional<ShareLinkInfo> linkFor(const QString& permission) const;
 
@@ -58,6 +63,8 @@ class ShareLinksSheet : public QFrame {
   bool _busy = false;
   std::optional<QString> _error;
   QVBoxLayout* _layout = nullptr;
+  QLabel* _notice = nullptr;
+  QTimer _noticeTimer;
   QWidget* _body = nullptr;
   QPointer<ModalLayer> _layer;
 };

@@ -77,7 +77,11 @@ WideShell::WideShell(Messenger* messenger, CorvelClient* client, std::shared_ptr
   tags.onConfigChanged = _onConfigChanged;
   _tagPane = new TagPane(std::move(tags), _body);
   _listPane = new NoteListPane(client, _store, engine, workspace, {}, _body);
-  _editorPane = new EditorPane(client, _store, engine, workspace, false, {}, messenger, {}, _body);
+  _editorPane = new EditorPane(client, _store, engine, workspace, false, messenger, {}, _body);
+  connect(_editorPane, &EditorPane::backRequested, this, &WideShell::onExitFocusToNotes);
+  connect(_editorPane, &EditorPane::showNotesRequested, this, [this] { _workspace->setNotesColumnVisible(true); });
+  connect(_editorPane, &EditorPane::showTagsRequested, this, &WideShell::onShowTagsColumn);
+  connect(_editorPane, &EditorPane::focusNoteRequested, this, &WideShell::onEnterFocus);
   _mapPane = new NotesMapPane(_store, client, workspace, false, {}, _body);
   _graphPane = new NotesGraphPane(_store, client, workspace, false, {}, _body);
 
@@ -211,18 +215,11 @@ void WideShell::layoutPass() {
   _mapPane->setOptions(coverOptions);
   _graphPane->setOptions(coverOptions);
   const bool tripleOrSplit = _mode == ShellMode::triple || _mode == ShellMode::split;
-  _editorPane->setShellLayout(
-      _phoneStack || _mode == ShellMode::noteFocus,
-      {.onBack = _phoneStack || _mode == ShellMode::noteFocus || returnTo
-                     ? std::function<void()>([this] { onExitFocusToNotes(); })
-                     : std::function<void()>(),
-       .onShowNotes = _multi && _mode == ShellMode::noteFocus
-                          ? std::function<void()>([this] { _workspace->setNotesColumnVisible(true); })
-                          : std::function<void()>(),
-       .onShowTags = _multi && !tagsShown ? std::function<void()>([this] { onShowTagsColumn(); })
-                                          : std::function<void()>(),
-       .onFocusNote = _multi && tripleOrSplit ? std::function<void()>([this] { onEnterFocus(); })
-                                              : std::function<void()>()});
+  _editorPane->setShellLayout(_phoneStack || _mode == ShellMode::noteFocus,
+                              {.back = _phoneStack || _mode == ShellMode::noteFocus || returnTo,
+                               .showNotes = _multi && _mode == ShellMode::noteFocus,
+                               .showTags = _multi && !tagsShown,
+                               .focusNote = _multi && tripleOrSplit});
 
   // 5: the arrangement, the first case that applies.
   if (_phoneStack && (_workspace->graphView() || returnTo == CoverKind::graph))

@@ -1,0 +1,84 @@
+#include "app/screens/editor/editor_focus.h"
+
+#include <QApplication>
+#include <QCborMap>
+#include <chrono>
+
+#include "app/state/workspace_controller.h"
+#include "app/widgets/modal_layer.h"
+#include "platform/method_channel.h"
+
+EditorFocus::EditorFocus(QWidget* pane, WorkspaceController* workspace)
+    : QObject(pane), _pane(pane), _workspace(workspace) {
+  connect(qApp, &QApplication::focusChanged, this, &EditorFocus::_onAppFocusChanged);
+}
+
+void EditorFocus::fillHooks(EditorCore::Hooks& hooks, Messenger* messenger) {
+  QPointer<EditorFocus> self(this);
+  if (!hooks.focusEditorNative && messenger) {
+    // The runner gives the web view the window's keyboard focus; a failure changes nothing.
+    QPointer<Messenger> channelMessenger(messenger);
+    hooks.focusEditorNative = [channelMessenger, self] {
+      // A dialog over the window keeps the keyboard until it closes.
+      if (!self || !self->_pane || ModalLayer::topmost(self->_pane->window())) return;
+      self->_resyncPageFocus();
+      // The runner takes the call a turn later: it drops it if a click came meanwhile.
+      const qint64 askedAt = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                 std::chrono::steady_clock::now().time_since_epoch())
+                                 .count();
+      if (channelMessenger)
+        MethodChannel(channelMessenger, QStringLiteral("corvel/window"))
+            .invokeMethod(QStringLiteral("focusEditor"), QCborMap{{QStringLiteral("askedAt"), askedAt}});
+    };
+  }
+  if (!hooks.mayTakeKeyboard) {
+    hooks.mayTakeKeyboard = [self](bool clickedSince) {
+      if (!self || !self->_pane || ModalLayer::topmost(self->_pane->window())) return false;
+      // A click since the editor asked put the keyboard where the user wants it.
+      QWidget* focused = QApplication::focusWidget();
+      return !clickedSince || !focused || self->isWebWidget(focused);
+    };
+  }
+  if (!hooks.keyboardRefused) {
+    hooks.keyboardRefused = [self] {
+      if (!self || !self->_pane || !self->_workspace) return;
+      // Under a dialog the page keeps its caret for the keys typed once it closes;
+      // elsewhere the page lets go, so that the editor-focused flag tells the truth.
+      if (ModalLayer::topmost(self->_pane->window())) self->_workspace->setEditorFocused(false);
+      else self->_workspace->requestEditorBlur();
+    };
+  }
+}
+
+void EditorFocus::follow(EditorCore* core) {
+  connect(core, &EditorCore::dropAppFocusRequested, this, [this] {
+    if (!_pane || ModalLayer::topmost(_pane->window())) return;
+    QWidget* focused = QApplication::focusWidget();
+    if (focused && !isWebWidget(focused)) focused->clearFocus();
+  });
+}
+
+bool EditorFocus::isWebWidget(const QWidget* widget) const {
+  for (const QWidget* w = widget; w; w = w->parentWidget())
+    if (_view && w == _view) return true;
+  return false;
+}
+
+void EditorFocus::_resyncPageFocus() {
+  // The web view can hold the keyboard while its page never learnt that it came back (a
+  // quick out and in through a closing menu): the page's last report says it has none.
+  // Going out and in once more tells the page again.
+  QWidget* proxy = _view ? _view->focusProxy() : nullptr;
+  if (!proxy || !proxy->hasFocus() || !_workspace || _workspace->editorFocused()) return;
+  proxy->clearFocus();
+  proxy->setFocus(Qt::OtherFocusReason);
+}
+
+void EditorFocus::_onAppFocusChanged(QWidget*, QWidget* now) {
+  if (!now || isWebWidget(now) || !_workspace || !_workspace->editorFocused()) return;
+  // A menu or sheet over the window borrows the keyboard: the page keeps its caret where
+  // it was, so that the keys typed as soon as the layer closes land in the note.
+  for (QWidget* w = now; w; w = w->parentWidget())
+    if (qobject_cast<ModalLayer*>(w)) return _workspace->setEditorFocused(false);
+  _workspace->requestEditorBlur();
+}
