@@ -17,6 +17,7 @@
 #include "app/services/app_prefs.h"
 #include "app/state/app_appearance.h"
 #include "app/state/theme_editor_draft.h"
+#include "app/util/app_info.h"
 #include "support/api_test_env.h"
 #include "support/test_wait.h"
 
@@ -227,6 +228,16 @@ class TestThemeGallery : public QObject {
 
     // With neither version known, no version line.
     QCOMPARE(section->versionLine(), QString());
+
+    // The app's version with its build number in parentheses, when the build knows one.
+    AppInfo::setVersion(QStringLiteral("0.1.0"));
+    AppInfo::setBuild(QStringLiteral("652"));
+    ctx.loadVersion();
+    QTRY_COMPARE(section->versionLine(), QStringLiteral("v0.1.0 (652)"));
+    AppInfo::setBuild(QString());
+    ctx.loadVersion();
+    QTRY_COMPARE(section->versionLine(), QStringLiteral("v0.1.0"));
+    AppInfo::setVersion(QString());
   }
 };
 

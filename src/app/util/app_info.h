@@ -2,9 +2,9 @@
 
 #include <QString>
 
-// The product's name as the window and the wordmark show it, and the application's
-// version, which start-up stores once it has asked the platform (empty until then,
-// and when the platform cannot tell).
+// The product's name as the window and the wordmark show it, the application's version,
+// which start-up stores once it has asked the platform (empty until then, and when the
+// platform cannot tell), and the build number it was made with (empty when unknown).
 namespace AppInfo {
 inline constexpr const char* kProductName = "Corvel";
 // The short suffix the wordmark draws in the primary colour after the name.
@@ -14,4 +14,6 @@ inline constexpr const char* kBundleId = "com.worlanic.corvel";
 
 QString version();
 void setVersion(const QString& version);
+QString build();
+void setBuild(const QString& build);
 }  // namespace AppInfo

@@ -49,7 +49,10 @@ void SettingsContext::setLibraryBusy(bool busy) {
 
 void SettingsContext::loadVersion() {
   const QString version = AppInfo::version();
-  _appVersion = version.isEmpty() ? QString() : QStringLiteral("v") + version;
+  const QString build = AppInfo::build();
+  _appVersion = version.isEmpty()  ? QString()
+                : build.isEmpty() ? QStringLiteral("v") + version
+                                  : QStringLiteral("v%1 (%2)").arg(version, build);
   tell();
 }
 
