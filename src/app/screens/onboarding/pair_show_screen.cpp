@@ -27,17 +27,6 @@ namespace {
 const QString kCannotMint = QStringLiteral(
     "This device's token can't create a pairing code. Connect with a full-access token to share access.");
 
-QString idOf(const Json& entry) {
-  if (!entry.is_object() || !entry.contains("id") || entry["id"].is_null()) return {};
-  return json_fields::textForm(entry["id"]).trimmed();
-}
-
-bool usedAccordingTo(const Json& entry) {
-  if (!entry.contains("last_used_at")) return false;
-  const Json& at = entry["last_used_at"];
-  return !(at.is_null() || (at.is_string() && at.get<std::string>().empty()));
-}
-
 // Revokes the minted token unless the server lists it as used. Runs on the client, so it
 // finishes after the page went; failures leave the token to the settings' token list.
 void revokeIfUnused(CorvelClient* client, const QString& knownId, const QSet<QString>& idsBefore, bool knowIdsBefore) {
@@ -45,18 +34,15 @@ void revokeIfUnused(CorvelClient* client, const QString& knownId, const QSet<QSt
   QPointer<CorvelClient> c(client);
   client->listTokens()
       .then(client,
-            [c, knownId, idsBefore](const JsonList& tokens) {
-              for (const Json& entry : tokens) {
-                const QString id = idOf(entry);
+            [c, knownId, idsBefore](const QList<Token>& tokens) {
+              for (const Token& entry : tokens) {
+                const QString id = entry.id.trimmed();
                 if (id.isEmpty()) continue;
-                const bool mine =
-                    knownId.isEmpty()
-                        ? !idsBefore.contains(id) &&
-                              json_fields::textForm(entry.value("label", Json())) ==
-                                  QLatin1String(PairShowScreen::kTokenLabel)
-                        : id == knownId;
+                const bool mine = knownId.isEmpty() ? !idsBefore.contains(id) &&
+                                                          entry.label == QLatin1String(PairShowScreen::kTokenLabel)
+                                                    : id == knownId;
                 if (!mine) continue;
-                if (!usedAccordingTo(entry) && c) c->revokeToken(id).onFailed(c, [] {});
+                if (!entry.used && c) c->revokeToken(id).onFailed(c, [] {});
                 return;
               }
             })
@@ -99,8 +85,8 @@ void PairShowScreen::mint() {
     if (!self) return;
     client->createToken(QString::fromLatin1(kTokenLabel), QStringLiteral("write"))
         .then(client,
-              [self, client, before](const Json& answer) {
-                const QString id = idOf(answer);
+              [self, client, before](const NewToken& answer) {
+                const QString id = answer.id.trimmed();
                 if (!self) {
                   // The page went while the token was made: nobody can have used it.
                   revokeIfUnused(client, id, before->value_or(QSet<QString>()), before->has_value());
@@ -110,11 +96,11 @@ void PairShowScreen::mint() {
                 self->_tokenId = id;
                 self->_knowIdsBefore = before->has_value();
                 self->_idsBefore = before->value_or(QSet<QString>());
-                if (answer.contains("token") && !answer["token"].is_null() && !answer["token"].is_string()) {
+                if (answer.tokenNotText) {
                   self->showError(kCannotMint);
                   return;
                 }
-                const QString token = json_fields::optText(answer, "token").value_or(QString()).trimmed();
+                const QString token = answer.token.trimmed();
                 if (token.isEmpty()) {
                   self->showError(QStringLiteral("The daemon did not return a token."));
                   return;
@@ -135,10 +121,10 @@ void PairShowScreen::mint() {
   };
   client->listTokens()
       .then(client,
-            [before, create](const JsonList& tokens) {
+            [before, create](const QList<Token>& tokens) {
               QSet<QString> ids;
-              for (const Json& entry : tokens)
-                if (const QString id = idOf(entry); !id.isEmpty()) ids.insert(id);
+              for (const Token& entry : tokens)
+                if (const QString id = entry.id.trimmed(); !id.isEmpty()) ids.insert(id);
               *before = ids;
               create();
             })
