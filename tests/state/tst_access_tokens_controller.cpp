@@ -91,16 +91,13 @@ class TestAccessTokensController : public QObject {
   }
 
   void anUnconfiguredClientAsksNothing() {
-    QTemporaryDir dir;
-    KeyValueStore prefs{dir.filePath(QStringLiteral("corvel.conf"))};
-    MemorySecretStore secrets;
-    CorvelClient client{&prefs, &secrets};
-    AccessTokensController bare(&client);
+    UnconfiguredClientEnv bare;
+    AccessTokensController tokensOf(&bare.client);
     bool done = false;
-    bare.load([&done] { done = true; });
+    tokensOf.load([&done] { done = true; });
     QVERIFY(done);
-    QVERIFY(!bare.loading());
-    QCOMPARE(bare.serial(), quint64(0));
+    QVERIFY(!tokensOf.loading());
+    QCOMPARE(tokensOf.serial(), quint64(0));
   }
 
   void aRevokeReadsTheListAgainOrSaysItFailed() {

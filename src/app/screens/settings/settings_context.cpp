@@ -17,6 +17,8 @@ SettingsContext::SettingsContext(CorvelClient* client, SyncEngine* engine, std::
   if (client) connect(client, &CorvelClient::configSaved, this, &SettingsContext::connectionSaved);
 }
 
+bool SettingsContext::configured() const { return _client && _client->isConfigured(); }
+
 QString SettingsContext::baseUrl() const { return _client ? _client->baseUrl() : QString(); }
 
 SettingsContext::~SettingsContext() = default;
