@@ -50,7 +50,7 @@ class SettingsTokenList : public QWidget {
 
   SettingsContext* _ctx;
   Kind _kind;
-  quint64 _shownSerial = 0;  // of the context's token list now in the model
+  quint64 _shownSerial = 0;  // of the controller's list now in the model
   QWidget* _loading = nullptr;
   QListView* _view = nullptr;
   TokenListModel* _model = nullptr;
