@@ -16,12 +16,7 @@ class TestSiteAddressController : public QObject {
   std::unique_ptr<SiteAddressController> site;
   QStringList notices;
 
-  QList<Request> to(const QByteArray& method, const QString& path) const {
-    QList<Request> out;
-    for (const Request& r : env->server.requestsTo(path))
-      if (r.method == method) out << r;
-    return out;
-  }
+  QList<Request> to(const QByteArray& method, const QString& path) const { return env->server.requestsTo(method, path); }
   // A controller with both loads done (or failed).
   void startSite() {
     site = std::make_unique<SiteAddressController>(&env->client);

@@ -56,6 +56,14 @@ struct ApiTestEnv {
   }
 };
 
+// A client on throwaway stores with no server saved.
+struct UnconfiguredClientEnv {
+  QTemporaryDir dir;
+  KeyValueStore prefs{dir.filePath(QStringLiteral("corvel.conf"))};
+  MemorySecretStore secrets;
+  CorvelClient client{&prefs, &secrets};
+};
+
 // The failure of type E of a future, or none when it succeeded or failed otherwise.
 template <typename E, typename T>
 std::optional<E> failure(QFuture<T> f) {

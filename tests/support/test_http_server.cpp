@@ -111,6 +111,13 @@ QList<TestHttpServer::Request> TestHttpServer::requestsTo(const QString& path) c
   return out;
 }
 
+QList<TestHttpServer::Request> TestHttpServer::requestsTo(const QByteArray& method, const QString& path) const {
+  QList<Request> out;
+  for (const Request& r : _log)
+    if (r.method == method && r.path == path) out << r;
+  return out;
+}
+
 int TestHttpServer::openStreams() const {
   int n = 0;
   for (const auto& s : _streams)

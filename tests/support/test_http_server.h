@@ -69,6 +69,7 @@ class TestHttpServer : public QObject {
 
   QList<Request> requests() const { return _log; }
   QList<Request> requestsTo(const QString& path) const;
+  QList<Request> requestsTo(const QByteArray& method, const QString& path) const;
   void clearRequests() { _log.clear(); }
 
   int openStreams() const;

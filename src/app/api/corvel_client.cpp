@@ -566,11 +566,61 @@ QFuture<void> CorvelClient::setSharingEnabled(bool enabled) {
 
 // --- Device tokens and agents -------------------------------------------------------
 
-QFuture<JsonList> CorvelClient::listTokens() { return sendList("GET", QStringLiteral("/api/tokens")); }
+namespace {
+// A member as the token records read it: a text as it is, a number in its JSON form,
+// anything else "".
+QString scalarText(const Json& record, const char* key) {
+  const auto it = record.find(key);
+  if (it == record.end() || !(it->is_string() || it->is_number())) return QString();
+  return json_fields::textForm(*it);
+}
 
-QFuture<Json> CorvelClient::createToken(const QString& label, const QString& scope) {
+// The records of a list answer; entries that are no object are left out.
+template <typename T>
+QList<T> recordsOf(const Json& answer, T (*decode)(const Json&)) {
+  QList<T> out;
+  if (!answer.is_array()) return out;
+  out.reserve(qsizetype(answer.size()));
+  for (const Json& entry : answer)
+    if (entry.is_object()) out << decode(entry);
+  return out;
+}
+
+Token tokenOf(const Json& r) {
+  const auto used = r.find("last_used_at");
+  return Token{scalarText(r, "id"),
+               ApiJson::stringMember(r, "label"),
+               ApiJson::stringMember(r, "scope"),
+               scalarText(r, "kind"),
+               ApiJson::stringMember(r, "last_used_at"),
+               used != r.end() && !used->is_null() && !(used->is_string() && used->get_ref<const std::string&>().empty()),
+               r.contains("current") && r["current"].is_boolean() && r["current"].get<bool>()};
+}
+
+AgentLink agentLinkOf(const Json& r) {
+  const auto claimed = r.find("claimed_at");
+  return AgentLink{scalarText(r, "id"), scalarText(r, "url"), scalarText(r, "expires_at"),
+                   claimed != r.end() && !claimed->is_null()};
+}
+
+PendingAgent pendingAgentOf(const Json& r) {
+  return PendingAgent{scalarText(r, "id"), ApiJson::stringMember(r, "client_name"), ApiJson::stringMember(r, "code")};
+}
+}  // namespace
+
+QFuture<QList<Token>> CorvelClient::listTokens() {
+  return sendDecodedAside("GET", QStringLiteral("/api/tokens"), std::nullopt, std::nullopt, keep)
+      .then([](QFuture<Json> f) { return recordsOf(Futures::value(f), tokenOf); });
+}
+
+QFuture<NewToken> CorvelClient::createToken(const QString& label, const QString& scope) {
   const Json b = obj({{"label", utf8(label)}, {"scope", utf8(scope)}});
-  return sendObject("POST", QStringLiteral("/api/tokens"), b);
+  return sendObject("POST", QStringLiteral("/api/tokens"), b).then([](QFuture<Json> f) {
+    const Json& r = Futures::value(f);
+    const bool notText = r.contains("token") && !r["token"].is_null() && !r["token"].is_string();
+    return NewToken{r.contains("id") && !r["id"].is_null() ? json_fields::textForm(r["id"]) : QString(),
+                    ApiJson::stringMember(r, "token"), notText, ApiJson::stringMember(r, "mcp_url")};
+  });
 }
 
 QFuture<void> CorvelClient::revokeToken(const QString& tokenId) {
@@ -591,11 +641,16 @@ QFuture<void> CorvelClient::revokeSelfAt(const QString& host, const QString& tok
   });
 }
 
-QFuture<JsonList> CorvelClient::listConnectCodes() { return sendList("GET", QStringLiteral("/api/connect/codes")); }
+QFuture<QList<AgentLink>> CorvelClient::listConnectCodes() {
+  return sendDecodedAside("GET", QStringLiteral("/api/connect/codes"), std::nullopt, std::nullopt, keep)
+      .then([](QFuture<Json> f) { return recordsOf(Futures::value(f), agentLinkOf); });
+}
 
-QFuture<Json> CorvelClient::createConnectCode() {
+QFuture<AgentLink> CorvelClient::createConnectCode() {
   const Json b = obj({{"label", "agent link"}, {"scope", "write"}});
-  return sendObject("POST", QStringLiteral("/api/connect/codes"), b);
+  return sendObject("POST", QStringLiteral("/api/connect/codes"), b).then([](QFuture<Json> f) {
+    return agentLinkOf(Futures::value(f));
+  });
 }
 
 QFuture<void> CorvelClient::revokeConnectCode(const QString& code) {
@@ -603,7 +658,10 @@ QFuture<void> CorvelClient::revokeConnectCode(const QString& code) {
       [&]() { return sendNone("DELETE", QStringLiteral("/api/connect/codes/") + seg(code)); });
 }
 
-QFuture<JsonList> CorvelClient::listPendingAgents() { return sendList("GET", QStringLiteral("/oauth/pending")); }
+QFuture<QList<PendingAgent>> CorvelClient::listPendingAgents() {
+  return sendDecodedAside("GET", QStringLiteral("/oauth/pending"), std::nullopt, std::nullopt, keep)
+      .then([](QFuture<Json> f) { return recordsOf(Futures::value(f), pendingAgentOf); });
+}
 
 QFuture<void> CorvelClient::approveAgent(const QString& id) {
   return Futures::guard<void>(

@@ -15,9 +15,13 @@
 #include "app/api/share_link_info.h"
 #include "app/api/share_state.h"
 #include "app/api/url_encoding.h"
+#include "app/models/agent_link.h"
 #include "app/models/asset.h"
 #include "app/models/domain.h"
+#include "app/models/new_token.h"
 #include "app/models/note.h"
+#include "app/models/pending_agent.h"
+#include "app/models/token.h"
 #include "app/models/vhost.h"
 #include "app/models/vhost_check.h"
 
@@ -164,17 +168,19 @@ class CorvelClient : public QObject {
   QFuture<void> setSharingEnabled(bool enabled);
 
   // --- Device tokens and agents -----------------------------------------------------
-  QFuture<JsonList> listTokens();
-  QFuture<Json> createToken(const QString& label, const QString& scope);
+  // The entries that are records, decoded off the GUI thread: a server may list a
+  // hundred thousand.
+  QFuture<QList<Token>> listTokens();
+  QFuture<NewToken> createToken(const QString& label, const QString& scope);
   QFuture<void> revokeToken(const QString& tokenId);
   // Gives up a removed library's token on its own host: the given token, not the stored
   // one. Never fails; bounded by Timeouts::boundedMs.
   static QFuture<void> revokeSelfAt(const QString& host, const QString& token,
                                     int timeoutMs = kBoundedTimeoutMs);
-  QFuture<JsonList> listConnectCodes();
-  QFuture<Json> createConnectCode();
+  QFuture<QList<AgentLink>> listConnectCodes();
+  QFuture<AgentLink> createConnectCode();
   QFuture<void> revokeConnectCode(const QString& code);
-  QFuture<JsonList> listPendingAgents();
+  QFuture<QList<PendingAgent>> listPendingAgents();
   QFuture<void> approveAgent(const QString& id);
   QFuture<void> denyAgent(const QString& id);
 

@@ -4,16 +4,12 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPixmap>
-#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <memory>
 
-#include "app/api/corvel_client.h"
 #include "app/screens/onboarding/onboarding_layout.h"
 #include "app/screens/onboarding/onboarding_parts.h"
-#include "app/util/app_links.h"
-#include "app/util/qr_code.h"
+#include "app/state/pairing_code_controller.h"
 #include "app/widgets/busy_spinner.h"
 #include "app/widgets/plain_label.h"
 #include "app/widgets/settings_page.h"
@@ -22,50 +18,8 @@
 
 using namespace OnboardingParts;
 
-namespace {
-
-const QString kCannotMint = QStringLiteral(
-    "This device's token can't create a pairing code. Connect with a full-access token to share access.");
-
-QString idOf(const Json& entry) {
-  if (!entry.is_object() || !entry.contains("id") || entry["id"].is_null()) return {};
-  return json_fields::textForm(entry["id"]).trimmed();
-}
-
-bool usedAccordingTo(const Json& entry) {
-  if (!entry.contains("last_used_at")) return false;
-  const Json& at = entry["last_used_at"];
-  return !(at.is_null() || (at.is_string() && at.get<std::string>().empty()));
-}
-
-// Revokes the minted token unless the server lists it as used. Runs on the client, so it
-// finishes after the page went; failures leave the token to the settings' token list.
-void revokeIfUnused(CorvelClient* client, const QString& knownId, const QSet<QString>& idsBefore, bool knowIdsBefore) {
-  if (!client || (knownId.isEmpty() && !knowIdsBefore)) return;
-  QPointer<CorvelClient> c(client);
-  client->listTokens()
-      .then(client,
-            [c, knownId, idsBefore](const JsonList& tokens) {
-              for (const Json& entry : tokens) {
-                const QString id = idOf(entry);
-                if (id.isEmpty()) continue;
-                const bool mine =
-                    knownId.isEmpty()
-                        ? !idsBefore.contains(id) &&
-                              json_fields::textForm(entry.value("label", Json())) ==
-                                  QLatin1String(PairShowScreen::kTokenLabel)
-                        : id == knownId;
-                if (!mine) continue;
-                if (!usedAccordingTo(entry) && c) c->revokeToken(id).onFailed(c, [] {});
-                return;
-              }
-            })
-      .onFailed(client, [] {});
-}
-
-}  // namespace
-
-PairShowScreen::PairShowScreen(CorvelClient* client, QWidget* parent) : QWidget(parent), _client(client) {
+PairShowScreen::PairShowScreen(CorvelClient* client, QWidget* parent)
+    : QWidget(parent), _pairing(new PairingCodeController(client, this)) {
   setObjectName(QStringLiteral("pairShowScreen"));
   SettingsPage* page = pageChrome(this, QStringLiteral("Link a device"));
   auto* holder = new QWidget;
@@ -77,73 +31,12 @@ PairShowScreen::PairShowScreen(CorvelClient* client, QWidget* parent) : QWidget(
   spinner->setObjectName(QStringLiteral("pairShowSpinner"));
   spinner->setColor(ThemeColors::current().primary);
   _body->addWidget(spinner, 0, Qt::AlignHCenter);
-  mint();
+  connect(_pairing, &PairingCodeController::ready, this, &PairShowScreen::showCode);
+  connect(_pairing, &PairingCodeController::failed, this, &PairShowScreen::showError);
+  _pairing->mint();
 }
 
-PairShowScreen::~PairShowScreen() {
-  if (_minted && !_copied) revokeIfUnused(_client, _tokenId, _idsBefore, _knowIdsBefore);
-}
-
-void PairShowScreen::mint() {
-  _baseUrl = _client ? _client->baseUrl() : QString();
-  if (_baseUrl.isEmpty()) {
-    showError(QStringLiteral("Connect this device to your daemon first."));
-    return;
-  }
-  // The ids there before, to tell the new token apart when the answer names no id.
-  auto before = std::make_shared<std::optional<QSet<QString>>>();
-  QPointer<PairShowScreen> self(this);
-  CorvelClient* client = _client;
-  auto create = [self, client, before] {
-    // The page went before a token was asked for: none is made.
-    if (!self) return;
-    client->createToken(QString::fromLatin1(kTokenLabel), QStringLiteral("write"))
-        .then(client,
-              [self, client, before](const Json& answer) {
-                const QString id = idOf(answer);
-                if (!self) {
-                  // The page went while the token was made: nobody can have used it.
-                  revokeIfUnused(client, id, before->value_or(QSet<QString>()), before->has_value());
-                  return;
-                }
-                self->_minted = true;
-                self->_tokenId = id;
-                self->_knowIdsBefore = before->has_value();
-                self->_idsBefore = before->value_or(QSet<QString>());
-                if (answer.contains("token") && !answer["token"].is_null() && !answer["token"].is_string()) {
-                  self->showError(kCannotMint);
-                  return;
-                }
-                const QString token = json_fields::optText(answer, "token").value_or(QString()).trimmed();
-                if (token.isEmpty()) {
-                  self->showError(QStringLiteral("The daemon did not return a token."));
-                  return;
-                }
-                self->_link = buildPairLink(self->_baseUrl, token);
-                const std::optional<QByteArray> png = encodeQrPng(self->_link);
-                if (!png) {
-                  self->_link.clear();
-                  self->showError(QStringLiteral("Could not render the QR code."));
-                  return;
-                }
-                self->_png = *png;
-                self->showCode();
-              })
-        .onFailed(client, [self](const std::exception&) {
-          if (self) self->showError(kCannotMint);
-        });
-  };
-  client->listTokens()
-      .then(client,
-            [before, create](const JsonList& tokens) {
-              QSet<QString> ids;
-              for (const Json& entry : tokens)
-                if (const QString id = idOf(entry); !id.isEmpty()) ids.insert(id);
-              *before = ids;
-              create();
-            })
-      .onFailed(client, [create](const std::exception&) { create(); });
-}
+PairShowScreen::~PairShowScreen() = default;
 
 void PairShowScreen::showError(const QString& message) {
   QWidget* holder = _body->parentWidget();
@@ -154,7 +47,8 @@ void PairShowScreen::showError(const QString& message) {
   _body->addWidget(error);
 }
 
-void PairShowScreen::showCode() {
+void PairShowScreen::showCode(const PairingCode& pairing) {
+  _link = pairing.link;
   QWidget* holder = _body->parentWidget();
   qDeleteAll(holder->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
   // White in every theme: a scanner needs the contrast.
@@ -162,7 +56,7 @@ void PairShowScreen::showCode() {
   panel->setObjectName(QStringLiteral("pairQrCode"));
   panel->setAccessibleName(QStringLiteral("Pairing code"));
   QPixmap code;
-  code.loadFromData(_png, "PNG");
+  code.loadFromData(pairing.png, "PNG");
   code.setDevicePixelRatio(code.width() / double(OnboardingLayout::kQrSide));
   panel->setPixmap(code);
   panel->setFixedSize(OnboardingLayout::kQrSide + 2 * OnboardingLayout::kQrMargin,
@@ -182,7 +76,7 @@ void PairShowScreen::showCode() {
   centred(QStringLiteral("On your other device, choose “Pair this device” on its welcome screen, or "
                          "“Pair with a link” in its Settings, then scan this code or paste the pairing link."),
           14, Tone::normal, 8);
-  centred(_baseUrl, 12.5, Tone::muted, 12)->setObjectName(QStringLiteral("pairBaseUrl"));
+  centred(pairing.baseUrl, 12.5, Tone::muted, 12)->setObjectName(QStringLiteral("pairBaseUrl"));
   QPushButton* copy = textButton(QStringLiteral("Copy pairing link"), holder, AppIcon::contentCopy);
   copy->setObjectName(QStringLiteral("copyPairingLink"));
   connect(copy, &QPushButton::clicked, this, &PairShowScreen::copyLink);
@@ -199,7 +93,7 @@ void PairShowScreen::showCode() {
 void PairShowScreen::copyLink() {
   if (_link.isEmpty()) return;
   // A copied link may be pasted long after this page went: its token stays.
-  _copied = true;
+  _pairing->keep();
   QGuiApplication::clipboard()->setText(_link);
   snack(this, QStringLiteral("Pairing link copied — paste it on the other device under \"Pair this device\" or "
                              "\"Pair with a link\""));

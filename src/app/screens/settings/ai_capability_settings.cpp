@@ -1,18 +1,8 @@
 #include "app/screens/settings/ai_capability_settings.h"
 
-#include "app/api/corvel_client.h"
+#include "app/state/ai_provider_controller.h"
 
 namespace {
-
-AiProviderPanel::Calls capabilityCalls(const QString& capability) {
-  AiProviderPanel::Calls calls;
-  calls.load = [capability](CorvelClient& client) { return client.getAISettings(capability); };
-  calls.save = [capability](CorvelClient& client, const Json& document) {
-    return client.setAISettings(capability, document);
-  };
-  calls.document = &AICapabilitySettings::document;
-  return calls;
-}
 
 AiProviderPanel::Texts capabilityTexts(const QString& description, const QString& enabledLabel,
                                        const QString& keyLabel, const QString& modelHint,
@@ -36,16 +26,8 @@ AICapabilitySettings::AICapabilitySettings(CorvelClient* client, const QString& 
                                            const QString& description, const QString& enabledLabel,
                                            const QString& keyLabel, const QString& modelHint,
                                            const QString& baseUrlHint, QWidget* parent)
-    : AiProviderPanel(client, capabilityTexts(description, enabledLabel, keyLabel, modelHint, baseUrlHint),
-                      capabilityCalls(capability), parent),
+    : AiProviderPanel(new AiProviderController(client, capability),
+                      capabilityTexts(description, enabledLabel, keyLabel, modelHint, baseUrlHint), parent),
       _capability(capability) {
   setObjectName(QStringLiteral("aiCapability_") + capability);
-}
-
-Json AICapabilitySettings::document(const QString& key, const QString& model, const QString& baseUrl) {
-  Json out = Json::object();
-  out["api_key"] = key.toStdString();
-  out["model"] = model.toStdString();
-  out["base_url"] = baseUrl.toStdString();
-  return out;
 }

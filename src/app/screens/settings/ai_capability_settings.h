@@ -17,10 +17,6 @@ class AICapabilitySettings : public AiProviderPanel {
 
   QString capability() const { return _capability; }
 
-  // The document a save sends: the three trimmed texts, all always present (an empty
-  // key leaves the stored one in place).
-  static Json document(const QString& key, const QString& model, const QString& baseUrl);
-
  private:
   QString _capability;
 };

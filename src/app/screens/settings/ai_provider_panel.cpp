@@ -8,10 +8,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/api/corvel_client.h"
 #include "app/screens/settings/settings_layout.h"
+#include "app/state/ai_provider_controller.h"
 #include "app/util/futures.h"
-#include "app/util/json_text.h"
 #include "app/widgets/busy_spinner.h"
 #include "app/widgets/follow_theme.h"
 #include "app/widgets/icon_painter.h"
@@ -21,18 +20,6 @@
 #include "app/widgets/ui_font.h"
 
 namespace {
-
-// "any value in its text form; missing counts as empty"
-QString documentText(const Json& document, const char* key) {
-  const auto it = document.find(key);
-  if (it == document.end()) return {};
-  return jsonText(*it).value_or(QString());
-}
-
-bool documentFlag(const Json& document, const char* key) {
-  const auto it = document.find(key);
-  return it != document.end() && it->is_boolean() && it->get<bool>();
-}
 
 // An icon drawn at paint time in a colour chosen by the panel.
 class PanelIcon : public QWidget {
@@ -84,8 +71,9 @@ void setPanelTextColor(QLabel* label, const QColor& color) {
 
 }  // namespace
 
-AiProviderPanel::AiProviderPanel(CorvelClient* client, Texts texts, Calls calls, QWidget* parent)
-    : QWidget(parent), _client(client), _texts(std::move(texts)), _calls(std::move(calls)) {
+AiProviderPanel::AiProviderPanel(AiProviderController* provider, Texts texts, QWidget* parent)
+    : QWidget(parent), _provider(provider), _texts(std::move(texts)) {
+  _provider->setParent(this);
   setObjectName(QStringLiteral("aiProviderPanel"));
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
@@ -208,23 +196,20 @@ void AiProviderPanel::load(std::function<void()> then) {
     self->render();
     if (then) then();
   };
-  if (!_client) return failed();
-  _calls.load(*_client).then(this, [self, then, failed](QFuture<Json> f) {
+  _provider->load().then(this, [self, then, failed](QFuture<AiProviderSettings> f) {
     if (!self) return;
-    Json document;
+    AiProviderSettings settings;
     try {
-      document = Futures::value(f);
+      settings = Futures::value(f);
     } catch (...) {
       return failed();
     }
-    self->_enabled = documentFlag(document, "enabled");
-    self->_managed = documentFlag(document, "managed");
-    self->_hasKey = !documentText(document, "api_key").isEmpty();
+    self->_enabled = settings.enabled;
+    self->_managed = settings.managed;
+    self->_hasKey = settings.hasKey;
     // An empty value keeps what the field holds (the default model, what was typed).
-    const QString model = documentText(document, "model");
-    if (!model.isEmpty()) self->_model->setText(model);
-    const QString baseUrl = documentText(document, "base_url");
-    if (!baseUrl.isEmpty()) self->_baseUrl->setText(baseUrl);
+    if (!settings.model.isEmpty()) self->_model->setText(settings.model);
+    if (!settings.baseUrl.isEmpty()) self->_baseUrl->setText(settings.baseUrl);
     self->_loading = false;
     self->render();
     if (then) then();
@@ -236,8 +221,6 @@ void AiProviderPanel::save() {
   _saving = true;
   _message.reset();
   render();
-  const Json document =
-      _calls.document(_key->text().trimmed(), _model->text().trimmed(), _baseUrl->text().trimmed());
   QPointer<AiProviderPanel> self(this);
   auto finished = [self](std::optional<QString> message) {
     if (!self) return;
@@ -245,9 +228,8 @@ void AiProviderPanel::save() {
     self->_saving = false;
     self->render();
   };
-  QFuture<void> sent = _client ? _calls.save(*_client, document)
-                               : Futures::failed<void>(std::make_exception_ptr(std::runtime_error("no server")));
-  sent.then(this, [self, finished](QFuture<void> f) {
+  _provider->save(_key->text().trimmed(), _model->text().trimmed(), _baseUrl->text().trimmed())
+      .then(this, [self, finished](QFuture<void> f) {
     try {
       Futures::value(f);
     } catch (...) {

@@ -1,15 +1,11 @@
 #pragma once
 
-#include <QFuture>
-#include <QPointer>
 #include <QString>
 #include <QWidget>
 #include <functional>
 #include <optional>
 
-#include "app/api/api_json.h"
-
-class CorvelClient;
+class AiProviderController;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -38,15 +34,8 @@ class AiProviderPanel : public QWidget {
     QString savedMessage;
     QString initialModel;
   };
-  // How the panel reads and writes its document on the server.
-  struct Calls {
-    std::function<QFuture<Json>(CorvelClient&)> load;
-    std::function<QFuture<void>(CorvelClient&, const Json&)> save;
-    // The document to store, from the trimmed key, model and base address.
-    std::function<Json(const QString& key, const QString& model, const QString& baseUrl)> document;
-  };
-
-  AiProviderPanel(CorvelClient* client, Texts texts, Calls calls, QWidget* parent = nullptr);
+  // The panel takes `provider` as its child.
+  AiProviderPanel(AiProviderController* provider, Texts texts, QWidget* parent = nullptr);
 
   bool loading() const { return _loading; }
   bool saving() const { return _saving; }
@@ -66,9 +55,8 @@ class AiProviderPanel : public QWidget {
   QWidget* buildForm();
   QWidget* buildManagedBox();
 
-  QPointer<CorvelClient> _client;
+  AiProviderController* _provider;
   Texts _texts;
-  Calls _calls;
   bool _loading = true;
   bool _saving = false;
   bool _enabled = false;

@@ -13,10 +13,6 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include "app/api/api_exception.h"
-#include "app/api/corvel_client.h"
-#include "app/api/unauthorized.h"
-#include "app/screens/settings/settings_token_list.h"
 #include "app/state/notice.h"
 #include "app/util/agent_links.h"
 #include "app/widgets/copy_field.h"
@@ -62,13 +58,6 @@ QLabel* agentMuted(const QString& text, double size, QWidget* parent) {
   return l;
 }
 
-QString recordId(const Json& record) { return SettingsTokenList::textOf(record, "id"); }
-
-bool codeClaimed(const Json& code) {
-  const auto it = code.find("claimed_at");
-  return it != code.end() && !it->is_null();
-}
-
 struct ChatAssistant {
   const char* name;
   const char* host;
@@ -83,10 +72,15 @@ constexpr ChatAssistant kChatAssistants[] = {
 }  // namespace
 
 ConnectAgentScreen::ConnectAgentScreen(CorvelClient* client, QWidget* parent)
-    : SettingsPage(QStringLiteral("Connect an agent"), parent), _client(client) {
+    : SettingsPage(QStringLiteral("Connect an agent"), parent), _agents(new AgentConnectionController(client, this)) {
   setObjectName(QStringLiteral("connectAgentScreen"));
   _poll.setInterval(kPollMs);
-  connect(&_poll, &QTimer::timeout, this, [this] { loadPending(); });
+  connect(&_poll, &QTimer::timeout, _agents, &AgentConnectionController::loadPending);
+  connect(_agents, &AgentConnectionController::changed, this, [this] { rebuild(); });
+  connect(_agents, &AgentConnectionController::notice, this, [this](const QString& text) { notice(text); });
+  connect(_agents, &AgentConnectionController::linkMinted, this, [](const AgentLink& link) {
+    if (!link.url.isEmpty()) QGuiApplication::clipboard()->setText(link.url);
+  });
   build();
 }
 
@@ -96,9 +90,9 @@ void ConnectAgentScreen::showEvent(QShowEvent* event) {
   SettingsPage::showEvent(event);
   if (!_started) {
     _started = true;
-    loadCodes();
+    _agents->loadCodes();
   }
-  loadPending();
+  _agents->loadPending();
   _poll.start();
 }
 
@@ -110,126 +104,6 @@ void ConnectAgentScreen::hideEvent(QHideEvent* event) {
 
 void ConnectAgentScreen::notice(const QString& text) {
   if (NoticeArea* area = NoticeArea::of(this)) area->showNotice(Notice::plain(text));
-}
-
-void ConnectAgentScreen::loadPending() {
-  if (!_client) return;
-  QPointer<ConnectAgentScreen> self(this);
-  _client->listPendingAgents()
-      .then(this,
-            [self](const JsonList& list) {
-              if (!self || list == self->_pending) return;
-              self->_pending = list;
-              self->rebuild();
-            })
-      .onFailed(this, [] {});
-}
-
-void ConnectAgentScreen::loadCodes() {
-  if (!_client) return;
-  QPointer<ConnectAgentScreen> self(this);
-  _client->listConnectCodes()
-      .then(this,
-            [self](const JsonList& list) {
-              if (!self) return;
-              self->_links.clear();
-              for (const Json& code : list)
-                if (!codeClaimed(code)) self->_links.push_back(code);
-              self->rebuild();
-            })
-      .onFailed(this, [] {});
-}
-
-void ConnectAgentScreen::mintLink() {
-  if (!_client || _minting) return;
-  _minting = true;
-  rebuild();
-  QPointer<ConnectAgentScreen> self(this);
-  CorvelClient* client = _client;
-  client->createConnectCode()
-      .then(client,
-            [self, client](const Json& answer) {
-              if (!self) {
-                // Minted for a page that has gone: nobody can hand the link on, so it goes.
-                const QString id = recordId(answer);
-                if (!id.isEmpty()) client->revokeConnectCode(id).onFailed([] {});
-                return;
-              }
-              self->_lastLink = answer;
-              const QString url = SettingsTokenList::textOf(answer, "url");
-              if (!url.isEmpty()) QGuiApplication::clipboard()->setText(url);
-              self->_minting = false;
-              self->rebuild();
-              self->loadCodes();
-              self->notice(QStringLiteral("One-time link copied. It expires in 1 hour."));
-            })
-      .onFailed(this,
-                [self](const Unauthorized&) {
-                  self->_minting = false;
-                  self->rebuild();
-                  self->notice(QStringLiteral("This device is not signed in. Settings → Hosting & Sync → Pair "
-                                              "another, then paste a pairing link."));
-                })
-      .onFailed(this,
-                [self](const ApiException& e) {
-                  self->_minting = false;
-                  self->rebuild();
-                  self->notice(e.status() == 403 ? QStringLiteral("This connection cannot create agent links. Pair "
-                                                                  "again with a full-access device.")
-                                                 : e.message());
-                })
-      .onFailed(this, [self] {
-        self->_minting = false;
-        self->rebuild();
-        self->notice(QStringLiteral("Could not create a link. Try pairing this device again."));
-      });
-}
-
-void ConnectAgentScreen::revokeLink(const QString& id) {
-  if (_client) _client->revokeConnectCode(id).onFailed([] {});
-  JsonList kept;
-  for (const Json& code : _links)
-    if (recordId(code) != id) kept.push_back(code);
-  _links = kept;
-  if (_lastLink && recordId(*_lastLink) == id) _lastLink.reset();
-  rebuild();
-}
-
-void ConnectAgentScreen::approve(const QString& id) {
-  if (!_client || _approving.contains(id)) return;
-  _approving.insert(id);
-  rebuild();
-  QPointer<ConnectAgentScreen> self(this);
-  auto done = [self, id](const QString& message) {
-    self->_approving.remove(id);
-    self->rebuild();
-    self->notice(message);
-  };
-  _client->approveAgent(id)
-      .then(this,
-            [self, id, done] {
-              JsonList kept;
-              for (const Json& p : self->_pending)
-                if (recordId(p) != id) kept.push_back(p);
-              self->_pending = kept;
-              done(QStringLiteral("Approved — the agent is connecting."));
-            })
-      .onFailed(this,
-                [done](const Unauthorized&) {
-                  done(QStringLiteral(
-                      "This device is not signed in. Pair again from Settings → Hosting & Sync → Pair another."));
-                })
-      .onFailed(this, [done](const ApiException& e) { done(e.message()); })
-      .onFailed(this, [done] { done(QStringLiteral("Could not approve. Try pairing this device again.")); });
-}
-
-void ConnectAgentScreen::deny(const QString& id) {
-  JsonList kept;
-  for (const Json& p : _pending)
-    if (recordId(p) != id) kept.push_back(p);
-  _pending = kept;
-  rebuild();
-  if (_client) _client->denyAgent(id).onFailed([] {});
 }
 
 void ConnectAgentScreen::launch(const QString& uri, const QString& message, const QString& copy) {
@@ -261,27 +135,26 @@ void ConnectAgentScreen::build() {
   col->setContentsMargins(0, 0, 0, 0);
   col->setSpacing(0);
   const ThemeColors& t = ThemeColors::current();
-  const QString base = _client ? _client->baseUrl() : QString();
+  const QString base = _agents->baseUrl();
   const QString mcp = AgentLinks::mcpEndpoint(base);
 
-  if (!_pending.empty()) {
+  if (!_agents->pending().empty()) {
     col->addWidget(sectionLabel(QStringLiteral("WAITING FOR YOUR APPROVAL"), body));
     col->addWidget(gap(8));
-    for (const Json& p : _pending) {
-      const QString id = recordId(p);
-      const bool busy = _approving.contains(id);
+    for (const PendingAgent& p : _agents->pending()) {
+      const QString id = p.id;
+      const bool busy = _agents->approving(id);
       auto* box = new AgentTileBox(true, body);
       box->setObjectName(QStringLiteral("pendingTile"));
       auto* v = new QVBoxLayout(box);
       v->setContentsMargins(14, 12, 12, 10);
-      QString name = ApiJson::stringMember(p, "client_name");
-      if (name.isEmpty()) name = QStringLiteral("An app");
+      const QString name = p.clientName.isEmpty() ? QStringLiteral("An app") : p.clientName;
       auto* title = plainLabel(name + QStringLiteral(" wants access"), box);
       title->setObjectName(QStringLiteral("pendingTitle"));
       title->setFont(uiFont(14, 700));
       title->setStyleSheet(QStringLiteral("color: %1;").arg(t.onSurface.name()));
       v->addWidget(title);
-      auto* code = agentMuted(QStringLiteral("Code ") + ApiJson::stringMember(p, "code"), 12.5, box);
+      auto* code = agentMuted(QStringLiteral("Code ") + p.code, 12.5, box);
       code->setObjectName(QStringLiteral("pendingCode"));
       v->addWidget(code);
       auto* row = new QHBoxLayout;
@@ -289,12 +162,12 @@ void ConnectAgentScreen::build() {
       auto* denyButton = button(QStringLiteral("Deny"), ButtonKind::text, std::nullopt, false, box);
       denyButton->setObjectName(QStringLiteral("denyButton"));
       denyButton->setEnabled(!busy);
-      connect(denyButton, &QPushButton::clicked, this, [this, id] { deny(id); });
+      connect(denyButton, &QPushButton::clicked, _agents, [this, id] { _agents->deny(id); });
       row->addWidget(denyButton);
       auto* approveButton = button(QStringLiteral("Approve"), ButtonKind::filled, std::nullopt, false, box);
       approveButton->setObjectName(QStringLiteral("approveButton"));
       approveButton->setMinimumWidth(96);
-      connect(approveButton, &QPushButton::clicked, this, [this, id] { approve(id); });
+      connect(approveButton, &QPushButton::clicked, _agents, [this, id] { _agents->approve(id); });
       row->addWidget(approveButton);
       v->addLayout(row);
       approveButton->setBusy(busy);
@@ -326,23 +199,24 @@ void ConnectAgentScreen::build() {
                                          "do not paste a long-lived token."),
                           body));
   col->addWidget(gap(10));
-  auto* mint = button(_minting ? QStringLiteral("Creating…") : QStringLiteral("Create one-time link"), ButtonKind::filled,
+  const bool minting = _agents->minting();
+  auto* mint = button(minting ? QStringLiteral("Creating…") : QStringLiteral("Create one-time link"), ButtonKind::filled,
                       AppIcon::link, false, body);
   mint->setObjectName(QStringLiteral("mintLinkButton"));
-  connect(mint, &QPushButton::clicked, this, [this] { mintLink(); });
+  connect(mint, &QPushButton::clicked, _agents, &AgentConnectionController::mintLink);
   col->addWidget(mint, 0, Qt::AlignLeft);
-  mint->setBusy(_minting);
+  mint->setBusy(minting);
   col->addWidget(gap(10));
-  if (_lastLink)
-    urlCard(QStringLiteral("ONE-TIME LINK (SHOWN ONCE)"), SettingsTokenList::textOf(*_lastLink, "url"),
+  if (const std::optional<AgentLink>& last = _agents->lastLink())
+    urlCard(QStringLiteral("ONE-TIME LINK (SHOWN ONCE)"), last->url,
             QStringLiteral("One-time link copied"), QStringLiteral("oneTimeLink"));
-  for (const Json& code : _links) {
-    const QString id = recordId(code);
+  for (const AgentLink& code : _agents->links()) {
+    const QString id = code.id;
     auto* row = new QWidget(body);
     row->setObjectName(QStringLiteral("linkRow"));
     auto* h = new QHBoxLayout(row);
     h->setContentsMargins(0, 0, 0, 0);
-    const QString expires = SettingsTokenList::textOf(code, "expires_at");
+    const QString& expires = code.expiresAt;
     auto* label = plainLabel(expires.isEmpty() ? QStringLiteral("Unused link") : QStringLiteral("Expires ") + expires, row);
     label->setObjectName(QStringLiteral("linkExpiry"));
     label->setFont(uiFont(13));
@@ -350,7 +224,7 @@ void ConnectAgentScreen::build() {
     h->addWidget(label, 1);
     auto* revoke = button(QStringLiteral("Revoke"), ButtonKind::text, std::nullopt, false, row);
     revoke->setObjectName(QStringLiteral("revokeLinkButton"));
-    connect(revoke, &QPushButton::clicked, this, [this, id] { revokeLink(id); });
+    connect(revoke, &QPushButton::clicked, _agents, [this, id] { _agents->revokeLink(id); });
     h->addWidget(revoke);
     col->addWidget(row);
   }

@@ -1,11 +1,8 @@
 #pragma once
 
-#include <QList>
-#include <QSet>
 #include <QTimer>
-#include <optional>
 
-#include "app/api/api_json.h"
+#include "app/state/agent_connection_controller.h"
 #include "app/widgets/settings_page.h"
 
 class CorvelClient;
@@ -27,21 +24,14 @@ class ConnectAgentScreen : public SettingsPage {
 
   void setPollIntervalMs(int ms) { _poll.setInterval(ms); }
   bool polling() const { return _poll.isActive(); }
-  const JsonList& pending() const { return _pending; }
-  const JsonList& links() const { return _links; }
-
-  void mintLink();
-  void revokeLink(const QString& id);
-  void approve(const QString& id);
-  void deny(const QString& id);
+  const QList<PendingAgent>& pending() const { return _agents->pending(); }
+  const QList<AgentLink>& links() const { return _agents->links(); }
 
  protected:
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
 
  private:
-  void loadPending();
-  void loadCodes();
   void launch(const QString& uri, const QString& message, const QString& copy = QString());
   void notice(const QString& text);
   // Builds the page again after the event under way (a button of the old one may be
@@ -49,12 +39,7 @@ class ConnectAgentScreen : public SettingsPage {
   void rebuild();
   void build();
 
-  CorvelClient* _client;
-  JsonList _pending;
-  JsonList _links;
-  std::optional<Json> _lastLink;
-  bool _minting = false;
-  QSet<QString> _approving;
+  AgentConnectionController* _agents;
   QTimer _poll;
   bool _started = false;
   bool _rebuildQueued = false;

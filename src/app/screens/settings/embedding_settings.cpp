@@ -1,16 +1,8 @@
 #include "app/screens/settings/embedding_settings.h"
 
-#include "app/api/corvel_client.h"
+#include "app/state/ai_provider_controller.h"
 
 namespace {
-
-AiProviderPanel::Calls embeddingCalls() {
-  AiProviderPanel::Calls calls;
-  calls.load = [](CorvelClient& client) { return client.getEmbeddingConfig(); };
-  calls.save = [](CorvelClient& client, const Json& document) { return client.setEmbeddingConfig(document); };
-  calls.document = &EmbeddingSettings::document;
-  return calls;
-}
 
 AiProviderPanel::Texts embeddingTexts() {
   AiProviderPanel::Texts t;
@@ -25,23 +17,13 @@ AiProviderPanel::Texts embeddingTexts() {
   t.modelHelper = QStringLiteral("Default: text-embedding-3-small (512-dim)");
   t.baseUrlHint = AiProviderPanel::kOpenAiBaseUrl;
   t.savedMessage = QStringLiteral("Saved. Indexing your notes in the background.");
-  t.initialModel = EmbeddingSettings::kDefaultModel;
+  t.initialModel = AiProviderController::kEmbeddingModel;
   return t;
 }
 
 }  // namespace
 
 EmbeddingSettings::EmbeddingSettings(CorvelClient* client, QWidget* parent)
-    : AiProviderPanel(client, embeddingTexts(), embeddingCalls(), parent) {
+    : AiProviderPanel(new AiProviderController(client), embeddingTexts(), parent) {
   setObjectName(QStringLiteral("embeddingSettings"));
-}
-
-Json EmbeddingSettings::document(const QString& key, const QString& model, const QString& baseUrl) {
-  Json out = Json::object();
-  out["provider"] = "openai";
-  out["api_key"] = key.toStdString();
-  out["model"] = (model.isEmpty() ? kDefaultModel : model).toStdString();
-  out["base_url"] = baseUrl.toStdString();
-  out["dim"] = kDimensions;
-  return out;
 }

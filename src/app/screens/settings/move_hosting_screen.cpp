@@ -6,10 +6,10 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/api/corvel_client.h"
 #include "app/screens/settings/data_parts.h"
 #include "app/screens/settings/download_prepare_card.h"
 #include "app/screens/settings/restore_import_screen.h"
+#include "app/state/hosting_connection_controller.h"
 #include "app/widgets/follow_theme.h"
 #include "app/widgets/screen_routes.h"
 #include "app/widgets/settings_parts.h"
@@ -69,10 +69,11 @@ MoveHostingScreen::MoveHostingScreen(CorvelClient* client, bool toCloud, std::fu
                                      QWidget* parent)
     : SettingsPage(toCloud ? QStringLiteral("Move to Corvel Cloud") : QStringLiteral("Move to self-hosting"), parent),
       _client(client),
+      _hosting(new HostingConnectionController(client, nullptr, this)),
       _toCloud(toCloud),
       _onConfigChanged(std::move(onConfigChanged)),
-      _oldBaseUrl(client->baseUrl()),
-      _oldToken(client->token()) {
+      _oldBaseUrl(_hosting->baseUrl()),
+      _oldToken(_hosting->token()) {
   auto* body = new QWidget;
   auto* col = new QVBoxLayout(body);
   col->setContentsMargins(0, 0, 0, 0);
@@ -91,7 +92,7 @@ MoveHostingScreen::MoveHostingScreen(CorvelClient* client, bool toCloud, std::fu
   col->addSpacing(20);
 
   QWidget* download = nullptr;
-  if (client->isConfigured())
+  if (_hosting->configured())
     download = new DownloadPrepareCard(client, PrepareKind::backup, QStringLiteral("Download full backup (.zip)"),
                                        QStringLiteral("An exact snapshot of your whole library."), AppIcon::backup);
   col->addWidget(stepCard(1, QStringLiteral("Download a full backup"),
@@ -126,7 +127,7 @@ MoveHostingScreen::MoveHostingScreen(CorvelClient* client, bool toCloud, std::fu
   _restoreButton =
       DataParts::button(QStringLiteral("Restore my backup here"), DataParts::Look::filled, AppIcon::restore, restoreHolder);
   _restoreButton->setObjectName(QStringLiteral("restoreHereButton"));
-  _restoreButton->setEnabled(client->isConfigured());
+  _restoreButton->setEnabled(_hosting->configured());
   connect(_restoreButton, &QPushButton::clicked, this, &MoveHostingScreen::openRestore);
   rh->addWidget(_restoreButton, 0, Qt::AlignLeft);
   col->addWidget(stepCard(3, QStringLiteral("Restore your backup here"),
@@ -146,7 +147,8 @@ MoveHostingScreen::MoveHostingScreen(CorvelClient* client, bool toCloud, std::fu
   setBody(body);
 
   // Step 2 connects the device elsewhere: step 3 then works on the new home.
-  connect(client, &CorvelClient::configSaved, this, [this] { _restoreButton->setEnabled(_client->isConfigured()); });
+  connect(_hosting, &HostingConnectionController::connectionSaved, this,
+          [this] { _restoreButton->setEnabled(_hosting->configured()); });
 }
 
 void MoveHostingScreen::openNewHome() {
@@ -156,7 +158,7 @@ void MoveHostingScreen::openNewHome() {
 }
 
 RestoreImportScreen* MoveHostingScreen::openRestore() {
-  if (!_client->isConfigured()) return nullptr;
+  if (!_hosting->configured()) return nullptr;
   _fallbackNote->hide();
   auto* page = new RestoreImportScreen(_client, true);
   connect(page, &RestoreImportScreen::replaceFailed, this, &MoveHostingScreen::onRestoreFailed);
@@ -167,10 +169,11 @@ RestoreImportScreen* MoveHostingScreen::openRestore() {
 void MoveHostingScreen::onRestoreFailed() {
   // Only a device that this guide moved goes back; one that was already on the new home
   // when the guide opened stays where it is.
-  if (_oldBaseUrl.isEmpty() || _client->baseUrl() == _oldBaseUrl) return;
+  if (_oldBaseUrl.isEmpty() || _hosting->baseUrl() == _oldBaseUrl) return;
   QPointer<MoveHostingScreen> self(this);
   const std::function<void()> changed = _onConfigChanged;
-  _client->saveConfig(_oldBaseUrl, _oldToken).then(_client, [self, changed] {
+  // Told also when the guide has gone meanwhile: the device is back on its old home.
+  _hosting->write(_oldBaseUrl, _oldToken, false).then([self, changed] {
     if (changed) changed();
     if (!self) return;
     self->_fallbackNote->setText(QStringLiteral(

@@ -6,6 +6,7 @@
 #include "app/widgets/settings_page.h"
 
 class CorvelClient;
+class HostingConnectionController;
 class QLabel;
 class QPushButton;
 class RestoreImportScreen;
@@ -28,6 +29,7 @@ class MoveHostingScreen : public SettingsPage {
   void onRestoreFailed();
 
   CorvelClient* _client;
+  HostingConnectionController* _hosting;
   bool _toCloud;
   std::function<void()> _onConfigChanged;
   // The home this device was on when the guide opened.

@@ -7,10 +7,10 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/api/corvel_client.h"
 #include "app/screens/settings/connect_agent_screen.h"
 #include "app/screens/settings/settings_context.h"
 #include "app/screens/settings/settings_token_list.h"
+#include "app/state/access_tokens_controller.h"
 #include "app/widgets/copy_field.h"
 #include "app/widgets/dialog_card.h"
 #include "app/widgets/modal_layer.h"
@@ -36,8 +36,7 @@ SettingsAgentsSection::SettingsAgentsSection(SettingsContext* ctx, QWidget* pare
   auto* endpoint = new CopyField(QStringLiteral("MCP endpoint"), mcpUrl(), false, this);
   endpoint->setObjectName(QStringLiteral("mcpEndpoint"));
   column->addWidget(endpoint);
-  if (CorvelClient* client = ctx->client())
-    connect(client, &CorvelClient::configSaved, endpoint, [this, endpoint] { endpoint->setValue(mcpUrl()); });
+  connect(ctx, &SettingsContext::connectionSaved, endpoint, [this, endpoint] { endpoint->setValue(mcpUrl()); });
   column->addWidget(gap(18));
   auto* head = new QHBoxLayout;
   head->addWidget(sectionLabel(QStringLiteral("TOKENS"), this), 1, Qt::AlignVCenter);
@@ -51,7 +50,7 @@ SettingsAgentsSection::SettingsAgentsSection(SettingsContext* ctx, QWidget* pare
 }
 
 QString SettingsAgentsSection::mcpUrl() const {
-  return (_ctx->client() ? _ctx->client()->baseUrl() : QString()) + QStringLiteral("/mcp");
+  return _ctx->baseUrl() + QStringLiteral("/mcp");
 }
 
 void SettingsAgentsSection::createToken() {
@@ -94,32 +93,12 @@ void SettingsAgentsSection::createToken() {
 }
 
 void SettingsAgentsSection::create(const QString& label, const QString& scope) {
-  CorvelClient* client = _ctx->client();
-  if (!client) return;
-  QPointer<SettingsAgentsSection> self(this);
-  const QString base = client->baseUrl();
-  client->createToken(label, scope)
-      .then(client,
-            [self, base](const Json& answer) {
-              if (!self) {
-                // Nobody will see it: a key nobody holds must not stay valid.
-                const QString token = ApiJson::stringMember(answer, "token");
-                if (!token.isEmpty()) CorvelClient::revokeSelfAt(base, token);
-                return;
-              }
-              self->_ctx->loadTokens([self, answer] {
-                if (self) self->showAgentCreated(answer);
-              });
-            })
-      .onFailed(this, [self] {
-        if (self) self->_ctx->showSnack(QStringLiteral("Could not create the token."));
-      });
+  _ctx->tokens()->create(label, scope, this, [this](const NewToken& made) { showAgentCreated(made); });
 }
 
-void SettingsAgentsSection::showAgentCreated(const Json& answer) {
-  const QString token = ApiJson::stringMember(answer, "token");
-  QString endpoint = ApiJson::stringMember(answer, "mcp_url");
-  if (endpoint.isEmpty()) endpoint = mcpUrl();
+void SettingsAgentsSection::showAgentCreated(const NewToken& made) {
+  const QString& token = made.token;
+  const QString endpoint = made.mcpUrl.isEmpty() ? mcpUrl() : made.mcpUrl;
   auto* card = new DialogCard(QStringLiteral("Agent token created"));
   card->setObjectName(QStringLiteral("agentCreatedDialog"));
   card->setMinimumWidth(440);

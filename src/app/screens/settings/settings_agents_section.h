@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-#include "app/api/api_json.h"
+#include "app/models/new_token.h"
 
 class SettingsContext;
 
@@ -17,7 +17,7 @@ class SettingsAgentsSection : public QWidget {
   QString mcpUrl() const;
   // Asks for a label and a scope, then creates the token and shows it once.
   void createToken();
-  void showAgentCreated(const Json& answer);
+  void showAgentCreated(const NewToken& made);
 
  private:
   void create(const QString& label, const QString& scope);

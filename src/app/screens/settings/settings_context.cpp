@@ -3,6 +3,7 @@
 #include <QWidget>
 
 #include "app/api/corvel_client.h"
+#include "app/state/access_tokens_controller.h"
 #include "app/state/notice.h"
 #include "app/util/app_info.h"
 #include "app/widgets/notice_area.h"
@@ -11,7 +12,14 @@
 SettingsContext::SettingsContext(CorvelClient* client, SyncEngine* engine, std::function<void()> onConfigChanged,
                                  QWidget* screen)
     : QObject(screen), _client(client), _engine(engine), _onConfigChanged(std::move(onConfigChanged)),
-      _screen(screen) {}
+      _screen(screen), _tokens(new AccessTokensController(client, this)) {
+  connect(_tokens, &AccessTokensController::notice, this, &SettingsContext::showSnack);
+  if (client) connect(client, &CorvelClient::configSaved, this, &SettingsContext::connectionSaved);
+}
+
+bool SettingsContext::configured() const { return _client && _client->isConfigured(); }
+
+QString SettingsContext::baseUrl() const { return _client ? _client->baseUrl() : QString(); }
 
 SettingsContext::~SettingsContext() = default;
 
@@ -58,33 +66,7 @@ void SettingsContext::loadVersion() {
 
 void SettingsContext::loadTokens() { loadTokens({}); }
 
-void SettingsContext::loadTokens(std::function<void()> done) {
-  if (!_client || !_client->isConfigured()) {
-    if (done) done();
-    return;
-  }
-  _loadingTokens = true;
-  tell();
-  // Loads may overlap: the last answer wins, and whichever ends clears the ring.
-  _client->listTokens()
-      .then([](const JsonList& tokens) { return SettingsTokenList::digest(tokens); })  // still off the GUI thread
-      .then(this,
-            [this, done](const TokenDigest& tokens) {
-              _tokens = tokens;
-              ++_tokensSerial;
-              _loadingTokens = false;
-              tell();
-              if (done) done();
-            })
-      .onFailed(this, [this, done](const std::exception&) {
-        // A list that could not be read shows as empty, not as the last one.
-        _tokens = TokenDigest();
-        ++_tokensSerial;
-        _loadingTokens = false;
-        tell();
-        if (done) done();
-      });
-}
+void SettingsContext::loadTokens(std::function<void()> done) { _tokens->load(std::move(done)); }
 
 void SettingsContext::loadDaemonVersion() {
   if (!_client) return;

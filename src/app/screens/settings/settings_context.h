@@ -6,9 +6,8 @@
 #include <functional>
 #include <optional>
 
-#include "app/api/api_json.h"
-#include "app/screens/settings/settings_token_list.h"
 
+class AccessTokensController;
 class CorvelClient;
 class SyncEngine;
 class QWidget;
@@ -29,6 +28,10 @@ class SettingsContext : public QObject {
   ~SettingsContext() override;
 
   CorvelClient* client() const { return _client; }
+  // A server address and token are saved.
+  bool configured() const;
+  // The server's address as saved now ("" when none); connectionSaved() tells a new one.
+  QString baseUrl() const;
   // The engine of the library that was open when the screen opened; may be null.
   SyncEngine* engine() const { return _engine; }
   // The settings screen itself: the anchor for dialogs and notices.
@@ -49,11 +52,8 @@ class SettingsContext : public QObject {
   QString appVersion() const { return _appVersion; }
   // The server's version text, or "".
   QString daemonVersion() const { return _daemonVersion; }
-  // The server's access tokens as it listed them, read for showing (off the GUI thread: a
-  // server may list a hundred thousand); tokensSerial() changes with each new list.
-  const TokenDigest& tokens() const { return _tokens; }
-  quint64 tokensSerial() const { return _tokensSerial; }
-  bool loadingTokens() const { return _loadingTokens; }
+  // The server's access tokens, which the devices and agents sections show.
+  AccessTokensController* tokens() const { return _tokens; }
   // The inbox e-mail address: known exactly when non-empty.
   bool hasInbox() const { return _hasInbox; }
   QString inboxAddress() const { return _inboxAddress; }
@@ -79,6 +79,7 @@ class SettingsContext : public QObject {
 
  signals:
   void changed();
+  void connectionSaved();
 
  private:
   void tell();
@@ -90,9 +91,7 @@ class SettingsContext : public QObject {
 
   QString _appVersion;
   QString _daemonVersion;
-  TokenDigest _tokens;
-  quint64 _tokensSerial = 0;
-  bool _loadingTokens = false;
+  AccessTokensController* _tokens;
   bool _hasInbox = false;
   QString _inboxAddress;
   std::optional<bool> _managed;

@@ -3,7 +3,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/api/corvel_client.h"
 #include "app/screens/settings/settings_context.h"
 #include "app/screens/settings/settings_token_list.h"
 #include "app/widgets/screen_routes.h"
@@ -20,7 +19,7 @@ SettingsDevicesSection::SettingsDevicesSection(SettingsContext* ctx, QWidget* pa
                      "and scan it from the new device (\"Pair with my server\" on its welcome screen, or \"Scan to "
                      "pair\" in its Settings)."),
       this));
-  if (ctx->client() && ctx->client()->isConfigured()) {
+  if (ctx->configured()) {
     column->addWidget(gap(10));
     auto* show = button(QStringLiteral("Show pairing code"), ButtonKind::outlined, AppIcon::qrCode, true, this);
     show->setObjectName(QStringLiteral("showPairingCodeButton"));

@@ -7,16 +7,12 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/api/api_exception.h"
-#include "app/api/corvel_client.h"
-#include "app/api/sync_engine.h"
-#include "app/api/unauthorized.h"
 #include "app/screens/settings/settings_context.h"
 #include "app/screens/settings/settings_devices_section.h"
 #include "app/screens/settings/settings_layout.h"
 #include "app/screens/settings/settings_libraries_panel.h"
 #include "app/services/corvel_library.h"
-#include "app/services/libraries.h"
+#include "app/state/hosting_connection_controller.h"
 #include "app/state/hosting_mode_store.h"
 #include "app/util/app_links.h"
 #include "app/util/time_utils.h"
@@ -60,8 +56,8 @@ class HostingBox : public QWidget {
 // The sync status line: follows the engine's observables live.
 class SyncStatusCard : public HostingBox {
  public:
-  SyncStatusCard(SettingsContext* ctx, std::function<void()> syncNow, QWidget* parent)
-      : HostingBox(7, parent), _ctx(ctx) {
+  SyncStatusCard(HostingConnectionController* hosting, std::function<void()> syncNow, QWidget* parent)
+      : HostingBox(7, parent), _hosting(hosting) {
     _fill = true;
     setObjectName(QStringLiteral("syncStatusCard"));
     auto* row = new QHBoxLayout(this);
@@ -78,29 +74,24 @@ class SyncStatusCard : public HostingBox {
     _button->setObjectName(QStringLiteral("syncNowButton"));
     row->addWidget(_button);
     connect(_button, &QPushButton::clicked, this, [syncNow = std::move(syncNow)] { syncNow(); });
-    if (SyncEngine* e = ctx->engine()) {
-      connect(&e->syncing, &ObservableBase::changed, this, [this] { refresh(); });
-      connect(&e->lastSyncedAt, &ObservableBase::changed, this, [this] { refresh(); });
-    }
+    connect(hosting, &HostingConnectionController::syncChanged, this, [this] { refresh(); });
     // A connection saved or dropped (the last library removed) changes the line at once.
-    if (CorvelClient* client = ctx->client()) connect(client, &CorvelClient::configSaved, this, [this] { refresh(); });
+    connect(hosting, &HostingConnectionController::connectionSaved, this, [this] { refresh(); });
     // "5m ago" grows older while the page is open.
     startTimer(30000);
     followTheme(this, [this] { refresh(); });
   }
   void refresh() {
     const ThemeColors& t = ThemeColors::current();
-    CorvelClient* client = _ctx->client();
-    const bool configured = client && client->isConfigured();
-    SyncEngine* e = _ctx->engine();
+    const bool configured = _hosting->configured();
     _icon->setPixmap(iconPixmap(configured ? AppIcon::renew : AppIcon::devices, t.muted(), 18, devicePixelRatioF()));
     _status->setStyleSheet(QStringLiteral("color: %1;").arg(t.onSurface.name()));
     QString text;
-    const bool syncing = e && e->syncing.value();
+    const bool syncing = _hosting->syncing();
     if (!configured) text = QStringLiteral("Local only (no daemon)");
     else if (syncing) text = QStringLiteral("Syncing…");
     else {
-      const auto at = e ? parseInstant(e->lastSyncedAt.value()) : std::nullopt;
+      const auto at = parseInstant(_hosting->lastSyncedAt());
       text = at ? QStringLiteral("Synced ") + relativeDate(at->toLocalTime()) : QStringLiteral("Not synced yet");
     }
     _status->setText(text);
@@ -112,7 +103,7 @@ class SyncStatusCard : public HostingBox {
   void timerEvent(QTimerEvent*) override { refresh(); }
 
  private:
-  SettingsContext* _ctx;
+  HostingConnectionController* _hosting;
   QLabel* _icon = nullptr;
   QLabel* _status = nullptr;
   ThemedButton* _button = nullptr;
@@ -143,14 +134,16 @@ QString hostingBase(const QString& text) {
 
 }  // namespace
 
-SettingsHostingSection::SettingsHostingSection(SettingsContext* ctx, QWidget* parent) : QWidget(parent), _ctx(ctx) {
+SettingsHostingSection::SettingsHostingSection(SettingsContext* ctx, QWidget* parent)
+    : QWidget(parent), _ctx(ctx), _hosting(new HostingConnectionController(ctx->client(), ctx->engine(), this)) {
+  connect(_hosting, &HostingConnectionController::notice, ctx, &SettingsContext::showSnack);
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
   column->addWidget(bodyText(QStringLiteral(
       "Corvel works fully offline. Your notes and tasks live on this device. Pick where they sync and publish from below.")));
   column->addWidget(gap(16));
-  column->addWidget(new SyncStatusCard(ctx, [this] { syncNow(); }, this));
+  column->addWidget(new SyncStatusCard(_hosting, [this] { syncNow(); }, this));
   _rebuildGap = gap(4);
   column->addWidget(_rebuildGap);
   _rebuildRow = dataTile(AppIcon::renew, QStringLiteral("Rebuild from server"),
@@ -174,7 +167,7 @@ SettingsHostingSection::SettingsHostingSection(SettingsContext* ctx, QWidget* pa
   column->addWidget(_selfHosted);
 
   connect(ctx, &SettingsContext::changed, this, [this] { refresh(); });
-  if (CorvelClient* client = ctx->client()) connect(client, &CorvelClient::configSaved, this, [this] { refresh(); });
+  connect(_hosting, &HostingConnectionController::connectionSaved, this, [this] { refresh(); });
   connect(&HostingModeStore::instance(), &ObservableBase::changed, this, [this] { refresh(); });
   refresh();
 }
@@ -210,8 +203,7 @@ QWidget* SettingsHostingSection::buildOwnDaemonConnect() {
                           box));
   col->addWidget(gap(16));
 
-  CorvelClient* client = _ctx->client();
-  _baseUrl = new QLineEdit(client ? client->baseUrl() : QString(), box);
+  _baseUrl = new QLineEdit(_hosting->baseUrl(), box);
   _baseUrl->setObjectName(QStringLiteral("baseUrlField"));
   _baseUrl->setPlaceholderText(QStringLiteral("https://notes.example.com"));
   _baseUrl->setAccessibleName(QStringLiteral("Base URL"));
@@ -220,7 +212,7 @@ QWidget* SettingsHostingSection::buildOwnDaemonConnect() {
   col->addWidget(gap(4));
   col->addWidget(_baseUrl);
   col->addWidget(gap(16));
-  _token = new QLineEdit(client ? client->token() : QString(), box);
+  _token = new QLineEdit(_hosting->token(), box);
   _token->setObjectName(QStringLiteral("tokenField"));
   _token->setEchoMode(QLineEdit::Password);
   _token->setAccessibleName(QStringLiteral("Token"));
@@ -423,8 +415,7 @@ QWidget* SettingsHostingSection::buildSelfHosted() {
 }
 
 void SettingsHostingSection::refresh() {
-  CorvelClient* client = _ctx->client();
-  const bool configured = client && client->isConfigured();
+  const bool configured = _hosting->configured();
   _rebuildGap->setVisible(configured);
   _rebuildRow->setVisible(configured);
   const std::optional<bool> managed = _ctx->managed();
@@ -448,8 +439,8 @@ void SettingsHostingSection::refresh() {
   _showCode->setVisible(configured);
 
   QString address = _ctx->account();
-  if (address.isEmpty() && client) {
-    address = client->baseUrl();
+  if (address.isEmpty()) {
+    address = _hosting->baseUrl();
     const int at = address.indexOf(QLatin1String("https://"));
     if (at >= 0) address.remove(at, 8);
   }
@@ -478,37 +469,26 @@ void SettingsHostingSection::refreshForm() {
 
 void SettingsHostingSection::saveConnection(const QString& baseUrl, const QString& token,
                                             std::function<void(bool)> done) {
-  CorvelClient* client = _ctx->client();
-  if (!client) return done(false);
+  if (!_ctx->client()) return done(false);
   const QString host = hostingBase(baseUrl);
   const QString secret = token.trimmed();
   QPointer<SettingsHostingSection> self(this);
-  auto write = [self, client, host, secret, done](bool record) {
-    auto told = [self, done] {
-      if (!self) return;
+  auto write = [self, host, secret, done](bool record) {
+    if (!self) return;
+    self->_hosting->write(host, secret, record).then(self.data(), [self, done] {
       self->_ctx->configChanged();
       done(true);
-    };
-    client->saveConfig(host, secret).then(client, [client, host, secret, record, told] {
-      if (!record) return told();
-      // Adds the library, or updates the token and address of the one it is, and makes it current.
-      Libraries::upsert(host, secret).then(client, [told] { told(); });
     });
   };
-  const QList<CorvelLibrary> libraries = Libraries::all(Libraries::registryStore());
-  const QString id = CorvelLibrary::idFromHost(host);
-  // An empty registry is seeded from the connection by the reload; an incomplete
-  // connection names no library.
-  if (libraries.isEmpty() || host.isEmpty() || secret.isEmpty()) return write(false);
-  for (const CorvelLibrary& lib : libraries)
-    if (lib.id() == id) return write(true);
+  const HostingConnectionController::Fit fit = HostingConnectionController::fitOf(host, secret);
+  if (fit != HostingConnectionController::Fit::unknown) return write(fit == HostingConnectionController::Fit::known);
   // A server the registry does not know: its notes must not land in the open library's copy.
-  const std::optional<CorvelLibrary> current = Libraries::current(Libraries::registryStore());
-  const QString currentLabel = current ? current->label() : QStringLiteral("the open library");
   confirm(this, QStringLiteral("Connect a new library?"),
-          id + QStringLiteral(" is not one of the libraries on this device. It is added as a library of its own, "
-                              "with its own copy on this device; ") +
-              currentLabel + QStringLiteral(" keeps its notes and unsynced edits, and you can switch back any time."),
+          CorvelLibrary::idFromHost(host) +
+              QStringLiteral(" is not one of the libraries on this device. It is added as a library of its own, "
+                             "with its own copy on this device; ") +
+              HostingConnectionController::currentLibraryLabel() +
+              QStringLiteral(" keeps its notes and unsynced edits, and you can switch back any time."),
           QStringLiteral("Add library"), [write, done](bool yes) {
             if (yes) write(true);
             else done(false);
@@ -541,33 +521,21 @@ void SettingsHostingSection::testConnection() {
       self->_testMessage = message;
       self->refreshForm();
     };
-    self->_ctx->client()
-        ->testConnection()
-        .then(self.data(),
-              [self, finish] {
-                finish(TestState::ok, QStringLiteral("Connected — looking good."));
-                self->_ctx->loadDaemonVersion();
-                self->_ctx->loadHostingInfo();
-              })
-        .onFailed(self.data(), [finish](const Unauthorized&) {
-          finish(TestState::unauthorized, QStringLiteral("Unauthorized — check your token."));
-        })
-        .onFailed(self.data(), [finish](const ApiException& e) { finish(TestState::error, e.message()); })
-        .onFailed(self.data(), [finish] { finish(TestState::error, QStringLiteral("Could not connect.")); });
+    self->_hosting->test().then(self.data(), [self](const ConnectionTest& result) {
+      using Outcome = ConnectionTest::Outcome;
+      self->_testState = result.outcome == Outcome::ok             ? TestState::ok
+                         : result.outcome == Outcome::unauthorized ? TestState::unauthorized
+                                                                   : TestState::error;
+      self->_testMessage = result.message;
+      self->refreshForm();
+      if (result.outcome != Outcome::ok) return;
+      self->_ctx->loadDaemonVersion();
+      self->_ctx->loadHostingInfo();
+    });
   });
 }
 
-void SettingsHostingSection::syncNow() {
-  SyncEngine* engine = _ctx->engine();
-  if (!engine) return;
-  QPointer<SettingsHostingSection> self(this);
-  QPointer<SyncEngine> e(engine);
-  engine->syncNow().then(this, [self, e] {
-    if (!self) return;
-    self->_ctx->showSnack(e && e->unauthorized.value() ? QStringLiteral("Unauthorized — check your token.")
-                                                       : QStringLiteral("Synced."));
-  });
-}
+void SettingsHostingSection::syncNow() { _hosting->syncNow(); }
 
 void SettingsHostingSection::fullResync() {
   QPointer<SettingsHostingSection> self(this);
@@ -576,32 +544,7 @@ void SettingsHostingSection::fullResync() {
                          "this if tags or notes look out of date (for example a tag shows a count but no notes). Your "
                          "unsynced edits are kept. This can take a little while on a large library."),
           QStringLiteral("Rebuild"), [self](bool yes) {
-            if (!yes || !self) return;
-            SyncEngine* engine = self->_ctx->engine();
-            self->_ctx->showSnack(QStringLiteral("Rebuilding from server…"));
-            if (!engine) {
-              self->_ctx->showSnack(QStringLiteral("Could not rebuild — check your connection."));
-              return;
-            }
-            // The run pushes the unsynced edits before it pulls, and a dirty row is never
-            // overwritten by the server's copy.
-            auto rebuild = [self, e = QPointer<SyncEngine>(engine)] {
-              if (!self || !e) return;
-              e->fullResync()
-                  .then(self.data(), [self] { self->_ctx->showSnack(QStringLiteral("Rebuilt from server.")); })
-                  .onFailed(self.data(), [self] {
-                    self->_ctx->showSnack(QStringLiteral("Could not rebuild — check your connection."));
-                  });
-            };
-            if (!engine->isBusy()) return rebuild();
-            // The engine drops a run asked for while one is under way: the rebuild waits
-            // for it instead of saying it is done.
-            auto waiting = std::make_shared<QMetaObject::Connection>();
-            *waiting = connect(&engine->syncing, &ObservableBase::changed, self.data(), [waiting, rebuild, engine] {
-              if (engine->syncing.value()) return;
-              disconnect(*waiting);
-              QMetaObject::invokeMethod(engine, rebuild, Qt::QueuedConnection);
-            });
+            if (yes && self) self->_hosting->rebuild();
           });
 }
 
@@ -624,21 +567,18 @@ void SettingsHostingSection::scanToPair() {
 void SettingsHostingSection::applyPairing(const QString& host, const QString& token) {
   _baseUrl->setText(host);
   _token->setText(token);
-  CorvelClient* client = _ctx->client();
-  if (!client) return;
+  if (!_ctx->client()) return;
   QPointer<SettingsHostingSection> self(this);
-  client->saveConfig(host, token).then(client, [self, client, host, token] {
-    Libraries::upsert(host, token).then(client, [self] {
+  _hosting->write(host, token, true).then(this, [self] {
+    if (!self) return;
+    self->_ctx->configChanged();
+    self->_saved = true;
+    self->refreshForm();
+    self->_ctx->loadTokens([self] {
       if (!self) return;
-      self->_ctx->configChanged();
-      self->_saved = true;
-      self->refreshForm();
-      self->_ctx->loadTokens([self] {
-        if (!self) return;
-        self->_ctx->loadDaemonVersion();
-        self->_ctx->loadHostingInfo();
-        self->_ctx->showSnack(QStringLiteral("Paired — this device is connected."));
-      });
+      self->_ctx->loadDaemonVersion();
+      self->_ctx->loadHostingInfo();
+      self->_ctx->showSnack(QStringLiteral("Paired — this device is connected."));
     });
   });
 }

@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 
+class HostingConnectionController;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -58,6 +59,7 @@ class SettingsHostingSection : public QWidget {
   void pushSetup();
 
   SettingsContext* _ctx;
+  HostingConnectionController* _hosting;
   QLineEdit* _baseUrl = nullptr;
   QLineEdit* _token = nullptr;
   TestState _testState = TestState::idle;

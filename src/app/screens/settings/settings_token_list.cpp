@@ -11,7 +11,6 @@
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
-#include "app/api/corvel_client.h"
 #include "app/screens/settings/settings_context.h"
 #include "app/util/time_utils.h"
 #include "app/widgets/busy_spinner.h"
@@ -29,13 +28,6 @@ namespace {
 constexpr int kRowHeight = 58;
 constexpr int kRowGap = 8;
 constexpr int kBinSize = 36;
-
-bool isDeviceToken(const Json& token) { return SettingsTokenList::textOf(token, "kind") == QLatin1String("device"); }
-
-bool isCurrentToken(const Json& token) {
-  const auto it = token.find("current");
-  return it != token.end() && it->is_boolean() && it->get<bool>();
-}
 
 // Where a row's bin (or, for this device's token, its lock) sits in the row's rectangle.
 QRect binRect(const QRect& row) {
@@ -193,37 +185,14 @@ class TokenListView : public QListView {
 
 }  // namespace
 
-QString SettingsTokenList::textOf(const Json& object, const char* key) {
-  if (!object.is_object()) return {};
-  const auto it = object.find(key);
-  if (it == object.end()) return {};
-  if (it->is_string()) return QString::fromStdString(it->get<std::string>());
-  if (it->is_number_integer()) return QString::number(it->get<qint64>());
-  if (it->is_number()) return QString::fromStdString(it->dump());
-  return {};
+QString SettingsTokenList::labelOf(const Token& token) {
+  return token.label.isEmpty() ? QStringLiteral("token") : token.label;
 }
 
-QString SettingsTokenList::labelOf(const Json& token) {
-  const QString label = ApiJson::stringMember(token, "label");
-  return label.isEmpty() ? QStringLiteral("token") : label;
-}
-
-QString SettingsTokenList::subtitleOf(const Json& token) {
-  const auto used = parseInstant(ApiJson::stringMember(token, "last_used_at"));
-  return ApiJson::stringMember(token, "scope") + QStringLiteral(" · ") +
+QString SettingsTokenList::subtitleOf(const Token& token) {
+  const auto used = parseInstant(token.lastUsedAt);
+  return token.scope + QStringLiteral(" · ") +
          (used ? QStringLiteral("used ") + relativeDate(used->toLocalTime()) : QStringLiteral("never used"));
-}
-
-TokenDigest SettingsTokenList::digest(const JsonList& tokens) {
-  TokenDigest out;
-  for (const Json& token : tokens) {
-    if (!token.is_object()) continue;
-    TokenRows& rows = isDeviceToken(token) ? out.devices : out.agents;
-    ++rows.total;
-    if (rows.shown.size() < kMaxShown)
-      rows.shown.append(TokenRow{textOf(token, "id"), labelOf(token), subtitleOf(token), isCurrentToken(token)});
-  }
-  return out;
 }
 
 QString SettingsTokenList::moreText(qsizetype hidden) {
@@ -268,21 +237,25 @@ SettingsTokenList::SettingsTokenList(SettingsContext* ctx, Kind kind, QWidget* p
                      this);
   column->addWidget(_empty);
 
-  connect(ctx, &SettingsContext::changed, this, [this] { refresh(); });
+  connect(ctx->tokens(), &AccessTokensController::changed, this, [this] { refresh(); });
   refresh();
 }
 
 void SettingsTokenList::refresh() {
-  const bool loading = _ctx->loadingTokens();
+  const AccessTokensController* tokens = _ctx->tokens();
+  const bool loading = tokens->loading();
   _loading->setVisible(loading);
-  // Other values of the context change far more often than the tokens: the rows are
-  // set again only for a new list.
-  if (!loading && _shownSerial != _ctx->tokensSerial()) {
-    _shownSerial = _ctx->tokensSerial();
-    const TokenRows& rows = _kind == Kind::devices ? _ctx->tokens().devices : _ctx->tokens().agents;
-    _model->setRows(rows.shown);
+  // The rows are set again only for a new list.
+  if (!loading && _shownSerial != tokens->serial()) {
+    _shownSerial = tokens->serial();
+    const bool devices = _kind == Kind::devices;
+    const QList<Token>& shown = devices ? tokens->lists().devices : tokens->lists().agents;
+    QList<TokenRow> rows;
+    rows.reserve(shown.size());
+    for (const Token& token : shown) rows.append(TokenRow{token.id, labelOf(token), subtitleOf(token), token.current});
+    _model->setRows(std::move(rows));
     _view->updateGeometry();
-    const qsizetype hidden = rows.total - rows.shown.size();
+    const qsizetype hidden = (devices ? tokens->lists().deviceCount : tokens->lists().agentCount) - shown.size();
     _more->setText(hidden > 0 ? moreText(hidden) : QString());
   }
   const int shown = _model->rowCount();
@@ -297,10 +270,6 @@ void SettingsTokenList::revoke(const TokenRow& token) {
   confirm(this, QStringLiteral("Revoke \"") + token.label + QStringLiteral("\"?"),
           QStringLiteral("Apps or agents using this token will stop working."), QStringLiteral("Revoke"),
           [ctx, id](bool yes) {
-            if (!yes || !ctx || !ctx->client()) return;
-            ctx->client()
-                ->revokeToken(id)
-                .then(ctx.data(), [ctx] { ctx->loadTokens(); })
-                .onFailed(ctx.data(), [ctx] { ctx->showSnack(QStringLiteral("Could not revoke the token.")); });
+            if (yes && ctx) ctx->tokens()->revoke(id);
           });
 }

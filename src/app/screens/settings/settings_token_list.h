@@ -4,7 +4,8 @@
 #include <QString>
 #include <QWidget>
 
-#include "app/api/api_json.h"
+#include "app/models/token.h"
+#include "app/state/access_tokens_controller.h"
 
 class QLabel;
 class QListView;
@@ -19,19 +20,6 @@ struct TokenRow {
   bool current = false;
 };
 
-// The tokens of one kind as shown: the first SettingsTokenList::kMaxShown, and how many
-// the server listed in all.
-struct TokenRows {
-  QList<TokenRow> shown;
-  qsizetype total = 0;
-};
-
-// A token list read for showing: split by kind, each kind capped.
-struct TokenDigest {
-  TokenRows devices;
-  TokenRows agents;
-};
-
 // The server's access tokens of one kind (paired devices, or agents) as the settings
 // loaded them: a ring while they load, one row per token in a list view, a quiet line when
 // there are none. A server may list any number of tokens: the first kMaxShown show, and a
@@ -42,7 +30,7 @@ class SettingsTokenList : public QWidget {
   Q_OBJECT
  public:
   enum class Kind { devices, agents };
-  static constexpr int kMaxShown = 200;
+  static constexpr int kMaxShown = AccessTokensController::kMaxShown;
   // The model's roles beside Qt::DisplayRole (the label).
   enum Role { SubtitleRole = Qt::UserRole + 1, CurrentRole, IdRole };
 
@@ -50,14 +38,10 @@ class SettingsTokenList : public QWidget {
 
   void revoke(const TokenRow& token);
 
-  // A member's text form: texts as they are, numbers in decimal, anything else "".
-  static QString textOf(const Json& object, const char* key);
   // "token" when the token has no label.
-  static QString labelOf(const Json& token);
+  static QString labelOf(const Token& token);
   // "write · used 5m ago", "read · never used".
-  static QString subtitleOf(const Json& token);
-  // The list read for showing; runs on any thread.
-  static TokenDigest digest(const JsonList& tokens);
+  static QString subtitleOf(const Token& token);
   // "1,200 more not shown."
   static QString moreText(qsizetype hidden);
 
@@ -66,7 +50,7 @@ class SettingsTokenList : public QWidget {
 
   SettingsContext* _ctx;
   Kind _kind;
-  quint64 _shownSerial = 0;  // of the context's token list now in the model
+  quint64 _shownSerial = 0;  // of the controller's list now in the model
   QWidget* _loading = nullptr;
   QListView* _view = nullptr;
   TokenListModel* _model = nullptr;
