@@ -402,6 +402,75 @@ QList<Note> LocalStore::noteSummaries(const QStringList& ids) {
   return liveNotesByIds(_database(), kNoteSummaryColumns, ids, false);
 }
 
+qint64 LocalStore::listedNoteCount() {
+  Statement stmt = _database().prepare(kListedCount);
+  return stmt.step() ? stmt.int64(0) : 0;
+}
+
+void LocalStore::forEachListedKeyChunk(qsizetype chunk, const std::function<void(std::vector<qint64>&&)>& onChunk) {
+  chunk = std::max<qsizetype>(1, chunk);
+  Statement stmt = _database().prepare(std::string("SELECT rowid, status IS NOT NULL AND status <> '' FROM notes ") +
+                                       kListed);
+  std::vector<qint64> keys;
+  keys.reserve(size_t(chunk));
+  while (stmt.step()) {
+    keys.push_back(listedKey(stmt.int64(0), stmt.int64(1) != 0));
+    if (qsizetype(keys.size()) == chunk) {
+      onChunk(std::move(keys));
+      keys = {};
+      keys.reserve(size_t(chunk));
+    }
+  }
+  if (!keys.empty()) onChunk(std::move(keys));
+}
+
+void LocalStore::forEachNoteSummaryOfRowids(const std::vector<qint64>& rowids,
+                                            const std::function<void(qint64 rowid, Note&&)>& onNote) {
+  SqliteDatabase& db = _database();
+  LocalTimeConverter times;
+  for (size_t start = 0; start < rowids.size(); start += size_t(kIdChunk)) {
+    const size_t count = std::min(size_t(kIdChunk), rowids.size() - start);
+    Statement stmt = db.prepare(summaryColumnsWithRowid() + "WHERE deleted = 0 AND rowid IN (" +
+                                placeholders(qsizetype(count)) + ")");
+    for (size_t i = 0; i < count; ++i) stmt.bind(int(i + 1), rowids[start + i]);
+    while (stmt.step()) {
+      Note note;
+      readNoteRow(stmt, times, note);
+      note.body.reset();
+      note.bodyJson.reset();
+      onNote(stmt.int64(kRowidColumn), std::move(note));
+    }
+  }
+}
+
+namespace {
+constexpr const char* kListedPlace =
+    "SELECT rowid, status IS NOT NULL AND status <> '', pinned, updated_at, id, deleted FROM notes WHERE ";
+std::optional<LocalStore::ListedPlace> readPlace(Statement& stmt) {
+  if (!stmt.step()) return std::nullopt;
+  return LocalStore::ListedPlace{LocalStore::listedKey(stmt.int64(0), stmt.int64(1) != 0), stmt.int64(2) != 0,
+                                 stmt.text(3), stmt.text(4), stmt.int64(5) == 0};
+}
+}  // namespace
+
+std::optional<LocalStore::ListedPlace> LocalStore::listedPlaceOfRowid(qint64 rowid) {
+  Statement stmt = _database().prepare(std::string(kListedPlace) + "rowid = ?1");
+  stmt.bind(1, rowid);
+  return readPlace(stmt);
+}
+
+std::optional<LocalStore::ListedPlace> LocalStore::listedPlaceOfId(const QString& id) {
+  Statement stmt = _database().prepare(std::string(kListedPlace) + "id = ?1");
+  stmt.bind(1, id);
+  return readPlace(stmt);
+}
+
+bool LocalStore::placedBefore(const ListedPlace& a, const ListedPlace& b) {
+  if (a.pinned != b.pinned) return a.pinned;
+  if (a.updatedAt != b.updatedAt) return a.updatedAt > b.updatedAt;
+  return a.id < b.id;
+}
+
 void LocalStore::_noteWritten(const QString& id) {
   _changeLog.append({++_changeSerial, id});
   if (_changeLog.size() > kChangeLogSize) {

@@ -124,3 +124,30 @@ QFuture<StoreReader::ListChunk> StoreReader::listNoteSummaries(qsizetype chunk, 
   });
   return future;
 }
+
+QFuture<StoreReader::ListedKeys> StoreReader::listKeys(qint64 above) {
+  auto promise = std::make_shared<QPromise<ListedKeys>>();
+  promise->start();
+  QFuture<ListedKeys> future = promise->future();
+  _list.pool.start([this, above, promise] {
+    try {
+      if (_stopping) throw StoreError("The reader was closed");
+      LocalStore& store = connection(_list);
+      ListedKeys listed;
+      listed.count = store.listedNoteCount();
+      if (listed.count > above) {
+        listed.keys.reserve(size_t(listed.count));
+        store.forEachListedKeyChunk(1 << 14, [&](std::vector<qint64>&& keys) {
+          if (promise->isCanceled() || _stopping) throw StoreError("Nobody reads the list any more");
+          listed.keys.insert(listed.keys.end(), keys.begin(), keys.end());
+        });
+        listed.count = qint64(listed.keys.size());
+      }
+      promise->addResult(std::move(listed));
+    } catch (...) {
+      if (!promise->isCanceled()) promise->setException(std::current_exception());
+    }
+    promise->finish();
+  });
+  return future;
+}

@@ -7,6 +7,7 @@
 #include <QThreadPool>
 #include <atomic>
 #include <memory>
+#include <vector>
 
 #include "app/models/prefetched_card.h"
 #include "app/models/shared_note.h"
@@ -55,6 +56,14 @@ class StoreReader {
   // that a watcher takes each chunk as it comes; the first `cards` notes come with their
   // cards (body and snippet). Cancelling the future stops the read.
   QFuture<ListChunk> listNoteSummaries(qsizetype chunk, qsizetype cards = 0);
+
+  // The live notes' count and, when there are more than `above`, their keys in the list's
+  // order (LocalStore::listedKey), on the list lane. Cancelling the future stops the read.
+  struct ListedKeys {
+    qint64 count = 0;
+    std::vector<qint64> keys;  // empty at `above` notes or fewer
+  };
+  QFuture<ListedKeys> listKeys(qint64 above);
 
  private:
   struct Lane {

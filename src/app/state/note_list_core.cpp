@@ -99,6 +99,12 @@ void NoteListCore::dispose() {
     _rest->deleteLater();
     _rest = nullptr;
   }
+  if (_keysRead) {
+    _keysRead->disconnect(this);
+    _keysRead->future().cancel();
+    _keysRead->deleteLater();
+    _keysRead = nullptr;
+  }
   delete _indexer;
   _indexer = nullptr;
   _reader.reset();
@@ -122,6 +128,12 @@ bool NoteListCore::showOfflineMarker() const {
 QString NoteListCore::emptyListMessage() const { return noteListEmptyMessage(activeTag(), _query); }
 
 void NoteListCore::invalidateVisible() { _visibleValid = false; }
+
+std::shared_ptr<const NoteRowSource> NoteListCore::shownRows() const {
+  return _rowsShown ? _rows : nullptr;
+}
+
+qsizetype NoteListCore::shownCount() const { return _rowsShown && _rows ? _rows->size() : visibleNotes().size(); }
 
 const QList<SharedNote>& NoteListCore::visibleNotes() const {
   if (_visibleValid) return _visible;
@@ -219,6 +231,10 @@ QFuture<void> NoteListCore::refresh() {
       return;
     }
     _loading = false;
+    if (_holdRows)
+      _holdRows = false;
+    else
+      _rowsShown = _rows && _query.isEmpty() && storeOrderShown() && !trashActive();
     invalidateVisible();
     emit stateChanged();
     emit listChanged();
@@ -299,12 +315,12 @@ QFuture<QList<SharedNote>> NoteListCore::queryNotes(int serial) {
   if (!_parts.store) return Futures::ready(QList<SharedNote>());
   if (q.isEmpty()) {
     return Futures::guard<QList<SharedNote>>([&] {
-      if (!_deviceValid && _loaded.isEmpty() && storeOrderShown()) {
+      if (!_deviceValid && !_rows && !_keysRead && _loaded.isEmpty() && storeOrderShown()) {
         // First paint comes from the top of the list; the rest follows after it.
         QList<Note> top = _parts.store->listNoteSummaries(kFirstPage);
         if (top.size() == kFirstPage) {
           auto rest = [self = QPointer<NoteListCore>(this)] {
-            if (self && !self->_disposed) self->loadRest();
+            if (self && !self->_disposed) self->readKeys();
           };
           if (_parts.afterFirstPage)
             _parts.afterFirstPage(rest);
@@ -313,13 +329,34 @@ QFuture<QList<SharedNote>> NoteListCore::queryNotes(int serial) {
           return Futures::ready(shareNotes(std::move(top)));
         }
       }
+      // While the keys are read, what shows stays; their end brings the list up to date.
+      if (_keysRead) return Futures::ready(_loaded);
+      if (_rows) {
+        if (storeOrderShown()) {
+          // By place: the whole list read for another order is let go.
+          _device.clear();
+          _deviceById.clear();
+          _deviceValid = false;
+          _deviceOrdered = {};
+          _wholeInOrder.clear();
+          updateRows();
+          return Futures::ready(QList<SharedNote>());
+        }
+        // Another order or a filter needs every note: read on the reader's thread, the
+        // rows showing until the first of it comes.
+        if (!_deviceValid && !_rest) {
+          _holdRows = _rowsShown;
+          loadRest();
+          return Futures::ready(_loaded);
+        }
+      }
       // While the rest of the first load arrives, what arrived shows; the load's end
       // brings the list up to date.
       if (_rest) return Futures::ready(_device.isEmpty() ? _loaded : _device);
       // Many notes written at once (a sync's pages) are read again on the reader's thread,
       // as the start reads the list; the list as it was shows meanwhile.
       if (_deviceValid && _reader && manyWrittenSinceLoad()) {
-        loadRest();
+        readKeys();
         return Futures::ready(_loaded);
       }
       return Futures::ready(deviceList());
@@ -390,6 +427,8 @@ void NoteListCore::loadRest() {
     }
     if (_query.isEmpty() && !trashActive() && _device.size() > _loaded.size() &&
         (_device.size() >= 2 * _loaded.size() || _device.size() == _restRead)) {
+      _rowsShown = false;
+      _holdRows = false;
       _loaded = _device;
       invalidateVisible();
       emit listChanged();
@@ -419,6 +458,57 @@ void NoteListCore::loadRest() {
   _rest->setFuture(_reader->listNoteSummaries(kRestChunk, kPrefetchedCards));
 }
 
+void NoteListCore::readKeys() {
+  if (!_reader || !_parts.store) {
+    loadRest();
+    return;
+  }
+  if (_keysRead) return;
+  const qint64 mark = _parts.store->noteChangeMark();
+  _keysRead = new QFutureWatcher<StoreReader::ListedKeys>(this);
+  connect(_keysRead, &QFutureWatcherBase::finished, this, [this, mark] {
+    QFuture<StoreReader::ListedKeys> future = _keysRead->future();
+    _keysRead->disconnect(this);
+    _keysRead->deleteLater();
+    _keysRead = nullptr;
+    StoreReader::ListedKeys listed;
+    try {
+      listed = Futures::value(future);
+    } catch (const std::exception& error) {
+      qWarning("The note list's order was not read: %s", error.what());
+      if (!_rows) loadRest();
+      return;
+    }
+    if (listed.keys.empty()) {
+      // Few enough to hold whole.
+      _rows.reset();
+      _rowsShown = false;
+      loadRest();
+      return;
+    }
+    _rows = std::make_shared<StoreRowSource>(_parts.store, std::move(listed.keys));
+    _rowsMark = mark;
+    if (_query.isEmpty() && !trashActive()) refresh();
+  });
+  _keysRead->setFuture(_reader->listKeys(_parts.heldWholeMax));
+}
+
+void NoteListCore::updateRows() {
+  LocalStore& store = *_parts.store;
+  const qint64 mark = store.noteChangeMark();
+  const LocalStore::NoteChanges changes = store.noteChangesSince(_rowsMark);
+  if (!changes.all && changes.ids.isEmpty()) return;
+  if (!changes.all && changes.ids.size() <= StoreRowSource::kFewWritten) {
+    if (auto next = _rows->withWritten(changes.ids)) {
+      _rows = std::move(next);
+      _rowsMark = mark;
+      return;
+    }
+  }
+  // Many written (a sync's pages): read again off this thread; the list as it was shows meanwhile.
+  readKeys();
+}
+
 QFuture<QList<SharedNote>> NoteListCore::searchDevice(int serial, const QString& query) {
   auto done = std::make_shared<QPromise<QList<SharedNote>>>();
   done->start();
@@ -438,6 +528,7 @@ QFuture<QList<SharedNote>> NoteListCore::searchDevice(int serial, const QString&
     if (*shown > 0 && hits->size() < 2 * *shown) return;
     *shown = hits->size();
     _searchOffline = true;
+    _rowsShown = false;
     _loaded = *hits;
     invalidateVisible();
     emit listChanged();
@@ -556,6 +647,7 @@ void NoteListCore::loadSortPrefs() {
   _hideCompleted = hide;
   invalidateVisible();
   emit listChanged();
+  if (_rows) refresh();
 }
 
 void NoteListCore::setSort(const NoteSort& sort) {
@@ -563,6 +655,8 @@ void NoteListCore::setSort(const NoteSort& sort) {
   _sort = sort;
   invalidateVisible();
   emit listChanged();
+  // A list held by place is in the store's order only: another order reads it whole.
+  if (_rows) refresh();
   prefs().setInt(QString::fromLatin1(kSortKey), sort.encode());
 }
 
@@ -573,6 +667,8 @@ void NoteListCore::setHideCompleted(bool hide) {
   _hideCompleted = hide;
   invalidateVisible();
   emit listChanged();
+  // A list held by place is in the store's order only: another order reads it whole.
+  if (_rows) refresh();
   prefs().setBool(QString::fromLatin1(kHideCompletedKey), hide);
 }
 
@@ -598,11 +694,15 @@ QFuture<void> NoteListCore::refreshSharedIds() {
 void NoteListCore::selectAdjacent(int delta) {
   if (_disposed || !_ws) return;
   if ((_searchFocused && _searchFocused()) || trashActive()) return;
+  const std::shared_ptr<const NoteRowSource> rows = shownRows();
   const QList<SharedNote>& shown = visibleNotes();
-  if (shown.isEmpty()) return;
+  const qsizetype count = rows ? rows->size() : shown.size();
+  if (count == 0) return;
   const auto selected = _ws->selectedNoteId();
   qsizetype at = -1;
-  if (selected) {
+  if (selected && rows) {
+    at = rows->rowOf(*selected);
+  } else if (selected) {
     for (qsizetype i = 0; i < shown.size(); ++i) {
       if (shown[i]->id == *selected) {
         at = i;
@@ -610,9 +710,9 @@ void NoteListCore::selectAdjacent(int delta) {
       }
     }
   }
-  const qsizetype target = at < 0 ? (delta < 1 ? shown.size() - 1 : 0) : at + delta;
-  if (target < 0 || target >= shown.size()) return;
-  _ws->selectNote(shown[target]->id);
+  const qsizetype target = at < 0 ? (delta < 1 ? count - 1 : 0) : at + delta;
+  if (target < 0 || target >= count) return;
+  _ws->selectNote(rows ? rows->idAt(target) : shown[target]->id);
 }
 
 std::optional<Note> NoteListCore::selectedNote() const {

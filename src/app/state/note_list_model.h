@@ -64,6 +64,7 @@ class NoteListModel : public QAbstractListModel {
   void setNotes(const QList<Note>& notes) { setNotes(shareNotes(QList<Note>(notes))); }
   // Replaces the rows with those of `source` (a reset: the ids are all it compares).
   void setSource(std::shared_ptr<const NoteRowSource> source);
+  const std::shared_ptr<const NoteRowSource>& source() const { return _source; }
   const QList<SharedNote>& notes() const { return _notes; }
   const Note& noteAt(int row) const { return *shared(row); }
   int rowOf(const QString& id) const;

@@ -1,0 +1,101 @@
+#include "app/state/store_row_source.h"
+
+#include <QHash>
+#include <algorithm>
+#include <exception>
+
+#include "app/data/local_store.h"
+
+StoreRowSource::StoreRowSource(std::shared_ptr<LocalStore> store, std::vector<qint64> keys)
+    : _store(std::move(store)), _keys(std::move(keys)) {}
+
+QString StoreRowSource::idAt(qsizetype row) const {
+  const SharedNote note = noteAt(row);
+  return note ? note->id : QString();
+}
+
+SharedNote StoreRowSource::noteAt(qsizetype row) const {
+  if (row < 0 || row >= size()) return nullptr;
+  const qsizetype page = row / kPage;
+  auto it = _pages.find(page);
+  if (it == _pages.end()) {
+    while (qsizetype(_pages.size()) >= kHeldPages && !_pageOrder.empty()) {
+      _pages.erase(_pageOrder.front());
+      _pageOrder.pop_front();
+    }
+    const qsizetype from = page * kPage;
+    const qsizetype to = std::min(size(), from + kPage);
+    std::vector<qint64> rowids;
+    rowids.reserve(size_t(to - from));
+    for (qsizetype r = from; r < to; ++r) rowids.push_back(LocalStore::rowidOfKey(_keys[size_t(r)]));
+    QHash<qint64, SharedNote> read;
+    read.reserve(rowids.size());
+    try {
+      _store->forEachNoteSummaryOfRowids(
+          rowids, [&](qint64 rowid, Note&& note) { read.insert(rowid, std::make_shared<const Note>(std::move(note))); });
+    } catch (const std::exception& error) {
+      qWarning("Rows of the note list were not read: %s", error.what());
+    }
+    QList<SharedNote> notes;
+    notes.reserve(to - from);
+    for (qint64 rowid : rowids) notes.append(read.value(rowid));
+    _pageOrder.push_back(page);
+    it = _pages.emplace(page, std::move(notes)).first;
+  }
+  return it->second.at(row - page * kPage);
+}
+
+qsizetype StoreRowSource::rowOfRowid(qint64 rowid) const {
+  const auto at = std::find_if(_keys.begin(), _keys.end(), [&](qint64 key) { return LocalStore::rowidOfKey(key) == rowid; });
+  return at == _keys.end() ? -1 : qsizetype(at - _keys.begin());
+}
+
+qsizetype StoreRowSource::rowOf(const QString& id) const {
+  std::optional<LocalStore::ListedPlace> place;
+  try {
+    place = _store->listedPlaceOfId(id);
+  } catch (const std::exception&) {
+    return -1;
+  }
+  if (!place || !place->listed) return -1;
+  return rowOfRowid(LocalStore::rowidOfKey(place->key));
+}
+
+std::shared_ptr<StoreRowSource> StoreRowSource::withWritten(const QSet<QString>& ids) const {
+  LocalStore& store = *_store;
+  std::vector<LocalStore::ListedPlace> places;
+  QSet<qint64> moved;
+  try {
+    for (const QString& id : ids) {
+      std::optional<LocalStore::ListedPlace> place = store.listedPlaceOfId(id);
+      if (!place) return nullptr;
+      moved.insert(LocalStore::rowidOfKey(place->key));
+      if (place->listed) places.push_back(std::move(*place));
+    }
+  } catch (const std::exception&) {
+    return nullptr;
+  }
+  std::vector<qint64> keys;
+  keys.reserve(_keys.size() + places.size());
+  for (qint64 key : _keys)
+    if (!moved.contains(LocalStore::rowidOfKey(key))) keys.push_back(key);
+  // Each goes before the first row it is not listed after: a few reads of rows' places.
+  try {
+    for (const LocalStore::ListedPlace& place : places) {
+      const auto at = std::partition_point(keys.begin(), keys.end(), [&](qint64 key) {
+        const auto other = store.listedPlaceOfRowid(LocalStore::rowidOfKey(key));
+        return other && LocalStore::placedBefore(*other, place);
+      });
+      keys.insert(at, place.key);
+    }
+  } catch (const std::exception&) {
+    return nullptr;
+  }
+  return std::make_shared<StoreRowSource>(_store, std::move(keys));
+}
+
+qsizetype StoreRowSource::heldNotes() const {
+  qsizetype held = 0;
+  for (const auto& [page, notes] : _pages) held += notes.size();
+  return held;
+}
