@@ -339,6 +339,20 @@ class TestNoteListPane : public QObject {
     }
     QCOMPARE(model->data(model->index(399), Qt::DisplayRole).toString(), QStringLiteral("Row 0"));
 
+    // A note written moves to the top; the view keeps its place, as the whole list's does.
+    for (PaneEnv* env : {&whole, &byPlace}) {
+      env->view()->verticalScrollBar()->setValue(bar->maximum() / 2);
+      env->store().upsertNoteLocal("Written now", {}, {.id = QStringLiteral("N0100")});
+      env->ws.bumpRevision();
+    }
+    QTRY_COMPARE(byPlace.pane->core()->shownRows()->idAt(0), QStringLiteral("N0100"));
+    QTRY_COMPARE(whole.pane->model()->data(whole.pane->model()->index(0), NoteListModel::NoteIdRole).toString(),
+                 QStringLiteral("N0100"));
+    TestWait::run(100);
+    QCOMPARE(wholeBar->value(), bar->maximum() / 2);
+    QCOMPARE(bar->value(), wholeBar->value());
+    QCOMPARE(topId(byPlace), topId(whole));
+
     byPlace.view()->setFocus();
     QTest::keyClick(byPlace.view(), Qt::Key_Up, Qt::ControlModifier | Qt::AltModifier);
     QCOMPARE(byPlace.ws.selectedNoteId(), std::optional<QString>(QStringLiteral("N0000")));

@@ -7,6 +7,15 @@
 #include "support/synthetic_rows.h"
 #include "support/test_wait.h"
 
+namespace {
+// The view in a window of a phone's height, on screen.
+bool shown(NoteListView& view) {
+  view.resize(420, 760);
+  view.show();
+  return QTest::qWaitForWindowExposed(&view);
+}
+}  // namespace
+
 class TestNoteListView : public QObject {
   Q_OBJECT
 
@@ -14,15 +23,50 @@ class TestNoteListView : public QObject {
   // A million rows from a source, no database: the view lays out the whole list (the
   // scroll bar spans every row's height), paints it scrolled from top to bottom, and the
   // notes made for it and still held stay bounded however far it went.
+
+  // A whole list whose note moves to the top (a write while scrolled down) keeps its place
+  // through the batched layout that follows, and a scroll meanwhile is the user's.
+  void wholeListKeepsItsPlace() {
+    QList<SharedNote> notes;
+    for (int i = 0; i < 5000; ++i) {
+      Note n;
+      n.id = QString::number(i);
+      n.title = n.id;
+      n.updatedAtIso = QStringLiteral("2025-01-01T00:00:00.000Z");
+      notes << std::make_shared<const Note>(std::move(n));
+    }
+    NoteListModel model;
+    model.setNotes(notes);
+    NoteListView view(&model, nullptr);
+    QVERIFY(shown(view));
+    QScrollBar* bar = view.verticalScrollBar();
+    QTRY_VERIFY(bar->maximum() > 100 * NoteRowDelegate::rowHeight(false, view.textStep()));
+    TestWait::run(100);
+    bar->setValue(bar->maximum() / 2);
+    const int place = bar->value();
+    const QString top = view.indexAt(QPoint(10, 2)).data(NoteListModel::NoteIdRole).toString();
+    QList<SharedNote> moved = notes;
+    moved.move(4000, 0);
+    model.setNotes(moved);
+    TestWait::run(200);
+    QCOMPARE(bar->value(), place);
+    // One row came in above: the rows shown are one further up the list.
+    QCOMPARE(view.indexAt(QPoint(10, 2)).data(NoteListModel::NoteIdRole).toString(), QString::number(top.toInt() - 1));
+
+    moved.move(0, 4000);
+    model.setNotes(moved);
+    bar->triggerAction(QAbstractSlider::SliderToMinimum);
+    TestWait::run(200);
+    QCOMPARE(bar->value(), 0);
+  }
+
   void scrollsAMillionRows() {
     constexpr qsizetype kRows = 1000000;
     auto rows = std::make_shared<SyntheticRows>(kRows);
     NoteListModel model;
     model.setSource(rows);
     NoteListView view(&model, nullptr);
-    view.resize(420, 760);
-    view.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QVERIFY(shown(view));
 
     const double step = view.textStep();
     const qint64 tasks = kRows / 20;
@@ -51,6 +95,17 @@ class TestNoteListView : public QObject {
     QVERIFY(*rows->live <= bound);
     // Rows read for the paints and the layout: the shown ones only, never the whole list.
     QVERIFY(*rows->made < 100 * 40);
+
+    // A row taken out at the bottom and one put in at the top, as a note written moves: the
+    // view stays where it was.
+    bar->setValue(bar->maximum() / 2);
+    const int place = bar->value();
+    const int top = topRow();
+    model.updateSource(std::make_shared<SyntheticRows>(kRows), {{kRows - 1, -1}, {-1, 0}}, {});
+    QCOMPARE(model.rowCount(), int(kRows));
+    // Laid out again from the top, a batch at a time, and back at its place once the range reaches it.
+    QTRY_COMPARE_WITH_TIMEOUT(bar->value(), place, 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(topRow(), top, 60000);
   }
 };
 

@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <numeric>
+#include <utility>
 
 #include "app/api/corvel_client.h"
 #include "app/api/sync_engine.h"
@@ -132,6 +133,8 @@ void NoteListCore::invalidateVisible() { _visibleValid = false; }
 std::shared_ptr<const NoteRowSource> NoteListCore::shownRows() const {
   return _rowsShown ? _rows : nullptr;
 }
+
+NoteListCore::RowsUpdate NoteListCore::takeRowsUpdate() { return std::exchange(_rowsUpdate, {}); }
 
 qsizetype NoteListCore::shownCount() const { return _rowsShown && _rows ? _rows->size() : visibleNotes().size(); }
 
@@ -487,6 +490,7 @@ void NoteListCore::readKeys() {
       return;
     }
     _rows = std::make_shared<StoreRowSource>(_parts.store, std::move(listed.keys));
+    _rowsUpdate = {};
     _rowsMark = mark;
     if (_query.isEmpty() && !trashActive()) refresh();
   });
@@ -499,7 +503,11 @@ void NoteListCore::updateRows() {
   const LocalStore::NoteChanges changes = store.noteChangesSince(_rowsMark);
   if (!changes.all && changes.ids.isEmpty()) return;
   if (!changes.all && changes.ids.size() <= StoreRowSource::kFewWritten) {
-    if (auto next = _rows->withWritten(changes.ids)) {
+    QList<NoteRowChange> moves;
+    if (auto next = _rows->withWritten(changes.ids, moves)) {
+      if (!_rowsUpdate.from) _rowsUpdate.from = _rows;
+      _rowsUpdate.changes.append(moves);
+      _rowsUpdate.written.unite(changes.ids);
       _rows = std::move(next);
       _rowsMark = mark;
       return;

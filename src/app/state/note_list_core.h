@@ -124,6 +124,14 @@ class NoteListCore : public QObject {
   // The shown list when it is held by place, none when visibleNotes holds it.
   std::shared_ptr<const NoteRowSource> shownRows() const;
   qsizetype shownCount() const;
+  // How the rows held by place came from an earlier source (`from`, none when they did not):
+  // the rows taken out and put in, in order, and the notes written; taken once.
+  struct RowsUpdate {
+    std::shared_ptr<const NoteRowSource> from;
+    QList<NoteRowChange> changes;
+    QSet<QString> written;
+  };
+  RowsUpdate takeRowsUpdate();
 
   // Loading and search.
   QFuture<void> refresh();
@@ -255,6 +263,7 @@ class NoteListCore : public QObject {
   qint64 _rowsMark = 0;
   bool _rowsShown = false;
   bool _holdRows = false;  // a refresh that keeps the rows shown until the whole list comes
+  RowsUpdate _rowsUpdate;  // since the rows were last taken
   QFutureWatcher<StoreReader::ListedKeys>* _keysRead = nullptr;
 
   int _lastRevision = -1;

@@ -61,7 +61,8 @@ qsizetype StoreRowSource::rowOf(const QString& id) const {
   return rowOfRowid(LocalStore::rowidOfKey(place->key));
 }
 
-std::shared_ptr<StoreRowSource> StoreRowSource::withWritten(const QSet<QString>& ids) const {
+std::shared_ptr<StoreRowSource> StoreRowSource::withWritten(const QSet<QString>& ids,
+                                                            QList<NoteRowChange>& changes) const {
   LocalStore& store = *_store;
   std::vector<LocalStore::ListedPlace> places;
   QSet<qint64> moved;
@@ -77,8 +78,15 @@ std::shared_ptr<StoreRowSource> StoreRowSource::withWritten(const QSet<QString>&
   }
   std::vector<qint64> keys;
   keys.reserve(_keys.size() + places.size());
-  for (qint64 key : _keys)
-    if (!moved.contains(LocalStore::rowidOfKey(key))) keys.push_back(key);
+  QList<NoteRowChange> made;
+  for (size_t row = 0; row < _keys.size(); ++row) {
+    if (moved.contains(LocalStore::rowidOfKey(_keys[row])))
+      made.append({qsizetype(row), -1});
+    else
+      keys.push_back(_keys[row]);
+  }
+  // Taken out from the last up, so that each position is still where the row is.
+  std::reverse(made.begin(), made.end());
   // Each goes before the first row it is not listed after: a few reads of rows' places.
   try {
     for (const LocalStore::ListedPlace& place : places) {
@@ -86,11 +94,13 @@ std::shared_ptr<StoreRowSource> StoreRowSource::withWritten(const QSet<QString>&
         const auto other = store.listedPlaceOfRowid(LocalStore::rowidOfKey(key));
         return other && LocalStore::placedBefore(*other, place);
       });
+      made.append({-1, qsizetype(at - keys.begin())});
       keys.insert(at, place.key);
     }
   } catch (const std::exception&) {
     return nullptr;
   }
+  changes.append(made);
   return std::make_shared<StoreRowSource>(_store, std::move(keys));
 }
 

@@ -33,9 +33,10 @@ class StoreRowSource : public NoteRowSource {
   qsizetype rowOf(const QString& id) const override;
 
   // The same list after the notes of these ids were written: each leaves its place and goes
-  // where the list's order puts it if it is still listed. None when a note cannot be placed
-  // (it is gone from the file): the keys are to be read again.
-  std::shared_ptr<StoreRowSource> withWritten(const QSet<QString>& ids) const;
+  // where the list's order puts it if it is still listed; `changes` get the rows taken out
+  // and put in, in order. None when a note cannot be placed (it is gone from the file): the
+  // keys are to be read again.
+  std::shared_ptr<StoreRowSource> withWritten(const QSet<QString>& ids, QList<NoteRowChange>& changes) const;
 
   // Notes held now (pages of rows read), for the bound's tests.
   qsizetype heldNotes() const;

@@ -377,7 +377,12 @@ void NoteListPane::syncList() {
   _model.setSharedIds(_core->sharedIds());
   _model.setQuery(_core->query());
   if (const auto rows = _core->shownRows()) {
-    if (rows != _model.source()) _model.setSource(rows);
+    const NoteListCore::RowsUpdate update = _core->takeRowsUpdate();
+    // Rows written move one by one: the view keeps its place.
+    if (rows != _model.source() && update.from && update.from == _model.source())
+      _model.updateSource(rows, update.changes, update.written);
+    else if (rows != _model.source())
+      _model.setSource(rows);
   } else {
     _model.setNotes(_core->visibleNotes());
   }
