@@ -430,7 +430,8 @@ void LocalStore::forEachNoteSummaryOfRowids(const std::vector<qint64>& rowids,
   LocalTimeConverter times;
   for (size_t start = 0; start < rowids.size(); start += size_t(kIdChunk)) {
     const size_t count = std::min(size_t(kIdChunk), rowids.size() - start);
-    Statement stmt = db.prepare(summaryColumnsWithRowid() + "WHERE deleted = 0 AND rowid IN (" +
+    // By rowid, not through the list's index (which the deleted flag would pick, and scan whole).
+    Statement stmt = db.prepare(summaryColumnsWithRowid() + "NOT INDEXED WHERE deleted = 0 AND rowid IN (" +
                                 placeholders(qsizetype(count)) + ")");
     for (size_t i = 0; i < count; ++i) stmt.bind(int(i + 1), rowids[start + i]);
     while (stmt.step()) {
