@@ -457,6 +457,48 @@ class TestNoteListCore : public QObject {
     QCOMPARE(env.core->shownRows()->idAt(2), written.id);  // after the two pinned
   }
 
+  // In a library held by place a common word's hits are held by place too: the first page
+  // as notes, the rest by their keys, in the list's order; the selection walks them.
+  void commonWordHitsByPlace() {
+    ListEnv env(100);
+    QVERIFY(finish(env.api.client.saveConfig(QString(), QString())));
+    QList<Note> many;
+    for (int i = 0; i < 400; ++i) {
+      Note n;
+      n.id = QStringLiteral("N%1").arg(i, 4, 10, QChar('0'));
+      n.title = QStringLiteral("Row %1").arg(i);
+      n.body = i % 4 == 0 ? QStringLiteral("Nothing here") : QStringLiteral("The meeting of row %1").arg(i);
+      n.updatedAtIso = isoFromInstant(QDateTime(QDate(2024, 1, 1), QTime(0, 0), Qt::UTC).addSecs(i));
+      many << n;
+    }
+    env.store().mergeRemoteNotesBatch(many);
+    env.core->start();
+    QTRY_VERIFY(env.core->shownRows() && !env.core->searchIndexProgress());
+    const QStringList expected = idsOf(env.store().searchNoteSummaries("meeting"));
+    QCOMPARE(expected.size(), 300);
+
+    env.core->onSearchChanged("meeting");
+    QTRY_VERIFY(env.core->query() == "meeting" && env.core->shownCount() == 300 && env.core->shownRows());
+    QTRY_VERIFY(env.core->loadedNotes().isEmpty());
+    auto rows = std::dynamic_pointer_cast<const StoreRowSource>(env.core->shownRows());
+    QVERIFY(rows);
+    QStringList shown;
+    for (qsizetype r = 0; r < rows->size(); ++r) {
+      shown << rows->idAt(r);
+      QVERIFY(rows->heldNotes() <= NoteListCore::kFirstPage + StoreRowSource::kPage * StoreRowSource::kHeldPages);
+    }
+    QCOMPARE(shown, expected);
+    QVERIFY(env.core->searchOffline());
+    env.core->selectAdjacent(-1);
+    QCOMPARE(env.ws.selectedNoteId(), std::optional<QString>(expected.last()));
+    env.core->selectAdjacent(-1);
+    QCOMPARE(env.ws.selectedNoteId(), std::optional<QString>(expected.at(298)));
+
+    env.core->clearSearch();
+    QTRY_COMPARE(env.core->shownCount(), qsizetype(400));
+    QVERIFY(env.core->shownRows());
+  }
+
   void selectAdjacent() {
     ListEnv env;
     const Note a = env.add("A");

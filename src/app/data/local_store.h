@@ -89,8 +89,11 @@ class LocalStore {
   QList<Note> searchNoteSummaries(const QString& query);
   // The same hits handed over as they are found, in order: the first `first` of them, then
   // `chunk` at a time.
+  // With `onKeys`, hits found by a walk of the list (a common word's, through the index) are
+  // handed over as their keys (listedKey) instead of their notes; the others still as notes.
   void forEachSearchHitChunk(const QString& query, qsizetype first, qsizetype chunk,
-                             const std::function<void(QList<Note>&&)>& onChunk);
+                             const std::function<void(QList<Note>&&)>& onChunk,
+                             const std::function<void(std::vector<qint64>&&)>& onKeys = nullptr);
   // A listed note's key, for a list held by place rather than by its notes: its rowid
   // times two, plus one for a task (whose card is taller); eight bytes a note.
   static qint64 listedKey(qint64 rowid, bool task) { return rowid * 2 + (task ? 1 : 0); }

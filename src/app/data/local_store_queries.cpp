@@ -268,7 +268,8 @@ QList<Note> LocalStore::searchNoteSummaries(const QString& query) {
 }
 
 void LocalStore::forEachSearchHitChunk(const QString& query, qsizetype first, qsizetype chunk,
-                                       const std::function<void(QList<Note>&&)>& onChunk) {
+                                       const std::function<void(QList<Note>&&)>& onChunk,
+                                       const std::function<void(std::vector<qint64>&&)>& onKeys) {
   first = std::max<qsizetype>(1, first);
   chunk = std::max<qsizetype>(1, chunk);
   const QString trimmed = query.trimmed();
@@ -301,6 +302,24 @@ void LocalStore::forEachSearchHitChunk(const QString& query, qsizetype first, qs
     readNoteRow(rows, times, note);
     note.body.reset();
     note.bodyJson.reset();
+  };
+  // Hits of the walk: notes, or only their keys.
+  struct Walked {
+    QList<Note> notes;
+    std::vector<qint64> keys;
+    qsizetype size() const { return onlyKeys ? qsizetype(keys.size()) : notes.size(); }
+    bool onlyKeys = false;
+  };
+  auto takeWalked = [&](Walked& into) {
+    if (!into.onlyKeys) return take(into.notes);
+    const std::string_view status = rows.view(6);
+    into.keys.push_back(listedKey(rows.int64(kRowidColumn), !status.empty()));
+  };
+  auto handWalked = [&](Walked&& walked) {
+    if (walked.onlyKeys)
+      onKeys(std::move(walked.keys));
+    else
+      onChunk(std::move(walked.notes));
   };
   // The top of the list is matched row by row first: a common word's first hits are among
   // its first rows, found long before the index has named every candidate (some 200,000
@@ -351,19 +370,24 @@ void LocalStore::forEachSearchHitChunk(const QString& query, qsizetype first, qs
   // only when its title does not hold the query.
   std::sort(candidates.begin(), candidates.end());
   const RowidSet wanted(candidates);
-  QList<Note> notes = std::move(ahead);
-  qsizetype target = handedAhead ? chunk : first;
+  // The hits found ahead go as notes; past the first page, keys when they are asked for.
+  if (!handedAhead && !ahead.isEmpty() && onKeys) {
+    onChunk(std::move(ahead));
+    ahead = QList<Note>();
+  }
+  Walked walked{std::move(ahead), {}, onKeys != nullptr};
+  qsizetype target = handedAhead || walked.onlyKeys ? chunk : first;
   while (rows.step()) {
     const qint64 rowid = rows.int64(kRowidColumn);
     if (!wanted.contains(rowid) || !isHit(rowid)) continue;
-    take(notes);
-    if (notes.size() == target) {
-      onChunk(std::move(notes));
-      notes = QList<Note>();
+    takeWalked(walked);
+    if (walked.size() == target) {
+      handWalked(std::move(walked));
+      walked = Walked{{}, {}, onKeys != nullptr};
       target = chunk;
     }
   }
-  if (!notes.isEmpty()) onChunk(std::move(notes));
+  if (walked.size() > 0) handWalked(std::move(walked));
 }
 
 void LocalStore::forEachNoteWithoutDocument(const std::function<bool(Note&&)>& onNote) {

@@ -42,12 +42,13 @@ PrefetchedCards StoreReader::prefetchCards(LocalStore& store, const QList<Shared
 }
 
 QFuture<StoreReader::HitChunk> StoreReader::searchNoteSummaries(const QString& query, qsizetype first, qsizetype chunk,
-                                                                QHash<QString, SharedNote> known, qsizetype cards) {
+                                                                QHash<QString, SharedNote> known, qsizetype cards,
+                                                                bool keys) {
   const int mine = ++_search.latest;
   auto promise = std::make_shared<QPromise<HitChunk>>();
   promise->start();
   QFuture<HitChunk> future = promise->future();
-  _search.pool.start([this, mine, query, first, chunk, promise, known = std::move(known), cards] {
+  _search.pool.start([this, mine, query, first, chunk, promise, known = std::move(known), cards, keys] {
     try {
       const auto overtaken = [&] {
         if (_stopping || mine != _search.latest) throw StoreError("A newer search replaced this one");
@@ -75,6 +76,11 @@ QFuture<StoreReader::HitChunk> StoreReader::searchNoteSummaries(const QString& q
           hits.cards = prefetchCards(store, hits.notes, uncarded, query);
           uncarded -= hits.cards.size();
         }
+        promise->addResult(std::move(hits));
+      }, !keys ? std::function<void(std::vector<qint64>&&)>() : [&](std::vector<qint64>&& found) {
+        overtaken();
+        HitChunk hits;
+        hits.keys = std::move(found);
         promise->addResult(std::move(hits));
       });
       overtaken();

@@ -131,12 +131,12 @@ QString NoteListCore::emptyListMessage() const { return noteListEmptyMessage(act
 void NoteListCore::invalidateVisible() { _visibleValid = false; }
 
 std::shared_ptr<const NoteRowSource> NoteListCore::shownRows() const {
-  return _rowsShown ? _rows : nullptr;
+  return _shown;
 }
 
 NoteListCore::RowsUpdate NoteListCore::takeRowsUpdate() { return std::exchange(_rowsUpdate, {}); }
 
-qsizetype NoteListCore::shownCount() const { return _rowsShown && _rows ? _rows->size() : visibleNotes().size(); }
+qsizetype NoteListCore::shownCount() const { return _shown ? _shown->size() : visibleNotes().size(); }
 
 const QList<SharedNote>& NoteListCore::visibleNotes() const {
   if (_visibleValid) return _visible;
@@ -237,7 +237,8 @@ QFuture<void> NoteListCore::refresh() {
     if (_holdRows)
       _holdRows = false;
     else
-      _rowsShown = _rows && _query.isEmpty() && storeOrderShown() && !trashActive();
+      _shown = _query.isEmpty() ? (storeOrderShown() && !trashActive() ? _rows : nullptr)
+                                : (_hitRowsSerial == serial ? _hitRows : nullptr);
     invalidateVisible();
     emit stateChanged();
     emit listChanged();
@@ -348,7 +349,7 @@ QFuture<QList<SharedNote>> NoteListCore::queryNotes(int serial) {
         // Another order or a filter needs every note: read on the reader's thread, the
         // rows showing until the first of it comes.
         if (!_deviceValid && !_rest) {
-          _holdRows = _rowsShown;
+          _holdRows = _shown != nullptr;
           loadRest();
           return Futures::ready(_loaded);
         }
@@ -430,7 +431,7 @@ void NoteListCore::loadRest() {
     }
     if (_query.isEmpty() && !trashActive() && _device.size() > _loaded.size() &&
         (_device.size() >= 2 * _loaded.size() || _device.size() == _restRead)) {
-      _rowsShown = false;
+      _shown.reset();
       _holdRows = false;
       _loaded = _device;
       invalidateVisible();
@@ -485,7 +486,7 @@ void NoteListCore::readKeys() {
     if (listed.keys.empty()) {
       // Few enough to hold whole.
       _rows.reset();
-      _rowsShown = false;
+      _shown.reset();
       loadRest();
       return;
     }
@@ -526,22 +527,44 @@ QFuture<QList<SharedNote>> NoteListCore::searchDevice(int serial, const QString&
   // the list grows as the rest comes, each time it has doubled. Any other order waits for
   // every hit. An answer of an overtaken search never shows.
   auto shown = std::make_shared<qsizetype>(0);
-  connect(watcher, &QFutureWatcherBase::resultsReadyAt, this, [this, watcher, hits, shown, serial](int from, int to) {
+  // A library held by place holds a common word's hits by place too: past the first page
+  // they come as keys, and the rows read their notes as they are shown.
+  const bool byPlace = _rows && storeOrderShown();
+  auto keys = std::make_shared<std::vector<qint64>>();
+  connect(watcher, &QFutureWatcherBase::resultsReadyAt, this,
+          [this, watcher, hits, keys, shown, serial](int from, int to) {
     for (int i = from; i < to; ++i) {
       const StoreReader::HitChunk chunk = watcher->future().resultAt(i);
       hits->append(chunk.notes);
+      keys->insert(keys->end(), chunk.keys.begin(), chunk.keys.end());
       if (!chunk.cards.isEmpty() && !_disposed && serial == _loadSerial) emit cardsPrefetched(chunk.cards);
     }
     if (_disposed || serial != _loadSerial || !storeOrderShown()) return;
-    if (*shown > 0 && hits->size() < 2 * *shown) return;
-    *shown = hits->size();
+    const qsizetype found = hits->size() + qsizetype(keys->size());
+    if (*shown > 0 && found < 2 * *shown) return;
+    *shown = found;
     _searchOffline = true;
-    _rowsShown = false;
-    _loaded = *hits;
+    if (keys->empty()) {
+      _shown.reset();
+      _loaded = *hits;
+    } else {
+      auto grown = std::make_shared<StoreRowSource>(_parts.store, *keys, *hits);
+      if (_hitRows && _hitRowsSerial == serial && _shown == _hitRows) {
+        // The rows shown so far stay; the new ones come after them.
+        if (!_rowsUpdate.from) _rowsUpdate.from = _hitRows;
+        _rowsUpdate.changes.append({-1, _hitRows->size(), grown->size() - _hitRows->size()});
+      } else {
+        _rowsUpdate = {};
+      }
+      _hitRows = std::move(grown);
+      _hitRowsSerial = serial;
+      _shown = _hitRows;
+      _loaded.clear();
+    }
     invalidateVisible();
     emit listChanged();
   });
-  connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, hits, done, serial] {
+  connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, hits, keys, done, serial] {
     watcher->deleteLater();
     try {
       watcher->future().waitForFinished();
@@ -551,13 +574,29 @@ QFuture<QList<SharedNote>> NoteListCore::searchDevice(int serial, const QString&
       return;
     }
     if (!_disposed && serial == _loadSerial) _searchOffline = true;
+    // Every hit by place (an order other than the store's is not read by place).
+    const bool current = !_disposed && serial == _loadSerial;
+    if (!keys->empty() && current) {
+      const qsizetype found = hits->size() + qsizetype(keys->size());
+      const bool shownSoFar = _hitRowsSerial == serial && _shown == _hitRows;
+      if (_hitRowsSerial != serial || _hitRows->size() != found) {
+        auto whole = std::make_shared<StoreRowSource>(_parts.store, std::move(*keys), *hits);
+        if (shownSoFar) {
+          if (!_rowsUpdate.from) _rowsUpdate.from = _hitRows;
+          _rowsUpdate.changes.append({-1, _hitRows->size(), found - _hitRows->size()});
+        }
+        _hitRows = std::move(whole);
+        _hitRowsSerial = serial;
+      }
+      hits->clear();
+    }
     done->addResult(std::move(*hits));
     done->finish();
   });
   // Hits the device's list holds as they are are handed over as its notes: letting go of a
   // search's hits then frees none of them on this thread.
   const QHash<QString, SharedNote> known = _deviceValid ? _deviceById : QHash<QString, SharedNote>();
-  watcher->setFuture(_reader->searchNoteSummaries(query, kFirstPage, kSearchChunk, known, kPrefetchedCards));
+  watcher->setFuture(_reader->searchNoteSummaries(query, kFirstPage, kSearchChunk, known, kPrefetchedCards, byPlace));
   return done->future();
 }
 

@@ -258,10 +258,13 @@ class NoteListCore : public QObject {
   bool showsWholeInOrder() const;
   void rememberWholeInOrder() const;
 
-  // The device's list by place, as of this change mark; shown while _rowsShown.
+  // The device's list by place, as of this change mark, and what shows by place: it, a
+  // search's hits (of a library that long) or none.
   std::shared_ptr<StoreRowSource> _rows;
   qint64 _rowsMark = 0;
-  bool _rowsShown = false;
+  std::shared_ptr<StoreRowSource> _shown;
+  std::shared_ptr<StoreRowSource> _hitRows;
+  int _hitRowsSerial = 0;
   bool _holdRows = false;  // a refresh that keeps the rows shown until the whole list comes
   RowsUpdate _rowsUpdate;  // since the rows were last taken
   QFutureWatcher<StoreReader::ListedKeys>* _keysRead = nullptr;

@@ -146,9 +146,9 @@ void NoteListModel::updateSource(std::shared_ptr<const NoteRowSource> next, cons
       beginRemoveRows({}, int(change.removedAt), int(change.removedAt));
       --_sourceRows;
       endRemoveRows();
-    } else if (change.insertedAt >= 0 && change.insertedAt <= _sourceRows) {
-      beginInsertRows({}, int(change.insertedAt), int(change.insertedAt));
-      ++_sourceRows;
+    } else if (change.insertedAt >= 0 && change.insertedAt <= _sourceRows && change.count > 0) {
+      beginInsertRows({}, int(change.insertedAt), int(change.insertedAt + change.count - 1));
+      _sourceRows += change.count;
       endInsertRows();
     }
   }

@@ -6,10 +6,11 @@
 #include "app/models/shared_note.h"
 
 // One change of a source's rows, in a sequence of them: a row taken out at `removedAt`, or
-// one put in at `insertedAt`, each position as the rows stand when that change is made.
+// `count` rows put in at `insertedAt`, each position as the rows stand when that change is made.
 struct NoteRowChange {
   qsizetype removedAt = -1;
   qsizetype insertedAt = -1;
+  qsizetype count = 1;
 };
 
 // Where a note list's rows come from when the list is not held whole: the count and each

@@ -6,8 +6,13 @@
 
 #include "app/data/local_store.h"
 
-StoreRowSource::StoreRowSource(std::shared_ptr<LocalStore> store, std::vector<qint64> keys)
-    : _store(std::move(store)), _keys(std::move(keys)) {}
+StoreRowSource::StoreRowSource(std::shared_ptr<LocalStore> store, std::vector<qint64> keys, QList<SharedNote> head)
+    : _store(std::move(store)), _keys(std::move(keys)), _head(std::move(head)) {}
+
+bool StoreRowSource::isTaskAt(qsizetype row) const {
+  if (row < _head.size()) return _head.at(row)->status && !_head.at(row)->status->isEmpty();
+  return (_keys[size_t(row - _head.size())] & 1) != 0;
+}
 
 QString StoreRowSource::idAt(qsizetype row) const {
   const SharedNote note = noteAt(row);
@@ -16,6 +21,8 @@ QString StoreRowSource::idAt(qsizetype row) const {
 
 SharedNote StoreRowSource::noteAt(qsizetype row) const {
   if (row < 0 || row >= size()) return nullptr;
+  if (row < _head.size()) return _head.at(row);
+  row -= _head.size();
   const qsizetype page = row / kPage;
   auto it = _pages.find(page);
   if (it == _pages.end()) {
@@ -47,10 +54,12 @@ SharedNote StoreRowSource::noteAt(qsizetype row) const {
 
 qsizetype StoreRowSource::rowOfRowid(qint64 rowid) const {
   const auto at = std::find_if(_keys.begin(), _keys.end(), [&](qint64 key) { return LocalStore::rowidOfKey(key) == rowid; });
-  return at == _keys.end() ? -1 : qsizetype(at - _keys.begin());
+  return at == _keys.end() ? -1 : _head.size() + qsizetype(at - _keys.begin());
 }
 
 qsizetype StoreRowSource::rowOf(const QString& id) const {
+  for (qsizetype row = 0; row < _head.size(); ++row)
+    if (_head.at(row)->id == id) return row;
   std::optional<LocalStore::ListedPlace> place;
   try {
     place = _store->listedPlaceOfId(id);
@@ -63,6 +72,7 @@ qsizetype StoreRowSource::rowOf(const QString& id) const {
 
 std::shared_ptr<StoreRowSource> StoreRowSource::withWritten(const QSet<QString>& ids,
                                                             QList<NoteRowChange>& changes) const {
+  if (!_head.isEmpty()) return nullptr;
   LocalStore& store = *_store;
   std::vector<LocalStore::ListedPlace> places;
   QSet<qint64> moved;
@@ -105,7 +115,7 @@ std::shared_ptr<StoreRowSource> StoreRowSource::withWritten(const QSet<QString>&
 }
 
 qsizetype StoreRowSource::heldNotes() const {
-  qsizetype held = 0;
+  qsizetype held = _head.size();
   for (const auto& [page, notes] : _pages) held += notes.size();
   return held;
 }

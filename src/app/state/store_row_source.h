@@ -24,11 +24,12 @@ class StoreRowSource : public NoteRowSource {
   // Written notes are moved to their places one by one up to this many; more read the keys again.
   static constexpr qsizetype kFewWritten = 64;
 
-  StoreRowSource(std::shared_ptr<LocalStore> store, std::vector<qint64> keys);
+  // `head`: notes held whole, listed before the keys' (a search's first hits).
+  StoreRowSource(std::shared_ptr<LocalStore> store, std::vector<qint64> keys, QList<SharedNote> head = {});
 
-  qsizetype size() const override { return qsizetype(_keys.size()); }
+  qsizetype size() const override { return _head.size() + qsizetype(_keys.size()); }
   QString idAt(qsizetype row) const override;
-  bool isTaskAt(qsizetype row) const override { return (_keys[size_t(row)] & 1) != 0; }
+  bool isTaskAt(qsizetype row) const override;
   SharedNote noteAt(qsizetype row) const override;
   qsizetype rowOf(const QString& id) const override;
 
@@ -46,6 +47,7 @@ class StoreRowSource : public NoteRowSource {
 
   std::shared_ptr<LocalStore> _store;
   std::vector<qint64> _keys;
+  QList<SharedNote> _head;
   // Rows' notes by page; a row whose note has left the list since holds none.
   mutable std::unordered_map<qsizetype, QList<SharedNote>> _pages;
   mutable std::deque<qsizetype> _pageOrder;
