@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QScrollBar>
 #include <algorithm>
 #include <cstdio>
 
@@ -22,6 +23,7 @@
 #include "app/state/note_list_core.h"
 #include "app/state/workspace_controller.h"
 #include "app/widgets/note_list_view.h"
+#include "app/widgets/note_row_delegate.h"
 #include "platform/key_value_store.h"
 #include "platform/memory_secret_store.h"
 #include "support/bare_sqlite.h"
@@ -111,9 +113,18 @@ int main(int argc, char** argv) {
   QObject::connect(core, &NoteListCore::listChanged, [&] { ++listChanges; });
   MainThreadStalls stalls;
   stalls.start();
-  settle([&] { return !core->loading() && core->loadedNotes().size() == size; });
-  const double loadStall = stalls.stop();
+  // A long list is held by place: its count is what shows.
+  settle([&] { return !core->loading() && core->shownCount() == size; });
   const double wholeList = double(sinceCreated.nsecsElapsed()) / 1e6;
+  // And on to the view's layout of every row (a batch at a time): the scroll bar's whole range.
+  qint64 tasks = 0;
+  for (int row = 0; row < pane->model()->rowCount(); ++row) tasks += pane->model()->isTaskRow(row) ? 1 : 0;
+  const qint64 listHeight = tasks * NoteRowDelegate::rowHeight(true, view->textStep()) +
+                            (pane->model()->rowCount() - tasks) * NoteRowDelegate::rowHeight(false, view->textStep());
+  QScrollBar* bar = view->verticalScrollBar();
+  settle([&] { return bar->maximum() + view->viewport()->height() >= listHeight; });
+  const double loadStall = stalls.stop();
+  const double laidOut = double(sinceCreated.nsecsElapsed()) / 1e6;
   core->setSearchDebounceMs(0);
   {
     BenchReport::Samples once;
@@ -123,9 +134,13 @@ int main(int argc, char** argv) {
     whole.add(wholeList);
     BenchReport::print({.name = QStringLiteral("note list pane, from its creation to the whole list in, %1 notes").arg(notesText),
                         .project = whole});
+    BenchReport::Samples all;
+    all.add(laidOut);
+    BenchReport::print({.name = QStringLiteral("note list pane, from its creation to every row laid out (the scroll bar's whole range), %1 notes").arg(notesText),
+                        .project = all});
     BenchReport::Samples stall;
     stall.add(loadStall);
-    BenchReport::print({.name = QStringLiteral("note list pane, longest main-thread stall while the rest loads, %1 notes").arg(notesText),
+    BenchReport::print({.name = QStringLiteral("note list pane, longest main-thread stall while the rest loads and is laid out, %1 notes").arg(notesText),
                         .project = stall,
                         .budget = Budget::below,
                         .limit = 16});
@@ -137,6 +152,34 @@ int main(int argc, char** argv) {
     building.start();
     settle([&] { return !core->searchIndexProgress(); });
     std::fprintf(stderr, "search index built in %.1f s\n", double(building.elapsed()) / 1000);
+  }
+
+  // Jumps through the list to its paint, as a drag of the scroll bar's handle makes them:
+  // each reads the rows it shows (by place, a page of them at a time).
+  {
+    BenchReport::Samples jumps;
+    stalls.start();
+    for (int step = 1; step <= 60; ++step) {
+      QElapsedTimer clock;
+      clock.start();
+      bar->setValue(int(qint64(bar->maximum()) * ((step * 37) % 61) / 60));
+      view->viewport()->repaint();
+      jumps.add(double(clock.nsecsElapsed()) / 1e6);
+      QCoreApplication::processEvents();
+    }
+    bar->setValue(0);
+    QCoreApplication::processEvents();
+    const double scrollStall = stalls.stop();
+    BenchReport::print({.name = QStringLiteral("note list: a jump of the scroll bar to the list's paint there, %1 notes").arg(notesText),
+                        .project = jumps,
+                        .budget = Budget::below,
+                        .limit = 16});
+    BenchReport::Samples stall;
+    stall.add(scrollStall);
+    BenchReport::print({.name = QStringLiteral("note list: longest main-thread stall while scrolled through, %1 notes").arg(notesText),
+                        .project = stall,
+                        .budget = Budget::below,
+                        .limit = 16});
   }
 
   // One note written again moves to the top; the reload reads what changed and paints.
@@ -172,7 +215,8 @@ int main(int argc, char** argv) {
     const bool common = word == BenchData::kCommonWord;
     const QString query = QString::fromLatin1(word);
     const std::string pattern = std::string("%") + word + "%";
-    const qsizetype hits = store->searchNoteSummaries(query).size();
+    qsizetype hits = 0;
+    store->forEachSearchHitChunk(query, 1 << 12, 1 << 12, [&](QList<Note>&& chunk) { hits += chunk.size(); });
     double longestStall = 0;
     BenchReport::Samples firstHits;
     BenchReport::Samples firstHitsRepainted;
@@ -201,7 +245,7 @@ int main(int argc, char** argv) {
           // The figure as the earlier runs took it: a repaint after the loop's paint.
           view->viewport()->repaint();
           firstHitsRepainted.add(double(clock.nsecsElapsed()) / 1e6);
-          settle([&] { return core->loadedNotes().size() == hits; });
+          settle([&] { return core->shownCount() == hits; });
           QCoreApplication::processEvents();
           view->viewport()->repaint();
           longestStall = std::max(longestStall, stalls.stop());
@@ -240,7 +284,7 @@ int main(int argc, char** argv) {
       while (!frame.seen && clock.elapsed() < 3000) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
       view->viewport()->removeEventFilter(&frame);
       fromKeystroke.add(double(clock.nsecsElapsed()) / 1e6);
-      settle([&] { return core->loadedNotes().size() == hits; });
+      settle([&] { return core->shownCount() == hits; });
     }
     core->setSearchDebounceMs(0);
     const QString kind = QString::fromLatin1(common ? "common" : "rare");

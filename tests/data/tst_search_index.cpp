@@ -256,6 +256,27 @@ class TestSearchIndex : public QObject {
       if (getBody(note.id).contains(land, Qt::CaseInsensitive)) expected.append(note.id);
     QCOMPARE(expected.size(), 400);
     QCOMPARE(idsOf(streamed), expected);
+
+    // Asked for keys, both searches hand the hits the walk finds over by their keys: the
+    // same notes in the same order, the first page (and a few hits' lists) still as notes.
+    for (const QString& word : {planned, land}) {
+      QStringList byKeys;
+      int keyed = 0;
+      _store->forEachSearchHitChunk(
+          word, 120, 100, [&](QList<Note>&& chunk) { byKeys.append(idsOf(chunk)); },
+          [&](std::vector<qint64>&& keys) {
+            keyed += int(keys.size());
+            std::vector<qint64> rowids;
+            for (qint64 key : keys) rowids.push_back(LocalStore::rowidOfKey(key));
+            QHash<qint64, QString> ids;
+            _store->forEachNoteSummaryOfRowids(rowids, [&](qint64 rowid, Note&& note) { ids.insert(rowid, note.id); });
+            for (qint64 rowid : rowids) byKeys.append(ids.value(rowid));
+          });
+      QStringList scanned;
+      _store->forEachSearchHitChunk(word, 120, 100, [&](QList<Note>&& chunk) { scanned.append(idsOf(chunk)); });
+      QCOMPARE(byKeys, scanned);
+      QVERIFY(keyed >= scanned.size() - 120);
+    }
   }
 
   // The reader answers what the store answers, from its own connection.

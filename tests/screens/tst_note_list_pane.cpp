@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -16,6 +17,7 @@
 #include "app/services/app_prefs.h"
 #include "app/services/attachment_cache.h"
 #include "app/state/note_list_core.h"
+#include "app/state/store_row_source.h"
 #include "app/util/note_row_text.h"
 #include "app/widgets/actions_popup.h"
 #include "app/widgets/dialog_card.h"
@@ -88,9 +90,9 @@ struct PaneEnv : NoteListTestEnv {
   QWidget window;
   NoteListPane* pane = nullptr;
 
-  void open(QSize size = QSize(420, 760)) {
+  void open(QSize size = QSize(420, 760), NoteListPane::Options options = {}) {
     window.resize(size);
-    pane = new NoteListPane(&api.client, fx.store, &engine, &ws, {}, &window);
+    pane = new NoteListPane(&api.client, fx.store, &engine, &ws, std::move(options), &window);
     pane->setGeometry(window.rect());
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -290,6 +292,74 @@ class TestNoteListPane : public QObject {
     QTest::keyClick(env.view(), Qt::Key_Down, Qt::ControlModifier | Qt::AltModifier);
     QCOMPARE(env.ws.selectedNoteId(), std::optional<QString>(a.id));
     QVERIFY(env.pane->model()->data(env.pane->model()->index(1), NoteListModel::SelectedRole).toBool());
+  }
+
+  // A list held by place shows what the same list held whole shows: the rows, the scroll
+  // bar's range, the cards at the bottom; the pane holds no more than a few pages of rows
+  // however far it is scrolled, and the keys walk it from either end.
+  void longListByPlaceShowsTheSame() {
+    QList<Note> many;
+    for (int i = 0; i < 400; ++i) {
+      Note n;
+      n.id = QStringLiteral("N%1").arg(i, 4, 10, QChar('0'));
+      n.title = QStringLiteral("Row %1").arg(i);
+      n.updatedAtIso = isoFromInstant(QDateTime(QDate(2024, 1, 1), QTime(0, 0), Qt::UTC).addSecs(i));
+      if (i % 9 == 4) n.status = QStringLiteral("todo");
+      many << n;
+    }
+    PaneEnv whole;
+    whole.store().mergeRemoteNotesBatch(many);
+    whole.open();
+    PaneEnv byPlace;
+    byPlace.store().mergeRemoteNotesBatch(many);
+    NoteListPane::Options options;
+    options.heldWholeMax = 100;
+    byPlace.open(QSize(420, 760), options);
+    QTRY_VERIFY(byPlace.pane->core()->shownRows());
+    QTRY_COMPARE(whole.pane->model()->rowCount(), 400);
+    NoteListModel* model = byPlace.pane->model();
+    QVERIFY(model->source());
+    QCOMPARE(model->rowCount(), 400);
+    QVERIFY(byPlace.pane->core()->loadedNotes().isEmpty());
+
+    QScrollBar* wholeBar = whole.view()->verticalScrollBar();
+    QScrollBar* bar = byPlace.view()->verticalScrollBar();
+    QCOMPARE(bar->maximum(), wholeBar->maximum());
+    const qsizetype bound = NoteListModel::kHeldRows * 2 + StoreRowSource::kPage * StoreRowSource::kHeldPages;
+    auto topId = [](PaneEnv& env) {
+      return env.view()->indexAt(QPoint(10, 4)).data(NoteListModel::NoteIdRole).toString();
+    };
+    for (int value = 0; value <= bar->maximum(); value += std::max(1, bar->pageStep() / 2)) {
+      bar->setValue(value);
+      wholeBar->setValue(value);
+      byPlace.view()->viewport()->repaint();
+      QCOMPARE(topId(byPlace), topId(whole));
+      const auto* rows = static_cast<const StoreRowSource*>(model->source().get());
+      QVERIFY(model->heldRowContents() + rows->heldNotes() <= bound);
+    }
+    QCOMPARE(model->data(model->index(399), Qt::DisplayRole).toString(), QStringLiteral("Row 0"));
+
+    // A note written moves to the top; the view keeps its place, as the whole list's does.
+    for (PaneEnv* env : {&whole, &byPlace}) {
+      env->view()->verticalScrollBar()->setValue(bar->maximum() / 2);
+      env->store().upsertNoteLocal("Written now", {}, {.id = QStringLiteral("N0100")});
+      env->ws.bumpRevision();
+    }
+    QTRY_COMPARE(byPlace.pane->core()->shownRows()->idAt(0), QStringLiteral("N0100"));
+    QTRY_COMPARE(whole.pane->model()->data(whole.pane->model()->index(0), NoteListModel::NoteIdRole).toString(),
+                 QStringLiteral("N0100"));
+    TestWait::run(100);
+    QCOMPARE(wholeBar->value(), bar->maximum() / 2);
+    QCOMPARE(bar->value(), wholeBar->value());
+    QCOMPARE(topId(byPlace), topId(whole));
+
+    byPlace.view()->setFocus();
+    QTest::keyClick(byPlace.view(), Qt::Key_Up, Qt::ControlModifier | Qt::AltModifier);
+    QCOMPARE(byPlace.ws.selectedNoteId(), std::optional<QString>(QStringLiteral("N0000")));
+    QVERIFY(model->data(model->index(399), NoteListModel::SelectedRole).toBool());
+    QTest::keyClick(byPlace.view(), Qt::Key_Up, Qt::ControlModifier | Qt::AltModifier);
+    QCOMPARE(byPlace.ws.selectedNoteId(), std::optional<QString>(QStringLiteral("N0001")));
+    QVERIFY(byPlace.pane->listFrame()->emptyLine()->isHidden());
   }
 
   void swipeRightReschedulesATaskWithUndo() {

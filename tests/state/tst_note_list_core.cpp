@@ -6,6 +6,7 @@
 
 #include "app/services/app_prefs.h"
 #include "app/state/note_list_core.h"
+#include "app/state/store_row_source.h"
 #include "support/note_list_test_env.h"
 #include "support/private_config_dir.h"
 #include "support/test_wait.h"
@@ -39,8 +40,9 @@ struct ListEnv : NoteListTestEnv {
   QList<Notice> notices;
   std::unique_ptr<NoteListCore> core;
 
-  ListEnv() {
+  explicit ListEnv(qint64 heldWholeMax = NoteListCore::kHeldWholeMax) {
     NoteListCore::Collaborators c;
+    c.heldWholeMax = heldWholeMax;
     c.client = &api.client;
     c.store = fx.store;
     c.workspace = &ws;
@@ -378,6 +380,123 @@ class TestNoteListCore : public QObject {
     QVERIFY(changed.size() >= 2);  // the chunks, then the written note
     QCOMPARE(idsOf(env.core->loadedNotes()), idsOf(env.store().listNoteSummaries()));
     QCOMPARE(env.core->loadedNotes().first()->id, written.id);
+  }
+
+  // A list longer than the core holds whole shows by place: the store's order and no note
+  // held but a few pages of rows; the selection moves, written notes take their places, and
+  // another order or a search shows whole lists again.
+  void longListHeldByPlace() {
+    ListEnv env(100);
+    QList<Note> many;
+    for (int i = 0; i < 300; ++i) {
+      Note n;
+      n.id = QStringLiteral("N%1").arg(i, 4, 10, QChar('0'));
+      n.title = QStringLiteral("Row %1").arg(i);
+      n.updatedAtIso = isoFromInstant(QDateTime(QDate(2024, 1, 1), QTime(0, 0), Qt::UTC).addSecs(i / 2));
+      if (i % 7 == 3) n.status = QStringLiteral("todo");
+      n.pinned = i == 5;
+      many << n;
+    }
+    env.store().mergeRemoteNotesBatch(many);
+    env.core->start();
+    QTRY_VERIFY(env.core->shownRows());
+    auto rows = std::dynamic_pointer_cast<const StoreRowSource>(env.core->shownRows());
+    QVERIFY(rows);
+    QVERIFY(env.core->loadedNotes().isEmpty());
+    QVERIFY(env.core->visibleNotes().isEmpty());
+    QCOMPARE(env.core->shownCount(), qsizetype(300));
+    const QList<Note> listed = env.store().listNoteSummaries();
+    QStringList shown;
+    for (qsizetype r = 0; r < rows->size(); ++r) {
+      shown << rows->idAt(r);
+      QCOMPARE(rows->isTaskAt(r), listed.at(r).status.has_value());
+      QVERIFY(rows->heldNotes() <= StoreRowSource::kPage * StoreRowSource::kHeldPages);
+    }
+    QCOMPARE(shown, idsOf(listed));
+    QCOMPARE(rows->rowOf(listed.at(123).id), qsizetype(123));
+
+    env.core->selectAdjacent(1);
+    QCOMPARE(env.ws.selectedNoteId(), std::optional<QString>(listed.first().id));
+    env.core->selectAdjacent(1);
+    QCOMPARE(env.ws.selectedNoteId(), std::optional<QString>(listed.at(1).id));
+    env.ws.composeNew();
+    env.core->selectAdjacent(-1);
+    QCOMPARE(env.ws.selectedNoteId(), std::optional<QString>(listed.last().id));
+    env.core->selectAdjacent(1);  // past the end: stays
+    QCOMPARE(env.ws.selectedNoteId(), std::optional<QString>(listed.last().id));
+
+    // A note written and one pinned go where the store lists them; one trashed leaves.
+    const Note written = env.add("Written now");
+    env.store().setNotePinnedLocal(listed.at(200).id, true);
+    env.core->deleteNote(listed.at(50), env.sink());
+    QTRY_COMPARE(env.core->shownCount(), qsizetype(300));
+    rows = std::dynamic_pointer_cast<const StoreRowSource>(env.core->shownRows());
+    QVERIFY(rows);
+    shown.clear();
+    for (qsizetype r = 0; r < rows->size(); ++r) shown << rows->idAt(r);
+    QCOMPARE(shown, idsOf(env.store().listNoteSummaries()));
+    QCOMPARE(shown.indexOf(listed.at(200).id), 0);  // pinned now, and the newest write
+    QVERIFY(!shown.contains(listed.at(50).id));
+    QVERIFY(env.core->loadedNotes().isEmpty());
+
+    // Another order needs every note; back in the store's order, they are let go again.
+    env.core->chooseSortField(SortField::title);
+    QTRY_VERIFY(!env.core->shownRows() && env.core->visibleNotes().size() == 300);
+    QCOMPARE(env.core->visibleNotes().at(2)->title, QStringLiteral("Row 0"));
+    env.core->setSort(NoteSort{});
+    QTRY_VERIFY(env.core->shownRows());
+    QVERIFY(env.core->loadedNotes().isEmpty());
+
+    // A search shows its hits; its end shows the rows again.
+    env.core->onSearchChanged("Row 12");
+    QTRY_COMPARE(env.core->query(), QStringLiteral("Row 12"));
+    QTRY_VERIFY(!env.core->shownRows() && env.core->visibleNotes().size() == 11);
+    env.core->clearSearch();
+    QTRY_VERIFY(env.core->shownRows());
+    QCOMPARE(env.core->shownCount(), qsizetype(300));
+    QCOMPARE(env.core->shownRows()->idAt(2), written.id);  // after the two pinned
+  }
+
+  // In a library held by place a common word's hits are held by place too: the first page
+  // as notes, the rest by their keys, in the list's order; the selection walks them.
+  void commonWordHitsByPlace() {
+    ListEnv env(100);
+    QVERIFY(finish(env.api.client.saveConfig(QString(), QString())));
+    QList<Note> many;
+    for (int i = 0; i < 400; ++i) {
+      Note n;
+      n.id = QStringLiteral("N%1").arg(i, 4, 10, QChar('0'));
+      n.title = QStringLiteral("Row %1").arg(i);
+      n.body = i % 4 == 0 ? QStringLiteral("Nothing here") : QStringLiteral("The meeting of row %1").arg(i);
+      n.updatedAtIso = isoFromInstant(QDateTime(QDate(2024, 1, 1), QTime(0, 0), Qt::UTC).addSecs(i));
+      many << n;
+    }
+    env.store().mergeRemoteNotesBatch(many);
+    env.core->start();
+    QTRY_VERIFY(env.core->shownRows() && !env.core->searchIndexProgress());
+    const QStringList expected = idsOf(env.store().searchNoteSummaries("meeting"));
+    QCOMPARE(expected.size(), 300);
+
+    env.core->onSearchChanged("meeting");
+    QTRY_VERIFY(env.core->query() == "meeting" && env.core->shownCount() == 300 && env.core->shownRows());
+    QTRY_VERIFY(env.core->loadedNotes().isEmpty());
+    auto rows = std::dynamic_pointer_cast<const StoreRowSource>(env.core->shownRows());
+    QVERIFY(rows);
+    QStringList shown;
+    for (qsizetype r = 0; r < rows->size(); ++r) {
+      shown << rows->idAt(r);
+      QVERIFY(rows->heldNotes() <= NoteListCore::kFirstPage + StoreRowSource::kPage * StoreRowSource::kHeldPages);
+    }
+    QCOMPARE(shown, expected);
+    QVERIFY(env.core->searchOffline());
+    env.core->selectAdjacent(-1);
+    QCOMPARE(env.ws.selectedNoteId(), std::optional<QString>(expected.last()));
+    env.core->selectAdjacent(-1);
+    QCOMPARE(env.ws.selectedNoteId(), std::optional<QString>(expected.at(298)));
+
+    env.core->clearSearch();
+    QTRY_COMPARE(env.core->shownCount(), qsizetype(400));
+    QVERIFY(env.core->shownRows());
   }
 
   void selectAdjacent() {

@@ -3,6 +3,7 @@
 
 #include "app/state/note_list_model.h"
 #include "app/util/note_row_text.h"
+#include "support/synthetic_rows.h"
 
 namespace {
 Note note(const QString& id, const QString& updated = "2025-01-01T00:00:00.000Z") {
@@ -19,38 +20,6 @@ QList<Note> notes(const QStringList& ids) {
   for (const QString& id : ids) out << note(id);
   return out;
 }
-
-// A million rows made on demand, no database: counts the notes it made and those still alive.
-class SyntheticRows : public NoteRowSource {
- public:
-  explicit SyntheticRows(qsizetype size, QString prefix = QStringLiteral("n")) : _size(size), _prefix(std::move(prefix)) {}
-  qsizetype size() const override { return _size; }
-  QString idAt(qsizetype row) const override { return _prefix + QString::number(row); }
-  bool isTaskAt(qsizetype row) const override { return row % 20 == 3; }
-  SharedNote noteAt(qsizetype row) const override {
-    ++*made;
-    ++*live;
-    Note* n = new Note(note(idAt(row)));
-    n->title = QStringLiteral("Row %1").arg(row);
-    if (isTaskAt(row)) n->status = QStringLiteral("todo");
-    return SharedNote(n, [live = live](const Note* gone) {
-      --*live;
-      delete gone;
-    });
-  }
-  qsizetype rowOf(const QString& id) const override {
-    if (!id.startsWith(_prefix)) return -1;
-    bool ok = false;
-    const qsizetype row = id.mid(_prefix.size()).toLongLong(&ok);
-    return ok && row >= 0 && row < _size ? row : -1;
-  }
-  std::shared_ptr<qsizetype> made = std::make_shared<qsizetype>(0);
-  std::shared_ptr<qsizetype> live = std::make_shared<qsizetype>(0);
-
- private:
-  qsizetype _size;
-  QString _prefix;
-};
 
 QStringList idsOf(const NoteListModel& m) {
   QStringList out;

@@ -89,8 +89,35 @@ class LocalStore {
   QList<Note> searchNoteSummaries(const QString& query);
   // The same hits handed over as they are found, in order: the first `first` of them, then
   // `chunk` at a time.
+  // With `onKeys`, hits found by a walk of the list (a common word's, through the index) are
+  // handed over as their keys (listedKey) instead of their notes; the others still as notes.
   void forEachSearchHitChunk(const QString& query, qsizetype first, qsizetype chunk,
-                             const std::function<void(QList<Note>&&)>& onChunk);
+                             const std::function<void(QList<Note>&&)>& onChunk,
+                             const std::function<void(std::vector<qint64>&&)>& onKeys = nullptr);
+  // A listed note's key, for a list held by place rather than by its notes: its rowid
+  // times two, plus one for a task (whose card is taller); eight bytes a note.
+  static qint64 listedKey(qint64 rowid, bool task) { return rowid * 2 + (task ? 1 : 0); }
+  static qint64 rowidOfKey(qint64 key) { return key / 2; }
+  // The live notes' count, and their keys in the list's order, `chunk` at a time (read from
+  // the list's index alone).
+  qint64 listedNoteCount();
+  void forEachListedKeyChunk(qsizetype chunk, const std::function<void(std::vector<qint64>&&)>& onChunk);
+  // The summaries of the live notes among these rowids, each handed over with its rowid.
+  void forEachNoteSummaryOfRowids(const std::vector<qint64>& rowids,
+                                  const std::function<void(qint64 rowid, Note&&)>& onNote);
+  // Where a note stands in the list's order (pinned first, newest first, then by id), and
+  // whether it is listed at all (not deleted); none when there is no such note.
+  struct ListedPlace {
+    qint64 key = 0;
+    bool pinned = false;
+    QString updatedAt;  // as stored: its order is the list's
+    QString id;
+    bool listed = true;
+  };
+  std::optional<ListedPlace> listedPlaceOfRowid(qint64 rowid);
+  std::optional<ListedPlace> listedPlaceOfId(const QString& id);
+  // Whether `a` is listed before `b`.
+  static bool placedBefore(const ListedPlace& a, const ListedPlace& b);
   // The live notes among the ids, without bodies, in no particular order.
   QList<Note> noteSummaries(const QStringList& ids);
   // listNotesWithoutDocuments() handed over one note at a time, in order, holding none of

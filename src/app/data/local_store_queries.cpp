@@ -268,7 +268,8 @@ QList<Note> LocalStore::searchNoteSummaries(const QString& query) {
 }
 
 void LocalStore::forEachSearchHitChunk(const QString& query, qsizetype first, qsizetype chunk,
-                                       const std::function<void(QList<Note>&&)>& onChunk) {
+                                       const std::function<void(QList<Note>&&)>& onChunk,
+                                       const std::function<void(std::vector<qint64>&&)>& onKeys) {
   first = std::max<qsizetype>(1, first);
   chunk = std::max<qsizetype>(1, chunk);
   const QString trimmed = query.trimmed();
@@ -301,6 +302,24 @@ void LocalStore::forEachSearchHitChunk(const QString& query, qsizetype first, qs
     readNoteRow(rows, times, note);
     note.body.reset();
     note.bodyJson.reset();
+  };
+  // Hits of the walk: notes, or only their keys.
+  struct Walked {
+    QList<Note> notes;
+    std::vector<qint64> keys;
+    qsizetype size() const { return onlyKeys ? qsizetype(keys.size()) : notes.size(); }
+    bool onlyKeys = false;
+  };
+  auto takeWalked = [&](Walked& into) {
+    if (!into.onlyKeys) return take(into.notes);
+    const std::string_view status = rows.view(6);
+    into.keys.push_back(listedKey(rows.int64(kRowidColumn), !status.empty()));
+  };
+  auto handWalked = [&](Walked&& walked) {
+    if (walked.onlyKeys)
+      onKeys(std::move(walked.keys));
+    else
+      onChunk(std::move(walked.notes));
   };
   // The top of the list is matched row by row first: a common word's first hits are among
   // its first rows, found long before the index has named every candidate (some 200,000
@@ -351,19 +370,24 @@ void LocalStore::forEachSearchHitChunk(const QString& query, qsizetype first, qs
   // only when its title does not hold the query.
   std::sort(candidates.begin(), candidates.end());
   const RowidSet wanted(candidates);
-  QList<Note> notes = std::move(ahead);
-  qsizetype target = handedAhead ? chunk : first;
+  // The hits found ahead go as notes; past the first page, keys when they are asked for.
+  if (!handedAhead && !ahead.isEmpty() && onKeys) {
+    onChunk(std::move(ahead));
+    ahead = QList<Note>();
+  }
+  Walked walked{std::move(ahead), {}, onKeys != nullptr};
+  qsizetype target = handedAhead || walked.onlyKeys ? chunk : first;
   while (rows.step()) {
     const qint64 rowid = rows.int64(kRowidColumn);
     if (!wanted.contains(rowid) || !isHit(rowid)) continue;
-    take(notes);
-    if (notes.size() == target) {
-      onChunk(std::move(notes));
-      notes = QList<Note>();
+    takeWalked(walked);
+    if (walked.size() == target) {
+      handWalked(std::move(walked));
+      walked = Walked{{}, {}, onKeys != nullptr};
       target = chunk;
     }
   }
-  if (!notes.isEmpty()) onChunk(std::move(notes));
+  if (walked.size() > 0) handWalked(std::move(walked));
 }
 
 void LocalStore::forEachNoteWithoutDocument(const std::function<bool(Note&&)>& onNote) {
@@ -400,6 +424,76 @@ QList<Note> LocalStore::notesWithoutDocuments(const QStringList& ids) {
 
 QList<Note> LocalStore::noteSummaries(const QStringList& ids) {
   return liveNotesByIds(_database(), kNoteSummaryColumns, ids, false);
+}
+
+qint64 LocalStore::listedNoteCount() {
+  Statement stmt = _database().prepare(kListedCount);
+  return stmt.step() ? stmt.int64(0) : 0;
+}
+
+void LocalStore::forEachListedKeyChunk(qsizetype chunk, const std::function<void(std::vector<qint64>&&)>& onChunk) {
+  chunk = std::max<qsizetype>(1, chunk);
+  Statement stmt = _database().prepare(std::string("SELECT rowid, status IS NOT NULL AND status <> '' FROM notes ") +
+                                       kListed);
+  std::vector<qint64> keys;
+  keys.reserve(size_t(chunk));
+  while (stmt.step()) {
+    keys.push_back(listedKey(stmt.int64(0), stmt.int64(1) != 0));
+    if (qsizetype(keys.size()) == chunk) {
+      onChunk(std::move(keys));
+      keys = {};
+      keys.reserve(size_t(chunk));
+    }
+  }
+  if (!keys.empty()) onChunk(std::move(keys));
+}
+
+void LocalStore::forEachNoteSummaryOfRowids(const std::vector<qint64>& rowids,
+                                            const std::function<void(qint64 rowid, Note&&)>& onNote) {
+  SqliteDatabase& db = _database();
+  LocalTimeConverter times;
+  for (size_t start = 0; start < rowids.size(); start += size_t(kIdChunk)) {
+    const size_t count = std::min(size_t(kIdChunk), rowids.size() - start);
+    // By rowid, not through the list's index (which the deleted flag would pick, and scan whole).
+    Statement stmt = db.prepare(summaryColumnsWithRowid() + "NOT INDEXED WHERE deleted = 0 AND rowid IN (" +
+                                placeholders(qsizetype(count)) + ")");
+    for (size_t i = 0; i < count; ++i) stmt.bind(int(i + 1), rowids[start + i]);
+    while (stmt.step()) {
+      Note note;
+      readNoteRow(stmt, times, note);
+      note.body.reset();
+      note.bodyJson.reset();
+      onNote(stmt.int64(kRowidColumn), std::move(note));
+    }
+  }
+}
+
+namespace {
+constexpr const char* kListedPlace =
+    "SELECT rowid, status IS NOT NULL AND status <> '', pinned, updated_at, id, deleted FROM notes WHERE ";
+std::optional<LocalStore::ListedPlace> readPlace(Statement& stmt) {
+  if (!stmt.step()) return std::nullopt;
+  return LocalStore::ListedPlace{LocalStore::listedKey(stmt.int64(0), stmt.int64(1) != 0), stmt.int64(2) != 0,
+                                 stmt.text(3), stmt.text(4), stmt.int64(5) == 0};
+}
+}  // namespace
+
+std::optional<LocalStore::ListedPlace> LocalStore::listedPlaceOfRowid(qint64 rowid) {
+  Statement stmt = _database().prepare(std::string(kListedPlace) + "rowid = ?1");
+  stmt.bind(1, rowid);
+  return readPlace(stmt);
+}
+
+std::optional<LocalStore::ListedPlace> LocalStore::listedPlaceOfId(const QString& id) {
+  Statement stmt = _database().prepare(std::string(kListedPlace) + "id = ?1");
+  stmt.bind(1, id);
+  return readPlace(stmt);
+}
+
+bool LocalStore::placedBefore(const ListedPlace& a, const ListedPlace& b) {
+  if (a.pinned != b.pinned) return a.pinned;
+  if (a.updatedAt != b.updatedAt) return a.updatedAt > b.updatedAt;
+  return a.id < b.id;
 }
 
 void LocalStore::_noteWritten(const QString& id) {

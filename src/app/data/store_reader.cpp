@@ -42,12 +42,13 @@ PrefetchedCards StoreReader::prefetchCards(LocalStore& store, const QList<Shared
 }
 
 QFuture<StoreReader::HitChunk> StoreReader::searchNoteSummaries(const QString& query, qsizetype first, qsizetype chunk,
-                                                                QHash<QString, SharedNote> known, qsizetype cards) {
+                                                                QHash<QString, SharedNote> known, qsizetype cards,
+                                                                bool keys) {
   const int mine = ++_search.latest;
   auto promise = std::make_shared<QPromise<HitChunk>>();
   promise->start();
   QFuture<HitChunk> future = promise->future();
-  _search.pool.start([this, mine, query, first, chunk, promise, known = std::move(known), cards] {
+  _search.pool.start([this, mine, query, first, chunk, promise, known = std::move(known), cards, keys] {
     try {
       const auto overtaken = [&] {
         if (_stopping || mine != _search.latest) throw StoreError("A newer search replaced this one");
@@ -75,6 +76,11 @@ QFuture<StoreReader::HitChunk> StoreReader::searchNoteSummaries(const QString& q
           hits.cards = prefetchCards(store, hits.notes, uncarded, query);
           uncarded -= hits.cards.size();
         }
+        promise->addResult(std::move(hits));
+      }, !keys ? std::function<void(std::vector<qint64>&&)>() : [&](std::vector<qint64>&& found) {
+        overtaken();
+        HitChunk hits;
+        hits.keys = std::move(found);
         promise->addResult(std::move(hits));
       });
       overtaken();
@@ -117,6 +123,33 @@ QFuture<StoreReader::ListChunk> StoreReader::listNoteSummaries(qsizetype chunk, 
       });
       last.readSoFar = std::move(all);
       promise->addResult(std::move(last));
+    } catch (...) {
+      if (!promise->isCanceled()) promise->setException(std::current_exception());
+    }
+    promise->finish();
+  });
+  return future;
+}
+
+QFuture<StoreReader::ListedKeys> StoreReader::listKeys(qint64 above) {
+  auto promise = std::make_shared<QPromise<ListedKeys>>();
+  promise->start();
+  QFuture<ListedKeys> future = promise->future();
+  _list.pool.start([this, above, promise] {
+    try {
+      if (_stopping) throw StoreError("The reader was closed");
+      LocalStore& store = connection(_list);
+      ListedKeys listed;
+      listed.count = store.listedNoteCount();
+      if (listed.count > above) {
+        listed.keys.reserve(size_t(listed.count));
+        store.forEachListedKeyChunk(1 << 14, [&](std::vector<qint64>&& keys) {
+          if (promise->isCanceled() || _stopping) throw StoreError("Nobody reads the list any more");
+          listed.keys.insert(listed.keys.end(), keys.begin(), keys.end());
+        });
+        listed.count = qint64(listed.keys.size());
+      }
+      promise->addResult(std::move(listed));
     } catch (...) {
       if (!promise->isCanceled()) promise->setException(std::current_exception());
     }

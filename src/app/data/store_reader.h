@@ -7,6 +7,7 @@
 #include <QThreadPool>
 #include <atomic>
 #include <memory>
+#include <vector>
 
 #include "app/models/prefetched_card.h"
 #include "app/models/shared_note.h"
@@ -30,14 +31,17 @@ class StoreReader {
   struct HitChunk {
     QList<SharedNote> notes;
     PrefetchedCards cards;
+    std::vector<qint64> keys;  // hits past the first page by their keys, when asked for
   };
   // LocalStore::searchNoteSummaries on the search lane, as it finds them: the first `first`
   // hits a result, then `chunk` a result, in order. A hit equal to the note of its id in
   // `known` comes as that note. The first `cards` hits come with their cards (body and
   // preview under the query). A search that a newer one overtook fails with StoreError,
   // also when it has started and handed hits over.
+  // With `keys`, the hits a walk of the list finds past the first page come as their keys
+  // (LocalStore::forEachSearchHitChunk), in chunks of their own.
   QFuture<HitChunk> searchNoteSummaries(const QString& query, qsizetype first = 1 << 20, qsizetype chunk = 1 << 20,
-                                        QHash<QString, SharedNote> known = {}, qsizetype cards = 0);
+                                        QHash<QString, SharedNote> known = {}, qsizetype cards = 0, bool keys = false);
 
   // A piece of the list; the last result carries no notes but every note read by its id,
   // made on the lane's thread too (none in the others). A piece after which the notes read have doubled, and the
@@ -55,6 +59,14 @@ class StoreReader {
   // that a watcher takes each chunk as it comes; the first `cards` notes come with their
   // cards (body and snippet). Cancelling the future stops the read.
   QFuture<ListChunk> listNoteSummaries(qsizetype chunk, qsizetype cards = 0);
+
+  // The live notes' count and, when there are more than `above`, their keys in the list's
+  // order (LocalStore::listedKey), on the list lane. Cancelling the future stops the read.
+  struct ListedKeys {
+    qint64 count = 0;
+    std::vector<qint64> keys;  // empty at `above` notes or fewer
+  };
+  QFuture<ListedKeys> listKeys(qint64 above);
 
  private:
   struct Lane {

@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <numeric>
+#include <utility>
 
 #include "app/api/corvel_client.h"
 #include "app/api/sync_engine.h"
@@ -99,6 +100,12 @@ void NoteListCore::dispose() {
     _rest->deleteLater();
     _rest = nullptr;
   }
+  if (_keysRead) {
+    _keysRead->disconnect(this);
+    _keysRead->future().cancel();
+    _keysRead->deleteLater();
+    _keysRead = nullptr;
+  }
   delete _indexer;
   _indexer = nullptr;
   _reader.reset();
@@ -122,6 +129,14 @@ bool NoteListCore::showOfflineMarker() const {
 QString NoteListCore::emptyListMessage() const { return noteListEmptyMessage(activeTag(), _query); }
 
 void NoteListCore::invalidateVisible() { _visibleValid = false; }
+
+std::shared_ptr<const NoteRowSource> NoteListCore::shownRows() const {
+  return _shown;
+}
+
+NoteListCore::RowsUpdate NoteListCore::takeRowsUpdate() { return std::exchange(_rowsUpdate, {}); }
+
+qsizetype NoteListCore::shownCount() const { return _shown ? _shown->size() : visibleNotes().size(); }
 
 const QList<SharedNote>& NoteListCore::visibleNotes() const {
   if (_visibleValid) return _visible;
@@ -219,6 +234,11 @@ QFuture<void> NoteListCore::refresh() {
       return;
     }
     _loading = false;
+    if (_holdRows)
+      _holdRows = false;
+    else
+      _shown = _query.isEmpty() ? (storeOrderShown() && !trashActive() ? _rows : nullptr)
+                                : (_hitRowsSerial == serial ? _hitRows : nullptr);
     invalidateVisible();
     emit stateChanged();
     emit listChanged();
@@ -299,12 +319,12 @@ QFuture<QList<SharedNote>> NoteListCore::queryNotes(int serial) {
   if (!_parts.store) return Futures::ready(QList<SharedNote>());
   if (q.isEmpty()) {
     return Futures::guard<QList<SharedNote>>([&] {
-      if (!_deviceValid && _loaded.isEmpty() && storeOrderShown()) {
+      if (!_deviceValid && !_rows && !_keysRead && _loaded.isEmpty() && storeOrderShown()) {
         // First paint comes from the top of the list; the rest follows after it.
         QList<Note> top = _parts.store->listNoteSummaries(kFirstPage);
         if (top.size() == kFirstPage) {
           auto rest = [self = QPointer<NoteListCore>(this)] {
-            if (self && !self->_disposed) self->loadRest();
+            if (self && !self->_disposed) self->readKeys();
           };
           if (_parts.afterFirstPage)
             _parts.afterFirstPage(rest);
@@ -313,13 +333,34 @@ QFuture<QList<SharedNote>> NoteListCore::queryNotes(int serial) {
           return Futures::ready(shareNotes(std::move(top)));
         }
       }
+      // While the keys are read, what shows stays; their end brings the list up to date.
+      if (_keysRead) return Futures::ready(_loaded);
+      if (_rows) {
+        if (storeOrderShown()) {
+          // By place: the whole list read for another order is let go.
+          _device.clear();
+          _deviceById.clear();
+          _deviceValid = false;
+          _deviceOrdered = {};
+          _wholeInOrder.clear();
+          updateRows();
+          return Futures::ready(QList<SharedNote>());
+        }
+        // Another order or a filter needs every note: read on the reader's thread, the
+        // rows showing until the first of it comes.
+        if (!_deviceValid && !_rest) {
+          _holdRows = _shown != nullptr;
+          loadRest();
+          return Futures::ready(_loaded);
+        }
+      }
       // While the rest of the first load arrives, what arrived shows; the load's end
       // brings the list up to date.
       if (_rest) return Futures::ready(_device.isEmpty() ? _loaded : _device);
       // Many notes written at once (a sync's pages) are read again on the reader's thread,
       // as the start reads the list; the list as it was shows meanwhile.
       if (_deviceValid && _reader && manyWrittenSinceLoad()) {
-        loadRest();
+        readKeys();
         return Futures::ready(_loaded);
       }
       return Futures::ready(deviceList());
@@ -390,6 +431,8 @@ void NoteListCore::loadRest() {
     }
     if (_query.isEmpty() && !trashActive() && _device.size() > _loaded.size() &&
         (_device.size() >= 2 * _loaded.size() || _device.size() == _restRead)) {
+      _shown.reset();
+      _holdRows = false;
       _loaded = _device;
       invalidateVisible();
       emit listChanged();
@@ -419,6 +462,62 @@ void NoteListCore::loadRest() {
   _rest->setFuture(_reader->listNoteSummaries(kRestChunk, kPrefetchedCards));
 }
 
+void NoteListCore::readKeys() {
+  if (!_reader || !_parts.store) {
+    loadRest();
+    return;
+  }
+  if (_keysRead) return;
+  const qint64 mark = _parts.store->noteChangeMark();
+  _keysRead = new QFutureWatcher<StoreReader::ListedKeys>(this);
+  connect(_keysRead, &QFutureWatcherBase::finished, this, [this, mark] {
+    QFuture<StoreReader::ListedKeys> future = _keysRead->future();
+    _keysRead->disconnect(this);
+    _keysRead->deleteLater();
+    _keysRead = nullptr;
+    StoreReader::ListedKeys listed;
+    try {
+      listed = Futures::value(future);
+    } catch (const std::exception& error) {
+      qWarning("The note list's order was not read: %s", error.what());
+      if (!_rows) loadRest();
+      return;
+    }
+    if (listed.keys.empty()) {
+      // Few enough to hold whole.
+      _rows.reset();
+      _shown.reset();
+      loadRest();
+      return;
+    }
+    _rows = std::make_shared<StoreRowSource>(_parts.store, std::move(listed.keys));
+    _rowsUpdate = {};
+    _rowsMark = mark;
+    if (_query.isEmpty() && !trashActive()) refresh();
+  });
+  _keysRead->setFuture(_reader->listKeys(_parts.heldWholeMax));
+}
+
+void NoteListCore::updateRows() {
+  LocalStore& store = *_parts.store;
+  const qint64 mark = store.noteChangeMark();
+  const LocalStore::NoteChanges changes = store.noteChangesSince(_rowsMark);
+  if (!changes.all && changes.ids.isEmpty()) return;
+  if (!changes.all && changes.ids.size() <= StoreRowSource::kFewWritten) {
+    QList<NoteRowChange> moves;
+    if (auto next = _rows->withWritten(changes.ids, moves)) {
+      if (!_rowsUpdate.from) _rowsUpdate.from = _rows;
+      _rowsUpdate.changes.append(moves);
+      _rowsUpdate.written.unite(changes.ids);
+      _rows = std::move(next);
+      _rowsMark = mark;
+      return;
+    }
+  }
+  // Many written (a sync's pages): read again off this thread; the list as it was shows meanwhile.
+  readKeys();
+}
+
 QFuture<QList<SharedNote>> NoteListCore::searchDevice(int serial, const QString& query) {
   auto done = std::make_shared<QPromise<QList<SharedNote>>>();
   done->start();
@@ -428,21 +527,44 @@ QFuture<QList<SharedNote>> NoteListCore::searchDevice(int serial, const QString&
   // the list grows as the rest comes, each time it has doubled. Any other order waits for
   // every hit. An answer of an overtaken search never shows.
   auto shown = std::make_shared<qsizetype>(0);
-  connect(watcher, &QFutureWatcherBase::resultsReadyAt, this, [this, watcher, hits, shown, serial](int from, int to) {
+  // A library held by place holds a common word's hits by place too: past the first page
+  // they come as keys, and the rows read their notes as they are shown.
+  const bool byPlace = _rows && storeOrderShown();
+  auto keys = std::make_shared<std::vector<qint64>>();
+  connect(watcher, &QFutureWatcherBase::resultsReadyAt, this,
+          [this, watcher, hits, keys, shown, serial](int from, int to) {
     for (int i = from; i < to; ++i) {
       const StoreReader::HitChunk chunk = watcher->future().resultAt(i);
       hits->append(chunk.notes);
+      keys->insert(keys->end(), chunk.keys.begin(), chunk.keys.end());
       if (!chunk.cards.isEmpty() && !_disposed && serial == _loadSerial) emit cardsPrefetched(chunk.cards);
     }
     if (_disposed || serial != _loadSerial || !storeOrderShown()) return;
-    if (*shown > 0 && hits->size() < 2 * *shown) return;
-    *shown = hits->size();
+    const qsizetype found = hits->size() + qsizetype(keys->size());
+    if (*shown > 0 && found < 2 * *shown) return;
+    *shown = found;
     _searchOffline = true;
-    _loaded = *hits;
+    if (keys->empty()) {
+      _shown.reset();
+      _loaded = *hits;
+    } else {
+      auto grown = std::make_shared<StoreRowSource>(_parts.store, *keys, *hits);
+      if (_hitRows && _hitRowsSerial == serial && _shown == _hitRows) {
+        // The rows shown so far stay; the new ones come after them.
+        if (!_rowsUpdate.from) _rowsUpdate.from = _hitRows;
+        _rowsUpdate.changes.append({-1, _hitRows->size(), grown->size() - _hitRows->size()});
+      } else {
+        _rowsUpdate = {};
+      }
+      _hitRows = std::move(grown);
+      _hitRowsSerial = serial;
+      _shown = _hitRows;
+      _loaded.clear();
+    }
     invalidateVisible();
     emit listChanged();
   });
-  connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, hits, done, serial] {
+  connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, hits, keys, done, serial] {
     watcher->deleteLater();
     try {
       watcher->future().waitForFinished();
@@ -452,13 +574,29 @@ QFuture<QList<SharedNote>> NoteListCore::searchDevice(int serial, const QString&
       return;
     }
     if (!_disposed && serial == _loadSerial) _searchOffline = true;
+    // Every hit by place (an order other than the store's is not read by place).
+    const bool current = !_disposed && serial == _loadSerial;
+    if (!keys->empty() && current) {
+      const qsizetype found = hits->size() + qsizetype(keys->size());
+      const bool shownSoFar = _hitRowsSerial == serial && _shown == _hitRows;
+      if (_hitRowsSerial != serial || _hitRows->size() != found) {
+        auto whole = std::make_shared<StoreRowSource>(_parts.store, std::move(*keys), *hits);
+        if (shownSoFar) {
+          if (!_rowsUpdate.from) _rowsUpdate.from = _hitRows;
+          _rowsUpdate.changes.append({-1, _hitRows->size(), found - _hitRows->size()});
+        }
+        _hitRows = std::move(whole);
+        _hitRowsSerial = serial;
+      }
+      hits->clear();
+    }
     done->addResult(std::move(*hits));
     done->finish();
   });
   // Hits the device's list holds as they are are handed over as its notes: letting go of a
   // search's hits then frees none of them on this thread.
   const QHash<QString, SharedNote> known = _deviceValid ? _deviceById : QHash<QString, SharedNote>();
-  watcher->setFuture(_reader->searchNoteSummaries(query, kFirstPage, kSearchChunk, known, kPrefetchedCards));
+  watcher->setFuture(_reader->searchNoteSummaries(query, kFirstPage, kSearchChunk, known, kPrefetchedCards, byPlace));
   return done->future();
 }
 
@@ -556,6 +694,7 @@ void NoteListCore::loadSortPrefs() {
   _hideCompleted = hide;
   invalidateVisible();
   emit listChanged();
+  if (_rows) refresh();
 }
 
 void NoteListCore::setSort(const NoteSort& sort) {
@@ -563,6 +702,8 @@ void NoteListCore::setSort(const NoteSort& sort) {
   _sort = sort;
   invalidateVisible();
   emit listChanged();
+  // A list held by place is in the store's order only: another order reads it whole.
+  if (_rows) refresh();
   prefs().setInt(QString::fromLatin1(kSortKey), sort.encode());
 }
 
@@ -573,6 +714,8 @@ void NoteListCore::setHideCompleted(bool hide) {
   _hideCompleted = hide;
   invalidateVisible();
   emit listChanged();
+  // A list held by place is in the store's order only: another order reads it whole.
+  if (_rows) refresh();
   prefs().setBool(QString::fromLatin1(kHideCompletedKey), hide);
 }
 
@@ -598,11 +741,15 @@ QFuture<void> NoteListCore::refreshSharedIds() {
 void NoteListCore::selectAdjacent(int delta) {
   if (_disposed || !_ws) return;
   if ((_searchFocused && _searchFocused()) || trashActive()) return;
+  const std::shared_ptr<const NoteRowSource> rows = shownRows();
   const QList<SharedNote>& shown = visibleNotes();
-  if (shown.isEmpty()) return;
+  const qsizetype count = rows ? rows->size() : shown.size();
+  if (count == 0) return;
   const auto selected = _ws->selectedNoteId();
   qsizetype at = -1;
-  if (selected) {
+  if (selected && rows) {
+    at = rows->rowOf(*selected);
+  } else if (selected) {
     for (qsizetype i = 0; i < shown.size(); ++i) {
       if (shown[i]->id == *selected) {
         at = i;
@@ -610,9 +757,9 @@ void NoteListCore::selectAdjacent(int delta) {
       }
     }
   }
-  const qsizetype target = at < 0 ? (delta < 1 ? shown.size() - 1 : 0) : at + delta;
-  if (target < 0 || target >= shown.size()) return;
-  _ws->selectNote(shown[target]->id);
+  const qsizetype target = at < 0 ? (delta < 1 ? count - 1 : 0) : at + delta;
+  if (target < 0 || target >= count) return;
+  _ws->selectNote(rows ? rows->idAt(target) : shown[target]->id);
 }
 
 std::optional<Note> NoteListCore::selectedNote() const {

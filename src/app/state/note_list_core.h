@@ -20,7 +20,9 @@
 #include "app/models/prefetched_card.h"
 #include "app/models/quick_filter.h"
 #include "app/models/shared_note.h"
+#include "app/state/note_row_source.h"
 #include "app/state/note_trash.h"
+#include "app/state/store_row_source.h"
 #include "app/state/notice.h"
 
 class CorvelClient;
@@ -44,6 +46,10 @@ class WorkspaceController;
 class NoteListCore : public QObject {
   Q_OBJECT
  public:
+  // Libraries of more notes are listed by their notes' keys (StoreRowSource) while the
+  // list shows in the store's order: a million notes' summaries are not held.
+  static constexpr qint64 kHeldWholeMax = 100000;
+
   // The collaborators the core reaches; it owns none of them.
   struct Collaborators {
     CorvelClient* client = nullptr;
@@ -56,6 +62,8 @@ class NoteListCore : public QObject {
     // Runs the rest of a long first load once the top of the list is on screen; none:
     // at the next turn of the event loop (which comes before the window's first paint).
     std::function<void(std::function<void()> rest)> afterFirstPage;
+    // A list of more notes than this is held by place while it shows in the store's order.
+    qint64 heldWholeMax = kHeldWholeMax;
   };
 
   static constexpr int kSearchDebounceMs = 300;
@@ -110,8 +118,20 @@ class NoteListCore : public QObject {
   // The line an empty list shows.
   QString emptyListMessage() const;
 
-  // The loaded notes that show, in order (kept until the list or its rules change).
+  // The loaded notes that show, in order (kept until the list or its rules change); empty
+  // while the shown list is held by place (shownRows).
   const QList<SharedNote>& visibleNotes() const;
+  // The shown list when it is held by place, none when visibleNotes holds it.
+  std::shared_ptr<const NoteRowSource> shownRows() const;
+  qsizetype shownCount() const;
+  // How the rows held by place came from an earlier source (`from`, none when they did not):
+  // the rows taken out and put in, in order, and the notes written; taken once.
+  struct RowsUpdate {
+    std::shared_ptr<const NoteRowSource> from;
+    QList<NoteRowChange> changes;
+    QSet<QString> written;
+  };
+  RowsUpdate takeRowsUpdate();
 
   // Loading and search.
   QFuture<void> refresh();
@@ -164,6 +184,11 @@ class NoteListCore : public QObject {
   // The device's hits of a search, all of them; the first show as they come.
   QFuture<QList<SharedNote>> searchDevice(int serial, const QString& query);
   void startSearchIndex();
+  // Reads the list's keys on the reader's thread; a library of heldWholeMax notes or fewer
+  // is read whole (loadRest) instead.
+  void readKeys();
+  // Moves the notes written since the keys were read to their places.
+  void updateRows();
   // The device's list: read again in full, or only where notes were written since.
   QList<SharedNote> deviceList();
   // Whether the store's order (pinned first, newest first) is the shown order, unfiltered.
@@ -232,6 +257,17 @@ class NoteListCore : public QObject {
   Ordered _deviceOrdered;
   bool showsWholeInOrder() const;
   void rememberWholeInOrder() const;
+
+  // The device's list by place, as of this change mark, and what shows by place: it, a
+  // search's hits (of a library that long) or none.
+  std::shared_ptr<StoreRowSource> _rows;
+  qint64 _rowsMark = 0;
+  std::shared_ptr<StoreRowSource> _shown;
+  std::shared_ptr<StoreRowSource> _hitRows;
+  int _hitRowsSerial = 0;
+  bool _holdRows = false;  // a refresh that keeps the rows shown until the whole list comes
+  RowsUpdate _rowsUpdate;  // since the rows were last taken
+  QFutureWatcher<StoreReader::ListedKeys>* _keysRead = nullptr;
 
   int _lastRevision = -1;
   std::optional<QString> _lastTag;

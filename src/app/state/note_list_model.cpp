@@ -124,12 +124,41 @@ void NoteListModel::setSource(std::shared_ptr<const NoteRowSource> source) {
   _notes = {};
   _leaving = {};
   _source = std::move(source);
+  _sourceRows = _source ? _source->size() : 0;
   _held.clear();
   _heldOrder.clear();
   _texts.clear();
   _textsOrder.clear();
   endResetModel();
   releaseOffThread(std::move(held));
+}
+
+void NoteListModel::updateSource(std::shared_ptr<const NoteRowSource> next, const QList<NoteRowChange>& changes,
+                                 const QSet<QString>& written) {
+  if (!_source || !next) return setSource(std::move(next));
+  // Rows' notes are held by position, which the changes move.
+  _held.clear();
+  _heldOrder.clear();
+  for (const QString& id : written) forgetTexts(id);
+  _source = std::move(next);
+  for (const NoteRowChange& change : changes) {
+    if (change.removedAt >= 0 && change.removedAt < _sourceRows) {
+      beginRemoveRows({}, int(change.removedAt), int(change.removedAt));
+      --_sourceRows;
+      endRemoveRows();
+    } else if (change.insertedAt >= 0 && change.insertedAt <= _sourceRows && change.count > 0) {
+      beginInsertRows({}, int(change.insertedAt), int(change.insertedAt + change.count - 1));
+      _sourceRows += change.count;
+      endInsertRows();
+    }
+  }
+  // Whatever the changes missed, the count is the source's.
+  if (_sourceRows != _source->size()) setSource(_source);
+  // The rows written in place show their new contents.
+  for (const QString& id : written) {
+    const int row = rowOf(id);
+    if (row >= 0) emit dataChanged(index(row), index(row));
+  }
 }
 
 bool NoteListModel::isTaskRow(int row) const {

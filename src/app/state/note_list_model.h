@@ -64,6 +64,12 @@ class NoteListModel : public QAbstractListModel {
   void setNotes(const QList<Note>& notes) { setNotes(shareNotes(QList<Note>(notes))); }
   // Replaces the rows with those of `source` (a reset: the ids are all it compares).
   void setSource(std::shared_ptr<const NoteRowSource> source);
+  const std::shared_ptr<const NoteRowSource>& source() const { return _source; }
+  // Replaces the source with `next`: the rows of the source in use after `changes`, made in
+  // their order, and the notes of `written` read again. Each change is announced on its own,
+  // so that a view keeps its place in a long list.
+  void updateSource(std::shared_ptr<const NoteRowSource> next, const QList<NoteRowChange>& changes,
+                    const QSet<QString>& written);
   const QList<SharedNote>& notes() const { return _notes; }
   const Note& noteAt(int row) const { return *shared(row); }
   int rowOf(const QString& id) const;
@@ -98,7 +104,7 @@ class NoteListModel : public QAbstractListModel {
  private:
   void announceAll();
   // The rows as announced: while rows leave the middle of a list, the old list less them.
-  qsizetype count() const { return _source ? _source->size() : _notes.size() - _leaving.size; }
+  qsizetype count() const { return _source ? _sourceRows : _notes.size() - _leaving.size; }
   const SharedNote& shared(qsizetype row) const {
     if (_source) return sourced(row);
     return _notes.at(row < _leaving.from ? row : row + _leaving.size);
@@ -108,6 +114,7 @@ class NoteListModel : public QAbstractListModel {
   void forgetTexts(const QString& id);
 
   std::shared_ptr<const NoteRowSource> _source;
+  qsizetype _sourceRows = 0;  // the source's rows as announced
   // Nodes stay where they are while others come and go: a row's note stays valid while the
   // rows asked for after it are fewer than kHeldRows.
   mutable std::unordered_map<qsizetype, SharedNote> _held;

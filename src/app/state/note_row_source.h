@@ -5,6 +5,14 @@
 
 #include "app/models/shared_note.h"
 
+// One change of a source's rows, in a sequence of them: a row taken out at `removedAt`, or
+// `count` rows put in at `insertedAt`, each position as the rows stand when that change is made.
+struct NoteRowChange {
+  qsizetype removedAt = -1;
+  qsizetype insertedAt = -1;
+  qsizetype count = 1;
+};
+
 // Where a note list's rows come from when the list is not held whole: the count and each
 // row's id (what places the row, cheap), and a row's note when its card is wanted. The
 // list model keeps the notes and texts of the rows asked for last only, a bounded number,

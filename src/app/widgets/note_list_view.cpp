@@ -10,6 +10,7 @@
 #include <QScrollBar>
 #include <QVariantAnimation>
 #include <QWheelEvent>
+#include <utility>
 
 #include "app/state/note_list_model.h"
 #include "app/widgets/follow_theme.h"
@@ -62,6 +63,19 @@ NoteListView::NoteListView(NoteListModel* model, NoteThumbnails* thumbnails, QWi
   });
   if (thumbnails)
     connect(thumbnails, &NoteThumbnails::imageReady, this, [this](const QString&) { viewport()->update(); });
+  auto keepPlace = [this] {
+    if (_keptPlace < 0 && verticalScrollBar()->value() > 0) _keptPlace = verticalScrollBar()->value();
+  };
+  connect(model, &QAbstractItemModel::rowsAboutToBeInserted, this, keepPlace);
+  connect(model, &QAbstractItemModel::rowsAboutToBeRemoved, this, keepPlace);
+  connect(model, &QAbstractItemModel::rowsAboutToBeMoved, this, keepPlace);
+  connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, [this](int, int max) {
+    if (_keptPlace < 0 || max < _keptPlace) return;
+    const int place = std::exchange(_keptPlace, -1);
+    verticalScrollBar()->setValue(place);
+  });
+  // A scroll of the user's meanwhile is the place to keep.
+  connect(verticalScrollBar(), &QScrollBar::actionTriggered, this, [this] { _keptPlace = -1; });
   // Rows that leave or arrive move the accessibility nodes with them.
   connect(model, &QAbstractItemModel::modelReset, this, [this] {
     if (QAccessible::isActive()) {

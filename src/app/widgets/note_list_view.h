@@ -127,6 +127,10 @@ class NoteListView : public QListView {
   QPointer<QVariantAnimation> _swipeAnimation;
 
   // Pull to refresh.
+  // Where the list was scrolled when rows came or went: the batched layout that follows
+  // starts from an empty range, which pulls the scroll bar to the top; it goes back here once
+  // the range reaches it again. -1: nothing to put back.
+  int _keptPlace = -1;
   int _pull = 0;
   QTimer _pullIdle;
   bool _refreshing = false;

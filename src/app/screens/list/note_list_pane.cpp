@@ -136,6 +136,7 @@ NoteListPane::NoteListPane(CorvelClient* client, std::shared_ptr<LocalStore> sto
   c.store = _store;
   c.workspace = workspace;
   c.engine = engine;
+  c.heldWholeMax = _options.heldWholeMax;
   c.reconcileReminders = [store = std::weak_ptr<LocalStore>(_store)] {
     if (const auto open = store.lock()) Reminders::instance().reconcile(open);
   };
@@ -375,7 +376,16 @@ void NoteListPane::syncList() {
   _model.setSortField(_core->sort().field);
   _model.setSharedIds(_core->sharedIds());
   _model.setQuery(_core->query());
-  _model.setNotes(_core->visibleNotes());
+  if (const auto rows = _core->shownRows()) {
+    const NoteListCore::RowsUpdate update = _core->takeRowsUpdate();
+    // Rows written move one by one: the view keeps its place.
+    if (rows != _model.source() && update.from && update.from == _model.source())
+      _model.updateSource(rows, update.changes, update.written);
+    else if (rows != _model.source())
+      _model.setSource(rows);
+  } else {
+    _model.setNotes(_core->visibleNotes());
+  }
   syncState();
 }
 
@@ -386,7 +396,7 @@ void NoteListPane::syncState() {
     _trash->sync();
   } else {
     _frame->setLoading(_core->loading());
-    _frame->setEmptyText(!_core->loading() && _core->visibleNotes().isEmpty() ? _core->emptyListMessage() : QString());
+    _frame->setEmptyText(!_core->loading() && _core->shownCount() == 0 ? _core->emptyListMessage() : QString());
   }
   _offline->setVisible(_core->showOfflineMarker());
   // A search works while the index is built (by reading every note); the field says so.

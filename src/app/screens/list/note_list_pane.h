@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 
+#include "app/state/note_list_core.h"
 #include "app/state/note_list_model.h"
 #include "app/widgets/note_list_view.h"
 
@@ -39,6 +40,8 @@ class NoteListPane : public QWidget {
     std::function<void()> onOpenTags;
     std::function<void()> onPinTags;     // optional
     std::function<void()> onEnterFocus;  // optional
+    // Longer lists are held by place (NoteListCore::Collaborators::heldWholeMax).
+    qint64 heldWholeMax = NoteListCore::kHeldWholeMax;
   };
 
   NoteListPane(CorvelClient* client, std::shared_ptr<LocalStore> store, SyncEngine* engine,
