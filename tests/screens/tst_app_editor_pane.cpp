@@ -6,7 +6,9 @@
 #include <QGraphicsOpacityEffect>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QGlyphRun>
 #include <QLabel>
+#include <QTextLayout>
 #include <QToolButton>
 #include <QtTest>
 
@@ -40,6 +42,19 @@ QStringList buttonsUnder(const QRect& rect, const QWidget* in) {
   return out;
 }
 
+// Whether every character of `text` finds a glyph in `font` or a font the system falls
+// back to (a missing one is drawn as an empty box).
+bool drawsEveryCharacter(const QString& text, const QFont& font) {
+  QTextLayout layout(text, font);
+  layout.beginLayout();
+  layout.createLine();
+  layout.endLayout();
+  for (const QGlyphRun& run : layout.glyphRuns())
+    for (quint32 glyph : run.glyphIndexes())
+      if (glyph == 0) return false;
+  return true;
+}
+
 }  // namespace
 
 class TestAppEditorPane : public QObject {
@@ -64,6 +79,7 @@ class TestAppEditorPane : public QObject {
     for (QLabel* l : pane->findChildren<QLabel*>())
       if (shown(l) && l->text() == QStringLiteral("Select a note, or ＋ to write one")) placeholder = l;
     QVERIFY(placeholder);
+    QVERIFY2(drawsEveryCharacter(placeholder->text(), placeholder->font()), "a sign of the text has no glyph");
     QVERIFY(!actionsButton(pane));
 
     const Note note = env.harness->store()->upsertNoteLocal(QStringLiteral("# Chrome\n\nbody"), {"one", "two"});
