@@ -267,6 +267,27 @@ class TestKeyboardWalk : public QObject {
     QCOMPARE(stored->tags, QStringList{QStringLiteral("walk")});
   }
 
+  // Settings opened with Ctrl+comma from the note list, a section chosen with a click (its
+  // row is made anew), then Escape: the settings close, and the keyboard is back on the list.
+  void escapeLeavesSettingsForWhereTheKeyboardWas() {
+    XApp x;
+    QVERIFY2(x.start(QStringLiteral("# Plan\n\nThe body stays.")), "the app did not come up in the X server");
+    NoteListView* rows = x.app.shell()->listPane()->listView();
+    QTRY_VERIFY(rows->model()->rowCount() > 0);
+    x.x.click(rows, rows->visualRect(rows->model()->index(0, 0)).center());
+    QTRY_VERIFY(rows->hasFocus());
+    RootNavigator* navigator = x.app.app()->navigator();
+    x.x.key(QStringLiteral("ctrl+comma"), 300);
+    QTRY_VERIFY_WITH_TIMEOUT(navigator->canPop() && qobject_cast<SettingsScreen*>(navigator->top()), 10000);
+    QWidget* hosting = nullptr;
+    QTRY_VERIFY((hosting = navigator->top()->findChild<QWidget*>(QStringLiteral("settingsTile_hosting"))));
+    x.x.click(hosting);
+    QTRY_VERIFY(navigator->top()->findChild<QWidget*>(QStringLiteral("settingsTile_hosting")) != hosting);
+    x.x.key(QStringLiteral("Escape"), 300);
+    QTRY_VERIFY2(!navigator->canPop(), qPrintable(describe(QApplication::focusWidget())));
+    QTRY_VERIFY2(rows->hasFocus(), qPrintable(describe(QApplication::focusWidget())));
+  }
+
   // The ring is there in the pixels, in a dark and a light appearance: the band round a
   // button, a tag row and a note row differs while it holds the keyboard from the same
   // band once the keyboard has moved on.

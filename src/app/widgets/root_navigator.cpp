@@ -39,7 +39,7 @@ void RootNavigator::setFirstRoute(QWidget* route) {
   Q_ASSERT(_routes.isEmpty());
   route->setParent(this);
   _stack->addWidget(route);
-  _routes.append({route, route, {}, route});
+  _routes.append({route, route, {}, route, {}});
   showTop();
 }
 
@@ -52,7 +52,8 @@ void RootNavigator::push(QWidget* route, PopGuard guard) {
   layout->setContentsMargins(0, WidgetsLayout::kRouteTopInset, 0, 0);
   layout->addWidget(route);
   _stack->addWidget(frame);
-  _routes.append({frame, route, std::move(guard), route});
+  if (!_routes.isEmpty()) _routes.last().resume = QApplication::focusWidget();
+  _routes.append({frame, route, std::move(guard), route, {}});
   connect(route, &QObject::destroyed, this, &RootNavigator::dropRoute);
   showTop();
   emit routesChanged();
@@ -102,7 +103,14 @@ void RootNavigator::showTop() {
   QWidget* frame = _routes.last().frame;
   if (!frame) return;
   _stack->setCurrentWidget(frame);
-  // Key bindings follow the focus: a route that is shown holds it.
+  // Key bindings follow the focus: a route that is shown holds it, back where it was when
+  // a route was pushed over it.
+  // (Hiding the route that held it has already moved the keyboard somewhere of Qt's choice.)
+  const QPointer<QWidget> resume = _routes.last().resume;
+  _routes.last().resume = nullptr;
+  if (resume && resume->isVisibleTo(frame) && (resume == frame || frame->isAncestorOf(resume)) &&
+      resume->focusPolicy() != Qt::NoFocus)
+    return resume->setFocus(Qt::OtherFocusReason);
   QWidget* focus = QApplication::focusWidget();
   if (!focus || (focus != frame && !frame->isAncestorOf(focus))) {
     if (frame->focusPolicy() == Qt::NoFocus) frame->setFocusPolicy(Qt::ClickFocus);

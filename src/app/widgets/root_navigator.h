@@ -50,6 +50,8 @@ class RootNavigator : public QWidget {
     PopGuard guard;
     // The route as it was pushed: a widget's destroyed() comes before its QPointers let go.
     const QObject* identity = nullptr;
+    // What held the keyboard in this route when another was pushed over it.
+    QPointer<QWidget> resume;
   };
   void popTop();
   void dropRoute(QObject* content);

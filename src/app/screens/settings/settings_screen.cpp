@@ -1,5 +1,6 @@
 #include "app/screens/settings/settings_screen.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -316,10 +317,23 @@ void SettingsScreen::rebuild() {
     for (const Section& s : sections) listed = listed || s.id == *_phonePage;
     if (!listed) _phonePage.reset();
   }
+  // The rows are made anew, the one clicked included: a row that held the keyboard hands it
+  // to the row of the section now shown (else the screen), so that the screen's keys,
+  // Escape among them, still reach it.
+  const bool rowHadFocus = dynamic_cast<SectionRow*>(QApplication::focusWidget()) != nullptr;
   if (_wide) rebuildWide(sections);
   else rebuildPhone(sections);
   _modes->setCurrentWidget(_wide ? _widePage : _phonePageHost);
+  if (rowHadFocus) _focusShownRow();
   _rebuilding = false;
+}
+
+void SettingsScreen::_focusShownRow() {
+  for (int i = 0; _wide && i < _sidebar->count(); ++i) {
+    auto* row = dynamic_cast<SectionRow*>(_sidebar->itemAt(i)->widget());
+    if (row && row->chosen()) return row->setFocus(Qt::OtherFocusReason);
+  }
+  setFocus(Qt::OtherFocusReason);
 }
 
 void SettingsScreen::rebuildWide(const QList<Section>& sections) {

@@ -70,6 +70,7 @@ class SettingsScreen : public QWidget {
   void rebuild();
   static QStringList sectionIds(const QList<Section>& sections);
   void rebuildWide(const QList<Section>& sections);
+  void _focusShownRow();
   void rebuildPhone(const QList<Section>& sections);
   // The window width the layout choice reads.
   int windowWidth() const;
