@@ -10,6 +10,7 @@
 #include "app/api/corvel_client.h"
 #include "app/screens/onboarding/onboarding_parts.h"
 #include "app/screens/onboarding/pair_scan_screen.h"
+#include "app/state/library_connection.h"
 #include "app/widgets/busy_spinner.h"
 #include "app/widgets/follow_theme.h"
 #include "app/widgets/icon_painter.h"
@@ -203,7 +204,7 @@ void SelfHostSetupScreen::pair() {
     if (self) self->_finished = true;
     // Recorded in the registry like every other pairing, so this library's file is never
     // synced against another library's server.
-    connectLibrary(client, result.host, result.token, QString(), onConfigChanged)
+    LibraryConnection::connect(client, result.host, result.token, QString(), onConfigChanged)
         .then(client,
               [self] {
                 if (!self) return;

@@ -15,6 +15,7 @@
 #include "app/api/unauthorized.h"
 #include "app/screens/onboarding/onboarding_layout.h"
 #include "app/screens/onboarding/onboarding_parts.h"
+#include "app/state/library_connection.h"
 #include "app/util/futures.h"
 #include "app/widgets/busy_spinner.h"
 #include "app/widgets/follow_theme.h"
@@ -411,7 +412,7 @@ void SignupScreen::connectWith(const Json& answer) {
     shown = *host;
     if (const qsizetype at = shown.indexOf(QLatin1String("https://")); at >= 0) shown.remove(at, 8);
   }
-  connectLibrary(_client, baseUrl, token, address, _onConfigChanged)
+  LibraryConnection::connect(_client, baseUrl, token, address, _onConfigChanged)
       .then(this,
             [this, shown] {
               _shownAddress = shown;

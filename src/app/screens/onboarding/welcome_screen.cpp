@@ -18,6 +18,7 @@
 #include "app/screens/onboarding/welcome_option_card.h"
 #include "app/services/app_prefs.h"
 #include "app/services/note_templates.h"
+#include "app/state/library_connection.h"
 #include "app/util/app_info.h"
 #include "app/util/assets.h"
 #include "app/widgets/accessible_role.h"
@@ -187,7 +188,7 @@ void WelcomeScreen::pair() {
   connect(page, &PairScanScreen::accepted, this, [this](const PairResult& result) {
     if (_busy) return;
     setBusy(true);
-    connectLibrary(_client, result.host, result.token, QString(), _onConfigChanged)
+    LibraryConnection::connect(_client, result.host, result.token, QString(), _onConfigChanged)
         .then(this,
               [this] {
                 setBusy(false);
