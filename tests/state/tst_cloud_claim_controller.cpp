@@ -3,11 +3,9 @@
 #include <QSignalSpy>
 #include <QtTest>
 
-#include "app/api/cloud_settings.h"
-#include "app/services/libraries.h"
 #include "app/state/cloud_claim_controller.h"
+#include "cloud_service_env.h"
 #include "delayed_route.h"
-#include "support/api_test_env.h"
 
 using Request = TestHttpServer::Request;
 
@@ -20,19 +18,11 @@ class TestCloudClaimController : public QObject {
   std::unique_ptr<CloudClaimController> controller() {
     return std::make_unique<CloudClaimController>(&env->client, [this] { ++configChanged; });
   }
-  bool connectedTo(const QString& base, const QString& token) {
-    return env->client.baseUrl() == base && env->client.token() == token && Libraries::current(env->prefs) &&
-           Libraries::current(env->prefs)->host() == base;
-  }
 
  private slots:
   void init() {
     env = std::make_unique<ApiTestEnv>();
-    env->prefs.setString(CloudSettings::baseUrlKey(), env->server.baseUrl());
-    env->prefs.setString(CloudSettings::domainKey(), QStringLiteral("corvel.test"));
-    Libraries::configure(&env->prefs, &env->secrets);
-    env->prefs.remove(CorvelClient::baseUrlKey());
-    QVERIFY(finish(env->client.saveConfig(QString(), QString())));
+    useTestServerAsCloud(*env);
     configChanged = 0;
   }
   void cleanup() { env.reset(); }
@@ -51,7 +41,7 @@ class TestCloudClaimController : public QObject {
     QVERIFY(failed.isEmpty());
     QCOMPARE(env->server.requestsTo("POST", QStringLiteral("/_corvel/handoff/claim")).first().body,
              QByteArray(R"({"email":"a@b.c","code":"123456","account":"kel"})"));
-    QVERIFY(connectedTo(host, QStringLiteral("tok-claim")));
+    QVERIFY(connectedTo(*env, host, QStringLiteral("tok-claim")));
     QCOMPARE(Libraries::current(env->prefs)->label(), QStringLiteral("kel"));
     QCOMPARE(configChanged, 1);
   }
@@ -64,7 +54,7 @@ class TestCloudClaimController : public QObject {
     claiming->claim(QString(), QStringLiteral("1"), QStringLiteral("a@b.c"));
     claiming.reset();
     QTRY_COMPARE(configChanged, 1);
-    QVERIFY(connectedTo(host, QStringLiteral("tok-late")));
+    QVERIFY(connectedTo(*env, host, QStringLiteral("tok-late")));
   }
 
   void aFailedClaimSavesNothingAndSaysWhy_data() {
