@@ -9,6 +9,7 @@
 #include "app/api/transport_error.h"
 #include "app/api/unauthorized.h"
 #include "app/models/format_error.h"
+#include "app/models/json_fields.h"
 #include "app/util/futures.h"
 #include "app/util/json_text.h"
 #include "app/util/local_time_converter.h"
@@ -1081,6 +1082,53 @@ QFuture<Json> CorvelClient::registerSelfHost() {
     const Response r = Futures::value(f);
     if (r.status != 200) throw ApiException(QStringLiteral("Could not reserve a host."), r.status);
     return ApiJson::requireObject(ApiJson::parse(bodyAsUtf8(r)));
+  });
+}
+
+namespace {
+CloudConnection cloudConnection(const Json& answer, const char* serverKey) {
+  if (!answer.is_object()) return {};
+  return {json_fields::text(answer, serverKey), json_fields::text(answer, "token"), json_fields::text(answer, "address")};
+}
+}  // namespace
+
+QFuture<CloudConnection> CorvelClient::claimCloudConnection(const QString& account, const QString& code,
+                                                            const QString& email) {
+  return claimCloud(account, code, email).then([](QFuture<Json> f) { return cloudConnection(Futures::value(f), "url"); });
+}
+
+QFuture<SignupStart> CorvelClient::startSignup(const QString& code, const QString& email, const QString& handle) {
+  return signupStart(code, email, handle).then([](QFuture<Json> f) {
+    const Json& answer = Futures::value(f);
+    return answer.contains("unavailable") && answer["unavailable"] == true ? SignupStart::oneStep : SignupStart::codeSent;
+  });
+}
+
+QFuture<CloudConnection> CorvelClient::signupInOneStep(const QString& code, const QString& email, const QString& handle) {
+  return signupOneShot(code, email, handle).then([](QFuture<Json> f) { return cloudConnection(Futures::value(f), "host"); });
+}
+
+QFuture<CloudConnection> CorvelClient::verifySignup(const QString& email, const QString& code) {
+  return signupVerify(email, code).then([](QFuture<Json> f) { return cloudConnection(Futures::value(f), "host"); });
+}
+
+QFuture<VhostCheck> CorvelClient::checkSignupHandle(const QString& handle) {
+  return signupCheck(handle).then([](QFuture<Json> f) {
+    const Json& answer = Futures::value(f);
+    const bool available = answer.contains("available") && answer["available"].is_boolean() &&
+                           answer["available"].get<bool>();
+    const QString reason = answer.contains("reason") && answer["reason"].is_string()
+                               ? QString::fromStdString(answer["reason"].get<std::string>())
+                               : QString();
+    return VhostCheck{available, reason};
+  });
+}
+
+QFuture<SelfHostReservation> CorvelClient::reserveSelfHost() {
+  return registerSelfHost().then([](QFuture<Json> f) {
+    const Json& answer = Futures::value(f);
+    return SelfHostReservation{json_fields::optText(answer, "account"), json_fields::optText(answer, "host"),
+                               json_fields::optText(answer, "token")};
   });
 }
 

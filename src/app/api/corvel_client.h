@@ -17,6 +17,7 @@
 #include "app/api/url_encoding.h"
 #include "app/models/agent_link.h"
 #include "app/models/asset.h"
+#include "app/models/cloud_account.h"
 #include "app/models/domain.h"
 #include "app/models/new_token.h"
 #include "app/models/note.h"
@@ -245,6 +246,15 @@ class CorvelClient : public QObject {
   // GET "/install.sh": the install script the self-host instructions download, to show its
   // checksum. Another status than 200 is an ApiException.
   QFuture<QByteArray> cloudInstallScript();
+  // The same calls with their answers decoded (a text member of another type is a
+  // FormatError).
+  QFuture<CloudConnection> claimCloudConnection(const QString& account, const QString& code, const QString& email);
+  QFuture<SignupStart> startSignup(const QString& code, const QString& email, const QString& handle);
+  QFuture<CloudConnection> signupInOneStep(const QString& code, const QString& email, const QString& handle);
+  QFuture<CloudConnection> verifySignup(const QString& email, const QString& code);
+  // Only a JSON true is available; the reason only when a text.
+  QFuture<VhostCheck> checkSignupHandle(const QString& handle);
+  QFuture<SelfHostReservation> reserveSelfHost();
 
  signals:
   // A new base URL and token are stored.

@@ -2,22 +2,19 @@
 
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
-#include "app/api/api_exception.h"
-#include "app/api/corvel_client.h"
 #include "app/screens/onboarding/onboarding_parts.h"
-#include "app/util/server_address.h"
+#include "app/state/cloud_claim_controller.h"
 #include "app/widgets/settings_page.h"
 #include "app/widgets/themed_button.h"
 
 using namespace OnboardingParts;
 
 ClaimScreen::ClaimScreen(CorvelClient* client, std::function<void()> onConfigChanged, QWidget* parent)
-    : QWidget(parent), _client(client), _onConfigChanged(std::move(onConfigChanged)) {
+    : QWidget(parent), _claiming(new CloudClaimController(client, std::move(onConfigChanged), this)) {
   setObjectName(QStringLiteral("claimScreen"));
   SettingsPage* page = pageChrome(this, QStringLiteral("Claim your Corvel"));
   auto* body = new QWidget;
@@ -40,7 +37,7 @@ ClaimScreen::ClaimScreen(CorvelClient* client, std::function<void()> onConfigCha
                     QStringLiteral("claimEmail"), 20);
   _code = addField(QStringLiteral("6-digit code"), QString(), QStringLiteral("claimCode"), 16);
   _code->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), _code));
-  const QString domain = client ? client->cloud().domain() : QString();
+  const QString domain = _claiming->cloudDomain();
   _address = addField(QStringLiteral("Address (optional)"), QStringLiteral("kelbrin  or  kelbrin.") + domain,
                       QStringLiteral("claimAddress"), 16);
   l->addSpacing(16);
@@ -55,6 +52,15 @@ ClaimScreen::ClaimScreen(CorvelClient* client, std::function<void()> onConfigCha
   page->setBody(body);
   connect(_claim, &QPushButton::clicked, this, &ClaimScreen::submit);
   for (QLineEdit* f : {_email, _code, _address}) connect(f, &QLineEdit::returnPressed, this, &ClaimScreen::submit);
+  connect(_claiming, &CloudClaimController::claimed, this, [this] {
+    setBusy(false);
+    emit claimed();
+    close();
+  });
+  connect(_claiming, &CloudClaimController::failed, this, [this](const QString& message) {
+    setError(message);
+    setBusy(false);
+  });
 }
 
 void ClaimScreen::setBusy(bool busy) {
@@ -78,41 +84,5 @@ void ClaimScreen::submit() {
   }
   setBusy(true);
   setError(QString());
-  CorvelClient* client = _client;
-  auto onConfigChanged = _onConfigChanged;
-  QPointer<ClaimScreen> self(this);
-  // The claim is saved and reported even when the page goes meanwhile (on the client).
-  client->claimCloud(_address->text().trimmed(), code, email)
-      .then(client,
-            [client, onConfigChanged](const Json& answer) {
-              const QString url = json_fields::optText(answer, "url").value_or(QString()).trimmed();
-              const QString token = json_fields::optText(answer, "token").value_or(QString()).trimmed();
-              // Saved as the library's server: only an address the app can connect to,
-              // as with pairing links.
-              if (!ServerAddress::isWebAddress(url) || token.isEmpty())
-                throw ApiException(QStringLiteral(
-                    "Claim succeeded but the server did not return a connection. Try Pair with the link we sent, or "
-                    "ask us to start handoff again."));
-              const QString label = json_fields::optText(answer, "address").value_or(QString()).trimmed();
-              return connectLibrary(client, url, token, label, onConfigChanged);
-            })
-      .unwrap()
-      .then(client,
-            [self] {
-              if (!self) return;
-              self->setBusy(false);
-              emit self->claimed();
-              self->close();
-            })
-      .onFailed(client, [self](const std::exception&) {
-        if (!self) return;
-        try {
-          throw;
-        } catch (const ApiException& e) {
-          self->setError(e.message());
-        } catch (...) {
-          self->setError(QStringLiteral("Could not claim. Check the code and try again."));
-        }
-        self->setBusy(false);
-      });
+  _claiming->claim(_address->text(), code, email);
 }

@@ -3,6 +3,7 @@
 #include <QWidget>
 #include <functional>
 
+class CloudClaimController;
 class CorvelClient;
 class QLabel;
 class QLineEdit;
@@ -23,8 +24,7 @@ class ClaimScreen : public QWidget {
   void setBusy(bool busy);
   void setError(const QString& message);
 
-  CorvelClient* _client;
-  std::function<void()> _onConfigChanged;
+  CloudClaimController* _claiming;
   QLineEdit* _email = nullptr;
   QLineEdit* _code = nullptr;
   QLineEdit* _address = nullptr;

@@ -6,17 +6,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
-#include <QPromise>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <memory>
-#include <optional>
 
-#include "app/api/corvel_client.h"
 #include "app/screens/onboarding/onboarding_layout.h"
-#include "app/services/libraries.h"
-#include "app/util/futures.h"
 #include "app/widgets/follow_theme.h"
 #include "app/widgets/icon_painter.h"
 #include "app/widgets/notice_area.h"
@@ -173,38 +167,6 @@ QWidget* commandBox(const QString& command, QWidget* parent) {
     copy->setIcon(makeIcon(AppIcon::contentCopy, t.muted(), OnboardingLayout::kCopyIcon));
   });
   return box;
-}
-
-QFuture<void> connectLibrary(CorvelClient* client, const QString& baseUrl, const QString& token,
-                             const QString& label, std::function<void()> onConfigChanged) {
-  auto promise = std::make_shared<QPromise<void>>();
-  promise->start();
-  QFuture<void> result = promise->future();
-  auto fail = [promise] {
-    promise->setException(std::current_exception());
-    promise->finish();
-  };
-  client->saveConfig(baseUrl, token).then(client, [=](QFuture<void> saved) {
-    try {
-      Futures::value(saved);
-    } catch (...) {
-      fail();
-      return;
-    }
-    const std::optional<QString> name = label.trimmed().isEmpty() ? std::nullopt : std::optional(label.trimmed());
-    Libraries::upsert(baseUrl, token, name).then(client, [=](QFuture<void> recorded) {
-      // The connection is saved either way: the home reloads onto it.
-      if (onConfigChanged) onConfigChanged();
-      try {
-        Futures::value(recorded);
-      } catch (...) {
-        fail();
-        return;
-      }
-      promise->finish();
-    });
-  });
-  return result;
 }
 
 void snack(QWidget* context, const QString& message) {

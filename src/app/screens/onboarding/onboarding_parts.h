@@ -1,13 +1,10 @@
 #pragma once
 
-#include <QFuture>
 #include <QString>
-#include <functional>
 #include <optional>
 
 #include "app/util/app_icons.h"
 
-class CorvelClient;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -40,11 +37,6 @@ void setError(QLabel* box, const QString& message);
 // A command in a box of the highest surface colour, selectable, with a copy button that
 // puts it on the clipboard and says "Copied".
 QWidget* commandBox(const QString& command, QWidget* parent);
-// Saves the connection, records the library in the registry (current from then on) and
-// tells `onConfigChanged` once the connection is saved. Runs to its end even when the page
-// that asked has gone; fails with the first failure.
-QFuture<void> connectLibrary(CorvelClient* client, const QString& baseUrl, const QString& token,
-                             const QString& label, std::function<void()> onConfigChanged);
 // A short message at the bottom of the window of `context` (4 s).
 void snack(QWidget* context, const QString& message);
 

@@ -1,15 +1,14 @@
 #include "app/screens/onboarding/self_host_setup_screen.h"
 
-#include <QCryptographicHash>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/api/api_exception.h"
-#include "app/api/corvel_client.h"
 #include "app/screens/onboarding/onboarding_parts.h"
 #include "app/screens/onboarding/pair_scan_screen.h"
+#include "app/state/paired_connection_controller.h"
+#include "app/state/self_host_controller.h"
 #include "app/widgets/busy_spinner.h"
 #include "app/widgets/follow_theme.h"
 #include "app/widgets/icon_painter.h"
@@ -63,7 +62,9 @@ QWidget* hostChip(const QString& host, QWidget* parent) {
 }  // namespace
 
 SelfHostSetupScreen::SelfHostSetupScreen(CorvelClient* client, std::function<void()> onConfigChanged, QWidget* parent)
-    : QWidget(parent), _client(client), _onConfigChanged(std::move(onConfigChanged)) {
+    : QWidget(parent),
+      _setup(new SelfHostController(client, this)),
+      _connection(new PairedConnectionController(client, std::move(onConfigChanged), this)) {
   setObjectName(QStringLiteral("selfHostSetupScreen"));
   SettingsPage* page = pageChrome(this, QStringLiteral("Run your own server"));
   auto* holder = new QWidget;
@@ -71,6 +72,31 @@ SelfHostSetupScreen::SelfHostSetupScreen(CorvelClient* client, std::function<voi
   _body->setContentsMargins(0, 4, 0, 8);
   _body->setSpacing(0);
   page->setBody(holder);
+  connect(_setup, &SelfHostController::reserved, this, [this](const SelfHostReservation& reservation) {
+    _account = reservation.account;
+    _host = reservation.host;
+    _token = reservation.token;
+    _busy = false;
+    rebuild();
+  });
+  connect(_setup, &SelfHostController::failed, this, [this](const QString& message) {
+    _error = message;
+    _busy = false;
+    rebuild();
+  });
+  connect(_setup, &SelfHostController::checksumRead, this, [this](const QString& sha256) {
+    _sha256 = sha256;
+    rebuild();
+  });
+  connect(_connection, &PairedConnectionController::connected, this, [this] {
+    snack(this, QStringLiteral("Paired — this device is connected to your server."));
+    emit done();
+    close();
+  });
+  connect(_connection, &PairedConnectionController::failed, this, [this] {
+    _finished = false;
+    snack(this, QStringLiteral("Could not save the connection."));
+  });
   reserve();
 }
 
@@ -88,41 +114,7 @@ void SelfHostSetupScreen::reserve() {
   _busy = true;
   _error.reset();
   rebuild();
-  _client->registerSelfHost()
-      .then(this,
-            [this](const Json& answer) {
-              _account = json_fields::optText(answer, "account");
-              _host = json_fields::optText(answer, "host");
-              _token = json_fields::optText(answer, "token");
-              _busy = false;
-              rebuild();
-              if (_account && _host && _token) readChecksum();
-            })
-      .onFailed(this, [this](const std::exception&) {
-        try {
-          throw;
-        } catch (const ApiException& e) {
-          _error = e.status() == 429 ? QStringLiteral("Too many sign-ups from your network right now. Try again in a bit.")
-                   : e.status()      ? QStringLiteral("Could not reserve a host. Please try again.")
-                                     : QStringLiteral("Network error, please try again.");
-        } catch (...) {
-          _error = QStringLiteral("Network error, please try again.");
-        }
-        _busy = false;
-        rebuild();
-      });
-}
-
-void SelfHostSetupScreen::readChecksum() {
-  _client->cloudInstallScript()
-      .then(this,
-            [this](const QByteArray& script) {
-              _sha256 = QString::fromLatin1(QCryptographicHash::hash(script, QCryptographicHash::Sha256).toHex());
-              rebuild();
-            })
-      .onFailed(this, [](const std::exception&) {
-        // The commands then print the checksum for the user to compare.
-      });
+  _setup->reserve();
 }
 
 void SelfHostSetupScreen::rebuild() {
@@ -158,7 +150,7 @@ void SelfHostSetupScreen::rebuild() {
   _body->addSpacing(16);
   _body->addWidget(hostChip(*_host, holder));
   _body->addSpacing(20);
-  const QString script = _client->cloud().baseUrl() + QStringLiteral("/install.sh");
+  const QString script = _setup->installScriptUrl();
   const QString note =
       _sha256.isEmpty()
           ? QStringLiteral("Check the SHA-256 that the second line prints before the last line runs the script. On a "
@@ -196,26 +188,11 @@ void SelfHostSetupScreen::pair() {
   if (_pairing || _finished) return;
   auto* scan = new PairScanScreen;
   _pairing = scan;
-  QPointer<SelfHostSetupScreen> self(this);
-  CorvelClient* client = _client;
-  auto onConfigChanged = _onConfigChanged;
-  connect(scan, &PairScanScreen::accepted, client, [self, client, onConfigChanged](const PairResult& result) {
-    if (self) self->_finished = true;
+  connect(scan, &PairScanScreen::accepted, this, [this](const PairResult& result) {
+    _finished = true;
     // Recorded in the registry like every other pairing, so this library's file is never
     // synced against another library's server.
-    connectLibrary(client, result.host, result.token, QString(), onConfigChanged)
-        .then(client,
-              [self] {
-                if (!self) return;
-                snack(self, QStringLiteral("Paired — this device is connected to your server."));
-                emit self->done();
-                self->close();
-              })
-        .onFailed(client, [self](const std::exception&) {
-          if (!self) return;
-          self->_finished = false;
-          snack(self, QStringLiteral("Could not save the connection."));
-        });
+    _connection->connectTo(result.host, result.token);
   });
   if (RootNavigator* nav = RootNavigator::of(this)) nav->push(scan);
   else delete scan;

@@ -7,6 +7,8 @@
 
 class CorvelClient;
 class PairScanScreen;
+class PairedConnectionController;
+class SelfHostController;
 class QVBoxLayout;
 
 // A page that sets up a server on the user's own hardware with a permanent host and pairs this device with it (saved, recorded in the library registry, the callback told); tells `done` when finished.
@@ -27,12 +29,11 @@ class SelfHostSetupScreen : public QWidget {
 
  private:
   void reserve();
-  void readChecksum();
   void pair();
   void rebuild();
 
-  CorvelClient* _client;
-  std::function<void()> _onConfigChanged;
+  SelfHostController* _setup;
+  PairedConnectionController* _connection;
   QVBoxLayout* _body = nullptr;
   bool _busy = false;
   std::optional<QString> _error;

@@ -4,18 +4,14 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-#include "app/api/api_exception.h"
-#include "app/api/corvel_client.h"
-#include "app/api/unauthorized.h"
 #include "app/screens/onboarding/onboarding_layout.h"
 #include "app/screens/onboarding/onboarding_parts.h"
-#include "app/util/futures.h"
+#include "app/state/cloud_signup_controller.h"
 #include "app/widgets/busy_spinner.h"
 #include "app/widgets/follow_theme.h"
 #include "app/widgets/icon_painter.h"
@@ -27,8 +23,6 @@
 using namespace OnboardingParts;
 
 namespace {
-const QString kNetworkError = QStringLiteral("Network error, please try again.");
-
 // Only ASCII letters, digits and "-", at most 32: anything else typed or pasted is dropped.
 QString handleCharacters(const QString& text) {
   QString out;
@@ -51,9 +45,44 @@ QLabel* fieldLabel(const QString& label, QWidget* parent) { return text(label, 1
 }  // namespace
 
 SignupScreen::SignupScreen(CorvelClient* client, std::function<void()> onConfigChanged, QWidget* parent)
-    : QWidget(parent), _client(client), _onConfigChanged(std::move(onConfigChanged)) {
+    : QWidget(parent), _signup(new CloudSignupController(client, std::move(onConfigChanged), this)) {
   setObjectName(QStringLiteral("signupScreen"));
-  _cloudDomain = client ? client->cloud().domain() : QString();
+  _cloudDomain = _signup->cloudDomain();
+  connect(_signup, &CloudSignupController::handleChecked, this,
+          [this](const QString& looked, bool available, const QString& reason) {
+            if (handle() == looked) {
+              _available = available;
+              _reason = reason;
+            }
+            _checking = false;
+            refreshHandleStatus();
+          });
+  connect(_signup, &CloudSignupController::handleCheckFailed, this, [this](const QString& looked) {
+    if (handle() == looked) {
+      _available.reset();
+      _reason.clear();
+    }
+    _checking = false;
+    refreshHandleStatus();
+  });
+  connect(_signup, &CloudSignupController::codeSent, this, [this] {
+    setBusy(false);
+    if (_resending) {
+      snack(this, QStringLiteral("A new code is on its way."));
+      return;
+    }
+    _verification->clear();
+    setStep(Step::verify);
+  });
+  connect(_signup, &CloudSignupController::connected, this, [this](const QString& address) {
+    _shownAddress = address;
+    setBusy(false);
+    setStep(Step::done);
+  });
+  connect(_signup, &CloudSignupController::failed, this, [this](const QString& message) {
+    setError(message);
+    setBusy(false);
+  });
   SettingsPage* page = pageChrome(this, QStringLiteral("Corvel Cloud"));
   _steps = new QStackedWidget;
   _steps->addWidget(formBody());
@@ -241,30 +270,10 @@ void SignupScreen::onHandleChanged() {
 }
 
 void SignupScreen::checkHandle(const QString& looked) {
-  if (!_client) return;
+  if (!_signup->canCheck()) return;
   _checking = true;
   refreshHandleStatus();
-  _client->signupCheck(looked)
-      .then(this,
-            [this, looked](const Json& answer) {
-              if (handle() == looked) {
-                _available = answer.contains("available") && answer["available"].is_boolean() &&
-                             answer["available"].get<bool>();
-                _reason = answer.contains("reason") && answer["reason"].is_string()
-                              ? QString::fromStdString(answer["reason"].get<std::string>())
-                              : QString();
-              }
-              _checking = false;
-              refreshHandleStatus();
-            })
-      .onFailed(this, [this, looked](const std::exception&) {
-        if (handle() == looked) {
-          _available.reset();
-          _reason.clear();
-        }
-        _checking = false;
-        refreshHandleStatus();
-      });
+  _signup->checkHandle(looked);
 }
 
 void SignupScreen::refreshHandleStatus() {
@@ -318,17 +327,6 @@ void SignupScreen::setError(const QString& message) {
   OnboardingParts::setError(_verifyError, message);
 }
 
-void SignupScreen::failed() {
-  try {
-    throw;
-  } catch (const ApiException& e) {
-    setError(e.message());
-  } catch (...) {
-    setError(kNetworkError);
-  }
-  setBusy(false);
-}
-
 void SignupScreen::submit() {
   if (_busy) return;
   const QString code = _code->text().trimmed();
@@ -345,39 +343,16 @@ void SignupScreen::submit() {
   if (QWidget* focused = focusWidget()) focused->clearFocus();
   setBusy(true);
   setError(QString());
-  start(code, email, h, [this] {
-    _verification->clear();
-    setStep(Step::verify);
-  });
+  _resending = false;
+  _signup->start(code, email, h);
 }
 
 void SignupScreen::resend() {
   if (_busy) return;
   setBusy(true);
   setError(QString());
-  start(_code->text().trimmed(), _email->text().trimmed(), handle(),
-        [this] { snack(this, QStringLiteral("A new code is on its way.")); });
-}
-
-void SignupScreen::start(const QString& code, const QString& email, const QString& h, std::function<void()> sent) {
-  _client->signupStart(code, email, h)
-      .then(this,
-            [this, code, email, h, sent](const Json& answer) {
-              // The cloud cannot verify e-mail now: sign up in one step.
-              if (answer.contains("unavailable") && answer["unavailable"] == true) {
-                oneShot(code, email, h);
-                return;
-              }
-              setBusy(false);
-              sent();
-            })
-      .onFailed(this, [this](const std::exception&) { failed(); });
-}
-
-void SignupScreen::oneShot(const QString& code, const QString& email, const QString& h) {
-  _client->signupOneShot(code, email, h)
-      .then(this, [this](const Json& answer) { connectWith(answer); })
-      .onFailed(this, [this](const std::exception&) { failed(); });
+  _resending = true;
+  _signup->start(_code->text().trimmed(), _email->text().trimmed(), handle());
 }
 
 void SignupScreen::verify() {
@@ -391,32 +366,5 @@ void SignupScreen::verify() {
   if (QWidget* focused = focusWidget()) focused->clearFocus();
   setBusy(true);
   setError(QString());
-  _client->signupVerify(email, code)
-      .then(this, [this](const Json& answer) { connectWith(answer); })
-      .onFailed(this, [this](const std::exception&) { failed(); });
-}
-
-void SignupScreen::connectWith(const Json& answer) {
-  const std::optional<QString> host = answer.is_object() ? json_fields::optText(answer, "host") : std::nullopt;
-  const QString token = answer.is_object() ? json_fields::optText(answer, "token").value_or(QString()) : QString();
-  const QString address = answer.is_object() ? json_fields::optText(answer, "address").value_or(QString()) : QString();
-  if (!host || host->trimmed().isEmpty() || token.trimmed().isEmpty()) {
-    setError(QStringLiteral("Your space is starting up but no connection came back. Try pairing in a moment."));
-    setBusy(false);
-    return;
-  }
-  const QString baseUrl = host->startsWith(QLatin1String("http")) ? *host : QStringLiteral("https://") + *host;
-  QString shown = address;
-  if (shown.isEmpty()) {
-    shown = *host;
-    if (const qsizetype at = shown.indexOf(QLatin1String("https://")); at >= 0) shown.remove(at, 8);
-  }
-  connectLibrary(_client, baseUrl, token, address, _onConfigChanged)
-      .then(this,
-            [this, shown] {
-              _shownAddress = shown;
-              setBusy(false);
-              setStep(Step::done);
-            })
-      .onFailed(this, [this](const std::exception&) { failed(); });
+  _signup->verify(email, code);
 }

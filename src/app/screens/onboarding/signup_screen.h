@@ -5,8 +5,7 @@
 #include <functional>
 #include <optional>
 
-#include "app/api/api_json.h"
-
+class CloudSignupController;
 class CorvelClient;
 class QLabel;
 class QLineEdit;
@@ -42,20 +41,13 @@ class SignupScreen : public QWidget {
   void checkHandle(const QString& handle);
   void submit();
   void resend();
-  void oneShot(const QString& code, const QString& email, const QString& handle);
   void verify();
-  void connectWith(const Json& answer);
   void setStep(Step step);
   void setBusy(bool busy);
   void setError(const QString& message);
   void refreshHandleStatus();
-  // signupStart, then `sent`, or the one-step sign-up when the cloud cannot verify now.
-  void start(const QString& code, const QString& email, const QString& handle, std::function<void()> sent);
-  // From a failure handler: the failure in the user's words, and the page usable again.
-  void failed();
 
-  CorvelClient* _client;
-  std::function<void()> _onConfigChanged;
+  CloudSignupController* _signup;
   QString _cloudDomain;
   QLineEdit* _code = nullptr;
   QLineEdit* _email = nullptr;
@@ -67,6 +59,8 @@ class SignupScreen : public QWidget {
   QString _reason;
   Step _step = Step::form;
   bool _busy = false;
+  // The code asked for again: the page stays on its step.
+  bool _resending = false;
   QString _shownAddress;
   bool _toldDone = false;
 

@@ -7,7 +7,6 @@
 #include <QVBoxLayout>
 #include <memory>
 
-#include "app/api/corvel_client.h"
 #include "app/data/local_store.h"
 #include "app/screens/onboarding/claim_screen.h"
 #include "app/screens/onboarding/onboarding_layout.h"
@@ -18,6 +17,7 @@
 #include "app/screens/onboarding/welcome_option_card.h"
 #include "app/services/app_prefs.h"
 #include "app/services/note_templates.h"
+#include "app/state/paired_connection_controller.h"
 #include "app/util/app_info.h"
 #include "app/util/assets.h"
 #include "app/widgets/accessible_role.h"
@@ -49,8 +49,17 @@ WelcomeScreen::WelcomeScreen(CorvelClient* client, std::shared_ptr<LocalStore> s
       _client(client),
       _store(std::move(store)),
       _onConfigChanged(std::move(onConfigChanged)),
+      _connection(new PairedConnectionController(client, _onConfigChanged, this)),
       _onFinished(std::move(onFinished)) {
   setObjectName(QStringLiteral("welcomeScreen"));
+  connect(_connection, &PairedConnectionController::connected, this, [this] {
+    setBusy(false);
+    finish(false);
+  });
+  connect(_connection, &PairedConnectionController::failed, this, [this] {
+    setBusy(false);
+    snack(this, QStringLiteral("Could not save the connection."));
+  });
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
   auto* scroll = new QScrollArea(this);
@@ -167,7 +176,7 @@ void WelcomeScreen::cloud() {
   auto* page = new SignupScreen(_client, _onConfigChanged);
   if (!open(page)) return;
   connect(page, &QObject::destroyed, this, [this] {
-    if (_client && _client->isConfigured()) finish(true);
+    if (_connection->configured()) finish(true);
   });
 }
 
@@ -177,7 +186,7 @@ void WelcomeScreen::claim() {
   auto claimed = std::make_shared<bool>(false);
   connect(page, &ClaimScreen::claimed, this, [claimed] { *claimed = true; });
   connect(page, &QObject::destroyed, this, [this, claimed] {
-    if (*claimed && _client && _client->isConfigured()) finish(false);
+    if (*claimed && _connection->configured()) finish(false);
   });
 }
 
@@ -187,16 +196,7 @@ void WelcomeScreen::pair() {
   connect(page, &PairScanScreen::accepted, this, [this](const PairResult& result) {
     if (_busy) return;
     setBusy(true);
-    connectLibrary(_client, result.host, result.token, QString(), _onConfigChanged)
-        .then(this,
-              [this] {
-                setBusy(false);
-                finish(false);
-              })
-        .onFailed(this, [this](const std::exception&) {
-          setBusy(false);
-          snack(this, QStringLiteral("Could not save the connection."));
-        });
+    _connection->connectTo(result.host, result.token);
   });
 }
 
@@ -204,7 +204,7 @@ void WelcomeScreen::selfHost() {
   auto* page = new SelfHostSetupScreen(_client, _onConfigChanged);
   if (!open(page)) return;
   connect(page, &QObject::destroyed, this, [this] {
-    if (_client && _client->isConfigured()) finish(true);
+    if (_connection->configured()) finish(true);
   });
 }
 

@@ -6,6 +6,7 @@
 #include <memory>
 
 class CorvelClient;
+class PairedConnectionController;
 class LocalStore;
 class QAbstractButton;
 
@@ -37,6 +38,7 @@ class WelcomeScreen : public QWidget {
   CorvelClient* _client;
   std::shared_ptr<LocalStore> _store;
   std::function<void()> _onConfigChanged;
+  PairedConnectionController* _connection;
   std::function<void()> _onFinished;
   bool _busy = false;
   bool _finished = false;
