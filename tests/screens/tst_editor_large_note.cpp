@@ -3,6 +3,7 @@
 // application with real input: neither ever holds up typing, in the note itself or in
 // the next one, and what is typed reaches the store.
 #include <QJsonDocument>
+#include <QInputDialog>
 #include <QJsonObject>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
@@ -125,6 +126,30 @@ class TestEditorLargeNote : public QObject {
     QCOMPARE(stored->body.value_or(QString()).toUtf8(), expected.toUtf8());
     QCOMPARE(stored->bodyJson.value_or(QString()), QString());
     large = expected;
+  }
+
+  // A dialog of the page (the link button's address prompt) holds its script while the
+  // user answers, however long: the page is not taken for stuck and made anew under it,
+  // and the answer reaches the page.
+  void aDialogOfThePageIsNoStall() {
+    QVERIFY(app->openNote(small.id));
+    QSignalSpy renewed(core()->bridge(), &EditorPageBridge::pageRenewed);
+    core()->bridge()->watchResponsiveness(100, 3);
+    int roundsSeen = 0;
+    QTimer answer;
+    connect(&answer, &QTimer::timeout, this, [&] {
+      auto* prompt = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+      // Held open for ten times the rounds the watch allows a page before it is made anew.
+      if (!prompt || ++roundsSeen < 30) return;
+      prompt->setTextValue(QStringLiteral("https://example.com/answered"));
+      prompt->accept();
+    });
+    answer.start(100);
+    core()->bridge()->page()->runJavaScript(QStringLiteral("window.__answer = window.prompt('Link address', 'https://')"));
+    QVERIFY(TestWait::until([&] { return roundsSeen >= 30 && !QApplication::activeModalWidget(); }, 60000));
+    QTRY_COMPARE(app->eval(QStringLiteral("window.__answer")).toString(), QStringLiteral("https://example.com/answered"));
+    QCOMPARE(renewed.count(), 0);
+    core()->bridge()->watchResponsiveness(EditorCore::kPagePingMs, EditorCore::kPageStuckPings);
   }
 
   // A page held in an endless loop is found out, made anew and shows the open note

@@ -115,6 +115,12 @@ void EditorPageBridge::watchResponsiveness(int everyMs, int stuckAfter) {
 
 void EditorPageBridge::_ping() {
   if (!_page || !_pageReady) return;
+  // A dialog of the page (the link's address asked for) holds its script while the user
+  // answers: that is no stall.
+  if (_page->dialogOpen()) {
+    _pingRounds = 0;
+    return;
+  }
   if (_pingWaiting) {
     if (++_pingRounds > _stuckAfter) {
       qDebug().noquote() << QStringLiteral("editor[error] the page stopped answering; it is loaded again");

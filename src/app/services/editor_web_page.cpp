@@ -1,6 +1,7 @@
 #include "app/services/editor_web_page.h"
 
 #include <QDebug>
+#include <QScopedValueRollback>
 #include <QWebEngineLoadingInfo>
 
 namespace {
@@ -27,4 +28,20 @@ EditorWebPage::EditorWebPage(QWebEngineProfile* profile, QObject* parent) : QWeb
 void EditorWebPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message, int,
                                              const QString&) {
   qDebug().noquote() << QStringLiteral("editor[console] %1: %2").arg(QLatin1String(levelText(level)), message);
+}
+
+void EditorWebPage::javaScriptAlert(const QUrl& origin, const QString& message) {
+  const QScopedValueRollback<int> open(_dialogs, _dialogs + 1);
+  QWebEnginePage::javaScriptAlert(origin, message);
+}
+
+bool EditorWebPage::javaScriptConfirm(const QUrl& origin, const QString& message) {
+  const QScopedValueRollback<int> open(_dialogs, _dialogs + 1);
+  return QWebEnginePage::javaScriptConfirm(origin, message);
+}
+
+bool EditorWebPage::javaScriptPrompt(const QUrl& origin, const QString& message, const QString& value,
+                                     QString* result) {
+  const QScopedValueRollback<int> open(_dialogs, _dialogs + 1);
+  return QWebEnginePage::javaScriptPrompt(origin, message, value, result);
 }
