@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "app/api/api_exception.h"
+#include "app/api/json_counts.h"
 #include "app/api/token_holder.h"
 #include "app/api/transport_error.h"
 #include "app/api/unauthorized.h"
@@ -603,6 +604,22 @@ AgentLink agentLinkOf(const Json& r) {
                    claimed != r.end() && !claimed->is_null()};
 }
 
+CatalogPack catalogPackOf(const Json& r) {
+  return CatalogPack{ApiJson::stringMember(r, "slug"),    ApiJson::stringMember(r, "title"),
+                     ApiJson::stringMember(r, "author"),  ApiJson::stringMember(r, "summary"),
+                     JsonCounts::whole(r, "note_count"), JsonCounts::isTrue(r, "system")};
+}
+
+InstalledPack installedPackOf(const Json& r) {
+  return InstalledPack{ApiJson::stringMember(r, "slug"), ApiJson::stringMember(r, "title"),
+                       JsonCounts::whole(r, "version", 1), JsonCounts::whole(r, "note_count")};
+}
+
+PackInstall packInstallOf(const Json& r) {
+  return PackInstall{JsonCounts::whole(r, "created"), JsonCounts::whole(r, "updated"), JsonCounts::whole(r, "skipped"),
+                     JsonCounts::whole(r, "conflicts")};
+}
+
 PendingAgent pendingAgentOf(const Json& r) {
   return PendingAgent{scalarText(r, "id"), ApiJson::stringMember(r, "client_name"), ApiJson::stringMember(r, "code")};
 }
@@ -815,25 +832,27 @@ QFuture<Json> CorvelClient::downloadStatus(const QString& downloadId) {
                            Query{{QStringLiteral("id"), downloadId}});
 }
 
-QFuture<JsonList> CorvelClient::listInstalledPacks() {
+QFuture<QList<InstalledPack>> CorvelClient::listInstalledPacks() {
   return sendObject("GET", QStringLiteral("/api/packs")).then([](QFuture<Json> f) {
-    return ApiJson::asList(member(Futures::value(f), "items"));
+    return recordsOf(member(Futures::value(f), "items"), installedPackOf);
   });
 }
 
-QFuture<JsonList> CorvelClient::listPackCatalog(const QString& search) {
+QFuture<QList<CatalogPack>> CorvelClient::listPackCatalog(const QString& search) {
   const QString q = search.trimmed();
   std::optional<Query> query;
   if (!q.isEmpty()) query = Query{{QStringLiteral("q"), q}};
   return sendObject("GET", QStringLiteral("/api/packs/catalog"), std::nullopt, query).then([](QFuture<Json> f) {
-    return ApiJson::asList(member(Futures::value(f), "items"));
+    return recordsOf(member(Futures::value(f), "items"), catalogPackOf);
   });
 }
 
-QFuture<Json> CorvelClient::installPack(const QString& slug) {
+QFuture<PackInstall> CorvelClient::installPack(const QString& slug) {
   Json b = Json::object();
   if (!slug.isEmpty()) b["slug"] = utf8(slug);
-  return sendObjectOrEmpty("POST", QStringLiteral("/api/packs/install"), b);
+  return sendObjectOrEmpty("POST", QStringLiteral("/api/packs/install"), b).then([](QFuture<Json> f) {
+    return packInstallOf(Futures::value(f));
+  });
 }
 
 // --- Special request kinds ----------------------------------------------------------
@@ -968,6 +987,10 @@ QFuture<Json> CorvelClient::importPack(const QByteArray& bytes, const QString& f
   return sendMultipart(QStringLiteral("/api/packs/import"), std::nullopt, bytes, fileName,
                        "application/octet-stream", std::nullopt, QStringLiteral("Import failed"), false)
       .then([](QFuture<QByteArray> f) { return decodeMap(Futures::value(f)); });
+}
+
+QFuture<PackInstall> CorvelClient::importPackFile(const QByteArray& bytes, const QString& fileName) {
+  return importPack(bytes, fileName).then([](QFuture<Json> f) { return packInstallOf(Futures::value(f)); });
 }
 
 QFuture<Note> CorvelClient::dictate(const QByteArray& audio, const QString& fileName, const QByteArray& contentType) {

@@ -17,9 +17,12 @@
 #include "app/api/url_encoding.h"
 #include "app/models/agent_link.h"
 #include "app/models/asset.h"
+#include "app/models/catalog_pack.h"
 #include "app/models/domain.h"
+#include "app/models/installed_pack.h"
 #include "app/models/new_token.h"
 #include "app/models/note.h"
+#include "app/models/pack_install.h"
 #include "app/models/pending_agent.h"
 #include "app/models/token.h"
 #include "app/models/vhost.h"
@@ -219,9 +222,12 @@ class CorvelClient : public QObject {
   QFuture<Json> importLibrary(const QByteArray& zip, const QString& tag = QString());
   QFuture<Json> importFiles(const QByteArray& zip, const QString& tag = QString());
   QFuture<Json> importPack(const QByteArray& bytes, const QString& fileName);
-  QFuture<JsonList> listInstalledPacks();
-  QFuture<JsonList> listPackCatalog(const QString& search);
-  QFuture<Json> installPack(const QString& slug);
+  // The same answer read as its counts.
+  QFuture<PackInstall> importPackFile(const QByteArray& bytes, const QString& fileName);
+  // The entries that are records; a blank search asks the whole catalog.
+  QFuture<QList<InstalledPack>> listInstalledPacks();
+  QFuture<QList<CatalogPack>> listPackCatalog(const QString& search);
+  QFuture<PackInstall> installPack(const QString& slug);
 
   // --- Server information (never fail) ----------------------------------------------
   QFuture<std::optional<QString>> daemonVersion();

@@ -19,6 +19,8 @@ SettingsContext::SettingsContext(CorvelClient* client, SyncEngine* engine, std::
 
 bool SettingsContext::configured() const { return _client && _client->isConfigured(); }
 
+QString SettingsContext::cloudDomain() const { return _client ? _client->cloud().domain() : QString(); }
+
 QString SettingsContext::baseUrl() const { return _client ? _client->baseUrl() : QString(); }
 
 SettingsContext::~SettingsContext() = default;

@@ -30,6 +30,8 @@ class SettingsContext : public QObject {
   CorvelClient* client() const { return _client; }
   // A server address and token are saved.
   bool configured() const;
+  // The domain of the hosted cloud service, as the client knows it.
+  QString cloudDomain() const;
   // The server's address as saved now ("" when none); connectionSaved() tells a new one.
   QString baseUrl() const;
   // The engine of the library that was open when the screen opened; may be null.
