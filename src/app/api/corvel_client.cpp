@@ -989,6 +989,13 @@ QFuture<Json> CorvelClient::importPack(const QByteArray& bytes, const QString& f
       .then([](QFuture<QByteArray> f) { return decodeMap(Futures::value(f)); });
 }
 
+QFuture<LibraryMerge> CorvelClient::mergeExport(const QByteArray& zip) {
+  return importLibrary(zip).then([](QFuture<Json> f) {
+    const Json& answer = Futures::value(f);
+    return LibraryMerge{JsonCounts::whole(answer, "notes"), JsonCounts::whole(answer, "attachments")};
+  });
+}
+
 QFuture<PackInstall> CorvelClient::importPackFile(const QByteArray& bytes, const QString& fileName) {
   return importPack(bytes, fileName).then([](QFuture<Json> f) { return packInstallOf(Futures::value(f)); });
 }

@@ -20,6 +20,7 @@
 #include "app/models/catalog_pack.h"
 #include "app/models/domain.h"
 #include "app/models/installed_pack.h"
+#include "app/models/library_merge.h"
 #include "app/models/new_token.h"
 #include "app/models/note.h"
 #include "app/models/pack_install.h"
@@ -220,6 +221,8 @@ class CorvelClient : public QObject {
   QFuture<Json> downloadStatus(const QString& downloadId);
   QFuture<QByteArray> exportLibrary(const QString& scope = QString());
   QFuture<Json> importLibrary(const QByteArray& zip, const QString& tag = QString());
+  // An untagged import of an export, its answer read as what it added.
+  QFuture<LibraryMerge> mergeExport(const QByteArray& zip);
   QFuture<Json> importFiles(const QByteArray& zip, const QString& tag = QString());
   QFuture<Json> importPack(const QByteArray& bytes, const QString& fileName);
   // The same answer read as its counts.
