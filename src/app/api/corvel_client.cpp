@@ -765,10 +765,26 @@ QFuture<void> CorvelClient::removeDomain(const QString& domain) {
   return sendNone("DELETE", QStringLiteral("/api/domains"), std::nullopt, Query{{QStringLiteral("domain"), domain}});
 }
 
-QFuture<Json> CorvelClient::getProfile() { return sendObject("GET", QStringLiteral("/api/profile")); }
+QFuture<AgentProfile> CorvelClient::getProfile() {
+  return sendObject("GET", QStringLiteral("/api/profile")).then([](QFuture<Json> f) {
+    const Json& r = Futures::value(f);
+    // Any value of a part reads as its text; null or none is "".
+    const auto part = [&r](const char* key) {
+      return r.contains(key) ? jsonText(r[key]).value_or(QString()) : QString();
+    };
+    return AgentProfile{part("role"), part("focus"), part("projects"), part("preferences")};
+  });
+}
 
 QFuture<void> CorvelClient::setProfile(const Json& profile) {
   return sendNone("PUT", QStringLiteral("/api/profile"), profile);
+}
+
+QFuture<void> CorvelClient::saveAgentProfile(const AgentProfile& profile) {
+  return setProfile(obj({{"role", utf8(profile.role)},
+                         {"focus", utf8(profile.focus)},
+                         {"projects", utf8(profile.projects)},
+                         {"preferences", utf8(profile.preferences)}}));
 }
 
 QFuture<Json> CorvelClient::getEmailAddress() { return sendObject("GET", QStringLiteral("/api/email-address")); }

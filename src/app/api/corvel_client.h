@@ -16,6 +16,7 @@
 #include "app/api/share_state.h"
 #include "app/api/url_encoding.h"
 #include "app/models/agent_link.h"
+#include "app/models/agent_profile.h"
 #include "app/models/asset.h"
 #include "app/models/catalog_pack.h"
 #include "app/models/domain.h"
@@ -200,8 +201,10 @@ class CorvelClient : public QObject {
   // True once the domain is verified.
   QFuture<bool> verifyDomain(const QString& domain);
   QFuture<void> removeDomain(const QString& domain);
-  QFuture<Json> getProfile();
+  QFuture<AgentProfile> getProfile();
   QFuture<void> setProfile(const Json& profile);
+  // The four parts of the profile, as they are.
+  QFuture<void> saveAgentProfile(const AgentProfile& profile);
   QFuture<Json> getEmailAddress();
   QFuture<Json> regenerateEmailAddress();
 
