@@ -789,6 +789,16 @@ QFuture<void> CorvelClient::saveAgentProfile(const AgentProfile& profile) {
 
 QFuture<Json> CorvelClient::getEmailAddress() { return sendObject("GET", QStringLiteral("/api/email-address")); }
 
+QFuture<std::optional<QString>> CorvelClient::inboxAddress() {
+  return getEmailAddress().then([](QFuture<Json> f) -> std::optional<QString> {
+    const Json& answer = Futures::value(f);
+    if (!answer.contains("address")) return QString();
+    const Json& address = answer["address"];
+    if (!address.is_string()) return std::nullopt;
+    return qtext(address.get_ref<const std::string&>());
+  });
+}
+
 QFuture<Json> CorvelClient::regenerateEmailAddress() {
   return sendObject("POST", QStringLiteral("/api/email-address/regenerate"));
 }
@@ -1052,6 +1062,19 @@ QFuture<Json> CorvelClient::hostingInfo() {
     } catch (...) {
     }
     return Json(Json::object());
+  });
+}
+
+QFuture<HostingInfo> CorvelClient::hostingSummary() {
+  return hostingInfo().then([](QFuture<Json> f) {
+    const Json& info = Futures::value(f);
+    HostingInfo out;
+    if (info.is_object() && info.contains("managed")) {
+      const Json& managed = info["managed"];
+      out.managed = managed.is_boolean() && managed.get<bool>();
+    }
+    out.account = ApiJson::stringMember(info, "account").trimmed();
+    return out;
   });
 }
 

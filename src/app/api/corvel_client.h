@@ -20,6 +20,7 @@
 #include "app/models/asset.h"
 #include "app/models/catalog_pack.h"
 #include "app/models/domain.h"
+#include "app/models/hosting_info.h"
 #include "app/models/installed_pack.h"
 #include "app/models/library_merge.h"
 #include "app/models/new_token.h"
@@ -206,6 +207,8 @@ class CorvelClient : public QObject {
   // The four parts of the profile, as they are.
   QFuture<void> saveAgentProfile(const AgentProfile& profile);
   QFuture<Json> getEmailAddress();
+  // The address as the server gives it: "" when it names none, none when it is not a text.
+  QFuture<std::optional<QString>> inboxAddress();
   QFuture<Json> regenerateEmailAddress();
 
   // --- Server settings --------------------------------------------------------------
@@ -238,6 +241,7 @@ class CorvelClient : public QObject {
   // --- Server information (never fail) ----------------------------------------------
   QFuture<std::optional<QString>> daemonVersion();
   QFuture<Json> hostingInfo();
+  QFuture<HostingInfo> hostingSummary();
 
   // --- Hosted cloud service (no token) ----------------------------------------------
   // A failure to reach the service is a TransportError; another status an ApiException.

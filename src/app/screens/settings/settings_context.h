@@ -9,6 +9,7 @@
 
 class AccessTokensController;
 class CorvelClient;
+class ServerInfoController;
 class SyncEngine;
 class QWidget;
 
@@ -53,17 +54,17 @@ class SettingsContext : public QObject {
   // "v1.2.3 (45)", or "" when the platform cannot tell.
   QString appVersion() const { return _appVersion; }
   // The server's version text, or "".
-  QString daemonVersion() const { return _daemonVersion; }
+  QString daemonVersion() const;
   // The server's access tokens, which the devices and agents sections show.
   AccessTokensController* tokens() const { return _tokens; }
   // The inbox e-mail address: known exactly when non-empty.
-  bool hasInbox() const { return _hasInbox; }
-  QString inboxAddress() const { return _inboxAddress; }
+  bool hasInbox() const;
+  QString inboxAddress() const;
   void setInboxAddress(const QString& address);
   // True: hosted by the cloud service; false: self-hosted; none: not known (yet).
-  std::optional<bool> managed() const { return _managed; }
+  std::optional<bool> managed() const;
   // The cloud account address the server reports, trimmed, or "".
-  QString account() const { return _account; }
+  QString account() const;
   // A library switch or removal is under way.
   bool libraryBusy() const { return _libraryBusy; }
   void setLibraryBusy(bool busy);
@@ -92,11 +93,7 @@ class SettingsContext : public QObject {
   QPointer<QWidget> _screen;
 
   QString _appVersion;
-  QString _daemonVersion;
   AccessTokensController* _tokens;
-  bool _hasInbox = false;
-  QString _inboxAddress;
-  std::optional<bool> _managed;
-  QString _account;
+  ServerInfoController* _server;
   bool _libraryBusy = false;
 };
