@@ -75,6 +75,39 @@ class TestServerInfoController : public QObject {
     QCOMPARE(info.inboxAddress(), address);
   }
 
+  void aNewInboxAddressReplacesTheOld_data() {
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("notice");
+    const QString generated = QStringLiteral("New inbox address generated.");
+    QTest::newRow("new") << QByteArray(R"({"address":" in-8@mail.example "})") << 200 << "in-8@mail.example"
+                         << generated;
+    QTest::newRow("none named") << QByteArray(R"({"address":null})") << 200 << "old@mail.example" << generated;
+    QTest::newRow("failed") << QByteArray(R"({"error":"x"})") << 500 << "old@mail.example"
+                            << "Could not regenerate the address.";
+    QTest::newRow("not an object") << QByteArray("[]") << 200 << "old@mail.example"
+                                   << "Could not regenerate the address.";
+  }
+  void aNewInboxAddressReplacesTheOld() {
+    QFETCH(QByteArray, answer);
+    QFETCH(int, status);
+    QFETCH(QString, address);
+    QFETCH(QString, notice);
+    env->server.routeJson("POST", QStringLiteral("/api/email-address/regenerate"), answer, status);
+    ServerInfoController info(&env->client);
+    info.setInboxAddress(QStringLiteral("old@mail.example"));
+    QSignalSpy notices(&info, &ServerInfoController::notice);
+    info.regenerateInbox();
+    QVERIFY(info.regeneratingInbox());
+    info.regenerateInbox();  // one at a time
+    QTRY_VERIFY(!info.regeneratingInbox());
+    QCOMPARE(env->server.requestsTo(QStringLiteral("/api/email-address/regenerate")).size(), 1);
+    QCOMPARE(info.inboxAddress(), address);
+    QCOMPARE(notices.size(), 1);
+    QCOMPARE(notices.first().first().toString(), notice);
+  }
+
   void withoutAServerTheInboxAndHostingAreNotAsked() {
     UnconfiguredClientEnv bare;
     ServerInfoController info(&bare.client);

@@ -803,6 +803,11 @@ QFuture<Json> CorvelClient::regenerateEmailAddress() {
   return sendObject("POST", QStringLiteral("/api/email-address/regenerate"));
 }
 
+QFuture<QString> CorvelClient::regenerateInboxAddress() {
+  return regenerateEmailAddress().then(
+      [](QFuture<Json> f) { return ApiJson::stringMember(Futures::value(f), "address").trimmed(); });
+}
+
 // --- Server settings ----------------------------------------------------------------
 
 QFuture<Json> CorvelClient::getAppearance() {

@@ -210,6 +210,8 @@ class CorvelClient : public QObject {
   // The address as the server gives it: "" when it names none, none when it is not a text.
   QFuture<std::optional<QString>> inboxAddress();
   QFuture<Json> regenerateEmailAddress();
+  // The new address, trimmed; "" when the answer names none as a text.
+  QFuture<QString> regenerateInboxAddress();
 
   // --- Server settings --------------------------------------------------------------
   QFuture<Json> getAppearance();  // never fails: any failure gives {}

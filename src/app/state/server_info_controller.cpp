@@ -48,3 +48,22 @@ void ServerInfoController::loadHostingInfo() {
     emit changed();
   });
 }
+
+void ServerInfoController::regenerateInbox() {
+  if (_regenerating || !_client) return;
+  _regenerating = true;
+  emit changed();
+  _client->regenerateInboxAddress()
+      .then(this,
+            [this](const QString& address) {
+              if (!address.isEmpty()) setInboxAddress(address);
+              emit notice(QStringLiteral("New inbox address generated."));
+              _regenerating = false;
+              emit changed();
+            })
+      .onFailed(this, [this](const std::exception&) {
+        emit notice(QStringLiteral("Could not regenerate the address."));
+        _regenerating = false;
+        emit changed();
+      });
+}

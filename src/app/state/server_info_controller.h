@@ -7,7 +7,7 @@
 class CorvelClient;
 
 // What the settings show of the connected server: its version, the inbox e-mail address
-// and how it is hosted. Loads that need a server do nothing while the client is
+// (and its regeneration) and how it is hosted. Loads that need a server do nothing while the client is
 // unconfigured; answers after the controller is gone are dropped.
 class ServerInfoController : public QObject {
   Q_OBJECT
@@ -27,8 +27,13 @@ class ServerInfoController : public QObject {
   void loadEmail();
   void loadHostingInfo();
 
+  // A new inbox address replaces the one in use, which stops working at once.
+  void regenerateInbox();
+  bool regeneratingInbox() const { return _regenerating; }
+
  signals:
   void changed();
+  void notice(const QString& text);
 
  private:
   bool configured() const;
@@ -39,4 +44,5 @@ class ServerInfoController : public QObject {
   QString _inboxAddress;
   std::optional<bool> _managed;
   QString _account;
+  bool _regenerating = false;
 };

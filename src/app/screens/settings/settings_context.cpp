@@ -16,6 +16,7 @@ SettingsContext::SettingsContext(CorvelClient* client, SyncEngine* engine, std::
       _screen(screen), _tokens(new AccessTokensController(client, this)),
       _server(new ServerInfoController(client, this)) {
   connect(_server, &ServerInfoController::changed, this, &SettingsContext::tell);
+  connect(_server, &ServerInfoController::notice, this, &SettingsContext::showSnack);
   connect(_tokens, &AccessTokensController::notice, this, &SettingsContext::showSnack);
   if (client) connect(client, &CorvelClient::configSaved, this, &SettingsContext::connectionSaved);
 }

@@ -57,6 +57,8 @@ class SettingsContext : public QObject {
   QString daemonVersion() const;
   // The server's access tokens, which the devices and agents sections show.
   AccessTokensController* tokens() const { return _tokens; }
+  // The server's version, inbox address and hosting, which the values below read.
+  ServerInfoController* server() const { return _server; }
   // The inbox e-mail address: known exactly when non-empty.
   bool hasInbox() const;
   QString inboxAddress() const;
