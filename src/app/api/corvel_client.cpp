@@ -696,6 +696,30 @@ QFuture<Json> CorvelClient::getSite() { return sendObject("GET", QStringLiteral(
 
 QFuture<void> CorvelClient::updateSite(const Json& site) { return sendNone("PUT", QStringLiteral("/api/site"), site); }
 
+QFuture<SiteIdentity> CorvelClient::siteIdentity() {
+  return getSite().then([](QFuture<Json> f) {
+    const Json& r = Futures::value(f);
+    if (!r.is_object()) throw FormatError("the site record is not an object");
+    const auto text = [&r](const char* key) {
+      if (!r.contains(key) || r[key].is_null()) return QString();
+      if (!r[key].is_string()) throw FormatError(std::string("the site record's ") + key + " is not text");
+      return qtext(r[key].get_ref<const std::string&>());
+    };
+    SiteIdentity out{text("name"), text("tagline"), text("avatar_url")};
+    if (r.contains("socials") && r["socials"].is_array()) out.socials = r["socials"];
+    return out;
+  });
+}
+
+QFuture<void> CorvelClient::saveSiteIdentity(const SiteIdentity& identity) {
+  Json site = Json::object();
+  site["name"] = utf8(identity.name);
+  site["tagline"] = utf8(identity.tagline);
+  site["avatar_url"] = utf8(identity.avatarUrl);
+  site["socials"] = identity.socials;
+  return updateSite(site);
+}
+
 namespace {
 // A record's value in its text form; "" when absent or null.
 QString recordText(const Json& record, const char* key) {

@@ -27,6 +27,7 @@
 #include "app/models/note.h"
 #include "app/models/pack_install.h"
 #include "app/models/pending_agent.h"
+#include "app/models/site_identity.h"
 #include "app/models/token.h"
 #include "app/models/vhost.h"
 #include "app/models/vhost_check.h"
@@ -193,6 +194,10 @@ class CorvelClient : public QObject {
   // --- Public site and account ------------------------------------------------------
   QFuture<Json> getSite();
   QFuture<void> updateSite(const Json& site);
+  // The site record read as its identity; a record that is not an object, or a field
+  // that is neither text nor null, fails with FormatError.
+  QFuture<SiteIdentity> siteIdentity();
+  QFuture<void> saveSiteIdentity(const SiteIdentity& identity);
   QFuture<Vhost> getVhost();
   QFuture<void> setVhost(const QString& name);
   QFuture<VhostCheck> checkVhost(const QString& name);
