@@ -4,6 +4,7 @@
 
 #include "app/api/corvel_client.h"
 #include "app/state/access_tokens_controller.h"
+#include "app/state/library_list_controller.h"
 #include "app/state/notice.h"
 #include "app/state/server_info_controller.h"
 #include "app/util/app_info.h"
@@ -14,7 +15,10 @@ SettingsContext::SettingsContext(CorvelClient* client, SyncEngine* engine, std::
                                  QWidget* screen)
     : QObject(screen), _client(client), _engine(engine), _onConfigChanged(std::move(onConfigChanged)),
       _screen(screen), _tokens(new AccessTokensController(client, this)),
-      _server(new ServerInfoController(client, this)) {
+      _server(new ServerInfoController(client, this)), _libraries(new LibraryListController(client, engine, this)) {
+  connect(_libraries, &LibraryListController::busyChanged, this, &SettingsContext::setLibraryBusy);
+  connect(_libraries, &LibraryListController::connectionChanged, this, [this] { configChanged(); });
+  connect(_libraries, &LibraryListController::notice, this, &SettingsContext::showSnack);
   connect(_server, &ServerInfoController::changed, this, &SettingsContext::tell);
   connect(_server, &ServerInfoController::notice, this, &SettingsContext::showSnack);
   connect(_tokens, &AccessTokensController::notice, this, &SettingsContext::showSnack);

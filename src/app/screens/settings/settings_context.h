@@ -9,6 +9,7 @@
 
 class AccessTokensController;
 class CorvelClient;
+class LibraryListController;
 class ServerInfoController;
 class SyncEngine;
 class QWidget;
@@ -67,6 +68,8 @@ class SettingsContext : public QObject {
   std::optional<bool> managed() const;
   // The cloud account address the server reports, trimmed, or "".
   QString account() const;
+  // The libraries this device knows, and the switches and removals between them.
+  LibraryListController* libraries() const { return _libraries; }
   // A library switch or removal is under way.
   bool libraryBusy() const { return _libraryBusy; }
   void setLibraryBusy(bool busy);
@@ -97,5 +100,6 @@ class SettingsContext : public QObject {
   QString _appVersion;
   AccessTokensController* _tokens;
   ServerInfoController* _server;
+  LibraryListController* _libraries;
   bool _libraryBusy = false;
 };
