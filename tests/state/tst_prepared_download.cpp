@@ -1,5 +1,7 @@
 // A build of a backup or export on the server, from the request to the finished file.
+#include <QFile>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include "app/state/prepared_download.h"
@@ -120,6 +122,54 @@ class TestPreparedDownload : public QObject {
     build.tick();
     QCOMPARE(build.phase(), Phase::building);
     QTRY_COMPARE(statusCalls(), 2);
+  }
+
+  // The finished file is fetched once to where it is saved; nothing is fetched before
+  // the build has an id.
+  void theFinishedFileIsFetched() {
+    env->server.routeJson("POST", QStringLiteral("/api/backup/prepare"), R"({"id":"b1","name":"lib.zip"})");
+    env->server.routeJson("GET", QStringLiteral("/api/backup/status"), R"({"state":"ready","size":3})");
+    bool expired = false;
+    env->server.route("GET", QStringLiteral("/api/backup/data"), [&](const Request&) {
+      return expired ? Response::json(QByteArray(R"({"error":"expired"})"), 410) : Response::text("zip", 200, "application/zip");
+    });
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("saved.zip"));
+    PreparedDownload build(&env->client, PrepareKind::backup);
+    QSignalSpy fetched(&build, &PreparedDownload::fetched);
+    QSignalSpy progress(&build, &PreparedDownload::fetchProgress);
+    build.fetch(path);
+    QVERIFY(!build.fetching());
+    build.setPollIntervalMs(20);
+    build.start();
+    QTRY_COMPARE(build.phase(), Phase::ready);
+    build.fetch(path);
+    QVERIFY(build.fetching());
+    build.fetch(path);  // one at a time
+    QTRY_COMPARE(fetched.size(), 1);
+    QCOMPARE(fetched.first().first().toString(), path);
+    QVERIFY(!build.fetching());
+    QVERIFY(!progress.isEmpty());
+    QCOMPARE(progress.last().at(1).toLongLong(), qint64(3));
+    const auto asked = env->server.requestsTo(QStringLiteral("/api/backup/data"));
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(asked.first().query.queryItemValue(QStringLiteral("id")), QStringLiteral("b1"));
+    QFile saved(path);
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QCOMPARE(saved.readAll(), QByteArray("zip"));
+
+    // A refused fetch says so; a cancelled one says nothing.
+    expired = true;
+    QSignalSpy failed(&build, &PreparedDownload::fetchFailed);
+    build.fetch(dir.filePath(QStringLiteral("again.zip")));
+    QTRY_COMPARE(failed.size(), 1);
+    QCOMPARE(failed.first().first().toString(), QStringLiteral("expired"));
+    build.fetch(dir.filePath(QStringLiteral("third.zip")));
+    build.cancelFetch();
+    QVERIFY(!build.fetching());
+    TestWait::run(100);
+    QCOMPARE(failed.size(), 1);
+    QCOMPARE(fetched.size(), 1);
   }
 };
 

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "app/api/api_exception.h"
+#include "app/api/json_counts.h"
 #include "app/api/token_holder.h"
 #include "app/api/transport_error.h"
 #include "app/api/unauthorized.h"
@@ -604,6 +605,22 @@ AgentLink agentLinkOf(const Json& r) {
                    claimed != r.end() && !claimed->is_null()};
 }
 
+CatalogPack catalogPackOf(const Json& r) {
+  return CatalogPack{ApiJson::stringMember(r, "slug"),    ApiJson::stringMember(r, "title"),
+                     ApiJson::stringMember(r, "author"),  ApiJson::stringMember(r, "summary"),
+                     JsonCounts::whole(r, "note_count"), JsonCounts::isTrue(r, "system")};
+}
+
+InstalledPack installedPackOf(const Json& r) {
+  return InstalledPack{ApiJson::stringMember(r, "slug"), ApiJson::stringMember(r, "title"),
+                       JsonCounts::whole(r, "version", 1), JsonCounts::whole(r, "note_count")};
+}
+
+PackInstall packInstallOf(const Json& r) {
+  return PackInstall{JsonCounts::whole(r, "created"), JsonCounts::whole(r, "updated"), JsonCounts::whole(r, "skipped"),
+                     JsonCounts::whole(r, "conflicts")};
+}
+
 PendingAgent pendingAgentOf(const Json& r) {
   return PendingAgent{scalarText(r, "id"), ApiJson::stringMember(r, "client_name"), ApiJson::stringMember(r, "code")};
 }
@@ -680,6 +697,30 @@ QFuture<Json> CorvelClient::getSite() { return sendObject("GET", QStringLiteral(
 
 QFuture<void> CorvelClient::updateSite(const Json& site) { return sendNone("PUT", QStringLiteral("/api/site"), site); }
 
+QFuture<SiteIdentity> CorvelClient::siteIdentity() {
+  return getSite().then([](QFuture<Json> f) {
+    const Json& r = Futures::value(f);
+    if (!r.is_object()) throw FormatError("the site record is not an object");
+    const auto text = [&r](const char* key) {
+      if (!r.contains(key) || r[key].is_null()) return QString();
+      if (!r[key].is_string()) throw FormatError(std::string("the site record's ") + key + " is not text");
+      return qtext(r[key].get_ref<const std::string&>());
+    };
+    SiteIdentity out{text("name"), text("tagline"), text("avatar_url")};
+    if (r.contains("socials") && r["socials"].is_array()) out.socials = r["socials"];
+    return out;
+  });
+}
+
+QFuture<void> CorvelClient::saveSiteIdentity(const SiteIdentity& identity) {
+  Json site = Json::object();
+  site["name"] = utf8(identity.name);
+  site["tagline"] = utf8(identity.tagline);
+  site["avatar_url"] = utf8(identity.avatarUrl);
+  site["socials"] = identity.socials;
+  return updateSite(site);
+}
+
 namespace {
 // A record's value in its text form; "" when absent or null.
 QString recordText(const Json& record, const char* key) {
@@ -749,16 +790,47 @@ QFuture<void> CorvelClient::removeDomain(const QString& domain) {
   return sendNone("DELETE", QStringLiteral("/api/domains"), std::nullopt, Query{{QStringLiteral("domain"), domain}});
 }
 
-QFuture<Json> CorvelClient::getProfile() { return sendObject("GET", QStringLiteral("/api/profile")); }
+QFuture<AgentProfile> CorvelClient::getProfile() {
+  return sendObject("GET", QStringLiteral("/api/profile")).then([](QFuture<Json> f) {
+    const Json& r = Futures::value(f);
+    // Any value of a part reads as its text; null or none is "".
+    const auto part = [&r](const char* key) {
+      return r.contains(key) ? jsonText(r[key]).value_or(QString()) : QString();
+    };
+    return AgentProfile{part("role"), part("focus"), part("projects"), part("preferences")};
+  });
+}
 
 QFuture<void> CorvelClient::setProfile(const Json& profile) {
   return sendNone("PUT", QStringLiteral("/api/profile"), profile);
 }
 
+QFuture<void> CorvelClient::saveAgentProfile(const AgentProfile& profile) {
+  return setProfile(obj({{"role", utf8(profile.role)},
+                         {"focus", utf8(profile.focus)},
+                         {"projects", utf8(profile.projects)},
+                         {"preferences", utf8(profile.preferences)}}));
+}
+
 QFuture<Json> CorvelClient::getEmailAddress() { return sendObject("GET", QStringLiteral("/api/email-address")); }
+
+QFuture<std::optional<QString>> CorvelClient::inboxAddress() {
+  return getEmailAddress().then([](QFuture<Json> f) -> std::optional<QString> {
+    const Json& answer = Futures::value(f);
+    if (!answer.contains("address")) return QString();
+    const Json& address = answer["address"];
+    if (!address.is_string()) return std::nullopt;
+    return qtext(address.get_ref<const std::string&>());
+  });
+}
 
 QFuture<Json> CorvelClient::regenerateEmailAddress() {
   return sendObject("POST", QStringLiteral("/api/email-address/regenerate"));
+}
+
+QFuture<QString> CorvelClient::regenerateInboxAddress() {
+  return regenerateEmailAddress().then(
+      [](QFuture<Json> f) { return ApiJson::stringMember(Futures::value(f), "address").trimmed(); });
 }
 
 // --- Server settings ----------------------------------------------------------------
@@ -816,25 +888,27 @@ QFuture<Json> CorvelClient::downloadStatus(const QString& downloadId) {
                            Query{{QStringLiteral("id"), downloadId}});
 }
 
-QFuture<JsonList> CorvelClient::listInstalledPacks() {
+QFuture<QList<InstalledPack>> CorvelClient::listInstalledPacks() {
   return sendObject("GET", QStringLiteral("/api/packs")).then([](QFuture<Json> f) {
-    return ApiJson::asList(member(Futures::value(f), "items"));
+    return recordsOf(member(Futures::value(f), "items"), installedPackOf);
   });
 }
 
-QFuture<JsonList> CorvelClient::listPackCatalog(const QString& search) {
+QFuture<QList<CatalogPack>> CorvelClient::listPackCatalog(const QString& search) {
   const QString q = search.trimmed();
   std::optional<Query> query;
   if (!q.isEmpty()) query = Query{{QStringLiteral("q"), q}};
   return sendObject("GET", QStringLiteral("/api/packs/catalog"), std::nullopt, query).then([](QFuture<Json> f) {
-    return ApiJson::asList(member(Futures::value(f), "items"));
+    return recordsOf(member(Futures::value(f), "items"), catalogPackOf);
   });
 }
 
-QFuture<Json> CorvelClient::installPack(const QString& slug) {
+QFuture<PackInstall> CorvelClient::installPack(const QString& slug) {
   Json b = Json::object();
   if (!slug.isEmpty()) b["slug"] = utf8(slug);
-  return sendObjectOrEmpty("POST", QStringLiteral("/api/packs/install"), b);
+  return sendObjectOrEmpty("POST", QStringLiteral("/api/packs/install"), b).then([](QFuture<Json> f) {
+    return packInstallOf(Futures::value(f));
+  });
 }
 
 // --- Special request kinds ----------------------------------------------------------
@@ -971,6 +1045,17 @@ QFuture<Json> CorvelClient::importPack(const QByteArray& bytes, const QString& f
       .then([](QFuture<QByteArray> f) { return decodeMap(Futures::value(f)); });
 }
 
+QFuture<LibraryMerge> CorvelClient::mergeExport(const QByteArray& zip) {
+  return importLibrary(zip).then([](QFuture<Json> f) {
+    const Json& answer = Futures::value(f);
+    return LibraryMerge{JsonCounts::whole(answer, "notes"), JsonCounts::whole(answer, "attachments")};
+  });
+}
+
+QFuture<PackInstall> CorvelClient::importPackFile(const QByteArray& bytes, const QString& fileName) {
+  return importPack(bytes, fileName).then([](QFuture<Json> f) { return packInstallOf(Futures::value(f)); });
+}
+
 QFuture<Note> CorvelClient::dictate(const QByteArray& audio, const QString& fileName, const QByteArray& contentType) {
   return sendMultipart(QStringLiteral("/api/voice/dictate"), std::nullopt, audio, fileName, headerValue(QString::fromLatin1(contentType)),
                        std::nullopt, QStringLiteral("Voice request failed"), true)
@@ -1007,6 +1092,19 @@ QFuture<Json> CorvelClient::hostingInfo() {
     } catch (...) {
     }
     return Json(Json::object());
+  });
+}
+
+QFuture<HostingInfo> CorvelClient::hostingSummary() {
+  return hostingInfo().then([](QFuture<Json> f) {
+    const Json& info = Futures::value(f);
+    HostingInfo out;
+    if (info.is_object() && info.contains("managed")) {
+      const Json& managed = info["managed"];
+      out.managed = managed.is_boolean() && managed.get<bool>();
+    }
+    out.account = ApiJson::stringMember(info, "account").trimmed();
+    return out;
   });
 }
 

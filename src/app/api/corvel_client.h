@@ -16,12 +16,19 @@
 #include "app/api/share_state.h"
 #include "app/api/url_encoding.h"
 #include "app/models/agent_link.h"
+#include "app/models/agent_profile.h"
 #include "app/models/asset.h"
+#include "app/models/catalog_pack.h"
 #include "app/models/cloud_account.h"
 #include "app/models/domain.h"
+#include "app/models/hosting_info.h"
+#include "app/models/installed_pack.h"
+#include "app/models/library_merge.h"
 #include "app/models/new_token.h"
 #include "app/models/note.h"
+#include "app/models/pack_install.h"
 #include "app/models/pending_agent.h"
+#include "app/models/site_identity.h"
 #include "app/models/token.h"
 #include "app/models/vhost.h"
 #include "app/models/vhost_check.h"
@@ -188,6 +195,10 @@ class CorvelClient : public QObject {
   // --- Public site and account ------------------------------------------------------
   QFuture<Json> getSite();
   QFuture<void> updateSite(const Json& site);
+  // The site record read as its identity; a record that is not an object, or a field
+  // that is neither text nor null, fails with FormatError.
+  QFuture<SiteIdentity> siteIdentity();
+  QFuture<void> saveSiteIdentity(const SiteIdentity& identity);
   QFuture<Vhost> getVhost();
   QFuture<void> setVhost(const QString& name);
   QFuture<VhostCheck> checkVhost(const QString& name);
@@ -197,10 +208,16 @@ class CorvelClient : public QObject {
   // True once the domain is verified.
   QFuture<bool> verifyDomain(const QString& domain);
   QFuture<void> removeDomain(const QString& domain);
-  QFuture<Json> getProfile();
+  QFuture<AgentProfile> getProfile();
   QFuture<void> setProfile(const Json& profile);
+  // The four parts of the profile, as they are.
+  QFuture<void> saveAgentProfile(const AgentProfile& profile);
   QFuture<Json> getEmailAddress();
+  // The address as the server gives it: "" when it names none, none when it is not a text.
+  QFuture<std::optional<QString>> inboxAddress();
   QFuture<Json> regenerateEmailAddress();
+  // The new address, trimmed; "" when the answer names none as a text.
+  QFuture<QString> regenerateInboxAddress();
 
   // --- Server settings --------------------------------------------------------------
   QFuture<Json> getAppearance();  // never fails: any failure gives {}
@@ -218,15 +235,21 @@ class CorvelClient : public QObject {
   QFuture<Json> downloadStatus(const QString& downloadId);
   QFuture<QByteArray> exportLibrary(const QString& scope = QString());
   QFuture<Json> importLibrary(const QByteArray& zip, const QString& tag = QString());
+  // An untagged import of an export, its answer read as what it added.
+  QFuture<LibraryMerge> mergeExport(const QByteArray& zip);
   QFuture<Json> importFiles(const QByteArray& zip, const QString& tag = QString());
   QFuture<Json> importPack(const QByteArray& bytes, const QString& fileName);
-  QFuture<JsonList> listInstalledPacks();
-  QFuture<JsonList> listPackCatalog(const QString& search);
-  QFuture<Json> installPack(const QString& slug);
+  // The same answer read as its counts.
+  QFuture<PackInstall> importPackFile(const QByteArray& bytes, const QString& fileName);
+  // The entries that are records; a blank search asks the whole catalog.
+  QFuture<QList<InstalledPack>> listInstalledPacks();
+  QFuture<QList<CatalogPack>> listPackCatalog(const QString& search);
+  QFuture<PackInstall> installPack(const QString& slug);
 
   // --- Server information (never fail) ----------------------------------------------
   QFuture<std::optional<QString>> daemonVersion();
   QFuture<Json> hostingInfo();
+  QFuture<HostingInfo> hostingSummary();
 
   // --- Hosted cloud service (no token) ----------------------------------------------
   // A failure to reach the service is a TransportError; another status an ApiException.

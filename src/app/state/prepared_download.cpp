@@ -3,6 +3,7 @@
 #include <QTimer>
 
 #include "app/api/api_exception.h"
+#include "app/api/backup_download.h"
 #include "app/api/corvel_client.h"
 #include "app/api/json_counts.h"
 #include "app/api/unauthorized.h"
@@ -13,10 +14,22 @@ QString trimmedText(const Json& object, const char* key) { return ApiJson::strin
 }  // namespace
 
 PreparedDownload::PreparedDownload(CorvelClient* client, PrepareKind kind, QObject* parent)
-    : QObject(parent), _client(client), _kind(kind) {
+    : QObject(parent), _client(client), _kind(kind), _fetch(new BackupDownload(client, this)) {
   _poll = new QTimer(this);
   connect(_poll, &QTimer::timeout, this, &PreparedDownload::tick);
+  connect(_fetch, &BackupDownload::progress, this, &PreparedDownload::fetchProgress);
+  connect(_fetch, &BackupDownload::finished, this, &PreparedDownload::fetched);
+  connect(_fetch, &BackupDownload::failed, this, &PreparedDownload::fetchFailed);
 }
+
+void PreparedDownload::fetch(const QString& path) {
+  if (_downloadId.isEmpty() || _fetch->running()) return;
+  _fetch->start(_downloadId, path, _total);
+}
+
+void PreparedDownload::cancelFetch() { _fetch->cancel(); }
+
+bool PreparedDownload::fetching() const { return _fetch->running(); }
 
 void PreparedDownload::start() {
   _poll->stop();

@@ -5,6 +5,7 @@
 #include <QString>
 #include <optional>
 
+class BackupDownload;
 class CorvelClient;
 class QTimer;
 
@@ -12,8 +13,9 @@ class QTimer;
 enum class PrepareKind { backup, exportNotes };
 
 // One build of a backup or export on the server, from the request to the finished file:
-// starts it, asks for its progress every 2 s and gives up after 20 minutes. The card that
-// shows it owns it; answers that arrive after it is gone are dropped.
+// starts it, asks for its progress every 2 s and gives up after 20 minutes, then fetches
+// the file to where the user saves it. The card that shows it owns it; answers that arrive
+// after it is gone are dropped.
 class PreparedDownload : public QObject {
   Q_OBJECT
  public:
@@ -39,8 +41,17 @@ class PreparedDownload : public QObject {
   // One status request now (the timer runs these).
   void tick();
 
+  // The finished file streamed to `path`, one fetch at a time.
+  void fetch(const QString& path);
+  // Stops the fetch under way; no signal follows.
+  void cancelFetch();
+  bool fetching() const;
+
  signals:
   void changed();
+  void fetchProgress(qint64 received, qint64 total);
+  void fetched(const QString& path);
+  void fetchFailed(const QString& message);
 
  private:
   void fail(const QString& message);
@@ -49,6 +60,7 @@ class PreparedDownload : public QObject {
   PrepareKind _kind;
   Phase _phase = Phase::idle;
   QTimer* _poll = nullptr;
+  BackupDownload* _fetch;
   int _pollMs = kPollMs;
   QString _downloadId;
   QString _fileName;

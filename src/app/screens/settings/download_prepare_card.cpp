@@ -12,7 +12,6 @@
 #include <QStandardPaths>
 #include <QVBoxLayout>
 
-#include "app/api/backup_download.h"
 #include "app/screens/settings/data_parts.h"
 #include "app/screens/settings/settings_layout.h"
 #include "app/state/dialog_folders.h"
@@ -83,7 +82,7 @@ void DownloadPrepareCard::setSaveChooserForTesting(SaveChooser chooser) { saveCh
 
 DownloadPrepareCard::DownloadPrepareCard(CorvelClient* client, PrepareKind kind, const QString& title,
                                          const QString& subtitle, AppIcon icon, QWidget* parent)
-    : QWidget(parent), _build(new PreparedDownload(client, kind, this)), _download(new BackupDownload(client, this)) {
+    : QWidget(parent), _build(new PreparedDownload(client, kind, this)) {
   // One face shown at a time, in a box layout rather than a stack: a stack is as tall as
   // its tallest face, which left the plain tile with the ready face's height.
   _faces = new QVBoxLayout(this);
@@ -154,7 +153,7 @@ DownloadPrepareCard::DownloadPrepareCard(CorvelClient* client, PrepareKind kind,
   auto* cancel = DataParts::button(QStringLiteral("Cancel"), DataParts::Look::text, std::nullopt, _progressRow);
   cancel->setObjectName(QStringLiteral("cancelDownload"));
   connect(cancel, &QPushButton::clicked, this, [this] {
-    _download->cancel();
+    _build->cancelFetch();
     endDownload();
     notify(QStringLiteral("Download cancelled."));
   });
@@ -185,12 +184,12 @@ DownloadPrepareCard::DownloadPrepareCard(CorvelClient* client, PrepareKind kind,
   _faces->addWidget(_error);
 
   connect(_build, &PreparedDownload::changed, this, &DownloadPrepareCard::refresh);
-  connect(_download, &BackupDownload::progress, this, &DownloadPrepareCard::onDownloadProgress);
-  connect(_download, &BackupDownload::finished, this, [this](const QString& path) {
+  connect(_build, &PreparedDownload::fetchProgress, this, &DownloadPrepareCard::onDownloadProgress);
+  connect(_build, &PreparedDownload::fetched, this, [this](const QString& path) {
     endDownload();
     notify(QStringLiteral("Saved %1.").arg(QFileInfo(path).fileName()));
   });
-  connect(_download, &BackupDownload::failed, this, [this](const QString& message) {
+  connect(_build, &PreparedDownload::fetchFailed, this, [this](const QString& message) {
     endDownload();
     notify(QStringLiteral("Could not download: ") + message);
   });
@@ -226,7 +225,7 @@ void DownloadPrepareCard::refresh() {
 }
 
 void DownloadPrepareCard::startDownload() {
-  if (_build->downloadId().isEmpty() || _download->running()) return;
+  if (_build->downloadId().isEmpty() || _build->fetching()) return;
   QString name = QFileInfo(_build->fileName()).fileName();  // never a path the server chose
   if (name.isEmpty())
     name = _build->kind() == PrepareKind::backup ? QStringLiteral("corvel-backup.zip") : QStringLiteral("corvel-export.zip");
@@ -234,11 +233,11 @@ void DownloadPrepareCard::startDownload() {
       DialogFolders::startFolder(kSaveTitle, QStandardPaths::writableLocation(QStandardPaths::DownloadLocation));
   QPointer<DownloadPrepareCard> self(this);
   askWhereToSave(this, QDir(folder).filePath(name), [self](std::optional<QString> path) {
-    if (!self || !path || self->_download->running()) return;
+    if (!self || !path || self->_build->fetching()) return;
     self->_downloadButton->setEnabled(false);
     self->_progressRow->show();
     self->onDownloadProgress(0, self->_build->total());
-    self->_download->start(self->_build->downloadId(), *path, self->_build->total());
+    self->_build->fetch(*path);
   });
 }
 

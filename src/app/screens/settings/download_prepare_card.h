@@ -7,7 +7,6 @@
 #include "app/state/prepared_download.h"
 #include "app/util/app_icons.h"
 
-class BackupDownload;
 class CorvelClient;
 class QLabel;
 class QProgressBar;
@@ -24,7 +23,6 @@ class DownloadPrepareCard : public QWidget {
                       AppIcon icon, QWidget* parent = nullptr);
 
   PreparedDownload* build() const { return _build; }
-  BackupDownload* download() const { return _download; }
 
   // Where the Save dialog is asked; `done` gets the chosen path, or none.
   using SaveChooser = std::function<void(QWidget* anchor, const QString& suggestedPath,
@@ -40,7 +38,6 @@ class DownloadPrepareCard : public QWidget {
   void notify(const QString& text);
 
   PreparedDownload* _build;
-  BackupDownload* _download;
   QVBoxLayout* _faces = nullptr;
   QWidget* _idle = nullptr;
   QWidget* _building = nullptr;

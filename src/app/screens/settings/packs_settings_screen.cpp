@@ -1,20 +1,15 @@
 #include "app/screens/settings/packs_settings_screen.h"
 
 #include <QAction>
-#include <QFile>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/api/api_exception.h"
-#include "app/api/corvel_client.h"
-#include "app/api/json_counts.h"
 #include "app/screens/settings/data_parts.h"
 #include "app/screens/settings/settings_layout.h"
-#include "app/util/count_texts.h"
+#include "app/state/knowledge_packs_controller.h"
 #include "app/widgets/busy_spinner.h"
 #include "app/widgets/follow_theme.h"
 #include "app/widgets/icon_painter.h"
@@ -25,8 +20,6 @@
 using DataParts::Tone;
 
 namespace {
-QString text(const Json& item, const char* key) { return ApiJson::stringMember(item, key); }
-
 void clear(QVBoxLayout* layout) {
   while (QLayoutItem* item = layout->takeAt(0)) {
     if (QWidget* w = item->widget()) {
@@ -58,13 +51,10 @@ QWidget* tileBox(const QString& title, const QString& subtitle, QWidget* trailin
 }
 }  // namespace
 
-QString PacksSettingsScreen::installLine(const QString& name, const Json& answer) {
-  return CountTexts::packInstallLine(name, JsonCounts::whole(answer, "created"), JsonCounts::whole(answer, "updated"), JsonCounts::whole(answer, "skipped"),
-                                     JsonCounts::whole(answer, "conflicts"));
-}
-
 PacksSettingsScreen::PacksSettingsScreen(CorvelClient* client, QWidget* parent)
-    : SettingsPage(QStringLiteral("Knowledge packs"), parent), _client(client) {
+    : SettingsPage(QStringLiteral("Knowledge packs"), parent), _packs(new KnowledgePacksController(client, this)) {
+  connect(_packs, &KnowledgePacksController::changed, this, &PacksSettingsScreen::refresh);
+  connect(_packs, &KnowledgePacksController::reloaded, this, &PacksSettingsScreen::reloaded);
   auto* body = new QWidget;
   auto* col = new QVBoxLayout(body);
   col->setContentsMargins(0, 0, 0, 0);
@@ -88,7 +78,7 @@ PacksSettingsScreen::PacksSettingsScreen(CorvelClient* client, QWidget* parent)
                          .arg(t.onSurface.name(QColor::HexArgb), t.outline.name(QColor::HexArgb))
                          .arg(int(t.radius)));
   });
-  connect(_search, &QLineEdit::textChanged, this, [this](const QString& q) { _query = q; });
+  connect(_search, &QLineEdit::textChanged, this, [this](const QString& q) { _packs->setQuery(q); });
   connect(_search, &QLineEdit::returnPressed, this, &PacksSettingsScreen::reload);
   col->addWidget(_search);
   col->addSpacing(8);
@@ -138,43 +128,44 @@ PacksSettingsScreen::PacksSettingsScreen(CorvelClient* client, QWidget* parent)
 }
 
 void PacksSettingsScreen::refresh() {
-  _searchButton->setEnabled(!_busy);
-  _importButton->setEnabled(!_busy);
-  _errorLine->setVisible(_error.has_value());
-  _errorLine->setText(_error.value_or(QString()));
-  _resultLine->setVisible(_result.has_value());
-  _resultLine->setText(_result.value_or(QString()));
-  _spinner->setVisible(_busy || _loading);
-  _catalogEmpty->setVisible(!_loading && _catalog.empty());
-  _installedEmpty->setVisible(!_loading && _installed.empty());
+  const bool busy = _packs->busy();
+  const bool loading = _packs->loading();
+  _searchButton->setEnabled(!busy);
+  _importButton->setEnabled(!busy);
+  _errorLine->setVisible(_packs->error().has_value());
+  _errorLine->setText(_packs->error().value_or(QString()));
+  _resultLine->setVisible(_packs->result().has_value());
+  _resultLine->setText(_packs->result().value_or(QString()));
+  _spinner->setVisible(busy || loading);
+  _catalogEmpty->setVisible(!loading && _packs->catalog().isEmpty());
+  _installedEmpty->setVisible(!loading && _packs->installed().isEmpty());
   QSet<QString> installed;
-  for (const Json& item : _installed)
-    if (const QString slug = text(item, "slug"); !slug.isEmpty()) installed.insert(slug);
+  for (const InstalledPack& pack : _packs->installed())
+    if (!pack.slug.isEmpty()) installed.insert(pack.slug);
   clear(_catalogList);
   // Shown at once: a tile left to the layout would appear only on the next turn of the loop.
-  for (const Json& item : _catalog) {
-    QWidget* tile = catalogTile(item, installed);
+  for (const CatalogPack& pack : _packs->catalog()) {
+    QWidget* tile = catalogTile(pack, installed);
     _catalogList->addWidget(tile);
     tile->show();
   }
   clear(_installedList);
-  for (const Json& item : _installed) {
-    QWidget* tile = installedTile(item);
+  for (const InstalledPack& pack : _packs->installed()) {
+    QWidget* tile = installedTile(pack);
     _installedList->addWidget(tile);
     tile->show();
   }
 }
 
-QWidget* PacksSettingsScreen::catalogTile(const Json& item, const QSet<QString>& installed) {
-  const QString slug = text(item, "slug");
-  QString title = text(item, "title");
-  if (title.isEmpty()) title = slug;
+QWidget* PacksSettingsScreen::catalogTile(const CatalogPack& pack, const QSet<QString>& installed) {
+  const QString& slug = pack.slug;
+  const QString title = pack.title.isEmpty() ? slug : pack.title;
   QStringList details;
-  if (const QString author = text(item, "author"); !author.isEmpty()) details << author;
-  if (const qint64 n = JsonCounts::whole(item, "note_count"); n > 0) details << QString::number(n) + QStringLiteral(" notes");
-  if (JsonCounts::isTrue(item, "system")) details << QStringLiteral("system");
+  if (!pack.author.isEmpty()) details << pack.author;
+  if (pack.noteCount > 0) details << QString::number(pack.noteCount) + QStringLiteral(" notes");
+  if (pack.system) details << QStringLiteral("system");
   QStringList lines;
-  if (const QString summary = text(item, "summary").trimmed(); !summary.isEmpty()) lines << summary;
+  if (const QString summary = pack.summary.trimmed(); !summary.isEmpty()) lines << summary;
   if (!details.isEmpty()) lines << details.join(QStringLiteral(" · "));
   QWidget* trailing = nullptr;
   if (!slug.isEmpty() && installed.contains(slug)) {
@@ -183,102 +174,23 @@ QWidget* PacksSettingsScreen::catalogTile(const Json& item, const QSet<QString>&
   } else {
     auto* b = DataParts::button(QStringLiteral("Install"), DataParts::Look::text);
     b->setObjectName(QStringLiteral("packInstall"));
-    b->setEnabled(!_busy && !slug.isEmpty());
+    b->setEnabled(!_packs->busy() && !slug.isEmpty());
     connect(b, &QPushButton::clicked, this, [this, slug] { install(slug); });
     trailing = b;
   }
   return tileBox(title, lines.join(QLatin1Char('\n')), trailing, nullptr);
 }
 
-QWidget* PacksSettingsScreen::installedTile(const Json& item) {
-  QString title = text(item, "title");
-  if (title.isEmpty()) title = text(item, "slug");
+QWidget* PacksSettingsScreen::installedTile(const InstalledPack& pack) {
+  QString title = pack.title;
+  if (title.isEmpty()) title = pack.slug;
   if (title.isEmpty()) title = QStringLiteral("Pack");
-  const QString subtitle = QStringLiteral("v%1 · %2 notes").arg(JsonCounts::whole(item, "version", 1)).arg(JsonCounts::whole(item, "note_count"));
+  const QString subtitle = QStringLiteral("v%1 · %2 notes").arg(pack.version).arg(pack.noteCount);
   return tileBox(title, subtitle, nullptr, nullptr);
 }
 
-void PacksSettingsScreen::reload() {
-  _loading = true;
-  _error.reset();
-  refresh();
-  auto catalogFailed = std::make_shared<bool>(false);
-  const auto installedStep = [this, catalogFailed] {
-    _client->listInstalledPacks()
-        .then(this,
-              [this](const JsonList& items) {
-                _installed = items;
-                refresh();
-                emit reloaded();
-              })
-        .onFailed(this, [this, catalogFailed](const std::exception&) {
-          if (!*catalogFailed) _error = QStringLiteral("Could not load installed packs.");
-          refresh();
-          emit reloaded();
-        });
-  };
-  _client->listPackCatalog(_query)
-      .then(this,
-            [this, installedStep](const JsonList& items) {
-              _catalog = items;
-              _loading = false;
-              refresh();
-              installedStep();
-            })
-      .onFailed(this, [this, catalogFailed, installedStep](const std::exception&) {
-        *catalogFailed = true;
-        _loading = false;
-        _error = QStringLiteral("Could not load packs.");
-        refresh();
-        installedStep();
-      });
-}
+void PacksSettingsScreen::reload() { _packs->reload(); }
 
-void PacksSettingsScreen::failAction(const QString& message) {
-  _error = message;
-  _busy = false;
-  refresh();
-}
+void PacksSettingsScreen::install(const QString& slug) { _packs->install(slug); }
 
-void PacksSettingsScreen::install(const QString& slug) {
-  if (_busy || slug.isEmpty()) return;
-  _busy = true;
-  _error.reset();
-  _result.reset();
-  refresh();
-  _client->installPack(slug)
-      .then(this,
-            [this, slug](const Json& answer) {
-              _result = installLine(slug, answer);
-              _busy = false;
-              reload();
-            })
-      .onFailed(this, [this](const ApiException& e) { failAction(e.message()); })
-      .onFailed(this, [this](const std::exception&) { failAction(QStringLiteral("Install failed.")); });
-}
-
-void PacksSettingsScreen::importFile(const QString& path) {
-  if (_busy) return;
-  QFile file(path);
-  QByteArray bytes;
-  if (file.open(QIODevice::ReadOnly)) bytes = file.readAll();
-  if (bytes.isEmpty()) {
-    _error = QStringLiteral("Could not read that file.");
-    refresh();
-    return;
-  }
-  const QString name = QFileInfo(path).fileName();
-  _busy = true;
-  _error.reset();
-  _result.reset();
-  refresh();
-  _client->importPack(bytes, name)
-      .then(this,
-            [this, name](const Json& answer) {
-              _result = installLine(name, answer);
-              _busy = false;
-              reload();
-            })
-      .onFailed(this, [this](const ApiException& e) { failAction(e.message()); })
-      .onFailed(this, [this](const std::exception&) { failAction(QStringLiteral("Import failed.")); });
-}
+void PacksSettingsScreen::importFile(const QString& path) { _packs->importFile(path); }

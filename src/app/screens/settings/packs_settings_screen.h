@@ -1,12 +1,13 @@
 #pragma once
 
 #include <QSet>
-#include <optional>
 
-#include "app/api/api_json.h"
+#include "app/models/catalog_pack.h"
+#include "app/models/installed_pack.h"
 #include "app/widgets/settings_page.h"
 
 class CorvelClient;
+class KnowledgePacksController;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -24,26 +25,16 @@ class PacksSettingsScreen : public SettingsPage {
   void install(const QString& slug);
   void importFile(const QString& path);
 
-  static QString installLine(const QString& name, const Json& answer);
-
  signals:
   // A reload finished (both lists asked).
   void reloaded();
 
  private:
   void refresh();
-  QWidget* catalogTile(const Json& item, const QSet<QString>& installed);
-  QWidget* installedTile(const Json& item);
-  void failAction(const QString& message);
+  QWidget* catalogTile(const CatalogPack& pack, const QSet<QString>& installed);
+  QWidget* installedTile(const InstalledPack& pack);
 
-  CorvelClient* _client;
-  JsonList _catalog;
-  JsonList _installed;
-  bool _loading = true;
-  bool _busy = false;
-  QString _query;
-  std::optional<QString> _error;
-  std::optional<QString> _result;
+  KnowledgePacksController* _packs;
 
   QLineEdit* _search = nullptr;
   QPushButton* _searchButton = nullptr;

@@ -1,15 +1,11 @@
 #include "app/screens/settings/profile_fields.h"
 
 #include <QLabel>
-#include <QPointer>
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
-#include "app/api/api_exception.h"
-#include "app/api/corvel_client.h"
-#include "app/api/unauthorized.h"
 #include "app/screens/settings/site_form_field.h"
-#include "app/util/json_text.h"
+#include "app/state/agent_profile_controller.h"
 #include "app/widgets/busy_spinner.h"
 #include "app/widgets/follow_theme.h"
 #include "app/widgets/plain_label.h"
@@ -18,18 +14,8 @@
 #include "app/widgets/themed_button.h"
 #include "app/widgets/ui_font.h"
 
-namespace {
-
-const char* const kProfileKeys[] = {"role", "focus", "projects", "preferences"};
-
-QString profileText(const Json& record, const char* key) {
-  if (!record.is_object() || !record.contains(key)) return QString();
-  return jsonText(record[key]).value_or(QString());
-}
-
-}  // namespace
-
-ProfileFields::ProfileFields(CorvelClient* client, QWidget* parent) : QWidget(parent), _client(client) {
+ProfileFields::ProfileFields(CorvelClient* client, QWidget* parent)
+    : QWidget(parent), _profile(new AgentProfileController(client, this)) {
   setObjectName(QStringLiteral("profileFields"));
   _stack = new QStackedLayout(this);
 
@@ -94,72 +80,37 @@ ProfileFields::ProfileFields(CorvelClient* client, QWidget* parent) : QWidget(pa
   });
   connect(_save, &QPushButton::clicked, this, &ProfileFields::save);
   connect(_retry, &QPushButton::clicked, this, &ProfileFields::load);
+  connect(_profile, &AgentProfileController::changed, this, &ProfileFields::refresh);
+  connect(_profile, &AgentProfileController::profileLoaded, this, [this](const AgentProfile& profile) {
+    _role->setText(profile.role);
+    _focus->setText(profile.focus);
+    _projects->setText(profile.projects);
+    _preferences->setText(profile.preferences);
+  });
   load();
 }
 
-void ProfileFields::load() {
-  _loading = true;
-  _loadError.clear();
-  refresh();
-  if (!_client) {
-    _loading = false;
-    _loadError = QStringLiteral("Could not load your profile.");
-    refresh();
-    return;
-  }
-  QPointer<ProfileFields> self(this);
-  _client->getProfile().then(this, [self](QFuture<Json> f) {
-    if (!self) return;
-    try {
-      const Json record = f.result();
-      SiteFormField* fields[] = {self->_role, self->_focus, self->_projects, self->_preferences};
-      for (int i = 0; i < 4; ++i) fields[i]->setText(profileText(record, kProfileKeys[i]));
-      self->_loaded = true;
-    } catch (const Unauthorized&) {
-      self->_loadError = QStringLiteral("Unauthorized — this token cannot read the profile.");
-    } catch (const ApiException& e) {
-      self->_loadError = e.message();
-    } catch (...) {
-      self->_loadError = QStringLiteral("Could not load your profile.");
-    }
-    if (!self->_loaded && self->_loadError.isEmpty()) self->_loadError = QStringLiteral("Could not load your profile.");
-    self->_loading = false;
-    self->refresh();
-  });
-}
+bool ProfileFields::isLoading() const { return _profile->loading(); }
+bool ProfileFields::isSaving() const { return _profile->saving(); }
+QString ProfileFields::statusText() const { return _profile->status(); }
+QString ProfileFields::loadError() const { return _profile->loadError(); }
+
+void ProfileFields::load() { _profile->load(); }
 
 void ProfileFields::save() {
-  // Without the server's profile the form's text would replace it unseen.
-  if (_saving || _loading || !_loaded || !_client) return;
-  _saving = true;
-  _status.clear();
-  refresh();
-  Json record = Json::object();
-  const SiteFormField* fields[] = {_role, _focus, _projects, _preferences};
-  for (int i = 0; i < 4; ++i) record[kProfileKeys[i]] = fields[i]->text().trimmed().toStdString();
-  QPointer<ProfileFields> self(this);
-  _client->setProfile(record).then(this, [self](QFuture<void> f) {
-    if (!self) return;
-    try {
-      f.waitForFinished();
-      self->_status = QStringLiteral("Saved. Agents see this on their next connection.");
-    } catch (...) {
-      self->_status = QStringLiteral("Could not save. Check your daemon connection.");
-    }
-    self->_saving = false;
-    self->refresh();
-  });
+  _profile->save(AgentProfile{_role->text(), _focus->text(), _projects->text(), _preferences->text()});
 }
 
 void ProfileFields::refresh() {
-  _stack->setCurrentIndex(_loading ? 0 : 1);
-  const bool failed = !_loadError.isEmpty();
-  for (SiteFormField* field : {_role, _focus, _projects, _preferences}) field->setEnabled(_loaded);
-  _errorLabel->setText(_loadError);
+  const AgentProfileController& p = *_profile;
+  _stack->setCurrentIndex(p.loading() ? 0 : 1);
+  const bool failed = !p.loadError().isEmpty();
+  for (SiteFormField* field : {_role, _focus, _projects, _preferences}) field->setEnabled(p.loaded());
+  _errorLabel->setText(p.loadError());
   _errorLabel->setVisible(failed);
   _retry->setVisible(failed);
-  _save->setLabel(_saving ? QStringLiteral("Saving…") : QStringLiteral("Save"));
-  _save->setEnabled(_loaded && !_saving);
-  _statusLabel->setText(_status);
-  _statusLabel->setVisible(!_status.isEmpty());
+  _save->setLabel(p.saving() ? QStringLiteral("Saving…") : QStringLiteral("Save"));
+  _save->setEnabled(p.loaded() && !p.saving());
+  _statusLabel->setText(p.status());
+  _statusLabel->setVisible(!p.status().isEmpty());
 }

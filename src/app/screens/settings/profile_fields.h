@@ -3,6 +3,7 @@
 #include <QString>
 #include <QWidget>
 
+class AgentProfileController;
 class CorvelClient;
 class QLabel;
 class QStackedLayout;
@@ -19,11 +20,11 @@ class ProfileFields : public QWidget {
  public:
   explicit ProfileFields(CorvelClient* client, QWidget* parent = nullptr);
 
-  bool isLoading() const { return _loading; }
-  bool isSaving() const { return _saving; }
-  QString statusText() const { return _status; }
+  bool isLoading() const;
+  bool isSaving() const;
+  QString statusText() const;
   // The load's failure, or "" once the profile has loaded.
-  QString loadError() const { return _loadError; }
+  QString loadError() const;
 
   SiteFormField* roleField() const { return _role; }
   SiteFormField* focusField() const { return _focus; }
@@ -37,12 +38,7 @@ class ProfileFields : public QWidget {
  private:
   void refresh();
 
-  CorvelClient* _client;
-  bool _loading = true;
-  bool _saving = false;
-  bool _loaded = false;
-  QString _status;
-  QString _loadError;
+  AgentProfileController* _profile;
 
   QStackedLayout* _stack = nullptr;
   BusySpinner* _spinner = nullptr;

@@ -1,6 +1,5 @@
 #include "app/screens/settings/restore_import_screen.h"
 
-#include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -8,13 +7,8 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-#include "app/api/api_exception.h"
-#include "app/api/corvel_client.h"
-#include "app/api/json_counts.h"
-#include "app/api/restore_upload.h"
-#include "app/api/unauthorized.h"
 #include "app/screens/settings/data_parts.h"
-#include "app/util/count_texts.h"
+#include "app/state/library_restore_controller.h"
 #include "app/widgets/busy_spinner.h"
 #include "app/widgets/follow_theme.h"
 #include "app/widgets/settings_parts.h"
@@ -70,7 +64,7 @@ DataParts::Frame* actionCard(const QString& tag, Tone accent, AppIcon icon, cons
 }  // namespace
 
 RestoreImportScreen::RestoreImportScreen(CorvelClient* client, bool emphasis, QWidget* parent)
-    : SettingsPage(QStringLiteral("Restore or import"), parent), _client(client), _upload(new RestoreUpload(client, this)) {
+    : SettingsPage(QStringLiteral("Restore or import"), parent), _restore(new LibraryRestoreController(client, this)) {
   auto* body = new QWidget;
   auto* col = new QVBoxLayout(body);
   col->setContentsMargins(0, 0, 0, 0);
@@ -105,11 +99,7 @@ RestoreImportScreen::RestoreImportScreen(CorvelClient* client, bool emphasis, QW
   uhead->addWidget(_uploadText, 1);
   auto* cancel = DataParts::button(QStringLiteral("Cancel"), DataParts::Look::text, std::nullopt, _uploadRow);
   cancel->setObjectName(QStringLiteral("cancelUpload"));
-  connect(cancel, &QPushButton::clicked, this, [this] {
-    _upload->cancel();
-    _uploading = false;
-    refresh();
-  });
+  connect(cancel, &QPushButton::clicked, _restore, &LibraryRestoreController::cancelReplace);
   uhead->addWidget(cancel);
   urow->addLayout(uhead);
   _uploadBar = new QProgressBar(_uploadRow);
@@ -164,50 +154,33 @@ RestoreImportScreen::RestoreImportScreen(CorvelClient* client, bool emphasis, QW
   col->addStretch(1);
   setBody(body);
 
-  connect(_upload, &RestoreUpload::progress, this, [this](qint64 sent, qint64 total) {
-    _progress = total > 0 ? double(sent) / double(total) : 1;
-    refresh();
-  });
-  connect(_upload, &RestoreUpload::committed, this, [this] {
-    _uploading = false;
-    _replaced = true;
-    refresh();
-    emit replaced();
-  });
-  connect(_upload, &RestoreUpload::failed, this, [this](const QString& message) {
-    _uploading = false;
-    _error = message;
-    refresh();
-    emit replaceFailed(message);
-  });
+  connect(_restore, &LibraryRestoreController::changed, this, &RestoreImportScreen::refresh);
+  connect(_restore, &LibraryRestoreController::replaceCommitted, this, &RestoreImportScreen::replaced);
+  connect(_restore, &LibraryRestoreController::replaceFailed, this, &RestoreImportScreen::replaceFailed);
   refresh();
 }
 
-void RestoreImportScreen::clearBanners() {
-  _replaced = false;
-  _mergeResult.reset();
-  _error.reset();
-}
-
 void RestoreImportScreen::refresh() {
-  const bool idle = _client->isConfigured() && !_uploading && !_merging;
-  _replaceDone->setVisible(_replaced);
-  _uploadRow->setVisible(!_replaced && _uploading);
-  _replaceButton->setVisible(!_replaced && !_uploading);
+  const LibraryRestoreController& r = *_restore;
+  const bool idle = r.configured() && r.idle();
+  const bool replaced = r.replaced();
+  _replaceDone->setVisible(replaced);
+  _uploadRow->setVisible(!replaced && r.uploading());
+  _replaceButton->setVisible(!replaced && !r.uploading());
   _replaceButton->setEnabled(idle);
-  _uploadText->setText(QStringLiteral("Uploading backup… %1%").arg(qint64(std::llround(_progress * 100))));
-  _uploadBar->setValue(int(std::llround(_progress * 1000)));
-  _mergeDone->setVisible(_mergeResult.has_value());
-  _mergeText->setText(_mergeResult.value_or(QString()));
-  _mergeBusy->setVisible(!_mergeResult && _merging);
-  _mergeButton->setVisible(!_mergeResult && !_merging);
+  _uploadText->setText(QStringLiteral("Uploading backup… %1%").arg(qint64(std::llround(r.progress() * 100))));
+  _uploadBar->setValue(int(std::llround(r.progress() * 1000)));
+  _mergeDone->setVisible(r.mergeResult().has_value());
+  _mergeText->setText(r.mergeResult().value_or(QString()));
+  _mergeBusy->setVisible(!r.mergeResult() && r.merging());
+  _mergeButton->setVisible(!r.mergeResult() && !r.merging());
   _mergeButton->setEnabled(idle);
-  _errorBox->setVisible(_error.has_value());
-  _errorText->setText(_error.value_or(QString()));
+  _errorBox->setVisible(r.error().has_value());
+  _errorText->setText(r.error().value_or(QString()));
 }
 
 void RestoreImportScreen::replaceFromBackup() {
-  if (!_client->isConfigured() || _uploading || _merging) return;
+  if (!_restore->configured() || !_restore->idle()) return;
   SettingsParts::confirm(this, QStringLiteral("Replace everything?"),
                          QStringLiteral("This replaces your entire current library with this backup — notes, tags, "
                                         "history, and attachments. This cannot be undone. Continue?"),
@@ -215,59 +188,12 @@ void RestoreImportScreen::replaceFromBackup() {
                            if (!yes) return;
                            DataParts::pickFile(this, QStringLiteral("Choose a full backup"),
                                                {QStringLiteral("Full backups (*.zip)")},
-                                               [this](const QString& path) { startReplace(path); });
+                                               [this](const QString& path) { _restore->startReplace(path); });
                          });
 }
 
-void RestoreImportScreen::startReplace(const QString& path) {
-  if (_uploading || _merging) return;
-  clearBanners();
-  _uploading = true;
-  _progress = 0;
-  refresh();
-  _upload->start(path);
-}
-
 void RestoreImportScreen::mergeFromExport() {
-  if (!_client->isConfigured() || _uploading || _merging) return;
+  if (!_restore->configured() || !_restore->idle()) return;
   DataParts::pickFile(this, QStringLiteral("Choose an export"), {QStringLiteral("Exports (*.zip)")},
-                      [this](const QString& path) { startMerge(path); });
-}
-
-void RestoreImportScreen::startMerge(const QString& path) {
-  if (_uploading || _merging) return;
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) {
-    _error = QStringLiteral("Could not read that file.");
-    refresh();
-    return;
-  }
-  const QByteArray bytes = file.readAll();
-  clearBanners();
-  _merging = true;
-  refresh();
-  const auto done = [this] {
-    _merging = false;
-    refresh();
-  };
-  _client->importLibrary(bytes)
-      .then(this,
-            [this, done](const Json& answer) {
-              _mergeResult = CountTexts::mergeSummary(JsonCounts::whole(answer, "notes"), JsonCounts::whole(answer, "attachments"));
-              done();
-            })
-      .onFailed(this,
-                [this, done](const Unauthorized&) {
-                  _error = QStringLiteral("A write token is required to import.");
-                  done();
-                })
-      .onFailed(this,
-                [this, done](const ApiException& e) {
-                  _error = QStringLiteral("Import failed: ") + e.message();
-                  done();
-                })
-      .onFailed(this, [this, done](const std::exception&) {
-        _error = QStringLiteral("Import failed, please try again.");
-        done();
-      });
+                      [this](const QString& path) { _restore->startMerge(path); });
 }

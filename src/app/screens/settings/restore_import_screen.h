@@ -1,14 +1,12 @@
 #pragma once
 
-#include <optional>
-
 #include "app/widgets/settings_page.h"
 
 class CorvelClient;
+class LibraryRestoreController;
 class QLabel;
 class QProgressBar;
 class QPushButton;
-class RestoreUpload;
 namespace DataParts {
 class Frame;
 }
@@ -21,7 +19,6 @@ class RestoreImportScreen : public SettingsPage {
  public:
   RestoreImportScreen(CorvelClient* client, bool emphasis, QWidget* parent = nullptr);
 
-  RestoreUpload* upload() const { return _upload; }
   // Replace after the confirmation (the file is asked for next).
   void replaceFromBackup();
   void mergeFromExport();
@@ -33,19 +30,9 @@ class RestoreImportScreen : public SettingsPage {
   void replaceFailed(const QString& message);
 
  private:
-  void startReplace(const QString& path);
-  void startMerge(const QString& path);
-  void clearBanners();
   void refresh();
 
-  CorvelClient* _client;
-  RestoreUpload* _upload;
-  bool _uploading = false;
-  double _progress = 0;
-  bool _replaced = false;
-  bool _merging = false;
-  std::optional<QString> _mergeResult;
-  std::optional<QString> _error;
+  LibraryRestoreController* _restore;
 
   DataParts::Frame* _replaceCard = nullptr;
   QPushButton* _replaceButton = nullptr;

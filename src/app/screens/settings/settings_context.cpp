@@ -4,7 +4,9 @@
 
 #include "app/api/corvel_client.h"
 #include "app/state/access_tokens_controller.h"
+#include "app/state/library_list_controller.h"
 #include "app/state/notice.h"
+#include "app/state/server_info_controller.h"
 #include "app/util/app_info.h"
 #include "app/widgets/notice_area.h"
 #include "app/widgets/root_navigator.h"
@@ -12,12 +14,20 @@
 SettingsContext::SettingsContext(CorvelClient* client, SyncEngine* engine, std::function<void()> onConfigChanged,
                                  QWidget* screen)
     : QObject(screen), _client(client), _engine(engine), _onConfigChanged(std::move(onConfigChanged)),
-      _screen(screen), _tokens(new AccessTokensController(client, this)) {
+      _screen(screen), _tokens(new AccessTokensController(client, this)),
+      _server(new ServerInfoController(client, this)), _libraries(new LibraryListController(client, engine, this)) {
+  connect(_libraries, &LibraryListController::busyChanged, this, &SettingsContext::setLibraryBusy);
+  connect(_libraries, &LibraryListController::connectionChanged, this, [this] { configChanged(); });
+  connect(_libraries, &LibraryListController::notice, this, &SettingsContext::showSnack);
+  connect(_server, &ServerInfoController::changed, this, &SettingsContext::tell);
+  connect(_server, &ServerInfoController::notice, this, &SettingsContext::showSnack);
   connect(_tokens, &AccessTokensController::notice, this, &SettingsContext::showSnack);
   if (client) connect(client, &CorvelClient::configSaved, this, &SettingsContext::connectionSaved);
 }
 
 bool SettingsContext::configured() const { return _client && _client->isConfigured(); }
+
+QString SettingsContext::cloudDomain() const { return _client ? _client->cloud().domain() : QString(); }
 
 QString SettingsContext::baseUrl() const { return _client ? _client->baseUrl() : QString(); }
 
@@ -43,11 +53,12 @@ void SettingsContext::push(QWidget* page) const {
 
 void SettingsContext::tell() { emit changed(); }
 
-void SettingsContext::setInboxAddress(const QString& address) {
-  _inboxAddress = address;
-  _hasInbox = !address.isEmpty();
-  tell();
-}
+QString SettingsContext::daemonVersion() const { return _server->daemonVersion(); }
+bool SettingsContext::hasInbox() const { return _server->hasInbox(); }
+QString SettingsContext::inboxAddress() const { return _server->inboxAddress(); }
+void SettingsContext::setInboxAddress(const QString& address) { _server->setInboxAddress(address); }
+std::optional<bool> SettingsContext::managed() const { return _server->managed(); }
+QString SettingsContext::account() const { return _server->account(); }
 
 void SettingsContext::setLibraryBusy(bool busy) {
   if (_libraryBusy == busy) return;
@@ -68,48 +79,11 @@ void SettingsContext::loadTokens() { loadTokens({}); }
 
 void SettingsContext::loadTokens(std::function<void()> done) { _tokens->load(std::move(done)); }
 
-void SettingsContext::loadDaemonVersion() {
-  if (!_client) return;
-  _client->daemonVersion().then(this, [this](const std::optional<QString>& version) {
-    _daemonVersion = version.value_or(QString());
-    tell();
-  });
-}
+void SettingsContext::loadDaemonVersion() { _server->loadDaemonVersion(); }
 
-void SettingsContext::loadEmail() {
-  if (!_client || !_client->isConfigured()) return;
-  _client->getEmailAddress()
-      .then(this,
-            [this](const Json& answer) {
-              // Absent is an empty address; anything but text is no answer at all.
-              const Json* address = answer.is_object() && answer.contains("address") ? &answer["address"] : nullptr;
-              if (address && !address->is_string()) {
-                _hasInbox = false;
-              } else {
-                _inboxAddress = address ? QString::fromStdString(address->get<std::string>()).trimmed() : QString();
-                _hasInbox = !_inboxAddress.isEmpty();
-              }
-              tell();
-            })
-      .onFailed(this, [this](const std::exception&) {
-        _hasInbox = false;
-        tell();
-      });
-}
+void SettingsContext::loadEmail() { _server->loadEmail(); }
 
-void SettingsContext::loadHostingInfo() {
-  if (!_client || !_client->isConfigured()) return;
-  _client->hostingInfo().then(this, [this](const Json& info) {
-    if (!info.is_object() || !info.contains("managed")) {
-      _managed.reset();
-    } else {
-      const Json& managed = info["managed"];
-      _managed = managed.is_boolean() && managed.get<bool>();
-    }
-    _account = ApiJson::stringMember(info, "account").trimmed();
-    tell();
-  });
-}
+void SettingsContext::loadHostingInfo() { _server->loadHostingInfo(); }
 
 void SettingsContext::loadAll() {
   loadVersion();

@@ -9,6 +9,8 @@
 
 class AccessTokensController;
 class CorvelClient;
+class LibraryListController;
+class ServerInfoController;
 class SyncEngine;
 class QWidget;
 
@@ -30,6 +32,8 @@ class SettingsContext : public QObject {
   CorvelClient* client() const { return _client; }
   // A server address and token are saved.
   bool configured() const;
+  // The domain of the hosted cloud service, as the client knows it.
+  QString cloudDomain() const;
   // The server's address as saved now ("" when none); connectionSaved() tells a new one.
   QString baseUrl() const;
   // The engine of the library that was open when the screen opened; may be null.
@@ -51,17 +55,21 @@ class SettingsContext : public QObject {
   // "v1.2.3 (45)", or "" when the platform cannot tell.
   QString appVersion() const { return _appVersion; }
   // The server's version text, or "".
-  QString daemonVersion() const { return _daemonVersion; }
+  QString daemonVersion() const;
   // The server's access tokens, which the devices and agents sections show.
   AccessTokensController* tokens() const { return _tokens; }
+  // The server's version, inbox address and hosting, which the values below read.
+  ServerInfoController* server() const { return _server; }
   // The inbox e-mail address: known exactly when non-empty.
-  bool hasInbox() const { return _hasInbox; }
-  QString inboxAddress() const { return _inboxAddress; }
+  bool hasInbox() const;
+  QString inboxAddress() const;
   void setInboxAddress(const QString& address);
   // True: hosted by the cloud service; false: self-hosted; none: not known (yet).
-  std::optional<bool> managed() const { return _managed; }
+  std::optional<bool> managed() const;
   // The cloud account address the server reports, trimmed, or "".
-  QString account() const { return _account; }
+  QString account() const;
+  // The libraries this device knows, and the switches and removals between them.
+  LibraryListController* libraries() const { return _libraries; }
   // A library switch or removal is under way.
   bool libraryBusy() const { return _libraryBusy; }
   void setLibraryBusy(bool busy);
@@ -90,11 +98,8 @@ class SettingsContext : public QObject {
   QPointer<QWidget> _screen;
 
   QString _appVersion;
-  QString _daemonVersion;
   AccessTokensController* _tokens;
-  bool _hasInbox = false;
-  QString _inboxAddress;
-  std::optional<bool> _managed;
-  QString _account;
+  ServerInfoController* _server;
+  LibraryListController* _libraries;
   bool _libraryBusy = false;
 };

@@ -1,6 +1,5 @@
 #include "app/screens/settings/settings_libraries_panel.h"
 
-#include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -9,13 +8,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "app/api/corvel_client.h"
-#include "app/api/sync_engine.h"
-#include "app/data/local_store.h"
 #include "app/screens/settings/settings_context.h"
-#include "app/services/corvel_library.h"
-#include "app/services/libraries.h"
-#include "app/state/library_session.h"
+#include "app/state/library_list_controller.h"
 #include "app/widgets/icon_painter.h"
 #include "app/widgets/plain_label.h"
 #include "app/widgets/screen_routes.h"
@@ -64,10 +58,8 @@ SettingsLibrariesPanel::SettingsLibrariesPanel(SettingsContext* ctx, std::functi
   col->addLayout(actions);
 
   connect(ctx, &SettingsContext::changed, this, [this] { refresh(); });
-  if (CorvelClient* client = ctx->client()) connect(client, &CorvelClient::configSaved, this, [this] { refresh(); });
-  // A library is recorded after its connection is saved (and the first one after the
-  // library has reloaded): the rows follow the registry itself.
-  connect(&LibraryRegistry::instance(), &LibraryRegistry::changed, this, [this] { refresh(); });
+  connect(ctx->libraries(), &LibraryListController::listChanged, this, [this] { refresh(); });
+  connect(ctx->libraries(), &LibraryListController::moved, this, [this] { refresh(); });
   refresh();
 }
 
@@ -76,14 +68,10 @@ void SettingsLibrariesPanel::refresh() {
     if (QWidget* w = item->widget()) w->deleteLater();
     delete item;
   }
-  KeyValueStore& prefs = Libraries::registryStore();
-  // Without a stored current id, the trimmed base URL stands for it (it marks a row only
-  // when it was stored without its scheme).
-  QString current = Libraries::currentId(prefs).value_or(QString());
-  if (current.isEmpty() && _ctx->client()) current = _ctx->client()->baseUrl().trimmed();
+  const QString current = _ctx->libraries()->currentId();
   const bool busy = _ctx->libraryBusy();
   const ThemeColors& t = ThemeColors::current();
-  for (const CorvelLibrary& lib : Libraries::all(prefs)) {
+  for (const CorvelLibrary& lib : _ctx->libraries()->libraries()) {
     auto* row = new QWidget(this);
     row->setObjectName(QStringLiteral("library_") + lib.id());
     auto* line = new QHBoxLayout(row);
@@ -133,35 +121,11 @@ void SettingsLibrariesPanel::refresh() {
 
 void SettingsLibrariesPanel::switchLibrary(const CorvelLibrary& library) {
   if (_ctx->libraryBusy()) return;
-  CorvelClient* client = _ctx->client();
-  if (!client) return;
-  _ctx->setLibraryBusy(true);
-  QPointer<SettingsLibrariesPanel> self(this);
-  QPointer<SettingsContext> ctx(_ctx);
-  Libraries::setCurrent(library.id());
-  client->saveConfig(library.host(), library.token())
-      .then(client,
-            [ctx, self, library] {
-              if (!ctx) return;
-              ctx->configChanged();
-              ctx->showSnack(QStringLiteral("Switched to ") + library.label());
-              ctx->setLibraryBusy(false);
-              if (self) self->refresh();
-            })
-      .onFailed(client, [ctx] {
-        if (ctx) ctx->setLibraryBusy(false);
-      });
+  _ctx->libraries()->switchTo(library);
 }
 
 int SettingsLibrariesPanel::unsyncedEdits(const CorvelLibrary& library) {
-  try {
-    const QString path = LocalStore::documentsDirectory() + QLatin1Char('/') + library.dbFile();
-    if (!QFile::exists(path)) return 0;
-    std::unique_ptr<LocalStore> reader = LocalStore::openConnection(path, LocalStore::Access::read);
-    return int(reader->dirtyNotePayloads().size() + reader->dirtyTaskPayloads().size());
-  } catch (const std::exception&) {
-    return 0;
-  }
+  return LibraryListController::unsyncedEdits(library);
 }
 
 void SettingsLibrariesPanel::removeLibrary(const CorvelLibrary& library) {
@@ -179,30 +143,6 @@ void SettingsLibrariesPanel::removeLibrary(const CorvelLibrary& library) {
   confirm(this, QStringLiteral("Remove ") + library.label() + QStringLiteral("?"), text, QStringLiteral("Remove"),
           [self, library](bool yes) {
             if (!yes || !self || self->_ctx->libraryBusy()) return;
-            SettingsContext* c = self->_ctx;
-            CorvelClient* client = c->client();
-            c->setLibraryBusy(true);
-            const QString file = library.dbFile();
-            const bool open = file == LibrarySession::databaseFile(Libraries::registryStore());
-            QPointer<SettingsContext> ctx(c);
-            QPointer<SyncEngine> engine(c->engine());
-            Libraries::remove(library.id()).then(client, [ctx, self, client, file, open, engine, library](
-                                                               const std::optional<CorvelLibrary>& next) {
-              // Nothing may write the open copy while its file goes.
-              if (open && engine) engine->stopMerges();
-              LocalStore::deleteDatabaseFile(file);
-              const QString host = next ? next->host() : QString();
-              const QString token = next ? next->token() : QString();
-              auto finish = [ctx, self, library] {
-                if (!ctx) return;
-                ctx->configChanged();
-                ctx->showSnack(QStringLiteral("Removed ") + library.label() + QStringLiteral(" from this device"));
-                ctx->setLibraryBusy(false);
-                if (self) self->refresh();
-              };
-              client->saveConfig(host, token).then(client, finish).onFailed(client, [ctx] {
-                if (ctx) ctx->setLibraryBusy(false);
-              });
-            });
+            self->_ctx->libraries()->remove(library);
           });
 }

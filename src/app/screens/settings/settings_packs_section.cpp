@@ -2,7 +2,6 @@
 
 #include <QVBoxLayout>
 
-#include "app/api/corvel_client.h"
 #include "app/screens/settings/packs_settings_screen.h"
 #include "app/screens/settings/settings_context.h"
 #include "app/widgets/settings_parts.h"
@@ -18,7 +17,7 @@ SettingsPacksSection::SettingsPacksSection(SettingsContext* ctx, QWidget* parent
   column->addWidget(SettingsParts::gap(16, this));
   QWidget* tile = SettingsParts::dataTile(
       AppIcon::inventoryOutlined, QStringLiteral("Browse and install packs"),
-      QStringLiteral("Onboarding, the Agent Guide, and packs published on ") + ctx->client()->cloud().domain() +
+      QStringLiteral("Onboarding, the Agent Guide, and packs published on ") + ctx->cloudDomain() +
           QLatin1Char('.'),
       [ctx] { ctx->push(new PacksSettingsScreen(ctx->client())); }, this);
   tile->setObjectName(QStringLiteral("packsTile"));

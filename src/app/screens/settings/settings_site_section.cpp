@@ -3,10 +3,10 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
-#include "app/api/corvel_client.h"
 #include "app/screens/settings/profile_fields.h"
 #include "app/screens/settings/settings_context.h"
 #include "app/screens/settings/site_settings_screen.h"
+#include "app/state/server_info_controller.h"
 #include "app/widgets/copy_field.h"
 #include "app/widgets/settings_parts.h"
 #include "app/widgets/themed_button.h"
@@ -56,36 +56,19 @@ QWidget* SettingsSiteSection::buildEmailSection() {
 void SettingsSiteSection::refreshEmail() {
   _inbox->setVisible(_ctx->hasInbox());
   if (_inboxField->value() != _ctx->inboxAddress()) _inboxField->setValue(_ctx->inboxAddress());
-  _regenerate->setBusy(_regenerating);
+  _regenerate->setBusy(regenerating());
 }
 
+bool SettingsSiteSection::regenerating() const { return _ctx->server()->regeneratingInbox(); }
+
 void SettingsSiteSection::regenerateEmail() {
-  if (_regenerating) return;
+  if (regenerating()) return;
   QPointer<SettingsSiteSection> self(this);
   SettingsParts::confirm(this, QStringLiteral("Regenerate inbox address?"),
               QStringLiteral("Your current address stops working immediately. Anyone who has the old one will no "
                              "longer reach your Inbox. Use this if it starts getting spam."),
               QStringLiteral("Regenerate"), [self](bool yes) {
-                if (!self || !yes || self->_regenerating) return;
-                CorvelClient* client = self->_ctx->client();
-                if (!client) return;
-                self->_regenerating = true;
-                self->refreshEmail();
-                client->regenerateEmailAddress().then(self, [self](QFuture<Json> f) {
-                  if (!self) return;
-                  try {
-                    const Json answer = f.result();
-                    const QString address =
-                        answer.is_object() && answer.contains("address") && answer["address"].is_string()
-                            ? QString::fromStdString(answer["address"].get<std::string>()).trimmed()
-                            : QString();
-                    if (!address.isEmpty()) self->_ctx->setInboxAddress(address);
-                    self->_ctx->showSnack(QStringLiteral("New inbox address generated."));
-                  } catch (...) {
-                    self->_ctx->showSnack(QStringLiteral("Could not regenerate the address."));
-                  }
-                  self->_regenerating = false;
-                  self->refreshEmail();
-                });
+                if (!self || !yes) return;
+                self->_ctx->server()->regenerateInbox();
               });
 }

@@ -13,7 +13,7 @@ class SettingsSiteSection : public QWidget {
  public:
   explicit SettingsSiteSection(SettingsContext* ctx, QWidget* parent = nullptr);
 
-  bool regenerating() const { return _regenerating; }
+  bool regenerating() const;
   QWidget* inboxArea() const { return _inbox; }
   CopyField* inboxField() const { return _inboxField; }
   ThemedButton* regenerateButton() const { return _regenerate; }
@@ -26,7 +26,6 @@ class SettingsSiteSection : public QWidget {
   void refreshEmail();
 
   SettingsContext* _ctx;
-  bool _regenerating = false;
   QWidget* _inbox = nullptr;
   CopyField* _inboxField = nullptr;
   ThemedButton* _regenerate = nullptr;

@@ -1,11 +1,11 @@
 #pragma once
 
-#include <QPointer>
 #include <QWidget>
 #include <optional>
 
 class CorvelClient;
 class QCheckBox;
+class SharingSwitchController;
 
 // The server-wide switch for sharing and live collaboration. Its value is asked of the
 // server the first time the row is shown (off without a server or when the ask fails);
@@ -17,20 +17,16 @@ class SharingToggle : public QWidget {
   SharingToggle(CorvelClient* client, QWidget* parent = nullptr);
 
   QCheckBox* toggle() const { return _switch; }
-  std::optional<bool> value() const { return _value; }
-  bool busy() const { return _busy; }
+  std::optional<bool> value() const;
+  bool busy() const;
 
  protected:
   void showEvent(QShowEvent* event) override;
 
  private:
-  void load();
-  void set(bool enabled);
   void showState();
 
-  QPointer<CorvelClient> _client;
+  SharingSwitchController* _sharing;
   QCheckBox* _switch = nullptr;
-  std::optional<bool> _value;
-  bool _busy = false;
   bool _loadStarted = false;
 };

@@ -14,14 +14,11 @@
 #include <QVBoxLayout>
 #include <QtConcurrent>
 
-#include "app/api/corvel_client.h"
-#include "app/api/http_request.h"
-#include "app/api/unauthorized.h"
-#include "app/models/asset.h"
 #include "app/screens/settings/settings_layout.h"
 #include "app/screens/settings/site_address_panel.h"
 #include "app/screens/settings/site_form_field.h"
 #include "app/state/notice.h"
+#include "app/state/site_identity_controller.h"
 #include "app/util/avatar_image.h"
 #include "app/widgets/busy_spinner.h"
 #include "app/widgets/follow_theme.h"
@@ -40,14 +37,6 @@ namespace {
 
 // How much of a file's head the type look-up reads.
 constexpr qsizetype kAvatarSniffBytes = 4096;
-constexpr int kAvatarTimeoutMs = 20000;
-
-// A record's text, "" when absent; anything else is not a site record.
-QString siteText(const Json& record, const char* key) {
-  if (!record.contains(key) || record[key].is_null()) return QString();
-  if (!record[key].is_string()) throw std::runtime_error("site record value is not text");
-  return QString::fromStdString(record[key].get<std::string>());
-}
 
 // The avatar in its circle, or a person outline without one.
 class AvatarCircle : public QWidget {
@@ -92,7 +81,7 @@ QWidget* identityCaption(const QString& text, QWidget* parent) { return Settings
 }  // namespace
 
 SiteSettingsScreen::SiteSettingsScreen(CorvelClient* client, SiteSection section, QWidget* parent)
-    : QWidget(parent), _client(client), _section(section) {
+    : QWidget(parent), _site(new SiteIdentityController(client, this)), _section(section) {
   setObjectName(QStringLiteral("siteSettings"));
   // One page at a time: waiting, the load's failure, or the content.
   _pages = new QStackedLayout(this);
@@ -146,8 +135,7 @@ SiteSettingsScreen::SiteSettingsScreen(CorvelClient* client, SiteSection section
     _errorLabel->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(t.onSurface.name(QColor::HexArgb)));
   });
 
-  if (_section == SiteSection::addressAndDomains) _loading = false;
-  else load();
+  if (_section != SiteSection::addressAndDomains) load();
   if (_address) _address->start();
   refresh();
 }
@@ -204,8 +192,7 @@ QWidget* SiteSettingsScreen::buildIdentity() {
   connect(_upload, &QPushButton::clicked, this, &SiteSettingsScreen::pickAvatar);
   connect(_removeAvatar, &QPushButton::clicked, this, [this] {
     // Only here: the server keeps the old avatar until Save.
-    _avatarUrl.clear();
-    refreshAvatar();
+    _site->clearAvatar();
   });
   connect(_tagline, &SiteFormField::submitted, this, [this] { _tagline->line()->clearFocus(); });
   return box;
@@ -215,73 +202,50 @@ void SiteSettingsScreen::snack(const QString& text) {
   if (NoticeArea* area = NoticeArea::of(this)) area->showNotice(Notice::plain(text));
 }
 
+bool SiteSettingsScreen::isLoading() const { return _section != SiteSection::addressAndDomains && _site->loading(); }
+bool SiteSettingsScreen::isSaving() const { return _site->saving(); }
+bool SiteSettingsScreen::isUploading() const { return _site->uploading(); }
+QString SiteSettingsScreen::errorText() const { return _site->error(); }
+QString SiteSettingsScreen::avatarUrl() const { return _site->avatarUrl(); }
+
 void SiteSettingsScreen::load() {
-  if (!_client) {
-    _loading = false;
-    _error = QStringLiteral("Could not load the site settings.");
-    return;
-  }
-  QPointer<SiteSettingsScreen> self(this);
-  _client->getSite().then(this, [self](QFuture<Json> f) {
-    if (!self) return;
-    try {
-      const Json record = f.result();
-      if (!record.is_object()) throw std::runtime_error("site record is not an object");
-      const QString name = siteText(record, "name");
-      const QString tagline = siteText(record, "tagline");
-      const QString avatar = siteText(record, "avatar_url");
-      self->_name->setText(name);
-      self->_tagline->setText(tagline);
-      self->_avatarUrl = avatar;
-      self->_socials = record.contains("socials") && record["socials"].is_array() ? record["socials"] : Json::array();
-    } catch (const Unauthorized&) {
-      self->_error = QStringLiteral("Unauthorized — a write token is required to edit the site.");
-    } catch (...) {
-      self->_error = QStringLiteral("Could not load the site settings.");
-    }
-    self->_loading = false;
-    self->refresh();
+  connect(_site, &SiteIdentityController::identityLoaded, this, [this](const SiteIdentity& identity) {
+    _name->setText(identity.name);
+    _tagline->setText(identity.tagline);
   });
+  connect(_site, &SiteIdentityController::changed, this, &SiteSettingsScreen::refresh);
+  connect(_site, &SiteIdentityController::notice, this, &SiteSettingsScreen::snack);
+  connect(_site, &SiteIdentityController::avatarImage, this,
+          [this](const QImage& image) { static_cast<AvatarCircle*>(_avatar)->setImage(image); });
+  connect(_site, &SiteIdentityController::saved, this, [this] {
+    // The route that holds the panel goes away.
+    if (RootNavigator* nav = RootNavigator::of(this)) {
+      QWidget* route = nav->routeOf(this);
+      if (route && route != nav->first()) route->close();
+    }
+  });
+  _site->load();
 }
 
 void SiteSettingsScreen::refresh() {
-  _errorLabel->setText(_error);
-  _pages->setCurrentWidget(_loading ? _waiting : !_error.isEmpty() ? static_cast<QWidget*>(_errorLabel) : _content);
-  if (_save) _save->setBusy(_saving);
+  const QString error = _site->error();
+  _errorLabel->setText(error);
+  _pages->setCurrentWidget(isLoading() ? _waiting : !error.isEmpty() ? static_cast<QWidget*>(_errorLabel) : _content);
+  if (_save) _save->setBusy(_site->saving());
   if (_name) refreshAvatar();
 }
 
 void SiteSettingsScreen::refreshAvatar() {
-  const bool set = !_avatarUrl.trimmed().isEmpty();
+  const bool set = !_site->avatarUrl().trimmed().isEmpty();
   _upload->setLabel(set ? QStringLiteral("Change") : QStringLiteral("Upload"));
-  _upload->setBusy(_uploading);
+  _upload->setBusy(_site->uploading());
   _removeAvatar->setVisible(set);
-  _removeAvatar->setEnabled(!_uploading);
-  auto* circle = static_cast<AvatarCircle*>(_avatar);
-  const quint64 serial = ++_avatarSerial;
-  if (!set || !_client) return circle->setImage(QImage());
-  // A plain image on the web: fetched without the token.
-  HttpRequest::Spec spec;
-  spec.url = QUrl(_client->resolveImageUrl(_avatarUrl));
-  spec.timeoutMs = kAvatarTimeoutMs;
-  spec.maxBodyBytes = 16 * 1024 * 1024;
-  if (!spec.url.isValid() || (spec.url.scheme() != QLatin1String("http") && spec.url.scheme() != QLatin1String("https")))
-    return circle->setImage(QImage());
-  QPointer<SiteSettingsScreen> self(this);
-  HttpRequest::send(spec).then(this, [self, serial](QFuture<HttpRequest::Response> f) {
-    if (!self || serial != self->_avatarSerial) return;
-    QImage image;
-    try {
-      const HttpRequest::Response answer = f.result();
-      if (answer.status == 200) image = QImage::fromData(answer.body);
-    } catch (...) {
-    }
-    static_cast<AvatarCircle*>(self->_avatar)->setImage(image);
-  });
+  _removeAvatar->setEnabled(!_site->uploading());
+  _site->fetchAvatar();
 }
 
 void SiteSettingsScreen::pickAvatar() {
-  if (_uploading) return;
+  if (_site->uploading()) return;
   Pickers* pickers = StandIns::pickers();
   if (!pickers) return snack(QStringLiteral("Could not open the picker."));
   QPointer<SiteSettingsScreen> self(this);
@@ -299,8 +263,7 @@ void SiteSettingsScreen::pickAvatar() {
         const QString path = picked->first();
         const QString segment = path.section(u'/', -1);
         const QString name = segment.isEmpty() ? QStringLiteral("avatar") : QFileInfo(path).fileName();
-        self->_uploading = true;
-        self->refreshAvatar();
+        self->_site->setUploading();
         // Read, typed and scaled off the GUI thread: photos can be large.
         struct Prepared {
           bool ok = false;
@@ -321,63 +284,13 @@ void SiteSettingsScreen::pickAvatar() {
           return out;
         }).then(self, [self](const Prepared& prepared) {
           if (!self) return;
-          if (!prepared.ok) {
-            self->_uploading = false;
-            self->refreshAvatar();
-            return self->snack(QStringLiteral("Could not read the image."));
-          }
-          self->upload(prepared.file.bytes, prepared.file.contentType, prepared.file.fileName);
+          if (!prepared.ok) return self->_site->failUpload(QStringLiteral("Could not read the image."));
+          self->_site->uploadAvatar(prepared.file.bytes, prepared.file.contentType, prepared.file.fileName);
         });
       });
 }
 
-void SiteSettingsScreen::upload(const QByteArray& bytes, const QString& contentType, const QString& fileName) {
-  QPointer<SiteSettingsScreen> self(this);
-  auto done = [self](const QString& notice) {
-    if (!self) return;
-    self->_uploading = false;
-    self->refreshAvatar();
-    if (!notice.isEmpty()) self->snack(notice);
-  };
-  if (!_client) return done(QStringLiteral("Could not upload the image."));
-  _client->uploadAsset(bytes, contentType, fileName, QString()).then(this, [self, done](QFuture<Asset> f) {
-    if (!self) return;
-    try {
-      self->_avatarUrl = f.result().url;
-    } catch (const Unauthorized&) {
-      return done(QStringLiteral("Unauthorized. A write token is required."));
-    } catch (...) {
-      return done(QStringLiteral("Could not upload the image."));
-    }
-    done(QString());
-  });
-}
-
 void SiteSettingsScreen::save() {
-  if (_saving || _loading || !_error.isEmpty() || !_client || !_name) return;
-  _saving = true;
-  refresh();
-  Json site = Json::object();
-  site["name"] = _name->text().trimmed().toStdString();
-  site["tagline"] = _tagline->text().trimmed().toStdString();
-  site["avatar_url"] = _avatarUrl.trimmed().toStdString();
-  // Kept as the server sent them: other clients may write them.
-  site["socials"] = _socials;
-  QPointer<SiteSettingsScreen> self(this);
-  _client->updateSite(site).then(this, [self](QFuture<void> f) {
-    if (!self) return;
-    try {
-      f.waitForFinished();
-    } catch (...) {
-      self->_saving = false;
-      self->refresh();
-      return self->snack(QStringLiteral("Could not save the site settings."));
-    }
-    self->snack(QStringLiteral("Public site saved"));
-    // Saving stays on: the route that holds the panel goes away.
-    if (RootNavigator* nav = RootNavigator::of(self)) {
-      QWidget* route = nav->routeOf(self);
-      if (route && route != nav->first()) route->close();
-    }
-  });
+  if (!_name) return;
+  _site->save(_name->text(), _tagline->text());
 }

@@ -3,11 +3,11 @@
 #include <QString>
 #include <QWidget>
 
-#include "app/api/api_json.h"
 #include "app/screens/settings/site_section.h"
 
 class BusySpinner;
 class CorvelClient;
+class SiteIdentityController;
 class QLabel;
 class QStackedLayout;
 class SiteAddressPanel;
@@ -27,11 +27,11 @@ class SiteSettingsScreen : public QWidget {
   SiteSettingsScreen(CorvelClient* client, SiteSection section, QWidget* parent = nullptr);
 
   SiteSection section() const { return _section; }
-  bool isLoading() const { return _loading; }
-  bool isSaving() const { return _saving; }
-  bool isUploading() const { return _uploading; }
-  QString errorText() const { return _error; }
-  QString avatarUrl() const { return _avatarUrl; }
+  bool isLoading() const;
+  bool isSaving() const;
+  bool isUploading() const;
+  QString errorText() const;
+  QString avatarUrl() const;
 
   SiteFormField* nameField() const { return _name; }
   SiteFormField* taglineField() const { return _tagline; }
@@ -49,21 +49,10 @@ class SiteSettingsScreen : public QWidget {
   QWidget* buildIdentity();
   void refresh();
   void refreshAvatar();
-  void upload(const QByteArray& bytes, const QString& contentType, const QString& fileName);
   void snack(const QString& text);
 
-  CorvelClient* _client;
+  SiteIdentityController* _site;
   SiteSection _section;
-
-  QString _avatarUrl;
-  // What the server holds besides the fields this panel edits; sent back unchanged.
-  Json _socials = Json::array();
-  bool _uploading = false;
-  bool _loading = true;
-  bool _saving = false;
-  QString _error;
-  // Tells the avatar image of the current address from one asked for before.
-  quint64 _avatarSerial = 0;
 
   QStackedLayout* _pages = nullptr;
   QWidget* _waiting = nullptr;
