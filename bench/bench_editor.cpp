@@ -59,7 +59,7 @@ int main(int argc, char** argv) {
   const qsizetype bodyBytes = store->getNote(large.first())->body->toUtf8().size();
 
   WorkspaceController workspace;
-  EditorPane pane(nullptr, store, nullptr, &workspace, false, EditorPane::Callbacks{}, nullptr, {});
+  EditorPane pane(nullptr, store, nullptr, &workspace, false, nullptr, {});
   pane.resize(900, 800);
   pane.show();
   EditorCore* core = pane.core();

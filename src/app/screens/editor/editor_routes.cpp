@@ -3,6 +3,7 @@
 #include <QPlainTextEdit>
 #include <QWidget>
 
+#include "app/api/corvel_client.h"
 #include "app/api/sync_engine.h"
 #include "app/data/local_store.h"
 #include "app/models/note_link.h"
