@@ -26,6 +26,14 @@ bool sameFilter(const std::optional<QuickFilter>& a, const std::optional<QuickFi
 }
 
 QDateTime localNow() { return currentUtc().toLocalTime(); }
+
+QFutureWatcher<StoreReader::ListChunk>* restWatcher(QFutureWatcherBase* watcher) {
+  return static_cast<QFutureWatcher<StoreReader::ListChunk>*>(watcher);
+}
+
+QFutureWatcher<StoreReader::ListedKeys>* keysWatcher(QFutureWatcherBase* watcher) {
+  return static_cast<QFutureWatcher<StoreReader::ListedKeys>*>(watcher);
+}
 }  // namespace
 
 NoteListCore::NoteListCore(Collaborators collaborators, QObject* parent)
@@ -96,13 +104,13 @@ void NoteListCore::dispose() {
   if (_ws) disconnect(_ws, nullptr, this, nullptr);
   if (_rest) {
     _rest->disconnect(this);
-    _rest->future().cancel();
+    restWatcher(_rest)->future().cancel();
     _rest->deleteLater();
     _rest = nullptr;
   }
   if (_keysRead) {
     _keysRead->disconnect(this);
-    _keysRead->future().cancel();
+    keysWatcher(_keysRead)->future().cancel();
     _keysRead->deleteLater();
     _keysRead = nullptr;
   }
@@ -404,7 +412,7 @@ void NoteListCore::loadRest() {
   _restLast.reset();
   _rest = new QFutureWatcher<StoreReader::ListChunk>(this);
   connect(_rest, &QFutureWatcherBase::resultsReadyAt, this, [this](int from, int to) {
-    const QFuture<StoreReader::ListChunk> future = _rest->future();
+    const QFuture<StoreReader::ListChunk> future = restWatcher(_rest)->future();
     for (int i = from; i < to; ++i) {
       const StoreReader::ListChunk chunk = future.resultAt(i);
       // Each chunk is looked at for the shown order as it comes (beside the last note before
@@ -439,11 +447,11 @@ void NoteListCore::loadRest() {
     }
   });
   connect(_rest, &QFutureWatcherBase::finished, this, [this, mark] {
-    QFuture<StoreReader::ListChunk> future = _rest->future();
+    QFuture<StoreReader::ListChunk> future = restWatcher(_rest)->future();
     // The chunks the future holds are let go on a worker: their lists are the device's notes
     // many times over.
     _rest->disconnect(this);
-    _rest->setFuture(QFuture<StoreReader::ListChunk>());
+    restWatcher(_rest)->setFuture(QFuture<StoreReader::ListChunk>());
     _rest->deleteLater();
     _rest = nullptr;
     _restLast.reset();
@@ -459,7 +467,7 @@ void NoteListCore::loadRest() {
     _deviceMark = mark;
     if (_query.isEmpty() && !trashActive()) refresh();
   });
-  _rest->setFuture(_reader->listNoteSummaries(kRestChunk, kPrefetchedCards));
+  restWatcher(_rest)->setFuture(_reader->listNoteSummaries(kRestChunk, kPrefetchedCards));
 }
 
 void NoteListCore::readKeys() {
@@ -471,7 +479,7 @@ void NoteListCore::readKeys() {
   const qint64 mark = _parts.store->noteChangeMark();
   _keysRead = new QFutureWatcher<StoreReader::ListedKeys>(this);
   connect(_keysRead, &QFutureWatcherBase::finished, this, [this, mark] {
-    QFuture<StoreReader::ListedKeys> future = _keysRead->future();
+    QFuture<StoreReader::ListedKeys> future = keysWatcher(_keysRead)->future();
     _keysRead->disconnect(this);
     _keysRead->deleteLater();
     _keysRead = nullptr;
@@ -495,7 +503,7 @@ void NoteListCore::readKeys() {
     _rowsMark = mark;
     if (_query.isEmpty() && !trashActive()) refresh();
   });
-  _keysRead->setFuture(_reader->listKeys(_parts.heldWholeMax));
+  keysWatcher(_keysRead)->setFuture(_reader->listKeys(_parts.heldWholeMax));
 }
 
 void NoteListCore::updateRows() {

@@ -13,7 +13,6 @@
 #include <memory>
 #include <optional>
 
-#include "app/data/store_reader.h"
 #include "app/models/note.h"
 #include "app/models/note_scope.h"
 #include "app/models/note_sort.h"
@@ -29,6 +28,7 @@ class CorvelClient;
 class KeyValueStore;
 class LocalStore;
 class SearchIndexBuilder;
+class StoreReader;
 class SyncEngine;
 class WorkspaceController;
 
@@ -231,7 +231,8 @@ class NoteListCore : public QObject {
 
   // Reads of the store off the GUI thread: searches and the rest of the first load.
   std::unique_ptr<StoreReader> _reader;
-  QFutureWatcher<StoreReader::ListChunk>* _rest = nullptr;
+  // The watchers go by their base here, where the reader's types are not known.
+  QFutureWatcherBase* _rest = nullptr;
   qsizetype _restRead = 0;  // notes of the rest taken so far
   SharedNote _restLast;     // the last of them
   SearchIndexBuilder* _indexer = nullptr;
@@ -267,7 +268,7 @@ class NoteListCore : public QObject {
   int _hitRowsSerial = 0;
   bool _holdRows = false;  // a refresh that keeps the rows shown until the whole list comes
   RowsUpdate _rowsUpdate;  // since the rows were last taken
-  QFutureWatcher<StoreReader::ListedKeys>* _keysRead = nullptr;
+  QFutureWatcherBase* _keysRead = nullptr;
 
   int _lastRevision = -1;
   std::optional<QString> _lastTag;

@@ -15,12 +15,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/api/corvel_client.h"
-#include "app/data/local_store.h"
 #include "app/screens/covers/graph_message_card.h"
 #include "app/services/app_prefs.h"
 #include "app/services/graph_page_bridge.h"
-#include "app/state/run_cover_search.h"
 #include "app/util/js_literal.h"
 #include "app/util/json_text.h"
 #include "app/widgets/busy_spinner.h"
@@ -60,14 +57,14 @@ QString firstArgText(const QJsonArray& args) {
 
 NotesGraphPane::NotesGraphPane(std::shared_ptr<LocalStore> store, CorvelClient* client, WorkspaceController* workspace,
                                bool, Options options, QWidget* parent)
-    : QWidget(parent), _store(std::move(store)), _client(client), _workspace(workspace) {
+    : QWidget(parent), _source(std::move(store), client), _workspace(workspace) {
   setObjectName(QStringLiteral("notesGraphPane"));
   setAutoFillBackground(true);
   QPalette pal = palette();
   pal.setColor(QPalette::Window, kBackground);
   pal.setColor(QPalette::WindowText, kLight);
   setPalette(pal);
-  if (_store && !_store->filePath().isEmpty()) _loader = std::make_unique<NoteGraphLoader>(_store->filePath());
+  if (const QString path = _source.libraryPath(); !path.isEmpty()) _loader = std::make_unique<NoteGraphLoader>(path);
 
   _kind = noteGraphKindFromName(AppPrefs::graphKind().value());
   _labelNotes = AppPrefs::graphLabelNotes().value();
@@ -482,9 +479,9 @@ void NotesGraphPane::_runSearch(const QString& query) {
     _sendHighlight({}, QString());
     return;
   }
-  if (!_store) return;
+  if (!_source.hasStore()) return;
   QPointer<NotesGraphPane> self(this);
-  runCoverSearch(_client, query, *_store).then(this, [self, serial, query](QFuture<CoverSearchResult> f) {
+  _source.search(query).then(this, [self, serial, query](QFuture<CoverSearchResult> f) {
     // A search the user typed past, or one answered after the cover closed, is dropped.
     if (!self || serial != self->_searchSerial || self->searchField()->text().trimmed() != query) return;
     CoverSearchResult result;
@@ -493,7 +490,7 @@ void NotesGraphPane::_runSearch(const QString& query) {
     } catch (...) {
       return;  // the device's search failed: the hits stay as they were
     }
-    self->_coverHits = restrictCoverHits(result, self->_visibleIds, self->_client && self->_client->isConfigured());
+    self->_coverHits = restrictCoverHits(result, self->_visibleIds, self->_source.serverSearches());
     self->_index = 0;
     self->_redraw();
     self->_sendHighlight(self->_kind == NoteGraphKind::tags

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "app/screens/covers/cover_stand_in.h"
+#include "app/state/cover_source.h"
 #include "app/state/note_graph_loader.h"
 #include "app/state/workspace_controller.h"
 #include "app/util/cover_search.h"
@@ -124,8 +125,7 @@ class NotesGraphPane : public QWidget {
   void _toggleLabelTags();
   void _fitAll();
 
-  std::shared_ptr<LocalStore> _store;
-  CorvelClient* _client;
+  CoverSource _source;
   QPointer<WorkspaceController> _workspace;
   Options _options;
   std::unique_ptr<NoteGraphLoader> _loader;

@@ -14,15 +14,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/api/corvel_client.h"
-#include "app/data/local_store.h"
 #include "app/screens/covers/basemap_layer_control.h"
 #include "app/screens/covers/covers_layout.h"
 #include "app/screens/covers/map_empty_card.h"
 #include "app/screens/covers/map_zoom_buttons.h"
 #include "app/screens/covers/note_map_marker.h"
 #include "app/services/location_capture.h"
-#include "app/state/run_cover_search.h"
 #include "app/util/cover_search.h"
 #include "app/util/futures.h"
 #include "app/util/tag_rules.h"
@@ -64,7 +61,10 @@ std::optional<NotesMapPane::LatLng> NotesMapPane::positionOf(const Note& note, M
 
 NotesMapPane::NotesMapPane(std::shared_ptr<LocalStore> store, CorvelClient* client, WorkspaceController* workspace,
                            bool, Options options, QWidget* parent)
-    : QWidget(parent), _store(std::move(store)), _client(client), _workspace(workspace), _options(std::move(options)) {
+    : QWidget(parent),
+      _source(std::move(store), client),
+      _workspace(workspace),
+      _options(std::move(options)) {
   setObjectName(QStringLiteral("notesMapPane"));
   setAutoFillBackground(true);
   _field = AppPrefs::mapLocationField().value();
@@ -368,14 +368,14 @@ void NotesMapPane::onWorkspace() {
 }
 
 void NotesMapPane::refresh() {
-  if (!_workspace || !_store) return;
+  if (!_workspace || !_source.hasStore()) return;
   _seenRevision = _workspace->dataRevision();
   _seenTag = _workspace->activeTag();
   _seenScope = _workspace->activeScope();
   _seenFilter = _workspace->activeFilter();
   QList<Note> all;
   try {
-    all = _store->listNotes();
+    all = _source.notes();
   } catch (const std::exception&) {
     // The previous notes stay.
     return;
@@ -511,7 +511,7 @@ void NotesMapPane::runSearch(const QString& query) {
   }
   const int serial = ++_searchSerial;
   QPointer<NotesMapPane> self(this);
-  Futures::guard<CoverSearchResult>([&] { return runCoverSearch(_client, query, *_store); })
+  Futures::guard<CoverSearchResult>([&] { return _source.search(query); })
       .then(this, [self, query, serial](QFuture<CoverSearchResult> f) {
         if (!self || serial != self->_searchSerial) return;
         CoverSearchResult result;
@@ -525,7 +525,7 @@ void NotesMapPane::runSearch(const QString& query) {
         QSet<QString> plotted;
         for (const Note& note : self->_notes) plotted.insert(note.id);
         const CoverHits hits =
-            restrictCoverHits(result, plotted, self->_client && self->_client->isConfigured());
+            restrictCoverHits(result, plotted, self->_source.serverSearches());
         self->_hits = hits.hits;
         self->_hitOrder = hits.orderedIds;
         self->_hitIndex = 0;

@@ -12,6 +12,7 @@
 #include "app/screens/covers/cover_stand_in.h"
 #include "app/screens/covers/map_page_view.h"
 #include "app/services/app_prefs.h"
+#include "app/state/cover_source.h"
 #include "app/state/workspace_controller.h"
 #include "app/util/cover_hit_map.h"
 #include "app/widgets/cover_peek.h"
@@ -123,8 +124,7 @@ class NotesMapPane : public QWidget {
   std::optional<Note> plottedNote(const QString& id) const;
   void fitPositions(const QList<LatLng>& positions, double margin, bool store);
 
-  std::shared_ptr<LocalStore> _store;
-  CorvelClient* _client;
+  CoverSource _source;
   QPointer<WorkspaceController> _workspace;
   Options _options;
 

@@ -8,11 +8,9 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "app/api/api_exception.h"
-#include "app/api/corvel_client.h"
 #include "app/screens/list/dictation_level_ring.h"
+#include "app/state/dictation_controller.h"
 #include "app/util/app_icons.h"
-#include "app/util/futures.h"
 #include "app/widgets/busy_spinner.h"
 #include "app/widgets/dialog_card.h"
 #include "app/widgets/icon_painter.h"
@@ -51,8 +49,21 @@ QWidget* busyRow(const QString& text, QWidget* parent) {
 }  // namespace
 
 DictationDialog::DictationDialog(CorvelClient* client, QWidget* parent)
-    : QWidget(parent), _client(client), _recorder(StandIns::makeAudioRecorder(this)), _column(new QVBoxLayout(this)) {
+    : QWidget(parent),
+      _dictation(new DictationController(client, this)),
+      _recorder(StandIns::makeAudioRecorder(this)),
+      _column(new QVBoxLayout(this)) {
   setObjectName(QStringLiteral("dictationDialog"));
+  // An answer that comes after the dialog ended is dropped.
+  connect(_dictation, &DictationController::dictated, this, [this](const Note& note) {
+    if (_ended) return;
+    _note = note;
+    removeRecording();
+    emit closeRequested(true);
+  });
+  connect(_dictation, &DictationController::failed, this, [this](const std::optional<QString>& message) {
+    if (!_ended) fail(message.value_or(kFailedText));
+  });
   setAttribute(Qt::WA_TranslucentBackground);
   _column->setContentsMargins(0, 0, 0, 0);
   _tick.setInterval(1000);
@@ -119,26 +130,13 @@ void DictationDialog::recorded(const QString& path) {
 
 void DictationDialog::send() {
   QFile file(_path);
-  if (!_client || !file.open(QIODevice::ReadOnly)) {
+  if (!_dictation->canSend() || !file.open(QIODevice::ReadOnly)) {
     removeRecording();
     return fail(kFailedText);
   }
   const QByteArray bytes = file.readAll();
   file.close();
-  QPointer<DictationDialog> self(this);
-  _client->dictate(bytes, QStringLiteral("dictation.") + _format.suffix, _format.mimeType)
-      .then(this, [self](QFuture<Note> answer) {
-        if (!self || self->_ended) return;
-        try {
-          self->_note = Futures::value(answer);
-        } catch (const ApiException& e) {
-          return self->fail(e.message());
-        } catch (...) {
-          return self->fail(kFailedText);
-        }
-        self->removeRecording();
-        emit self->closeRequested(true);
-      });
+  _dictation->send(bytes, QStringLiteral("dictation.") + _format.suffix, _format.mimeType);
 }
 
 void DictationDialog::tryAgain() {

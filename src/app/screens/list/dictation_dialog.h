@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QDateTime>
-#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 #include <optional>
@@ -12,6 +11,7 @@
 class AudioRecorder;
 class CorvelClient;
 class DialogCard;
+class DictationController;
 class DictationLevelRing;
 class QLabel;
 class QVBoxLayout;
@@ -72,7 +72,7 @@ class DictationDialog : public QWidget {
   void removeRecording();
   void build();
 
-  QPointer<CorvelClient> _client;
+  DictationController* _dictation;
   AudioRecorder* _recorder;
   Phase _phase = Phase::requesting;
   QString _error;

@@ -13,9 +13,6 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
-#include "app/api/corvel_client.h"
-#include "app/api/sync_engine.h"
-#include "app/data/local_store.h"
 #include "app/models/note_template.h"
 #include "app/screens/list/dictation_popup.h"
 #include "app/screens/list/list_layout.h"
@@ -26,8 +23,8 @@
 #include "app/services/attachment_cache.h"
 #include "app/services/file_ingest.h"
 #include "app/services/media_links.h"
-#include "app/services/reminders.h"
 #include "app/state/note_list_core.h"
+#include "app/state/note_list_reach.h"
 #include "app/state/workspace_controller.h"
 #include "app/util/futures.h"
 #include "app/util/note_row_text.h"
@@ -86,10 +83,8 @@ class PaneScreen : public ActionScreen {
 
 // The image of a thumbnail address: server attachments through the attachment cache,
 // other addresses fetched as they are, without the token.
-QFuture<QImage> loadThumbnail(CorvelClient* client, const QString& reference) {
-  const auto source = attachmentThumb(reference, [client](const QString& path) {
-    return client ? client->resolveImageUrl(path) : path;
-  });
+QFuture<QImage> loadThumbnail(const std::function<QString(const QString&)>& addressOf, const QString& reference) {
+  const auto source = attachmentThumb(reference, addressOf);
   if (!source) return Futures::failed<QImage>(std::make_exception_ptr(std::runtime_error("no image address")));
   if (const auto* attachment = std::get_if<AttachmentImage>(&*source)) return attachment->load();
   return std::get<NetworkImage>(*source).load();
@@ -124,8 +119,7 @@ NoteListPane::NoteListPane(CorvelClient* client, std::shared_ptr<LocalStore> sto
                            WorkspaceController* workspace, Options options, QWidget* parent)
     : QWidget(parent),
       _client(client),
-      _store(std::move(store)),
-      _engine(engine),
+      _reach(std::make_unique<NoteListReach>(client, store, engine)),
       _ws(workspace),
       _options(std::move(options)) {
   setObjectName(QStringLiteral("noteListPane"));
@@ -133,31 +127,22 @@ NoteListPane::NoteListPane(CorvelClient* client, std::shared_ptr<LocalStore> sto
 
   NoteListCore::Collaborators c;
   c.client = client;
-  c.store = _store;
+  c.store = std::move(store);
   c.workspace = workspace;
   c.engine = engine;
   c.heldWholeMax = _options.heldWholeMax;
-  c.reconcileReminders = [store = std::weak_ptr<LocalStore>(_store)] {
-    if (const auto open = store.lock()) Reminders::instance().reconcile(open);
-  };
+  c.reconcileReminders = _reach->reminderReconciler();
   // The rest of a long list is read once its top is on screen: the window's first frame
   // does not wait for 100,000 rows.
   c.afterFirstPage = [this](std::function<void()> rest) { AfterPaint::run(listView()->viewport(), std::move(rest)); };
   _core = std::make_unique<NoteListCore>(c);
-  _thumbnails = new NoteThumbnails([client](const QString& ref) { return loadThumbnail(client, ref); }, this);
+  _thumbnails = new NoteThumbnails(
+      [addressOf = _reach->imageAddresses()](const QString& ref) { return loadThumbnail(addressOf, ref); }, this);
   _model.setThumbFinder(thumbUrls);
   _screen = new PaneScreen(this);
   // The list is loaded without bodies; a card reads its own when it is first shown, unless
   // the reader's thread read it with the note.
-  _model.setBodySource([store = std::weak_ptr<LocalStore>(_store)](const QString& id) -> std::optional<QString> {
-    const auto open = store.lock();
-    if (!open || !open->isOpen()) return std::nullopt;
-    try {
-      return open->noteBody(id);
-    } catch (const std::exception&) {
-    }
-    return std::nullopt;
-  });
+  _model.setBodySource(_reach->bodies());
 
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
@@ -413,7 +398,7 @@ void NoteListPane::syncState() {
     _bannerText->setStyleSheet(QStringLiteral("color: %1;").arg(ThemeColors::current().onSurface.name()));
   }
 
-  const bool dictation = _client && _client->isConfigured();
+  const bool dictation = _reach->serverConfigured();
   if (!_fabs || dictation != _fabsWithDictate) {
     delete _fabs;
     _fabsWithDictate = dictation;
@@ -634,14 +619,11 @@ void NoteListPane::dictate() {
   showDictationPopup(this, _client, [self](std::optional<Note> note) {
     if (!self || !note) return;
     const QString id = note->id;
-    QFuture<void> synced = self->_engine ? self->_engine->syncNow() : QFuture<void>();
-    auto select = [self, id] {
+    self->_reach->afterSync(self.data(), [self, id] {
       if (!self || !self->_ws) return;
       self->_ws->bumpRevision();
       self->_ws->selectNote(id);
-    };
-    if (!self->_engine) return select();
-    synced.then(self.data(), [select](QFuture<void>) { select(); });
+    });
   });
 }
 
@@ -678,12 +660,13 @@ void NoteListPane::dropEvent(QDropEvent* event) {
     } catch (const std::exception&) {
       return;  // an unreadable folder: nothing is made
     }
-    if (!self || files.isEmpty() || !self->_client) return;
+    if (!self || files.isEmpty() || !self->_reach->canCreateNotes()) return;
     QPointer<WorkspaceController> ws(self->_ws);
-    FileIngest::createNotes(*self->_client, self->_screen, self->_engine, files,
-                            [ws](const Note& first) {
-                              if (ws) ws->selectNote(first.id);
-                            },
-                            self->_core->activeTag());
+    self->_reach->createNotes(
+        self->_screen, files,
+        [ws](const Note& first) {
+          if (ws) ws->selectNote(first.id);
+        },
+        self->_core->activeTag());
   });
 }

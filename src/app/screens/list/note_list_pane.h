@@ -17,6 +17,7 @@ class KeyBindings;
 class LocalStore;
 class NoteListCore;
 class NoteListFrame;
+class NoteListReach;
 class NoteThumbnails;
 class QAction;
 class QLabel;
@@ -98,9 +99,8 @@ class NoteListPane : public QWidget {
   void dictate();
   void setDropHovering(bool on);
 
-  CorvelClient* _client;
-  std::shared_ptr<LocalStore> _store;
-  QPointer<SyncEngine> _engine;
+  CorvelClient* _client;  // handed on to the dictation dialog
+  std::unique_ptr<NoteListReach> _reach;
   QPointer<WorkspaceController> _ws;
   Options _options;
   std::unique_ptr<NoteListCore> _core;

@@ -7,14 +7,11 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "app/api/corvel_client.h"
-#include "app/api/sync_engine.h"
-#include "app/data/local_store.h"
 #include "app/screens/tags/tag_dialogs.h"
 #include "app/screens/tags/tag_pane_footer.h"
 #include "app/services/action_screen.h"
-#include "app/services/portation.h"
 #include "app/state/pinned_tags_store.h"
+#include "app/state/tag_pane_controller.h"
 #include "app/state/workspace_controller.h"
 #include "app/util/tag_paths.h"
 #include "app/widgets/actions_popup.h"
@@ -95,6 +92,7 @@ QList<QuickFilter> filtersOfScope(NoteScope scope) {
 TagPane::TagPane(Config config, QWidget* parent)
     : QWidget(parent),
       _config(std::move(config)),
+      _source(new TagPaneController(_config.client, _config.store, _config.engine, this)),
       _ops(_config.client, _config.store, _config.engine, _config.workspace,
            {[self = QPointer<TagPane>(this)] { return self && self->isShown(); },
             [self = QPointer<TagPane>(this)](const QString& text) {
@@ -138,13 +136,13 @@ TagPane::TagPane(Config config, QWidget* parent)
                                .arg(theme.primary.name()));
   _progress->hide();
   column->addWidget(_progress);
-  if (_config.engine) {
+  if (_source->hasSync()) {
     auto showProgress = [this] {
-      const double value = _config.engine ? _config.engine->progress.value() : 0;
+      const double value = _source->syncProgress();
       _progress->setValue(int(qBound(0.0, value, 1.0) * 1000));
       _progress->setVisible(value > 0);
     };
-    connect(&_config.engine->progress, &ObservableBase::changed, this, showProgress);
+    connect(_source, &TagPaneController::syncProgressChanged, this, showProgress);
     showProgress();
   }
 
@@ -188,24 +186,19 @@ class PaneActionScreen : public ActionScreen {
 }  // namespace
 
 void TagPane::runPortation(const QString& choice) {
-  if (!_config.client) return;
+  if (!_source->hasClient()) return;
   if (!_actionScreen) _actionScreen = new PaneActionScreen(this);
   auto* screen = static_cast<ActionScreen*>(_actionScreen);
-  QPointer<SyncEngine> engine(_config.engine);
-  auto syncNow = [engine] {
-    if (engine) engine->syncNow();
-  };
-  if (choice == QLatin1String("import")) Portation::importFromFolder(screen, *_config.client, syncNow);
-  else if (choice == QLatin1String("import-files")) Portation::importFilesFromFolder(screen, *_config.client, syncNow);
-  else if (choice == QLatin1String("export"))
-    Portation::exportToFolder(screen, *_config.client, QStringLiteral("your library"));
+  if (choice == QLatin1String("import")) _source->importFromFolder(screen, false);
+  else if (choice == QLatin1String("import-files")) _source->importFromFolder(screen, true);
+  else if (choice == QLatin1String("export")) _source->exportToFolder(screen, QStringLiteral("your library"));
 }
 
 void TagPane::exportTag(const QString& path) {
-  if (!_config.client) return;
+  if (!_source->hasClient()) return;
   if (!_actionScreen) _actionScreen = new PaneActionScreen(this);
-  Portation::exportToFolder(static_cast<ActionScreen*>(_actionScreen), *_config.client, QStringLiteral("#") + path,
-                            QStringLiteral("tag:") + path);
+  _source->exportToFolder(static_cast<ActionScreen*>(_actionScreen), QStringLiteral("#") + path,
+                          QStringLiteral("tag:") + path);
 }
 
 
@@ -221,14 +214,12 @@ void TagPane::onWorkspaceChanged() {
 void TagPane::refresh() {
   // The revision moves first, so a failing read is not retried before the next change.
   _loadedRevision = _config.workspace ? _config.workspace->dataRevision() : 0;
-  if (!_config.store || !_config.store->isOpen()) return;
+  if (!_source->canReadTags()) return;
   // Counting the tags reads every note: on a worker of its own, so that neither the start
   // nor a change waits for it. Only the newest read is shown, so an older one finishing
   // late never covers a change read after it.
-  if (!_reader) _reader = std::make_unique<StoreWorker>(_config.store->filePath(), LocalStore::Access::read);
   const int asked = ++_readsAsked;
-  _reader->run([](LocalStore& store) { return store.allTags(); })
-      .then(this, [this, asked](QFuture<QList<Tag>> read) {
+  _source->readTags().then(this, [this, asked](QFuture<QList<Tag>> read) {
         if (asked != _readsAsked) return;
         _readsDone = asked;
         _tagsRead = true;
@@ -341,7 +332,7 @@ void TagPane::tagActions(const QString& path, const QPoint& globalPos) {
     if (*choice == QLatin1String("subtag")) {
       pane->createTag(path);
     } else if (*choice == QLatin1String("canopy")) {
-      if (pane->_config.client) PinnedTagsStore::instance().toggle(path, *pane->_config.client);
+      pane->_source->toggleCanopy(path);
     } else if (*choice == QLatin1String("rename")) {
       showRenameTagDialog(pane, path, [self, path](std::optional<QString> renamed) {
         if (self) self->_ops.rewriteTag(path, renamed, QStringLiteral("Renamed"));

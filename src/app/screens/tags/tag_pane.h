@@ -7,13 +7,13 @@
 #include <functional>
 #include <memory>
 
-#include "app/data/store_worker.h"
 #include "app/models/tag.h"
 #include "app/state/tag_operations.h"
 
 class CorvelClient;
 class LocalStore;
 class SyncEngine;
+class TagPaneController;
 class TagPaneFooter;
 class TagTree;
 class WorkspaceController;
@@ -79,10 +79,10 @@ class TagPane : public QWidget {
   void notify(const QString& text);
 
   Config _config;
+  TagPaneController* _source;
   TagOperations _ops;
   QList<Tag> _tags;
   int _loadedRevision = -1;
-  std::unique_ptr<StoreWorker> _reader;
   int _readsAsked = 0;
   int _readsDone = 0;
   bool _tagsRead = false;

@@ -1,0 +1,24 @@
+#include "app/state/cover_source.h"
+
+#include <stdexcept>
+
+#include "app/api/corvel_client.h"
+#include "app/data/local_store.h"
+#include "app/state/run_cover_search.h"
+#include "app/util/futures.h"
+
+CoverSource::CoverSource(std::shared_ptr<LocalStore> store, CorvelClient* client)
+    : _store(std::move(store)), _client(client) {}
+
+CoverSource::~CoverSource() = default;
+
+QString CoverSource::libraryPath() const { return _store ? _store->filePath() : QString(); }
+
+QList<Note> CoverSource::notes() const { return _store ? _store->listNotes() : QList<Note>(); }
+
+QFuture<CoverSearchResult> CoverSource::search(const QString& query) const {
+  if (!_store) return Futures::failed<CoverSearchResult>(std::make_exception_ptr(std::runtime_error("no library")));
+  return runCoverSearch(_client, query, *_store);
+}
+
+bool CoverSource::serverSearches() const { return _client && _client->isConfigured(); }
