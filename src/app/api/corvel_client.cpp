@@ -418,9 +418,22 @@ QFuture<void> CorvelClient::purgeNote(const QString& id) {
       [&]() { return sendNone("DELETE", QStringLiteral("/api/notes/%1/purge").arg(seg(id))); });
 }
 
-QFuture<JsonList> CorvelClient::listVersions(const QString& id) {
-  return Futures::guard<JsonList>(
-      [&]() { return sendList("GET", QStringLiteral("/api/notes/%1/versions").arg(seg(id))); });
+QFuture<QList<NoteVersion>> CorvelClient::listVersions(const QString& id) {
+  return Futures::guard<QList<NoteVersion>>([&]() {
+    return sendList("GET", QStringLiteral("/api/notes/%1/versions").arg(seg(id)))
+        .then([](const JsonList& list) {
+          QList<NoteVersion> versions;
+          versions.reserve(qsizetype(list.size()));
+          for (const Json& entry : list) {
+            const auto number = entry.find("version");
+            versions.append(
+                {number != entry.end() && number->is_number() ? json_fields::truncateNumber(*number) : 0,
+                 ApiJson::stringMember(entry, "created_at"), ApiJson::stringMember(entry, "source"),
+                 ApiJson::stringMember(entry, "body")});
+          }
+          return versions;
+        });
+  });
 }
 
 QFuture<Note> CorvelClient::restoreVersion(const QString& id, qint64 version) {

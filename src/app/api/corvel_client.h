@@ -12,8 +12,6 @@
 #include "app/api/api_json.h"
 #include "app/api/cloud_settings.h"
 #include "app/api/http_request.h"
-#include "app/api/share_link_info.h"
-#include "app/api/share_state.h"
 #include "app/api/url_encoding.h"
 #include "app/models/agent_link.h"
 #include "app/models/agent_profile.h"
@@ -26,8 +24,11 @@
 #include "app/models/library_merge.h"
 #include "app/models/new_token.h"
 #include "app/models/note.h"
+#include "app/models/note_version.h"
 #include "app/models/pack_install.h"
 #include "app/models/pending_agent.h"
+#include "app/models/share_link_info.h"
+#include "app/models/share_state.h"
 #include "app/models/site_identity.h"
 #include "app/models/token.h"
 #include "app/models/vhost.h"
@@ -146,7 +147,8 @@ class CorvelClient : public QObject {
   QFuture<QList<Note>> listTrash();
   QFuture<Note> restoreNote(const QString& id);
   QFuture<void> purgeNote(const QString& id);
-  QFuture<JsonList> listVersions(const QString& id);
+  // Only the map entries of the list count: the rest, or an answer that is no list, give none.
+  QFuture<QList<NoteVersion>> listVersions(const QString& id);
   QFuture<Note> restoreVersion(const QString& id, qint64 version);
   QFuture<Json> noteIndexStatus(const QString& id);
   QFuture<void> reembedNote(const QString& id);

@@ -3,7 +3,7 @@
 #include <QFuture>
 
 #include "app/api/corvel_client.h"
-#include "app/api/share_state.h"
+#include "app/models/share_state.h"
 #include "app/services/editor_page_bridge.h"
 
 LiveCollaboration::LiveCollaboration(CorvelClient* client, EditorPageBridge* bridge, QObject* parent)

@@ -2,8 +2,8 @@
 
 #include <QRegularExpression>
 
-#include "app/data/local_store.h"
 #include "app/screens/editor/note_title_list.h"
+#include "app/state/note_list_reader.h"
 
 BacklinksScreen::BacklinksScreen(const QString& dbPath, const QString& noteId, const QString& title, Open open,
                                  QWidget* parent)
@@ -21,8 +21,8 @@ BacklinksScreen::BacklinksScreen(const QString& dbPath, const QString& noteId, c
     close();
     if (opener) opener(id);
   });
-  read([noteId](LocalStore& store) { return store.backlinks(noteId); },
-       [this](QList<Note> notes) { showNotes(std::move(notes)); });
+  connect(reader(), &NoteListReader::notesRead, this, &BacklinksScreen::showNotes);
+  reader()->backlinks(noteId);
 }
 
 QString BacklinksScreen::headerTitle(const QString& markdown) {

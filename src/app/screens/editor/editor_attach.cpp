@@ -4,27 +4,25 @@
 #include <QMimeData>
 #include <QWidget>
 
-#include "app/api/corvel_client.h"
-#include "app/api/sync_engine.h"
 #include "app/screens/editor/editor_media.h"
 #include "app/services/editor_page_bridge.h"
 #include "app/services/file_ingest.h"
 #include "app/services/ingest_file.h"
+#include "app/state/editor_backend.h"
 #include "app/state/editor_core.h"
 #include "app/state/workspace_controller.h"
 #include "app/widgets/actions_popup.h"
 #include "platform/pickers.h"
 #include "platform/stand_ins.h"
 
-EditorAttach::EditorAttach(QWidget* pane, EditorCore* core, EditorMedia* media, CorvelClient* client,
-                           WorkspaceController* workspace, SyncEngine* engine, ActionScreen* messages)
+EditorAttach::EditorAttach(QWidget* pane, EditorCore* core, EditorMedia* media, EditorBackend* backend,
+                           WorkspaceController* workspace, ActionScreen* messages)
     : QObject(pane),
       _pane(pane),
       _core(core),
       _media(media),
-      _client(client),
+      _backend(backend),
       _workspace(workspace),
-      _engine(engine),
       _messages(messages) {}
 
 void EditorAttach::openMenu(QWidget* anchor) {
@@ -38,7 +36,7 @@ void EditorAttach::openMenu(QWidget* anchor) {
   QList<PopupAction<QString>> rows;
   // Without a server the file rows stay, saying why they cannot be used; choosing one tells it again.
   const std::optional<QString> fileSubtitle =
-      _client && _client->isConfigured() ? std::nullopt : std::optional(EditorMedia::kNoServer);
+      _backend && _backend->serverConfigured() ? std::nullopt : std::optional(EditorMedia::kNoServer);
   Pickers* pickers = StandIns::pickers();
   rows.append({QStringLiteral("image"), QStringLiteral("Photo Library"), AppIcon::photoLibrary, {}, fileSubtitle});
   // Only a camera that is there is offered.
@@ -83,12 +81,13 @@ void EditorAttach::takeDrop(const QMimeData& drop, bool selected) {
     }
     // Without an open note every dropped file becomes a note of its own.
     if (files.isEmpty()) return emit self->message(QStringLiteral("Nothing to import."));
-    if (!self->_client) return emit self->message(QStringLiteral("Connect a daemon to import files."));
     QPointer<WorkspaceController> workspace = self->_workspace;
-    FileIngest::createNotes(*self->_client, self->_messages, self->_engine, std::move(files),
-                            [workspace](const Note& note) {
-                              if (workspace) workspace->selectNote(note.id);
-                            },
-                            workspace ? workspace->activeTag() : std::nullopt);
+    const bool started =
+        self->_backend && self->_backend->importAsNotes(std::move(files), self->_messages,
+                                                        workspace ? workspace->activeTag() : std::nullopt,
+                                                        [workspace](const Note& note) {
+                                                          if (workspace) workspace->selectNote(note.id);
+                                                        });
+    if (!started) emit self->message(QStringLiteral("Connect a daemon to import files."));
   });
 }

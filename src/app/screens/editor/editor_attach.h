@@ -4,12 +4,11 @@
 #include <QPointer>
 
 class ActionScreen;
-class CorvelClient;
+class EditorBackend;
 class EditorCore;
 class EditorMedia;
 class QMimeData;
 class QWidget;
-class SyncEngine;
 class WorkspaceController;
 
 // What the user brings into the pane: the Attach menu's files and drawings for the open
@@ -19,8 +18,8 @@ class EditorAttach : public QObject {
   Q_OBJECT
  public:
   // `pane` hosts the menu and is asked whether it is shown; `messages` reports the imports.
-  EditorAttach(QWidget* pane, EditorCore* core, EditorMedia* media, CorvelClient* client, WorkspaceController* workspace,
-               SyncEngine* engine, ActionScreen* messages);
+  EditorAttach(QWidget* pane, EditorCore* core, EditorMedia* media, EditorBackend* backend,
+               WorkspaceController* workspace, ActionScreen* messages);
 
   // The Attach menu ("Photo Library", "Camera" when there is one, "Choose File", and the
   // drawings for a saved note), under `anchor` when given.
@@ -35,8 +34,7 @@ class EditorAttach : public QObject {
   QPointer<QWidget> _pane;
   QPointer<EditorCore> _core;
   QPointer<EditorMedia> _media;
-  QPointer<CorvelClient> _client;
+  QPointer<EditorBackend> _backend;
   QPointer<WorkspaceController> _workspace;
-  QPointer<SyncEngine> _engine;
   ActionScreen* _messages;
 };

@@ -7,11 +7,10 @@
 #include <QtConcurrent>
 #include <memory>
 
-#include "app/api/corvel_client.h"
-#include "app/api/unauthorized.h"
 #include "app/models/asset.h"
 #include "app/services/attachment_cache.h"
 #include "app/services/media_links.h"
+#include "app/state/editor_backend.h"
 #include "app/state/editor_core.h"
 #include "platform/pickers.h"
 #include "platform/ready_futures.h"
@@ -37,8 +36,9 @@ QFuture<std::optional<QByteArray>> readBytes(const QString& path) {
 
 }  // namespace
 
-EditorMedia::EditorMedia(EditorCore* core, CorvelClient* client, std::function<bool()> shown, QObject* parent)
-    : QObject(parent), _core(core), _client(client), _shown(std::move(shown)) {}
+EditorMedia::EditorMedia(EditorCore* core, EditorBackend* backend, std::function<bool()> shown,
+                         QObject* parent)
+    : QObject(parent), _core(core), _backend(backend), _shown(std::move(shown)) {}
 
 bool EditorMedia::canAttach() {
   // Attachments go into the page's document, which does not hold a note in plain text.
@@ -46,7 +46,7 @@ bool EditorMedia::canAttach() {
     emit message(QStringLiteral("This note is shown as plain text: attachments cannot be added to it here."));
     return false;
   }
-  if (_client && _client->isConfigured()) return true;
+  if (_backend && _backend->serverConfigured()) return true;
   emit message(kNoServer);
   return false;
 }
@@ -189,26 +189,22 @@ void EditorMedia::_uploadAndSwap(const QString& pendingPath, const QByteArray& b
                                  const QString& type, const QString& kind, const std::optional<QString>& noteId) {
   ++_pendingUploads;
   emit pendingUploadsChanged();
-  if (!_client) return _fail(pendingPath, QStringLiteral("Could not upload the attachment."));
+  if (!_backend) return _fail(pendingPath, QStringLiteral("Could not upload the attachment."));
   QPointer<EditorMedia> self(this);
-  _client->uploadAsset(bytes, type, name, noteId.value_or(QString()))
-      .then(this, [self, pendingPath, bytes, name, type, kind](QFuture<Asset> f) {
+  _backend->upload(
+      bytes, type, name, noteId.value_or(QString()),
+      [self, pendingPath, bytes, name, type, kind](std::optional<Asset> asset, const QString& failure) {
         if (!self) return;
-        Asset asset;
-        try {
-          asset = f.result();
-        } catch (const Unauthorized&) {
-          return self->_fail(pendingPath, QStringLiteral("Unauthorized — check your token in Settings."));
-        } catch (const std::exception&) {
+        if (!asset) return self->_fail(pendingPath, failure);
+        if (!AttachmentCache::isAttachmentPath(asset->url))
           return self->_fail(pendingPath, QStringLiteral("Could not upload the attachment."));
-        }
-        if (!AttachmentCache::isAttachmentPath(asset.url))
-          return self->_fail(pendingPath, QStringLiteral("Could not upload the attachment."));
-        const QString contentType = asset.contentType.isEmpty() ? type : asset.contentType;
-        const QString embed = mediaMarkdown(Asset{asset.url, name, contentType, kind});
-        AttachmentCache::instance().seed(asset.url, bytes, contentType).then(self, [self, pendingPath, asset, embed] {
-          if (self) self->_swap(pendingPath, asset.url, embed);
-        });
+        const QString contentType = asset->contentType.isEmpty() ? type : asset->contentType;
+        const QString embed = mediaMarkdown(Asset{asset->url, name, contentType, kind});
+        AttachmentCache::instance()
+            .seed(asset->url, bytes, contentType)
+            .then(self, [self, pendingPath, url = asset->url, embed] {
+              if (self) self->_swap(pendingPath, url, embed);
+            });
       });
 }
 

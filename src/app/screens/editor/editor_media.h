@@ -12,7 +12,7 @@
 
 #include "app/services/ingest_file.h"
 
-class CorvelClient;
+class EditorBackend;
 class EditorCore;
 class Pickers;
 
@@ -28,9 +28,10 @@ class EditorMedia : public QObject {
 
   // `shown` tells whether the pane is on screen: files are inserted only then. Uploads
   // under way still end in the page while the pane exists.
-  EditorMedia(EditorCore* core, CorvelClient* client, std::function<bool()> shown, QObject* parent = nullptr);
+  EditorMedia(EditorCore* core, EditorBackend* backend, std::function<bool()> shown,
+              QObject* parent = nullptr);
 
-  // Without a configured client the user is told, and false comes back.
+  // Without a configured server the user is told, and false comes back.
   bool canAttach();
   // Inserts and uploads the files one after another; the same files again within 2 s
   // are the same drop.
@@ -68,7 +69,7 @@ class EditorMedia : public QObject {
   QDateTime _clockNow() const { return _now ? _now() : QDateTime::currentDateTimeUtc(); }
 
   QPointer<EditorCore> _core;
-  QPointer<CorvelClient> _client;
+  QPointer<EditorBackend> _backend;
   std::function<bool()> _shown;
   std::function<QDateTime()> _now;
   int _pendingUploads = 0;

@@ -4,19 +4,18 @@
 #include <QRect>
 #include <QWidget>
 
-#include "app/api/corvel_client.h"
 #include "app/screens/editor/editor_attach.h"
 #include "app/screens/editor/editor_drawing.h"
 #include "app/screens/editor/editor_media.h"
-#include "app/services/media_links.h"
 #include "app/services/note_sharing.h"
+#include "app/state/editor_backend.h"
 #include "app/state/editor_core.h"
 #include "app/widgets/tag_editor_dialog.h"
 #include "platform/stand_ins.h"
 
-EditorPageRequests::EditorPageRequests(QWidget* pane, EditorCore* core, EditorMedia* media, EditorAttach* attach,
-                                       CorvelClient* client)
-    : QObject(pane), _pane(pane), _core(core), _client(client) {
+EditorPageRequests::EditorPageRequests(QWidget* pane, EditorCore* core, EditorMedia* media,
+                                       EditorAttach* attach, EditorBackend* backend)
+    : QObject(pane), _pane(pane), _core(core), _backend(backend) {
   connect(core, &EditorCore::tagEditorRequested, this, [this](const QStringList& tags, const QStringList& recent) {
     QPointer<EditorCore> open(_core);
     if (!_pane || !open) return;
@@ -26,10 +25,9 @@ EditorPageRequests::EditorPageRequests(QWidget* pane, EditorCore* core, EditorMe
         [open] { if (open) open->refocusEditor(); });
   });
   connect(core, &EditorCore::attachmentOpenRequested, this, [this](const QString& path, const QString& name) {
-    const QString baseUrl = _client ? _client->baseUrl() : QString();
-    const QString token = _client ? _client->token() : QString();
+    if (!_backend) return;
     QPointer<EditorPageRequests> self(this);
-    openOrShareAttachment(path, baseUrl, name, _origin(), token).then(this, [self](QFuture<std::optional<QString>> f) {
+    _backend->openAttachment(path, name, _origin()).then(this, [self](QFuture<std::optional<QString>> f) {
       if (!self) return;
       try {
         if (const std::optional<QString> error = f.result()) emit self->message(*error);

@@ -4,8 +4,8 @@
 #include <QPointer>
 #include <QRect>
 
-class CorvelClient;
 class EditorAttach;
+class EditorBackend;
 class EditorCore;
 class EditorMedia;
 class QWidget;
@@ -17,7 +17,8 @@ class EditorPageRequests : public QObject {
   Q_OBJECT
  public:
   // `pane` hosts what opens and is where the share sheets point.
-  EditorPageRequests(QWidget* pane, EditorCore* core, EditorMedia* media, EditorAttach* attach, CorvelClient* client);
+  EditorPageRequests(QWidget* pane, EditorCore* core, EditorMedia* media, EditorAttach* attach,
+                     EditorBackend* backend);
 
  signals:
   void message(const QString& text);
@@ -27,5 +28,5 @@ class EditorPageRequests : public QObject {
 
   QPointer<QWidget> _pane;
   QPointer<EditorCore> _core;
-  QPointer<CorvelClient> _client;
+  QPointer<EditorBackend> _backend;
 };

@@ -15,11 +15,6 @@
 #include <QVBoxLayout>
 #include <QWebEngineView>
 
-#include "app/api/api_exception.h"
-#include "app/api/corvel_client.h"
-#include "app/api/sync_engine.h"
-#include "app/api/unauthorized.h"
-#include "app/data/local_store.h"
 #include "app/screens/editor/editor_attach.h"
 #include "app/screens/editor/editor_chrome.h"
 #include "app/screens/editor/editor_focus.h"
@@ -42,6 +37,7 @@
 #include "app/services/editor_page_bridge.h"
 #include "app/services/read_aloud.h"
 #include "app/state/app_appearance.h"
+#include "app/state/editor_backend.h"
 #include "app/state/note_commands.h"
 #include "app/state/share_commands.h"
 #include "app/state/workspace_controller.h"
@@ -93,16 +89,9 @@ EditorPane::EditorPane(CorvelClient* client, std::shared_ptr<LocalStore> store, 
       return self && self->_keyHold ? self->_keyHold->sentToPage() : 0;
     };
   }
-  _client = client;
-  _store = store;
-  _engine = engine;
+  _backend = new EditorBackend(client, engine, store, this);
   _messages = new PaneMessages(this);
-  QPointer<SyncEngine> syncEngine(engine);
-  if (!hooks.kickAfterLocalWrite && engine) {
-    hooks.kickAfterLocalWrite = [syncEngine] {
-      if (syncEngine) syncEngine->kickAfterLocalWrite();
-    };
-  }
+  if (!hooks.kickAfterLocalWrite) hooks.kickAfterLocalWrite = _backend->kicker();
   const std::function<void()> kick = hooks.kickAfterLocalWrite;
   if (!hooks.showPlain) {
     hooks.showPlain = [this](const std::optional<QString>& markdown) { _showPlain(markdown); };
@@ -113,23 +102,23 @@ EditorPane::EditorPane(CorvelClient* client, std::shared_ptr<LocalStore> store, 
   }
   _core = new EditorCore(store, workspace, client, &AppAppearance::instance(), std::move(hooks), this);
   _commands = new NoteCommands(_core, std::move(store), client, workspace, kick, [this] { return isVisible(); }, this);
-  _actionsMenu = new NoteActionsMenu(this, _core, _commands, client);
+  _actionsMenu = new NoteActionsMenu(this, _core, _commands, _backend);
   _share = new ShareCommands(_core, _commands, client, workspace, kick, [this] { return isVisible(); },
                              WebEngineHeadlessView::factory(), this);
-  _shareMenu = new ShareExportMenu(this, _core, _commands, _share, client, _messages);
+  _shareMenu = new ShareExportMenu(this, _core, _commands, _share, _backend, _messages);
   connect(_share, &ShareCommands::message, this, &EditorPane::snack);
   // A link just made or copied may be the note's first edit link: the live session starts from it.
   connect(_share, &ShareCommands::collabJoinAsked, _core, &EditorCore::maybeJoinCollab);
   connect(_commands, &NoteCommands::message, this, &EditorPane::snack);
   connect(_commands, &NoteCommands::deletingChanged, this, &EditorPane::_rebuild);
-  _media = new EditorMedia(_core, client, [this] { return isVisible(); }, this);
+  _media = new EditorMedia(_core, _backend, [this] { return isVisible(); }, this);
   connect(_media, &EditorMedia::message, this, &EditorPane::snack);
   connect(_media, &EditorMedia::pendingUploadsChanged, this, &EditorPane::_rebuild);
-  _attach = new EditorAttach(this, _core, _media, client, workspace, engine, _messages);
+  _attach = new EditorAttach(this, _core, _media, _backend, workspace, _messages);
   connect(_attach, &EditorAttach::message, this, &EditorPane::snack);
-  connect(new EditorPageRequests(this, _core, _media, _attach, client), &EditorPageRequests::message, this,
+  connect(new EditorPageRequests(this, _core, _media, _attach, _backend), &EditorPageRequests::message, this,
           &EditorPane::snack);
-  if (engine) connect(engine, &SyncEngine::synced, _core, [this] { _core->handleSynced(); });
+  connect(_backend, &EditorBackend::synced, _core, [this] { _core->handleSynced(); });
 
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
@@ -152,7 +141,7 @@ EditorPane::EditorPane(CorvelClient* client, std::shared_ptr<LocalStore> store, 
   _plain->setPalette(pal);
   _plain->hide();
   connect(_plain, &PlainNoteView::edited, _core, &EditorCore::plainEdited);
-  _routes = new EditorRoutes(this, _core, _plain, _store, workspace, client, engine);
+  _routes = new EditorRoutes(this, _core, _plain, _backend, workspace);
   connect(_routes, &EditorRoutes::message, this, &EditorPane::snack);
   _veil = new SwitchVeil(_area);
 
@@ -496,24 +485,16 @@ void EditorPane::openVersions() { _routes->openVersions(); }
 
 void EditorPane::readAloud() {
   const std::optional<QString> id = _core->noteId();
-  if (!id || !_client) return;
+  if (!id || !_backend->client()) return;
   if (ReadAloud::instance().playingNoteId.value() == id) {
     ReadAloud::instance().stop();
     return;
   }
   QPointer<EditorPane> self(this);
   _core->persistNote([self, id = *id] {
-    if (!self || !self->_client) return;
-    ReadAloud::instance().play(*self->_client, id).then(self, [self](QFuture<void> playing) {
-      try {
-        playing.waitForFinished();
-      } catch (const ApiException& e) {
-        if (self) self->snack(e.message());
-      } catch (const Unauthorized& e) {
-        if (self) self->snack(e.message());
-      } catch (...) {
-        if (self) self->snack(QStringLiteral("Could not read this note aloud."));
-      }
+    if (!self) return;
+    self->_backend->readAloud(id, [self](const QString& text) {
+      if (self) self->snack(text);
     });
   });
 }

@@ -25,6 +25,7 @@ class PlainNoteView;
 class ReadAloudBar;
 class BusySpinner;
 class EditorAttach;
+class EditorBackend;
 class EditorFocus;
 class EditorMedia;
 class EditorRoutes;
@@ -134,10 +135,7 @@ class EditorPane : public QWidget {
   void _syncKeyboardToggle();
 
   QPointer<WorkspaceController> _workspace;
-  QPointer<CorvelClient> _client;
-  // The library the note commands read and write.
-  std::shared_ptr<LocalStore> _store;
-  QPointer<SyncEngine> _engine;
+  EditorBackend* _backend = nullptr;
   ActionScreen* _messages = nullptr;
   bool _compact;
   ShellButtons _buttons;

@@ -3,64 +3,60 @@
 #include <QPlainTextEdit>
 #include <QWidget>
 
-#include "app/api/corvel_client.h"
-#include "app/api/sync_engine.h"
-#include "app/data/local_store.h"
 #include "app/models/note_link.h"
 #include "app/screens/editor/backlinks_screen.h"
 #include "app/screens/editor/note_link_picker.h"
 #include "app/screens/editor/note_versions_screen.h"
 #include "app/screens/editor/plain_note_view.h"
 #include "app/services/editor_page_bridge.h"
+#include "app/state/editor_backend.h"
 #include "app/state/editor_core.h"
+#include "app/state/note_versions_controller.h"
 #include "app/state/workspace_controller.h"
 #include "app/widgets/root_navigator.h"
 
-EditorRoutes::EditorRoutes(QWidget* pane, EditorCore* core, PlainNoteView* plain, std::shared_ptr<LocalStore> store,
-                           WorkspaceController* workspace, CorvelClient* client, SyncEngine* engine)
-    : QObject(pane),
-      _pane(pane),
-      _core(core),
-      _plain(plain),
-      _store(std::move(store)),
-      _workspace(workspace),
-      _client(client),
-      _engine(engine) {}
+EditorRoutes::EditorRoutes(QWidget* pane, EditorCore* core, PlainNoteView* plain, EditorBackend* backend,
+                           WorkspaceController* workspace)
+    : QObject(pane), _pane(pane), _core(core), _plain(plain), _backend(backend), _workspace(workspace) {}
 
 void EditorRoutes::linkToNote() {
   RootNavigator* navigator = _pane ? RootNavigator::of(_pane) : nullptr;
-  if (!navigator || !_store || !_core) return;
+  if (!navigator || !_backend || !_backend->store() || !_core) return;
   const QPointer<EditorRoutes> self(this);
-  navigator->push(new NoteLinkPicker(_store->filePath(), _core->noteId(), [self](const std::optional<Note>& chosen) {
-    if (!chosen || !self) return;
-    // The picker is going: the pane is shown again once its route has left the stack.
-    QMetaObject::invokeMethod(
-        self,
-        [self, note = *chosen] {
-          if (!self || !self->_pane || !self->_pane->isVisible() || !self->_core) return;
-          const QString title = note.title.isEmpty() ? QStringLiteral("note") : note.title;
-          if (self->_core->plainView() && self->_plain) {
-            // The link as Markdown, at the plain-text view's cursor.
-            QString label = title;
-            label.replace(QLatin1Char('['), QStringLiteral("\\[")).replace(QLatin1Char(']'), QStringLiteral("\\]"));
-            self->_plain->editor()->insertPlainText(QStringLiteral("[%1](%2)").arg(label, noteLinkUrl(note.id)));
-            return self->_core->refocusEditor();
-          }
-          self->_core->bridge()->callPage(QStringLiteral("insertLink"), {noteLinkUrl(note.id), title},
-                                          [core = self->_core](const QVariant&) {
-                                            if (core) core->refocusEditor();
-                                          });
-        },
-        Qt::QueuedConnection);
-  }));
+  navigator->push(
+      new NoteLinkPicker(_backend->libraryPath(), _core->noteId(), [self](const std::optional<Note>& chosen) {
+        if (!chosen || !self) return;
+        // The picker is going: the pane is shown again once its route has left the stack.
+        QMetaObject::invokeMethod(
+            self,
+            [self, note = *chosen] {
+              if (!self || !self->_pane || !self->_pane->isVisible() || !self->_core) return;
+              const QString title = note.title.isEmpty() ? QStringLiteral("note") : note.title;
+              if (self->_core->plainView() && self->_plain) {
+                // The link as Markdown, at the plain-text view's cursor.
+                QString label = title;
+                label.replace(QLatin1Char('['), QStringLiteral("\\["))
+                    .replace(QLatin1Char(']'), QStringLiteral("\\]"));
+                self->_plain->editor()->insertPlainText(
+                    QStringLiteral("[%1](%2)").arg(label, noteLinkUrl(note.id)));
+                return self->_core->refocusEditor();
+              }
+              self->_core->bridge()->callPage(QStringLiteral("insertLink"), {noteLinkUrl(note.id), title},
+                                              [core = self->_core](const QVariant&) {
+                                                if (core) core->refocusEditor();
+                                              });
+            },
+            Qt::QueuedConnection);
+      }));
 }
 
 void EditorRoutes::openBacklinks() {
   const std::optional<QString> id = _core ? _core->noteId() : std::nullopt;
   RootNavigator* navigator = _pane ? RootNavigator::of(_pane) : nullptr;
-  if (!id || !navigator || !_store) return;
+  if (!id || !navigator || !_backend || !_backend->store()) return;
   const QPointer<WorkspaceController> workspace = _workspace;
-  navigator->push(new BacklinksScreen(_store->filePath(), *id, BacklinksScreen::headerTitle(_core->markdown()),
+  navigator->push(new BacklinksScreen(_backend->libraryPath(), *id,
+                                      BacklinksScreen::headerTitle(_core->markdown()),
                                       [workspace](const QString& noteId) {
                                         if (workspace) workspace->selectNote(noteId);
                                       }));
@@ -68,14 +64,19 @@ void EditorRoutes::openBacklinks() {
 
 void EditorRoutes::openVersions() {
   const std::optional<QString> noteId = _core ? _core->noteId() : std::nullopt;
-  if (!noteId || !_pane) return;
-  auto* screen = new NoteVersionsScreen(_client, _engine, *noteId, _core->markdown());
+  if (!noteId || !_pane || !_backend) return;
+  auto* history =
+      new NoteVersionsController(_backend->client(), _backend->engine(), _backend->store(), *noteId);
+  auto* screen = new NoteVersionsScreen(history, _core->markdown());
   QPointer<EditorRoutes> self(this);
   QPointer<EditorCore> core(_core);
-  QPointer<SyncEngine> engine(_engine);
-  screen->setSaveFirst([core, engine, store = _store, id = *noteId](std::function<void(bool)> done) {
+  QPointer<NoteVersionsController> pushes(history);
+  screen->setSaveFirst([core, pushes](std::function<void(bool)> done) {
     if (!core) return done(false);
-    core->persistNote([engine, store, id, done] { NoteVersionsScreen::pushNoteEdit(engine, store, id, done); });
+    core->persistNote([pushes, done] {
+      if (!pushes) return done(false);
+      pushes->pushNoteEdit(done);
+    });
   });
   screen->setClosed([self, core, id = *noteId](std::optional<QString> body) {
     if (!body || !self || !core || core->noteId() != id) return;

@@ -2,14 +2,11 @@
 
 #include <QObject>
 #include <QPointer>
-#include <memory>
 
-class CorvelClient;
+class EditorBackend;
 class EditorCore;
-class LocalStore;
 class PlainNoteView;
 class QWidget;
-class SyncEngine;
 class WorkspaceController;
 
 // The pages the pane opens over the window for the open note: the link picker, whose
@@ -18,8 +15,8 @@ class WorkspaceController;
 class EditorRoutes : public QObject {
   Q_OBJECT
  public:
-  EditorRoutes(QWidget* pane, EditorCore* core, PlainNoteView* plain, std::shared_ptr<LocalStore> store,
-               WorkspaceController* workspace, CorvelClient* client, SyncEngine* engine);
+  EditorRoutes(QWidget* pane, EditorCore* core, PlainNoteView* plain, EditorBackend* backend,
+               WorkspaceController* workspace);
 
   void linkToNote();
   void openBacklinks();
@@ -32,8 +29,6 @@ class EditorRoutes : public QObject {
   QPointer<QWidget> _pane;
   QPointer<EditorCore> _core;
   QPointer<PlainNoteView> _plain;
-  std::shared_ptr<LocalStore> _store;
+  QPointer<EditorBackend> _backend;
   QPointer<WorkspaceController> _workspace;
-  QPointer<CorvelClient> _client;
-  QPointer<SyncEngine> _engine;
 };

@@ -4,11 +4,11 @@
 #include <QGuiApplication>
 #include <QUrl>
 
-#include "app/api/corvel_client.h"
 #include "app/screens/editor/editor_pane.h"
 #include "app/screens/editor/note_info_popup.h"
 #include "app/screens/shared/note_dialogs.h"
 #include "app/services/read_aloud.h"
+#include "app/state/editor_backend.h"
 #include "app/state/editor_core.h"
 #include "app/state/note_commands.h"
 #include "app/util/futures.h"
@@ -52,8 +52,9 @@ QList<PopupAction<QString>> NoteActionsMenu::rows(const Facts& f) {
   return out;
 }
 
-NoteActionsMenu::NoteActionsMenu(EditorPane* pane, EditorCore* core, NoteCommands* commands, CorvelClient* client)
-    : QObject(pane), _pane(pane), _core(core), _commands(commands), _client(client) {}
+NoteActionsMenu::NoteActionsMenu(EditorPane* pane, EditorCore* core, NoteCommands* commands,
+                                 EditorBackend* backend)
+    : QObject(pane), _pane(pane), _core(core), _commands(commands), _backend(backend) {}
 
 bool NoteActionsMenu::_paneShown() const { return _pane && _pane->isVisible(); }
 
@@ -65,7 +66,7 @@ NoteActionsMenu::Facts NoteActionsMenu::facts() const {
   f.published = _core->published();
   f.slug = _core->slug();
   f.status = _core->status();
-  f.configured = _client && _client->isConfigured();
+  f.configured = _backend && _backend->serverConfigured();
   const std::optional<QString>& playing = ReadAloud::instance().playingNoteId.value();
   f.readingThisNote = f.noteOpen && playing == _core->noteId();
   return f;
@@ -164,7 +165,7 @@ void NoteActionsMenu::_showInfo() {
   }
   in.noteId = _core->noteId();
   if (const std::optional<QString> id = _core->noteId()) {
-    if (_client && _client->isConfigured()) in.indexStatus = _client->noteIndexStatus(*id);
+    if (_backend) in.indexStatus = _backend->indexStatus(*id);
     QPointer<EditorPane> pane(_pane);
     QPointer<NoteCommands> commands(_commands);
     const QString noteId = *id;

@@ -8,7 +8,7 @@
 
 #include "app/widgets/actions_popup.h"
 
-class CorvelClient;
+class EditorBackend;
 class EditorCore;
 class EditorPane;
 class NoteCommands;
@@ -33,7 +33,7 @@ class NoteActionsMenu : public QObject {
   };
   static QList<PopupAction<QString>> rows(const Facts& facts);
 
-  NoteActionsMenu(EditorPane* pane, EditorCore* core, NoteCommands* commands, CorvelClient* client);
+  NoteActionsMenu(EditorPane* pane, EditorCore* core, NoteCommands* commands, EditorBackend* backend);
 
   // The facts of the note the pane shows now.
   Facts facts() const;
@@ -53,5 +53,5 @@ class NoteActionsMenu : public QObject {
   QPointer<EditorPane> _pane;
   QPointer<EditorCore> _core;
   QPointer<NoteCommands> _commands;
-  QPointer<CorvelClient> _client;
+  QPointer<EditorBackend> _backend;
 };

@@ -5,8 +5,8 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "app/data/local_store.h"
 #include "app/screens/editor/note_title_list.h"
+#include "app/state/note_list_reader.h"
 #include "app/widgets/icon_painter.h"
 #include "app/widgets/theme_colors.h"
 #include "app/widgets/ui_font.h"
@@ -41,6 +41,10 @@ NoteLinkPicker::NoteLinkPicker(const QString& dbPath, std::optional<QString> ope
   connect(_field, &QLineEdit::textChanged, this, &NoteLinkPicker::_onChanged);
   connect(_field, &QLineEdit::returnPressed, this, &NoteLinkPicker::_pick);
   connect(list(), &NoteTitleList::rowClicked, this, &NoteLinkPicker::_pickRow);
+  connect(reader(), &NoteListReader::notesRead, this, [this](const QList<Note>& notes) {
+    showNotes(notes);
+    list()->setHighlighted(-1);
+  });
   _load(QString());
 }
 
@@ -58,19 +62,7 @@ void NoteLinkPicker::showEvent(QShowEvent* event) {
   QTimer::singleShot(0, _field, [field = _field] { field->setFocus(Qt::OtherFocusReason); });
 }
 
-void NoteLinkPicker::_load(const QString& query) {
-  const std::optional<QString> skip = _openNoteId;
-  read(
-      [query, skip](LocalStore& store) {
-        QList<Note> notes = store.searchNoteSummaries(query);
-        if (skip) notes.removeIf([&](const Note& note) { return note.id == *skip; });
-        return notes;
-      },
-      [this](QList<Note> notes) {
-        showNotes(std::move(notes));
-        list()->setHighlighted(-1);
-      });
-}
+void NoteLinkPicker::_load(const QString& query) { reader()->search(query, _openNoteId); }
 
 void NoteLinkPicker::_onChanged(const QString& text) {
   _typed = text;

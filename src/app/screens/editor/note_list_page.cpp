@@ -7,16 +7,16 @@
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
-#include "app/data/store_worker.h"
 #include "app/screens/editor/note_title_list.h"
+#include "app/state/note_list_reader.h"
 #include "app/widgets/busy_spinner.h"
 #include "app/widgets/plain_label.h"
 #include "app/widgets/theme_colors.h"
 #include "app/widgets/ui_font.h"
 
-NoteListPage::NoteListPage(const QString& dbPath, const QString& title, const QString& emptyText, AppIcon rowIcon,
-                           int iconSize, QWidget* parent)
-    : QWidget(parent), _worker(std::make_unique<StoreWorker>(dbPath, LocalStore::Access::read)) {
+NoteListPage::NoteListPage(const QString& dbPath, const QString& title, const QString& emptyText,
+                           AppIcon rowIcon, int iconSize, QWidget* parent)
+    : QWidget(parent), _reader(new NoteListReader(dbPath, this)) {
   setAttribute(Qt::WA_DeleteOnClose);
   const ThemeColors& theme = ThemeColors::current();
   _column = new QVBoxLayout(this);
@@ -73,9 +73,8 @@ NoteListPage::NoteListPage(const QString& dbPath, const QString& title, const QS
 }
 
 NoteListPage::~NoteListPage() {
-  // The running read stops at its next check; the worker's end waits for it.
-  ++*_latest;
-  _worker.reset();
+  // The running read stops at its next check; the reader's end waits for it.
+  delete _reader;
 }
 
 bool NoteListPage::loading() const { return _body->currentIndex() == 0; }
@@ -85,28 +84,6 @@ void NoteListPage::setSubtitle(const QString& text) {
   _subtitle = text;
   _subtitleLabel->setVisible(!text.isEmpty());
   _elideSubtitle();
-}
-
-void NoteListPage::read(std::function<QList<Note>(LocalStore&)> query, std::function<void(QList<Note>)> done) {
-  const int mine = ++*_latest;
-  const std::shared_ptr<std::atomic<int>> latest = _latest;
-  const QPointer<NoteListPage> self(this);
-  _worker
-      ->run([query = std::move(query), latest, mine](LocalStore& store) {
-        store.setCancelCheck([latest, mine] { return latest->load() != mine; });
-        if (latest->load() != mine) return QList<Note>();
-        return query(store);
-      })
-      .then(this, [self, latest, mine, done = std::move(done)](QFuture<QList<Note>> f) {
-        if (!self || latest->load() != mine) return;
-        QList<Note> notes;
-        try {
-          notes = f.result();
-        } catch (const std::exception&) {
-          return;
-        }
-        done(std::move(notes));
-      });
 }
 
 void NoteListPage::showNotes(QList<Note> notes) {

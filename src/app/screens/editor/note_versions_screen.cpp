@@ -10,12 +10,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "app/api/corvel_client.h"
-#include "app/api/sync_engine.h"
-#include "app/api/unauthorized.h"
-#include "app/data/local_store.h"
-#include "app/models/json_fields.h"
 #include "app/screens/editor/note_version_row.h"
+#include "app/state/note_versions_controller.h"
 #include "app/util/time_utils.h"
 #include "app/widgets/busy_spinner.h"
 #include "app/widgets/dialog_card.h"
@@ -29,65 +25,20 @@ namespace {
 
 QString versionsCss(const QColor& c) { return c.name(QColor::HexArgb); }
 
-qint64 versionNumber(const Json& version) {
-  const auto it = version.find("version");
-  return it != version.end() && it->is_number() ? json_fields::truncateNumber(*it) : 0;
-}
-
 // When the version was made, as a relative time, and where it came from: those present.
-QString versionSubtitle(const Json& version) {
+QString versionSubtitle(const NoteVersion& version) {
   QStringList parts;
-  if (const std::optional<QDateTime> at = parseInstant(ApiJson::stringMember(version, "created_at")))
+  if (const std::optional<QDateTime> at = parseInstant(version.createdAt))
     parts << relativeDate(at->toLocalTime());
-  const QString source = ApiJson::stringMember(version, "source");
-  if (!source.isEmpty()) parts << source;
+  if (!version.source.isEmpty()) parts << version.source;
   return parts.join(QStringLiteral("  ·  "));
-}
-
-bool noteIsDirty(LocalStore& store, const QString& noteId) {
-  for (const Json& payload : store.dirtyNotePayloads())
-    if (ApiJson::stringMember(payload, "id") == noteId) return true;
-  return false;
-}
-
-// One push of a note's local change: the runs still allowed and the answer it waits for.
-struct PushAttempt {
-  QPointer<SyncEngine> engine;
-  std::shared_ptr<LocalStore> store;
-  QString noteId;
-  std::function<void(bool)> done;
-  int runsLeft = 2;
-};
-
-void pushStep(const std::shared_ptr<PushAttempt>& attempt) {
-  bool dirty = true;
-  try {
-    dirty = attempt->store && noteIsDirty(*attempt->store, attempt->noteId);
-  } catch (const std::exception&) {
-  }
-  if (!dirty) return attempt->done(true);
-  SyncEngine* engine = attempt->engine;
-  if (!engine || attempt->runsLeft <= 0) return attempt->done(false);
-  // A run under way may have read the rows before this change was written: its end comes
-  // first, then a run of our own.
-  if (engine->isBusy()) {
-    auto waiting = std::make_shared<QMetaObject::Connection>();
-    *waiting = QObject::connect(&engine->syncing, &ObservableBase::changed, engine, [attempt, engine, waiting] {
-      if (engine->isBusy()) return;
-      QObject::disconnect(*waiting);
-      QTimer::singleShot(0, engine, [attempt] { pushStep(attempt); });
-    });
-    return;
-  }
-  --attempt->runsLeft;
-  engine->syncNow().then(engine, [attempt] { pushStep(attempt); });
 }
 
 }  // namespace
 
-NoteVersionsScreen::NoteVersionsScreen(CorvelClient* client, SyncEngine* engine, QString noteId, QString currentBody,
-                                       QWidget* parent)
-    : QWidget(parent), _client(client), _engine(engine), _noteId(std::move(noteId)), _currentBody(std::move(currentBody)) {
+NoteVersionsScreen::NoteVersionsScreen(NoteVersionsController* versions, QString currentBody, QWidget* parent)
+    : QWidget(parent), _history(versions), _currentBody(std::move(currentBody)) {
+  _history->setParent(this);
   setObjectName(QStringLiteral("noteVersionsScreen"));
   const ThemeColors& theme = ThemeColors::current();
   auto* column = new QVBoxLayout(this);
@@ -162,24 +113,12 @@ void NoteVersionsScreen::_load() {
   _loading = true;
   _error.reset();
   _rebuild();
-  if (!_client) {
-    _loading = false;
-    _error = QStringLiteral("Could not load version history.");
-    return _rebuild();
-  }
   QPointer<NoteVersionsScreen> self(this);
-  _client->listVersions(_noteId).then(this, [self](QFuture<JsonList> f) {
+  _history->load([self](QList<NoteVersion> versions, std::optional<QString> failure) {
     if (!self) return;
     self->_loading = false;
-    try {
-      // Only the map entries of a list: the client drops the rest, and an answer that is
-      // no list gives none.
-      self->_versions = f.result();
-    } catch (const Unauthorized&) {
-      self->_error = QStringLiteral("Unauthorized — check your token in Settings.");
-    } catch (...) {
-      self->_error = QStringLiteral("Could not load version history.");
-    }
+    self->_versions = std::move(versions);
+    self->_error = std::move(failure);
     self->_rebuild();
   });
 }
@@ -197,16 +136,16 @@ void NoteVersionsScreen::_rebuild() {
     _message->show();
   }
   if (!listed || !_rows.isEmpty()) return;
-  for (const Json& version : _versions) {
+  for (const NoteVersion& version : _versions) {
     if (!_rows.isEmpty()) {
       auto* divider = new QFrame(_scroll->widget());
       divider->setFixedHeight(1);
       divider->setStyleSheet(QStringLiteral("background: %1;").arg(versionsCss(theme.outline)));
       _list->insertWidget(_list->count() - 1, divider);
     }
-    const QString body = ApiJson::stringMember(version, "body");
-    auto* row = new NoteVersionRow(versionNumber(version), versionSubtitle(version), body, _currentBody,
-                                   [this](qint64 number) { _restore(number); }, _scroll->widget());
+    auto* row = new NoteVersionRow(
+        version.number, versionSubtitle(version), version.body, _currentBody,
+        [this](qint64 number) { _restore(number); }, _scroll->widget());
     _list->insertWidget(_list->count() - 1, row);
     _rows.append(row);
   }
@@ -243,17 +182,10 @@ void NoteVersionsScreen::_requestRestore(qint64 number) {
   QPointer<NoteVersionsScreen> self(this);
   auto request = [self, number] {
     if (!self) return;
-    if (!self->_client) return self->_restoreFailed();
-    self->_client->restoreVersion(self->_noteId, number).then(self, [self](QFuture<Note> f) {
-      QString body;
-      try {
-        body = f.result().body.value_or(QString());
-      } catch (...) {
-        if (self) self->_restoreFailed();
-        return;
-      }
-      if (self && self->_engine) self->_engine->syncNow();
+    self->_history->restore(number, [self](std::optional<QString> restored) {
       if (!self) return;
+      if (!restored) return self->_restoreFailed();
+      const QString body = *restored;
       self->_answered = true;
       // The body goes to the editor once this page has left the window (the navigator lets
       // it go on the same signal, connected first): a save that answers at once then finds
@@ -306,9 +238,4 @@ void NoteVersionsScreen::paintEvent(QPaintEvent*) {
 void NoteVersionsScreen::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_Escape) return _leave();
   QWidget::keyPressEvent(event);
-}
-
-void NoteVersionsScreen::pushNoteEdit(SyncEngine* engine, std::shared_ptr<LocalStore> store, const QString& noteId,
-                                      std::function<void(bool)> done) {
-  pushStep(std::make_shared<PushAttempt>(PushAttempt{engine, std::move(store), noteId, std::move(done), 2}));
 }

@@ -4,19 +4,16 @@
 #include <QString>
 #include <QWidget>
 #include <functional>
-#include <memory>
 #include <optional>
 
-#include "app/api/api_json.h"
+#include "app/models/note_version.h"
 
 class BusySpinner;
-class CorvelClient;
-class LocalStore;
 class NoteVersionRow;
+class NoteVersionsController;
 class QLabel;
 class QScrollArea;
 class QVBoxLayout;
-class SyncEngine;
 
 // The server's versions of one note as a full page: each with what changed between it
 // and the editor's text when the page opened, and the restore of one of them. The page
@@ -29,19 +26,13 @@ class NoteVersionsScreen : public QWidget {
   // answers whether it got there.
   using SaveFirst = std::function<void(std::function<void(bool saved)> done)>;
 
-  NoteVersionsScreen(CorvelClient* client, SyncEngine* engine, QString noteId, QString currentBody,
-                     QWidget* parent = nullptr);
+  // The page holds `versions`, the history of the note shown.
+  NoteVersionsScreen(NoteVersionsController* versions, QString currentBody, QWidget* parent = nullptr);
   // Answers nothing to `closed` unless a restore answered already.
   ~NoteVersionsScreen() override;
 
   void setClosed(Closed closed) { _closed = std::move(closed); }
   void setSaveFirst(SaveFirst saveFirst) { _saveFirst = std::move(saveFirst); }
-
-  // Pushes the note's local change when the store still holds one the server has not
-  // taken: waits for a sync run under way, then runs the engine, at most twice. Answers
-  // true once the note is clean.
-  static void pushNoteEdit(SyncEngine* engine, std::shared_ptr<LocalStore> store, const QString& noteId,
-                           std::function<void(bool pushed)> done);
 
   // For tests: the state shown.
   bool isLoading() const { return _loading; }
@@ -49,7 +40,7 @@ class NoteVersionsScreen : public QWidget {
   QString errorText() const { return _error.value_or(QString()); }
   // The text centred in place of the list (an error, no versions), else empty.
   QString messageText() const;
-  const JsonList& versions() const { return _versions; }
+  const QList<NoteVersion>& versions() const { return _versions; }
   QList<NoteVersionRow*> rows() const { return _rows; }
   // The dimming layer over the list while a restore runs.
   bool dimmed() const;
@@ -72,15 +63,13 @@ class NoteVersionsScreen : public QWidget {
   void _layoutVeil();
   void _leave();
 
-  QPointer<CorvelClient> _client;
-  QPointer<SyncEngine> _engine;
-  QString _noteId;
+  NoteVersionsController* _history;
   QString _currentBody;
   Closed _closed;
   SaveFirst _saveFirst;
   bool _answered = false;
 
-  JsonList _versions;
+  QList<NoteVersion> _versions;
   bool _loading = true;
   std::optional<QString> _error;
   bool _restoring = false;

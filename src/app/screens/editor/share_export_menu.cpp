@@ -1,11 +1,10 @@
 #include "app/screens/editor/share_export_menu.h"
 
-#include "app/api/corvel_client.h"
 #include "app/screens/editor/editor_pane.h"
 #include "app/screens/editor/share_links_sheet.h"
 #include "app/screens/shared/note_dialogs.h"
 #include "app/services/action_screen.h"
-#include "app/services/portation.h"
+#include "app/state/editor_backend.h"
 #include "app/state/editor_core.h"
 #include "app/state/note_commands.h"
 #include "app/state/share_commands.h"
@@ -36,9 +35,14 @@ QList<PopupAction<QString>> ShareExportMenu::shareRows(bool configured) {
   return rows;
 }
 
-ShareExportMenu::ShareExportMenu(EditorPane* pane, EditorCore* core, NoteCommands* commands, ShareCommands* share,
-                                 CorvelClient* client, ActionScreen* messages)
-    : QObject(pane), _pane(pane), _core(core), _commands(commands), _share(share), _client(client),
+ShareExportMenu::ShareExportMenu(EditorPane* pane, EditorCore* core, NoteCommands* commands,
+                                 ShareCommands* share, EditorBackend* backend, ActionScreen* messages)
+    : QObject(pane),
+      _pane(pane),
+      _core(core),
+      _commands(commands),
+      _share(share),
+      _backend(backend),
       _messages(messages) {}
 
 bool ShareExportMenu::_paneShown() const { return _pane && _pane->isVisible(); }
@@ -70,9 +74,7 @@ void ShareExportMenu::runExport(const QString& value) {
   } else if (value == QLatin1String("pdf")) {
     _share->exportPdf(shareOriginFromContext(_pane));
   } else if (value == QLatin1String("md")) {
-    if (!_core->noteId() || !_client) return;
-    Portation::exportToFolder(_messages, *_client, QStringLiteral("this note"),
-                              QStringLiteral("note:") + *_core->noteId());
+    if (_core->noteId() && _backend) _backend->exportNote(_messages, *_core->noteId());
   } else if (value == QLatin1String("copymd")) {
     _share->copyMarkdown();
   }
@@ -82,7 +84,7 @@ void ShareExportMenu::openShareMenu() {
   if (!_core) return;
   _core->settleBeforeShare();
   if (!_paneShown()) return;
-  const bool configured = _client && _client->isConfigured();
+  const bool configured = _backend && _backend->serverConfigured();
   PopupOptions options;
   options.title = QStringLiteral("Share");
   QPointer<ShareExportMenu> self(this);
@@ -106,11 +108,11 @@ void ShareExportMenu::manageShareLinks() {
   if (!_share) return;
   QPointer<ShareExportMenu> self(this);
   _share->withNote([self](const QString& id) {
-    if (!self || !self->_paneShown() || !self->_client || !self->_share) return;
+    if (!self || !self->_paneShown() || !self->_backend || !self->_backend->client() || !self->_share) return;
     QPointer<ShareCommands> share(self->_share);
     QPointer<EditorPane> pane(self->_pane);
     ShareLinksSheet::open(
-        self->_pane, self->_client, id,
+        self->_pane, self->_backend->client(), id,
         [share] {
           if (share) share->linksChanged();
         },

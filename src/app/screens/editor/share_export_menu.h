@@ -8,7 +8,7 @@
 #include "app/widgets/actions_popup.h"
 
 class ActionScreen;
-class CorvelClient;
+class EditorBackend;
 class EditorCore;
 class EditorPane;
 class NoteCommands;
@@ -25,7 +25,7 @@ class ShareExportMenu : public QObject {
   static QList<PopupAction<QString>> shareRows(bool configured);
 
   ShareExportMenu(EditorPane* pane, EditorCore* core, NoteCommands* commands, ShareCommands* share,
-                  CorvelClient* client, ActionScreen* messages);
+                  EditorBackend* backend, ActionScreen* messages);
 
   // The share and export menu, anchored to `anchor` (the note actions button).
   void open(QWidget* anchor);
@@ -43,6 +43,6 @@ class ShareExportMenu : public QObject {
   QPointer<EditorCore> _core;
   QPointer<NoteCommands> _commands;
   QPointer<ShareCommands> _share;
-  QPointer<CorvelClient> _client;
+  QPointer<EditorBackend> _backend;
   QPointer<ActionScreen> _messages;
 };

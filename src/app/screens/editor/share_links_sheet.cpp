@@ -9,8 +9,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/api/corvel_client.h"
-#include "app/util/futures.h"
+#include "app/state/share_links_controller.h"
 #include "app/widgets/busy_spinner.h"
 #include "app/widgets/modal_layer.h"
 #include "app/widgets/plain_label.h"
@@ -51,8 +50,7 @@ QPushButton* sheetButton(const QString& text, const QColor& fg, const QColor& bg
 ShareLinksSheet::ShareLinksSheet(CorvelClient* client, QString noteId, std::function<void()> changed,
                                  std::function<void(const QString&)> notify, QWidget* parent)
     : QFrame(parent),
-      _client(client),
-      _noteId(std::move(noteId)),
+      _links(new ShareLinksController(client, std::move(noteId), this)),
       _changed(std::move(changed)),
       _notifyText(std::move(notify)) {
   setObjectName(QStringLiteral("shareLinksSheet"));
@@ -143,73 +141,49 @@ void ShareLinksSheet::_setBusy(bool on) {
 void ShareLinksSheet::load(std::function<void()> then) {
   _error.reset();
   _setBusy(true);
-  if (!_client) return;
   QPointer<ShareLinksSheet> self(this);
-  _client->listShares(_noteId).then(this, [self, then](QFuture<ShareState> f) {
+  _links->load([self, then](std::optional<ShareState> state) {
     if (!self) return;
-    try {
-      self->_loaded = Futures::value(f);
-    } catch (...) {
+    if (state)
+      self->_loaded = std::move(state);
+    else
       self->_error = QStringLiteral("Could not load share links.");
-    }
     self->_setBusy(false);
     if (then) then();
   });
 }
 
 void ShareLinksSheet::create(const QString& permission) {
-  if (!_client || _busy) return;
+  if (!_links->hasClient() || _busy) return;
   _setBusy(true);
   QPointer<ShareLinksSheet> self(this);
-  auto failed = [self] {
-    if (!self) return;
-    self->_notify(QStringLiteral("Could not create link."));
-    self->_setBusy(false);
-  };
-  auto makeLink = [self, permission, failed] {
-    if (!self || !self->_client) return;
-    self->_client->createShare(self->_noteId, permission).then(self, [self, permission, failed](QFuture<ShareLinkInfo> f) {
-      ShareLinkInfo link;
-      try {
-        link = Futures::value(f);
-      } catch (...) {
-        return failed();
-      }
-      if (!self) return;
-      QGuiApplication::clipboard()->setText(link.openUrl());
-      if (self->_changed) self->_changed();
-      self->load([self, permission] {
+  _links->create(
+      permission, _loaded && _loaded->sharingEnabled, [self, permission](std::optional<ShareLinkInfo> link) {
         if (!self) return;
-        self->_notify((permission == QLatin1String("edit") ? QStringLiteral("Edit") : QStringLiteral("Read")) +
-                      QStringLiteral(" link copied"));
+        if (!link) {
+          self->_notify(QStringLiteral("Could not create link."));
+          return self->_setBusy(false);
+        }
+        QGuiApplication::clipboard()->setText(link->openUrl());
+        if (self->_changed) self->_changed();
+        self->load([self, permission] {
+          if (!self) return;
+          self->_notify(
+              (permission == QLatin1String("edit") ? QStringLiteral("Edit") : QStringLiteral("Read")) +
+              QStringLiteral(" link copied"));
+        });
       });
-    });
-  };
-  const bool sharingOn = _loaded && _loaded->sharingEnabled;
-  if (permission != QLatin1String("edit") || sharingOn) return makeLink();
-  // An edit link needs the server's sharing switch on; a refusal creates nothing.
-  _client->setSharingEnabled(true).then(this, [failed, makeLink](QFuture<void> f) {
-    try {
-      Futures::value(f);
-    } catch (...) {
-      return failed();
-    }
-    makeLink();
-  });
 }
 
 void ShareLinksSheet::revoke(const ShareLinkInfo& link) {
-  if (!_client || _busy) return;
+  if (!_links->hasClient() || _busy) return;
   _setBusy(true);
   QPointer<ShareLinksSheet> self(this);
-  _client->revokeShare(link.id).then(this, [self](QFuture<void> f) {
+  _links->revoke(link.id, [self](bool revoked) {
     if (!self) return;
-    try {
-      Futures::value(f);
-    } catch (...) {
+    if (!revoked) {
       self->_notify(QStringLiteral("Could not revoke link."));
-      self->_setBusy(false);
-      return;
+      return self->_setBusy(false);
     }
     if (self->_changed) self->_changed();
     self->load([self] {

@@ -7,12 +7,13 @@
 #include <functional>
 #include <optional>
 
-#include "app/api/share_state.h"
+#include "app/models/share_state.h"
 
 class CorvelClient;
 class ModalLayer;
 class QLabel;
 class QVBoxLayout;
+class ShareLinksController;
 
 // The bottom sheet that lists the note's read-only and edit links on the server and
 // creates, copies and revokes them. It loads when it opens and after every change and
@@ -55,8 +56,7 @@ class ShareLinksSheet : public QFrame {
   void _setBusy(bool on);
   void _notify(const QString& text);
 
-  QPointer<CorvelClient> _client;
-  QString _noteId;
+  ShareLinksController* _links;
   std::function<void()> _changed;
   std::function<void(const QString&)> _notifyText;
   std::optional<ShareState> _loaded;

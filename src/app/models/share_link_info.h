@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "app/api/api_json.h"
+#include "app/models/json_fields.h"
 
 // One share link of a note.
 struct ShareLinkInfo {
@@ -11,7 +11,7 @@ struct ShareLinkInfo {
   QString url;
 
   // A member present with a value other than text raises FormatError.
-  static ShareLinkInfo fromJson(const Json& object);
+  static ShareLinkInfo fromJson(const json_fields::Json& object);
   // The address to open: an edit link's page is its URL followed by "/edit".
   QString openUrl() const;
 

@@ -1,6 +1,6 @@
-#include "app/api/share_link_info.h"
+#include "app/models/share_link_info.h"
 
-ShareLinkInfo ShareLinkInfo::fromJson(const Json& object) {
+ShareLinkInfo ShareLinkInfo::fromJson(const json_fields::Json& object) {
   ShareLinkInfo info;
   info.id = json_fields::optText(object, "id").value_or(QString());
   info.permission = json_fields::optText(object, "permission").value_or(QStringLiteral("view"));

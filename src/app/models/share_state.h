@@ -3,7 +3,7 @@
 #include <QList>
 #include <optional>
 
-#include "app/api/share_link_info.h"
+#include "app/models/share_link_info.h"
 
 // The share links of one note and whether the server allows sharing at all.
 struct ShareState {

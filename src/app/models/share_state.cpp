@@ -1,4 +1,4 @@
-#include "app/api/share_state.h"
+#include "app/models/share_state.h"
 
 std::optional<ShareLinkInfo> ShareState::byPermission(const QString& permission) const {
   for (const ShareLinkInfo& item : items)
