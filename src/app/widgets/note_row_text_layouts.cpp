@@ -9,9 +9,17 @@ namespace {
 constexpr qsizetype kMaxEntries = 1024;
 
 // Programming fonts join runs of symbols ("<!--", "->", "!=") into one drawn sign; a title
-// or preview shows the characters the user wrote. A zero-width non-joiner between two
-// symbols keeps the font from joining them and draws nothing itself.
+// or preview shows the characters the user wrote. Text is shaped a format range at a time,
+// so two such symbols are put in ranges of their own. (A zero-width non-joiner between them
+// did the same, but a font lacking that sign draws it from a fallback font, whose height
+// moved the line.)
 bool joinsInFonts(QChar c) { return c.unicode() > 0x20 && c.unicode() < 0x7f && !c.isLetterOrNumber(); }
+
+// Neighbouring ranges of one format are shaped as one: every other range is marked.
+QTextCharFormat marked(QTextCharFormat format, bool mark) {
+  if (mark) format.setProperty(QTextFormat::UserProperty, true);
+  return format;
+}
 }  // namespace
 
 QList<NoteRowTextLayouts::Line> NoteRowTextLayouts::_layOut(const QString& text, const Entry& key) {
@@ -92,18 +100,27 @@ void NoteRowTextLayouts::draw(QPainter* p, const QPointF& origin, double width, 
   Entry key;
   QString text;
   int filled = 0;
+  bool split = false;
+  bool mark = false;
   for (const StyledRun& run : runs) {
     if (run.text.isEmpty()) continue;
-    const qsizetype start = text.size();
+    qsizetype start = text.size();
     for (const QChar c : run.text) {
-      if (!text.isEmpty() && joinsInFonts(c) && joinsInFonts(text.back())) text += QChar(0x200C);
+      if (text.size() > start && joinsInFonts(c) && joinsInFonts(text.back())) {
+        key.formats.append({int(start), int(text.size() - start), marked(run.format, mark)});
+        start = text.size();
+        mark = !mark;
+        split = true;
+      }
       text += c;
     }
-    key.formats.append({int(start), int(text.size() - start), run.format});
+    key.formats.append({int(start), int(text.size() - start), marked(run.format, mark)});
+    mark = !mark;
     ++filled;
   }
-  // The first run is never a match: text made of it alone has no emphasis.
-  key.plain = filled == 0 || (filled == 1 && !runs.first().text.isEmpty());
+  // The first run is never a match: text made of it alone has no emphasis, and is drawn
+  // the plain way unless its symbols must be kept apart.
+  key.plain = !split && (filled == 0 || (filled == 1 && !runs.first().text.isEmpty()));
   key.setsPen = key.plain && !runs.isEmpty();
   if (key.setsPen) key.plainColor = runs.first().format.foreground().color();
   key.font = font;
