@@ -112,6 +112,14 @@ class TestEditorLinkButton : public QObject {
     }
     QLineEdit* field = openDialog();
     QVERIFY(field);
+    // Over the editor, not the middle of the window.
+    QWidget* pane = x.app.editor();
+    const QRect paneRect(pane->mapTo(x.app.window(), QPoint(0, 0)), pane->size());
+    const QRect card = x.layer()->contentRect();
+    QVERIFY2(paneRect.contains(card) && qAbs(card.center().x() - paneRect.center().x()) <= 1,
+             qPrintable(QStringLiteral("card at %1,%2 over the editor at %3,%4 %5x%6")
+                            .arg(card.x()).arg(card.y()).arg(paneRect.x()).arg(paneRect.y())
+                            .arg(paneRect.width()).arg(paneRect.height())));
     // The scheme is there, the caret after it.
     QCOMPARE(field->text(), QStringLiteral("https://"));
     QCOMPARE(field->cursorPosition(), 8);
