@@ -60,6 +60,14 @@ class TestEditorToolbar : public QObject {
     QVERIFY(app->eval(script).toBool());
     QTRY_VERIFY(app->workspace().editorFocused());
   }
+  // The address the link button asks for, given in its dialog.
+  void answerLinkAddress(const QString& address) {
+    QVERIFY(TestWait::until([&] { return topLayer() && topLayer()->isSettled(); }, 5000));
+    auto* field = topLayer()->findChild<QLineEdit*>(QStringLiteral("linkAddress"));
+    QVERIFY(field);
+    field->setText(address);
+    QTest::keyClick(field, Qt::Key_Return);
+  }
   void press(QAbstractButton* button) {
     QVERIFY(button);
     QVERIFY(button->isVisible());
@@ -140,9 +148,9 @@ class TestEditorToolbar : public QObject {
     QFETCH(QString, button);
     QFETCH(QString, after);
     QVERIFY(open(body));
-    app->eval("window.prompt = () => 'https://example.com/a'");
     select("word");
     press(toolbar()->button(button));
+    if (button == QLatin1String("Link")) answerLinkAddress(QStringLiteral("https://example.com/a"));
     QTRY_COMPARE(markdown(), after);
     // The mark at the cursor lights its button, and only that one.
     const EditorToolbar::Item item = *std::find_if(EditorToolbar::items().begin(), EditorToolbar::items().end(),

@@ -1,7 +1,8 @@
 // The application as `corvel` assembles it, ended right after a note was typed: by a
 // signal from outside (the parent sends it once "typed" is printed), Ctrl+Q or the
 // window's close button; or by Ctrl+Q while a first sync from a server in this process
-// merges its pages ("ctrl+q-syncing"). Arguments: how, text.
+// merges its pages ("ctrl+q-syncing"). A "+link" after the way of ending first opens the
+// link button's address dialog over the note. Arguments: how, text.
 #include <QApplication>
 #include <QTest>
 #include <QTimer>
@@ -15,6 +16,8 @@
 #include "app/screens/shell/home.h"
 #include "app/state/editor_core.h"
 #include "app/screens/editor/editor_pane.h"
+#include "app/screens/editor/editor_toolbar.h"
+#include "app/widgets/modal_layer.h"
 #include "runner/main_window.h"
 #include "support/app_harness.h"
 #include "support/feed_server.h"
@@ -28,7 +31,9 @@ int main(int argc, char** argv) {
   QApplication qapp(argc, argv);
   QCoreApplication::setApplicationName(QStringLiteral("corvel"));
   if (argc < 3) return 2;
-  const QString how = QString::fromUtf8(argv[1]);
+  QString how = QString::fromUtf8(argv[1]);
+  const bool linkDialog = how.endsWith(QLatin1String("+link"));
+  if (linkDialog) how.chop(5);
   const QString text = QString::fromUtf8(argv[2]);
   // A quit path that does not work must fail the test, not hang it.
   QTimer::singleShot(60000, [] { std::_Exit(5); });
@@ -58,6 +63,11 @@ int main(int argc, char** argv) {
       [&] { return app.eval(QStringLiteral("document.querySelector('.ProseMirror').textContent")).toString().contains(text); },
       20000);
   if (!shown) return 6;
+  if (linkDialog) {
+    app.editor()->toolbar()->button(QStringLiteral("Link"))->click();
+    if (!TestWait::until([&] { ModalLayer* layer = ModalLayer::topmost(app.window()); return layer && layer->isSettled(); }, 20000))
+      return 9;
+  }
   if (how == QLatin1String("signal")) {
     std::printf("typed\n");
     std::fflush(stdout);
@@ -75,6 +85,9 @@ int main(int argc, char** argv) {
     QTimer::singleShot(0, [&app] { QTest::keyClick(app.editor()->webView()->focusProxy(), Qt::Key_Q, Qt::ControlModifier); });
   } else if (how == QLatin1String("close")) {
     QTimer::singleShot(0, [&app] { app.window()->findChild<QToolButton*>(QStringLiteral("closeButton"))->click(); });
+  } else if (how == QLatin1String("window-close")) {
+    // As the window manager closes it: the window's own buttons may lie under a dialog.
+    QTimer::singleShot(0, [&app] { app.window()->close(); });
   } else {
     return 2;
   }

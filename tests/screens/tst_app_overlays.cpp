@@ -24,6 +24,7 @@
 #include "app/widgets/date_picker_dialog.h"
 #include "app/widgets/confirm_dialog.h"
 #include "app/widgets/dialog_card.h"
+#include "app/widgets/link_address_dialog.h"
 #include "app/widgets/server_link_dialog.h"
 #include "app/widgets/tag_editor_dialog.h"
 #include "app/widgets/tag_pill_fab.h"
@@ -96,6 +97,8 @@ class TestAppOverlays : public QObject {
         << Opener([](QWidget* c, auto a) { showTimePickerDialog(c, "Reminder time", QTime(9, 0),
                                                                 writes<QTime>(a, [](const QTime& t) { return t.toString("HH:mm"); })); })
         << "stays" << "09:00" << "";
+    QTest::newRow("link address") << Opener([](QWidget* c, auto a) { askLinkAddress(c, writes<QString>(a, same)); })
+                                  << "none" << "https://example.com" << "example.com";
     QTest::newRow("new tag") << Opener([](QWidget* c, auto a) { showNewTagDialog(c, "", writes<QString>(a, same)); })
                              << "stays" << "fresh" << "fresh";
     QTest::newRow("rename tag") << Opener([](QWidget* c, auto a) { showRenameTagDialog(c, "work", writes<QString>(a, same)); })

@@ -128,7 +128,7 @@ class TestEditorLargeNote : public QObject {
     large = expected;
   }
 
-  // A dialog of the page (the link button's address prompt) holds its script while the
+  // A dialog of the page (a prompt, as of an address) holds its script while the
   // user answers, however long: the page is not taken for stuck and made anew under it,
   // and the answer reaches the page.
   void aDialogOfThePageIsNoStall() {

@@ -22,6 +22,7 @@
 #include "app/screens/covers/notes_graph_pane.h"
 #include "app/screens/covers/notes_map_pane.h"
 #include "app/screens/editor/editor_pane.h"
+#include "app/screens/editor/editor_toolbar.h"
 #include "app/screens/onboarding/welcome_screen.h"
 #include "app/widgets/pressable_tile.h"
 #include "app/screens/shell/wide_shell.h"
@@ -354,6 +355,16 @@ class TestScreenSweep : public QObject {
     env.harness->editor()->openAttachMenu();
     if (ModalLayer* layer = SettingsUi::dialog(env)) {
       check(env, QStringLiteral("attach"));
+      QTest::keyClick(layer, Qt::Key_Escape);
+      QTRY_VERIFY(!env.dialog());
+    }
+
+    // The address the toolbar's link button asks for.
+    QTest::mouseClick(env.harness->editor()->toolbar()->button(QStringLiteral("Link")), Qt::LeftButton);
+    {
+      ModalLayer* layer = SettingsUi::dialog(env);
+      QVERIFY(layer);
+      check(env, QStringLiteral("link address"));
       QTest::keyClick(layer, Qt::Key_Escape);
       QTRY_VERIFY(!env.dialog());
     }

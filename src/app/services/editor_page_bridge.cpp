@@ -115,8 +115,8 @@ void EditorPageBridge::watchResponsiveness(int everyMs, int stuckAfter) {
 
 void EditorPageBridge::_ping() {
   if (!_page || !_pageReady) return;
-  // A dialog of the page (the link's address asked for) holds its script while the user
-  // answers: that is no stall.
+  // A dialog of the page (an alert, a confirmation, a prompt) holds its script while the
+  // user answers: that is no stall.
   if (_page->dialogOpen()) {
     _pingRounds = 0;
     return;

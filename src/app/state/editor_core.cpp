@@ -11,6 +11,7 @@
 #include <QUrl>
 #include <QtConcurrent/QtConcurrentRun>
 #include <cmath>
+#include <utility>
 
 #include "app/api/corvel_client.h"
 #include "app/data/local_store.h"
@@ -65,6 +66,10 @@ EditorCore::EditorCore(std::shared_ptr<LocalStore> store, WorkspaceController* w
   });
   EditorPageHandlers::install(this);
   connect(_bridge, &EditorPageBridge::pageRenewed, _loader, &EditorSelectionLoader::onPageRenewed);
+  // An answer meant for a page that went would reach its successor under a call id of
+  // its own.
+  connect(_bridge, &EditorPageBridge::pageLost, this, [this] { _linkAsk.reset(); });
+  connect(_bridge, &EditorPageBridge::pageRenewed, this, [this] { _linkAsk.reset(); });
   _bridge->watchResponsiveness(kPagePingMs, kPageStuckPings);
 
   if (_workspace) {
@@ -427,6 +432,12 @@ void EditorCore::setPublication(bool published, const QString& slug) {
   _published = published;
   _slug = slug;
   emit stateChanged();
+}
+
+void EditorCore::answerLinkAddress(const std::optional<QString>& address) {
+  if (!_linkAsk) return;
+  const EditorPageBridge::Reply reply = *std::exchange(_linkAsk, std::nullopt);
+  reply(address ? QJsonValue(*address) : QJsonValue(QJsonValue::Null));
 }
 
 void EditorCore::blurEditor() { _bridge->callPage(QStringLiteral("blurEditor")); }

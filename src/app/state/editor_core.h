@@ -185,6 +185,9 @@ class EditorCore : public QObject {
   void closeFind();
   void refocusEditor(std::function<void()> done = {});
   void blurEditor();
+  // The answer to the page's question for a link's address (none: cancelled). Nothing
+  // when no question is open, or the page that asked has gone.
+  void answerLinkAddress(const std::optional<QString>& address);
   void setCoverPointerGuard(bool cover);
   void setShown(bool shown) { _shown = shown; }
   // For tests: the clock of edits and the two pauses.
@@ -238,6 +241,9 @@ class EditorCore : public QObject {
   // The tag editor pop-up with the note's and the recent tags: it calls addTag/removeTag,
   // and refocusEditor once it closes. Without a receiver the page keeps the focus.
   void tagEditorRequested(const QStringList& tags, const QStringList& recent);
+  // The toolbar's link button asks for an address: answered by answerLinkAddress().
+  // Without a receiver the page gets no address.
+  void linkAddressRequested();
 
  private:
   friend class EditorPageHandlers;
@@ -330,6 +336,8 @@ class EditorCore : public QObject {
   // longer the open note's.
   quint64 _noteGeneration = 0;
   EditorTagging* _tagging = nullptr;
+  // The page's open question for a link's address.
+  std::optional<EditorPageBridge::Reply> _linkAsk;
   EditorSelectionLoader* _loader = nullptr;
   LiveCollaboration* _live = nullptr;
   EditorPendingMedia _pendingMedia;

@@ -2,8 +2,10 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QMetaMethod>
 #include <QUrl>
 #include <cmath>
+#include <utility>
 
 #include "app/data/local_store.h"
 #include "app/models/note_link.h"
@@ -201,6 +203,14 @@ void EditorPageHandlers::install(EditorCore* core) {
     if (b64.isEmpty() || !core->_shown) return;
     const QString name = map.value("name").isString() ? map.value("name").toString() : QStringLiteral("drawing.png");
     emit core->pngShareRequested(QByteArray::fromBase64(b64.toLatin1()), name);
+  });
+  on("askLinkAddress", [core](const QJsonArray&, const Reply& reply) {
+    // An earlier question still open goes unanswered: the page asks anew.
+    if (core->_linkAsk) (*std::exchange(core->_linkAsk, std::nullopt))();
+    if (!core->_shown || !core->isSignalConnected(QMetaMethod::fromSignal(&EditorCore::linkAddressRequested)))
+      return reply();
+    core->_linkAsk = reply;
+    emit core->linkAddressRequested();
   });
   on("editorFocus", [core](const QJsonArray& args, const Reply& reply) {
     reply();

@@ -105,7 +105,7 @@ void DialogCard::pressDefault() {
 }
 
 ModalLayer* DialogCard::open(QWidget* context, DialogCard* card, std::function<void(std::optional<int>)> closed,
-                             bool outsideCancels) {
+                             bool outsideCancels, bool overContext) {
   ModalLayer::Style style;
   style.dismissible = outsideCancels;
   style.barrier = QColor(0, 0, 0, 138);
@@ -116,9 +116,17 @@ ModalLayer* DialogCard::open(QWidget* context, DialogCard* card, std::function<v
   style.cornerRadius = 14;
   ModalLayer* layer = ModalLayer::open(
       context, card, style,
-      [](const QSize& window, const QSize& content) {
+      [over = QPointer<QWidget>(overContext ? context : nullptr)](const QSize& window, const QSize& content) {
+        const QRect inside(QPoint(0, 0), window);
         QRect r(QPoint(0, 0), content.boundedTo(window - QSize(48, 48)));
-        r.moveCenter(QRect(QPoint(0, 0), window).center());
+        if (over && over->window()) {
+          r.moveCenter(QRect(over->mapTo(over->window(), QPoint(0, 0)), over->size()).center());
+          // Kept 24 from the window's edges, as a card centred on the window is.
+          r.moveLeft(qBound(24, r.left(), qMax(24, inside.width() - 24 - r.width())));
+          r.moveTop(qBound(24, r.top(), qMax(24, inside.height() - 24 - r.height())));
+        } else {
+          r.moveCenter(inside.center());
+        }
         return r;
       },
       std::move(closed));

@@ -28,11 +28,12 @@ class DialogCard : public QFrame {
   // Enter in the dialog: the focused button, else the filled one.
   void pressDefault();
 
-  // Opens the card centred over the window of `context`, on a dark barrier. As a desktop
-  // dialog, a click outside it does nothing but shake it, unless `outsideCancels` (then
-  // it closes with no value, as Cancel does).
+  // Opens the card centred over the window of `context` (over `context` itself when
+  // `overContext`, inside the window), on a dark barrier. As a desktop dialog, a click
+  // outside it does nothing but shake it, unless `outsideCancels` (then it closes with no
+  // value, as Cancel does).
   static ModalLayer* open(QWidget* context, DialogCard* card, std::function<void(std::optional<int>)> closed,
-                          bool outsideCancels = false);
+                          bool outsideCancels = false, bool overContext = false);
 
  protected:
   void paintEvent(QPaintEvent* event) override;

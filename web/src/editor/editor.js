@@ -269,8 +269,15 @@ function reportMarksSoon() {
 }
 // Where the caret last stood below the title, followed through every change.
 let bodyCaret = null;
+// The selection the toolbar's link was asked for while the app asks for its address; the
+// document may change meanwhile (a sync, a reload), so it is followed too.
+let linkAsk = null;
 editor.on("transaction", ({ transaction }) => {
   if (bodyCaret !== null && transaction.docChanged) bodyCaret = transaction.mapping.map(bodyCaret);
+  if (linkAsk && transaction.docChanged) {
+    linkAsk.from = transaction.mapping.map(linkAsk.from, 1);
+    linkAsk.to = Math.max(linkAsk.from, transaction.mapping.map(linkAsk.to, -1));
+  }
   const { selection, doc: current } = editor.state;
   const titleEnd = current.firstChild ? current.firstChild.nodeSize : 0;
   if (editor.view.hasFocus() && selection.from > titleEnd) bodyCaret = selection.head;
@@ -385,6 +392,8 @@ function afterLoad(built) {
   changeReported = true;
   inputAtLoad = userInput;
   bodyCaret = null;
+  // An address asked for the previous document is no link of this one.
+  linkAsk = null;
   editor.setEditable(doc.usable, false);
   const { state, view } = editor;
   // A fresh document has no undo history of the previous note. The blocks are the very
@@ -673,19 +682,66 @@ window.addEventListener("wheel", (e) => {
 }, { passive: false });
 
 // ---- commands --------------------------------------------------------------------------------
+// The address is asked in the app's own dialog; the page goes on meanwhile.
 function promptLink() {
   if (editor.isActive("link")) {
     editor.chain().focus().extendMarkRange("link").unsetLink().run();
     return;
   }
-  const url = window.prompt("Link address", "https://");
-  if (!url || !url.trim()) return;
-  const href = url.trim();
-  if (editor.state.selection.empty) {
-    editor.chain().focus().insertContent({ type: "text", text: href, marks: [{ type: "link", attrs: { href } }] }).run();
-  } else {
-    editor.chain().focus().extendMarkRange("link").setLink({ href }).run();
+  const { from, to } = editor.state.selection;
+  const ask = { from, to };
+  linkAsk = ask;
+  callApp("askLinkAddress").then(
+    (url) => {
+      if (linkAsk !== ask) return;
+      linkAsk = null;
+      const href = typeof url === "string" ? url.trim() : "";
+      if (href && doc.usable) setLinkAt(href, ask);
+    },
+    () => {
+      if (linkAsk === ask) linkAsk = null;
+    },
+  );
+}
+
+// A selection below the title becomes the link; a caret below it gets the address as
+// the link's text. The title never takes one: from there the link goes into the body.
+function setLinkAt(href, { from, to }) {
+  const { doc: current } = editor.state;
+  const titleEnd = current.firstChild ? current.firstChild.nodeSize : 0;
+  const size = current.content.size;
+  const linked = { type: "text", text: href, marks: [{ type: "link", attrs: { href } }] };
+  if (from > titleEnd && to <= size) {
+    if (from === to) editor.chain().focus().setTextSelection(from).insertContent(linked).run();
+    else editor.chain().focus().setTextSelection({ from, to }).extendMarkRange("link").setLink({ href }).run();
+    return;
   }
+  insertInBody([linked]);
+}
+
+// Puts `content` where the caret last stood in the body (below the title), or at the
+// body's end when it never stood there: a note opened from the list has its caret in
+// the title without anyone having put it there.
+function insertInBody(content) {
+  const { state } = editor;
+  const titleEnd = state.doc.firstChild ? state.doc.firstChild.nodeSize : 0;
+  if (bodyCaret !== null && bodyCaret > titleEnd && bodyCaret <= state.doc.content.size) {
+    editor.chain().focus().setTextSelection(bodyCaret).insertContent(content).run();
+    return;
+  }
+  const last = state.doc.lastChild;
+  if (state.doc.childCount > 1 && last && last.isTextblock && last.type.name === "paragraph") {
+    // The end of the body's last paragraph, a space apart from its text.
+    const end = state.doc.content.size - 1;
+    const spaced = last.textContent && !/\s$/.test(last.textContent) ? [{ type: "text", text: " " }, ...content] : content;
+    editor.chain().focus().setTextSelection(end).insertContent(spaced).run();
+    return;
+  }
+  editor
+    .chain()
+    .focus()
+    .insertContentAt(state.doc.content.size, { type: "paragraph", content })
+    .run();
 }
 
 // Markdown aligns whole columns: every cell of the columns under the cursor or selection.
@@ -924,36 +980,15 @@ const page = {
       tr.delete(tr.mapping.map(pos), tr.mapping.map(pos + node.nodeSize));
     });
   },
-  // The link goes where the caret last stood in the body (below the title), or at the
-  // body's end when it never stood there: a note opened from the list has its caret in
-  // the title without anyone having put it there.
+  // The link goes into the body, never the title (see insertInBody).
   insertLink(url, title) {
     if (!doc.usable) return false;
     const href = String(url ?? "");
     const text = title && String(title).trim() ? String(title) : "note";
-    const link = [
+    insertInBody([
       { type: "text", text, marks: [{ type: "link", attrs: { href } }] },
       { type: "text", text: " " },
-    ];
-    const { state } = editor;
-    const titleEnd = state.doc.firstChild ? state.doc.firstChild.nodeSize : 0;
-    if (bodyCaret !== null && bodyCaret > titleEnd && bodyCaret <= state.doc.content.size) {
-      editor.chain().focus().setTextSelection(bodyCaret).insertContent(link).run();
-      return true;
-    }
-    const last = state.doc.lastChild;
-    if (state.doc.childCount > 1 && last && last.isTextblock && last.type.name === "paragraph") {
-      // The end of the body's last paragraph, a space apart from its text.
-      const end = state.doc.content.size - 1;
-      const spaced = last.textContent && !/\s$/.test(last.textContent) ? [{ type: "text", text: " " }, ...link] : link;
-      editor.chain().focus().setTextSelection(end).insertContent(spaced).run();
-      return true;
-    }
-    editor
-      .chain()
-      .focus()
-      .insertContentAt(state.doc.content.size, { type: "paragraph", content: link })
-      .run();
+    ]);
     return true;
   },
   applyDrawing(saved) {

@@ -10,6 +10,7 @@
 #include "app/services/note_sharing.h"
 #include "app/state/editor_backend.h"
 #include "app/state/editor_core.h"
+#include "app/widgets/link_address_dialog.h"
 #include "app/widgets/tag_editor_dialog.h"
 #include "platform/stand_ins.h"
 
@@ -23,6 +24,16 @@ EditorPageRequests::EditorPageRequests(QWidget* pane, EditorCore* core, EditorMe
         _pane, [open](const QString& tag) { if (open) open->addTag(tag); },
         [open](const QString& tag) { if (open) open->removeTag(tag); }, tags, recent,
         [open] { if (open) open->refocusEditor(); });
+  });
+  connect(core, &EditorCore::linkAddressRequested, this, [this] {
+    QPointer<EditorCore> open(_core);
+    if (!_pane || !open) return;
+    askLinkAddress(_pane, [open](const std::optional<QString>& address) {
+      if (!open) return;
+      // The page sets the link first, then takes the keyboard back with its caret there.
+      open->answerLinkAddress(address);
+      open->refocusEditor();
+    });
   });
   connect(core, &EditorCore::attachmentOpenRequested, this, [this](const QString& path, const QString& name) {
     if (!_backend) return;

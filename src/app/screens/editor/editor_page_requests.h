@@ -10,8 +10,8 @@ class EditorCore;
 class EditorMedia;
 class QWidget;
 
-// The app's own means for what the editor page asks to show: the tag editor, an
-// attachment opened or shared, files handed over, the Attach menu, a drawing, a drawing
+// The app's own means for what the editor page asks to show: the tag editor, the
+// address of the toolbar's link, an attachment opened or shared, files handed over, the Attach menu, a drawing, a drawing
 // shared as PNG. What goes wrong is told as a notice.
 class EditorPageRequests : public QObject {
   Q_OBJECT
