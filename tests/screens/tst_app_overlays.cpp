@@ -98,7 +98,7 @@ class TestAppOverlays : public QObject {
                                                                 writes<QTime>(a, [](const QTime& t) { return t.toString("HH:mm"); })); })
         << "stays" << "09:00" << "";
     QTest::newRow("link address") << Opener([](QWidget* c, auto a) { askLinkAddress(c, writes<QString>(a, same)); })
-                                  << "none" << "https://example.com" << "example.com";
+                                  << "stays" << "https://example.com" << "example.com";
     QTest::newRow("new tag") << Opener([](QWidget* c, auto a) { showNewTagDialog(c, "", writes<QString>(a, same)); })
                              << "stays" << "fresh" << "fresh";
     QTest::newRow("rename tag") << Opener([](QWidget* c, auto a) { showRenameTagDialog(c, "work", writes<QString>(a, same)); })

@@ -138,7 +138,7 @@ class TestEditorLinkButton : public QObject {
     QTRY_VERIFY(x.view()->focusProxy()->hasFocus());
   }
 
-  // Escape, Cancel and a click outside leave the note as it was; what was typed into the
+  // Escape, Cancel and a click outside (which leaves the card open) leave the note as it was; what was typed into the
   // dialog, and the window's keys, reached neither the note nor the window.
   void cancelChangesNothing_data() {
     QTest::addColumn<QString>("how");
@@ -163,8 +163,14 @@ class TestEditorLinkButton : public QObject {
     QCOMPARE(x.layer(), layer);
     QVERIFY(!x.app.workspace().composingNew());
     if (how == QLatin1String("Cancel")) x.x.click(layer->findChild<QPushButton*>(QStringLiteral("cancelButton")));
-    else if (how == QLatin1String("outside")) x.x.clickAt(x.outside(layer->contentRect()));
-    else x.x.key(how);
+    else if (how == QLatin1String("outside")) {
+      // A stray click keeps what was typed: the card stays, and Escape then closes it.
+      x.x.clickAt(x.outside(layer->contentRect()));
+      x.x.settle(200);
+      QCOMPARE(x.layer(), layer);
+      QCOMPARE(field->text(), QStringLiteral("https://zq"));
+      x.x.key(QStringLiteral("Escape"));
+    } else x.x.key(how);
     QTRY_VERIFY(!x.layer());
     QVERIFY(x.app.waitSaved(15000));
     QCOMPARE(x.markdown(), kBody);

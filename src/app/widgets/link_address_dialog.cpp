@@ -28,7 +28,7 @@ ModalLayer* askLinkAddress(QWidget* context, std::function<void(std::optional<QS
   auto answer = std::make_shared<std::optional<QString>>();
   ModalLayer* layer = DialogCard::open(context, card, [host, answer, done = std::move(done)](std::optional<int>) {
     if (host && done) done(*answer);
-  }, /*outsideCancels=*/true, /*overContext=*/true);
+  }, /*outsideCancels=*/false, /*overContext=*/true);
   auto accept = [layer, field, answer] {
     *answer = field->text().trimmed();
     layer->finish(1);
