@@ -2,6 +2,7 @@
 // written back.
 #include <QtTest>
 
+#include "app/api/api_json.h"
 #include "app/state/backup_config_form.h"
 
 using Provider = BackupConfigForm::Provider;

@@ -30,10 +30,10 @@ class AiProviderController : public QObject {
   QFuture<void> save(const QString& key, const QString& model, const QString& baseUrl);
 
   // A capability's document: the three texts, all always present.
-  static Json capabilityDocument(const QString& key, const QString& model, const QString& baseUrl);
+  static json_fields::Json capabilityDocument(const QString& key, const QString& model, const QString& baseUrl);
   // The embedding provider's: always "openai" and kEmbeddingDimensions; an empty model is
   // kEmbeddingModel.
-  static Json embeddingDocument(const QString& key, const QString& model, const QString& baseUrl);
+  static json_fields::Json embeddingDocument(const QString& key, const QString& model, const QString& baseUrl);
 
  private:
   QPointer<CorvelClient> _client;

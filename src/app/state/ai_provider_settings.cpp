@@ -1,5 +1,6 @@
 #include "app/state/ai_provider_settings.h"
 
+#include "app/api/api_json.h"
 #include "app/util/json_text.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "app/api/api_json.h"
+#include "app/models/json_fields.h"
 
 // What the server says of one AI provider it uses. It never gives a key back, only
 // whether it holds one; an empty model or base address means none is stored.
@@ -15,7 +15,7 @@ struct AiProviderSettings {
   QString baseUrl;
 
   // Flags count only when JSON true; texts are any value's text form, missing or null "".
-  static AiProviderSettings fromDocument(const Json& document);
+  static AiProviderSettings fromDocument(const json_fields::Json& document);
 
   bool operator==(const AiProviderSettings&) const = default;
 };

@@ -1,5 +1,6 @@
 #include "app/state/backup_config_form.h"
 
+#include "app/api/api_json.h"
 #include "app/api/json_counts.h"
 
 namespace {

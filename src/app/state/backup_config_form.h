@@ -1,8 +1,9 @@
 #pragma once
 
 #include <QString>
+#include <optional>
 
-#include "app/api/api_json.h"
+#include "app/models/json_fields.h"
 
 // The form of the server's bucket backup settings: read from its configuration document,
 // changed by the user, written back. The secret is never read back from the server; an
@@ -16,10 +17,10 @@ struct BackupConfigForm {
   bool hasSecret = false;
   bool enabled = false;
 
-  static BackupConfigForm fromDocument(const Json& document);
+  static BackupConfigForm fromDocument(const json_fields::Json& document);
   // In the server's order: provider, endpoint, region, bucket, path, access_key_id,
   // force_path_style and, only when typed, secret_access_key (untrimmed).
-  Json toDocument() const;
+  json_fields::Json toDocument() const;
   // S3 also empties the endpoint and turns path style off; B2 turns path style off.
   void selectProvider(Provider choice);
 

@@ -46,6 +46,42 @@ QString LibrarySession::databaseFile(const KeyValueStore& prefs) {
   return current ? current->dbFile() : QString::fromLatin1(LocalStore::kPrimaryDbFile);
 }
 
+QFuture<CorvelClient*> LibrarySession::makeClient(KeyValueStore* prefs, SecretStore* secrets, QObject* parent) {
+  return CorvelClient::create(prefs, secrets, parent);
+}
+
+std::shared_ptr<LocalStore> LibrarySession::openStore(const QString& file) { return LocalStore::open(file); }
+
+void LibrarySession::startAttachmentCache(const CorvelClient& client) {
+  AttachmentCache::instance().start(client.baseUrl(), client.token());
+}
+
+bool LibrarySession::serverConfigured() const { return _client && _client->isConfigured(); }
+
+bool LibrarySession::unauthorized() const { return _sync && _sync->unauthorized.value(); }
+
+bool LibrarySession::noteInTrash(const QString& id) const {
+  return _store && _store->isOpen() && _store->isNoteDeleted(id);
+}
+
+UnsavedNotes::Restored LibrarySession::restoreUnsaved() {
+  if (!_store) return {};
+  const UnsavedNotes::Restored restored = UnsavedNotes::restore(*_store);
+  if (restored.intoNotes + restored.asNewNotes == 0) return restored;
+  _workspace->bumpRevision();
+  if (_engine) _engine->kickAfterLocalWrite();
+  return restored;
+}
+
+std::optional<LibrarySession::Damage> LibrarySession::damage() const {
+  if (!_store || !_store->damage()) return std::nullopt;
+  return Damage{.copy = _store->damage()->copy, .replaced = _store->damage()->replaced};
+}
+
+void LibrarySession::whenDamageChecked(QObject* context, std::function<void()> done) const {
+  if (_store) _store->whenDamageChecked(context, std::move(done));
+}
+
 void LibrarySession::start(std::function<void(const QString& id)> openNote) {
   Libraries::ensureSeeded(*_client).onFailed(this, [] {});
   attachEngine();

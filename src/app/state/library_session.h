@@ -6,10 +6,14 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
+
+#include "app/state/unsaved_notes.h"
 
 class CorvelClient;
 class KeyValueStore;
 class LocalStore;
+class SecretStore;
 class SyncEngine;
 class SyncService;
 class WorkspaceController;
@@ -29,6 +33,13 @@ class LibrarySession : public QObject {
   // The database file of the registry's current library, "corvel.db" without one.
   static QString databaseFile(const KeyValueStore& prefs);
 
+  // What the start-up makes before the session, in this order: the client with the stored
+  // connection (it lives as long as `parent`), the store on a library's file (throws when
+  // it cannot be opened), the attachment cache on the client's connection.
+  static QFuture<CorvelClient*> makeClient(KeyValueStore* prefs, SecretStore* secrets, QObject* parent);
+  static std::shared_ptr<LocalStore> openStore(const QString& file);
+  static void startAttachmentCache(const CorvelClient& client);
+
   // Seeds the registry, attaches the engine, plans the reminders, starts the stream and a
   // first sync when a server is configured, drains the capture queue and reads the pinned
   // tags. `openNote` is what a tapped reminder runs.
@@ -39,6 +50,26 @@ class LibrarySession : public QObject {
   SyncService* syncService() const { return _sync; }
   SyncEngine* engine() const { return _engine; }
   WorkspaceController* workspace() const { return _workspace; }
+
+  // A server address and token are saved.
+  bool serverConfigured() const;
+  // The live stream was refused the token, until a restart of the stream clears it.
+  bool unauthorized() const;
+  // The note is in the open library's trash on this device.
+  bool noteInTrash(const QString& id) const;
+  // Writes the saves the last run could not store into the open library; what was
+  // written shows and goes to the server.
+  UnsavedNotes::Restored restoreUnsaved();
+
+  // What the check at opening found wrong with the open library's file.
+  struct Damage {
+    QString copy;           // the copy of the damaged file; empty when none could be kept
+    bool replaced = false;  // an empty library took the file's place
+  };
+  std::optional<Damage> damage() const;
+  // Runs `done` once the open library's file has been checked (at once when it has been),
+  // unless `context` has gone by then.
+  void whenDamageChecked(QObject* context, std::function<void()> done) const;
 
   // Opens the current library's file when it is another one, then points everything at
   // the connection as it stands now.

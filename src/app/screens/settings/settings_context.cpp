@@ -2,8 +2,8 @@
 
 #include <QWidget>
 
-#include "app/api/corvel_client.h"
 #include "app/state/access_tokens_controller.h"
+#include "app/state/client_connection.h"
 #include "app/state/library_list_controller.h"
 #include "app/state/notice.h"
 #include "app/state/server_info_controller.h"
@@ -13,23 +13,26 @@
 
 SettingsContext::SettingsContext(CorvelClient* client, SyncEngine* engine, std::function<void()> onConfigChanged,
                                  QWidget* screen)
-    : QObject(screen), _client(client), _engine(engine), _onConfigChanged(std::move(onConfigChanged)),
+    : QObject(screen), _engine(engine), _onConfigChanged(std::move(onConfigChanged)),
       _screen(screen), _tokens(new AccessTokensController(client, this)),
-      _server(new ServerInfoController(client, this)), _libraries(new LibraryListController(client, engine, this)) {
+      _server(new ServerInfoController(client, this)), _libraries(new LibraryListController(client, engine, this)),
+      _connection(new ClientConnection(client, this)) {
   connect(_libraries, &LibraryListController::busyChanged, this, &SettingsContext::setLibraryBusy);
   connect(_libraries, &LibraryListController::connectionChanged, this, [this] { configChanged(); });
   connect(_libraries, &LibraryListController::notice, this, &SettingsContext::showSnack);
   connect(_server, &ServerInfoController::changed, this, &SettingsContext::tell);
   connect(_server, &ServerInfoController::notice, this, &SettingsContext::showSnack);
   connect(_tokens, &AccessTokensController::notice, this, &SettingsContext::showSnack);
-  if (client) connect(client, &CorvelClient::configSaved, this, &SettingsContext::connectionSaved);
+  connect(_connection, &ClientConnection::saved, this, &SettingsContext::connectionSaved);
 }
 
-bool SettingsContext::configured() const { return _client && _client->isConfigured(); }
+CorvelClient* SettingsContext::client() const { return _connection->client(); }
 
-QString SettingsContext::cloudDomain() const { return _client ? _client->cloud().domain() : QString(); }
+bool SettingsContext::configured() const { return _connection->configured(); }
 
-QString SettingsContext::baseUrl() const { return _client ? _client->baseUrl() : QString(); }
+QString SettingsContext::cloudDomain() const { return _connection->cloudDomain(); }
+
+QString SettingsContext::baseUrl() const { return _connection->baseUrl(); }
 
 SettingsContext::~SettingsContext() = default;
 
@@ -87,7 +90,7 @@ void SettingsContext::loadHostingInfo() { _server->loadHostingInfo(); }
 
 void SettingsContext::loadAll() {
   loadVersion();
-  if (!_client || !_client->isConfigured()) return;
+  if (!configured()) return;
   loadTokens();
   loadDaemonVersion();
   loadEmail();

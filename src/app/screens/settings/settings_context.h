@@ -8,6 +8,7 @@
 
 
 class AccessTokensController;
+class ClientConnection;
 class CorvelClient;
 class LibraryListController;
 class ServerInfoController;
@@ -29,7 +30,9 @@ class SettingsContext : public QObject {
                   QWidget* screen);
   ~SettingsContext() override;
 
-  CorvelClient* client() const { return _client; }
+  CorvelClient* client() const;
+  // What the screen reads of the client's connection; it tells connectionSaved() first.
+  ClientConnection* connection() const { return _connection; }
   // A server address and token are saved.
   bool configured() const;
   // The domain of the hosted cloud service, as the client knows it.
@@ -92,7 +95,6 @@ class SettingsContext : public QObject {
  private:
   void tell();
 
-  CorvelClient* _client;
   SyncEngine* _engine;
   std::function<void()> _onConfigChanged;
   QPointer<QWidget> _screen;
@@ -101,5 +103,6 @@ class SettingsContext : public QObject {
   AccessTokensController* _tokens;
   ServerInfoController* _server;
   LibraryListController* _libraries;
+  ClientConnection* _connection;
   bool _libraryBusy = false;
 };

@@ -14,7 +14,6 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
-#include "app/api/corvel_client.h"
 #include "app/screens/settings/settings_agents_section.h"
 #include "app/screens/settings/settings_ai_section.h"
 #include "app/screens/settings/settings_context.h"
@@ -25,6 +24,7 @@
 #include "app/screens/settings/settings_layout.h"
 #include "app/screens/settings/settings_packs_section.h"
 #include "app/screens/settings/settings_site_section.h"
+#include "app/state/client_connection.h"
 #include "app/widgets/accessible_role.h"
 #include "app/widgets/follow_theme.h"
 #include "app/widgets/icon_painter.h"
@@ -238,10 +238,9 @@ SettingsScreen::SettingsScreen(CorvelClient* client, SyncEngine* engine, std::fu
   // The list of sections follows the connection. A save that leaves the list as it was
   // rebuilds nothing: the bodies follow the connection themselves, and the page stays
   // where it was scrolled to.
-  if (client)
-    connect(client, &CorvelClient::configSaved, this, [this] {
-      if (sectionIds(visibleSections()) != _builtSections) rebuild();
-    });
+  connect(_ctx->connection(), &ClientConnection::saved, this, [this] {
+    if (sectionIds(visibleSections()) != _builtSections) rebuild();
+  });
 
   _ctx->loadAll();
   _wide = windowWidth() >= kWideMinWidth;
@@ -256,7 +255,7 @@ int SettingsScreen::windowWidth() const {
 }
 
 QList<SettingsScreen::Section> SettingsScreen::visibleSections() const {
-  const bool configured = _ctx->client() && _ctx->client()->isConfigured();
+  const bool configured = _ctx->configured();
   QList<Section> out;
   for (const Section& s : _all)
     if (!s.needsServer || configured) out.append(s);

@@ -14,7 +14,6 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-#include "app/api/corvel_client.h"
 #include "app/screens/settings/color_picker_dialog.h"
 #include "app/screens/settings/settings_layout.h"
 #include "app/screens/settings/theme_preview.h"

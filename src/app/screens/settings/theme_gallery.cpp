@@ -5,11 +5,11 @@
 #include <QResizeEvent>
 #include <QVBoxLayout>
 
-#include "app/api/corvel_client.h"
 #include "app/models/builtin_appearances.h"
 #include "app/screens/settings/theme_editor_screen.h"
 #include "app/screens/settings/theme_tile.h"
 #include "app/state/app_appearance.h"
+#include "app/state/client_connection.h"
 #include "app/util/gallery_grid.h"
 #include "app/util/theme_data.h"
 #include "app/widgets/follow_theme.h"
@@ -50,7 +50,8 @@ class TileGrid : public QWidget {
 
 }  // namespace
 
-ThemeGallery::ThemeGallery(CorvelClient* client, QWidget* parent) : QWidget(parent), _client(client) {
+ThemeGallery::ThemeGallery(CorvelClient* client, QWidget* parent)
+    : QWidget(parent), _connection(new ClientConnection(client, this)) {
   setObjectName(QStringLiteral("themeGallery"));
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
@@ -110,11 +111,11 @@ void ThemeGallery::refresh() {
 
 void ThemeGallery::choose(int index) {
   // A second click on the current tile sets it again, as the first did.
-  AppAppearance::instance().set(_tiles[index]->appearance(), _client.data());
+  AppAppearance::instance().set(_tiles[index]->appearance(), _connection->client());
 }
 
 void ThemeGallery::openEditor() {
   RootNavigator* nav = RootNavigator::of(this);
   if (!nav) return;
-  nav->push(new ThemeEditorScreen(_client.data(), AppAppearance::instance().value()));
+  nav->push(new ThemeEditorScreen(_connection->client(), AppAppearance::instance().value()));
 }

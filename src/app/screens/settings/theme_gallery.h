@@ -1,9 +1,9 @@
 #pragma once
 
 #include <QList>
-#include <QPointer>
 #include <QWidget>
 
+class ClientConnection;
 class CorvelClient;
 class QPushButton;
 class ThemeTile;
@@ -27,7 +27,8 @@ class ThemeGallery : public QWidget {
   void choose(int index);
   void openEditor();
 
-  QPointer<CorvelClient> _client;
+  // Follows the client: a choice after it has gone is kept on this device only.
+  ClientConnection* _connection;
   QWidget* _grid = nullptr;
   QList<ThemeTile*> _tiles;  // the built-ins, then the custom tile
   QPushButton* _customize = nullptr;

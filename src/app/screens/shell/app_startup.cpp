@@ -6,17 +6,15 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
-#include "app/api/corvel_client.h"
-#include "app/data/local_store.h"
 #include "app/screens/shell/corvel_app.h"
 #include "app/screens/shell/desktop_stand_ins.h"
 #include "app/screens/shell/home.h"
 #include "app/services/app_group.h"
 #include "app/services/app_prefs.h"
-#include "app/services/attachment_cache.h"
 #include "app/services/libraries.h"
 #include "app/state/app_appearance.h"
 #include "app/state/hosting_mode_store.h"
+#include "app/state/library_session.h"
 #include "app/state/pinned_tags_store.h"
 #include "app/util/app_info.h"
 #include "app/util/futures.h"
@@ -76,7 +74,7 @@ QFuture<CorvelApp*> run(const Environment& env) {
   if (env.host) installDesktopStandIns(env.host->window());
   // 2. The client, with the stored connection.
   step(QStringLiteral("client"));
-  CorvelClient::create(env.prefs, env.secrets, QCoreApplication::instance())
+  LibrarySession::makeClient(env.prefs, env.secrets, QCoreApplication::instance())
       .then(env.host, [env, step, fail, promise, host](QFuture<CorvelClient*> created) {
         CorvelClient* client = nullptr;
         std::shared_ptr<LocalStore> store;
@@ -85,7 +83,7 @@ QFuture<CorvelApp*> run(const Environment& env) {
           // 3. The store of the registry's current library.
           const QString file = Home::databaseFile(*env.prefs);
           step(QStringLiteral("store ") + file);
-          store = LocalStore::open(file);
+          store = LibrarySession::openStore(file);
         } catch (...) {
           return fail(std::current_exception());
         }
@@ -107,7 +105,7 @@ QFuture<CorvelApp*> run(const Environment& env) {
             AppPrefs::load(*env.prefs);
             // 9. The attachment cache on the current connection.
             step(QStringLiteral("attachmentCache"));
-            AttachmentCache::instance().start(client->baseUrl(), client->token());
+            LibrarySession::startAttachmentCache(*client);
           } catch (...) {
             return fail(std::current_exception());
           }

@@ -4,10 +4,6 @@
 #include <QVBoxLayout>
 #include <utility>
 
-#include "app/api/corvel_client.h"
-#include "app/api/sync_engine.h"
-#include "app/api/sync_service.h"
-#include "app/data/local_store.h"
 #include "app/screens/list/note_list_pane.h"
 #include "app/screens/onboarding/welcome_screen.h"
 #include "app/screens/settings/settings_screen.h"
@@ -27,7 +23,7 @@
 
 Home::Home(Messenger* messenger, CorvelClient* client, std::shared_ptr<LocalStore> store, KeyValueStore& prefs,
            QWidget* parent)
-    : QWidget(parent), _messenger(messenger), _client(client) {
+    : QWidget(parent), _messenger(messenger) {
   setObjectName(QStringLiteral("home"));
   // The areas it composes open each other's pages through the shell.
   ShellRoutes::install();
@@ -58,7 +54,7 @@ Home::Home(Messenger* messenger, CorvelClient* client, std::shared_ptr<LocalStor
   connect(_router, &LinkRouter::linkHandled, this, &Home::linkHandled);
 
   // Start, in this order.
-  _showWelcome = !client->isConfigured() && !AppPrefs::welcomeSeen();
+  _showWelcome = !_session->serverConfigured() && !AppPrefs::welcomeSeen();
   _session->start([self = QPointer<Home>(this)](const QString& id) {
     if (self) self->openNoteById(id);
   });
@@ -73,13 +69,9 @@ Home::Home(Messenger* messenger, CorvelClient* client, std::shared_ptr<LocalStor
 }
 
 void Home::restoreUnsaved() {
-  const std::shared_ptr<LocalStore>& open = store();
-  if (!open) return;
-  const UnsavedNotes::Restored restored = UnsavedNotes::restore(*open);
+  const UnsavedNotes::Restored restored = _session->restoreUnsaved();
   const int count = restored.intoNotes + restored.asNewNotes;
   if (count == 0) return;
-  if (workspace()) workspace()->bumpRevision();
-  if (engine()) engine()->kickAfterLocalWrite();
   QString text = count == 1 ? QStringLiteral("A note that could not be saved when Corvel last closed is restored")
                             : QStringLiteral("%1 notes that could not be saved when Corvel last closed are restored").arg(count);
   if (restored.asNewNotes == count)
@@ -131,7 +123,7 @@ void Home::rebuild() {
   dropScreens();
   if (_showWelcome) {
     _welcome = new WelcomeScreen(
-        _client, store(), [this] { onConfigChanged(); },
+        _session->client(), store(), [this] { onConfigChanged(); },
         [self = QPointer<Home>(this)] {
           // After the welcome's own click has returned: the rebuild deletes the welcome.
           QMetaObject::invokeMethod(
@@ -149,7 +141,8 @@ void Home::rebuild() {
     _layout->addWidget(_welcome, 1);
     _welcome->setFocus(Qt::OtherFocusReason);
   } else {
-    _shell = new WideShell(_messenger, _client, store(), engine(), workspace(), [this] { onConfigChanged(); }, this);
+    _shell = new WideShell(_messenger, _session->client(), store(), engine(), workspace(),
+                           [this] { onConfigChanged(); }, this);
     _layout->addWidget(_shell, 1);
     // The welcome took the keyboard with it (its choices were disabled, then it was
     // deleted): it goes to the note list, where the main view starts. The layout would
@@ -163,19 +156,18 @@ void Home::rebuild() {
 }
 
 void Home::watchDamage() {
-  const std::shared_ptr<LocalStore>& open = store();
-  if (!open) return;
   // Once the home is in its window, where the notice shows.
-  open->whenDamageChecked(this, [self = QPointer<Home>(this)] {
+  _session->whenDamageChecked(this, [self = QPointer<Home>(this)] {
     if (self) QMetaObject::invokeMethod(self, &Home::reportDamage, Qt::QueuedConnection);
   });
 }
 
 void Home::reportDamage() {
-  const std::shared_ptr<LocalStore>& open = store();
-  if (!open || !open->damage() || _damageToldFor == open.get()) return;
-  _damageToldFor = open.get();
-  const DatabaseDamage& damage = *open->damage();
+  const std::optional<LibrarySession::Damage> found = _session->damage();
+  const LocalStore* open = store().get();
+  if (!found || _damageToldFor == open) return;
+  _damageToldFor = open;
+  const LibrarySession::Damage& damage = *found;
   Notice notice;
   if (damage.replaced)
     notice.text = QStringLiteral("This library's database could not be opened. A copy was kept as %1, and an "
@@ -187,7 +179,7 @@ void Home::reportDamage() {
                       : QStringLiteral("This library's database is damaged. A copy was kept as %1.")
                             .arg(QFileInfo(damage.copy).fileName());
   notice.durationMs = 0;
-  if (_client && _client->isConfigured()) {
+  if (_session->serverConfigured()) {
     notice.actionLabel = QStringLiteral("Rebuild from server");
     notice.action = [self = QPointer<Home>(this)] {
       if (self) self->rebuildFromServer();
@@ -205,8 +197,7 @@ void Home::rebuildFromServer() {
 void Home::updateBanner() {
   // It stands above the main window only, until a restart of the stream clears it.
   _banner->refreshColors();
-  SyncService* sync = syncService();
-  _banner->setVisible(!_showWelcome && sync && sync->unauthorized.value());
+  _banner->setVisible(!_showWelcome && _session->unauthorized());
 }
 
 void Home::hideWelcome() {
@@ -232,7 +223,7 @@ void Home::openNoteById(const QString& id) {
 void Home::openSettings() {
   RootNavigator* nav = RootNavigator::of(this);
   if (!nav) return;
-  nav->push(new SettingsScreen(_client, engine(), [self = QPointer<Home>(this)] {
+  nav->push(new SettingsScreen(_session->client(), engine(), [self = QPointer<Home>(this)] {
     if (self) self->onConfigChanged();
   }));
 }
@@ -306,8 +297,7 @@ void Home::tell(const QString& message) {
 }
 
 bool Home::noteInTrash(const QString& id) {
-  const std::shared_ptr<LocalStore>& open = store();
-  return open && open->isOpen() && open->isNoteDeleted(id);
+  return _session->noteInTrash(id);
 }
 
 void Home::openNote(const QString& id) {

@@ -93,7 +93,6 @@ class Home : public QWidget, private LinkRouter::Host {
   void installMenuChannel();
 
   Messenger* _messenger;
-  QPointer<CorvelClient> _client;
   LibrarySession* _session = nullptr;
   LinkRouter* _router = nullptr;
   bool _showWelcome = false;

@@ -5,8 +5,6 @@
 #include <QPropertyAnimation>
 #include <QVBoxLayout>
 
-#include "app/api/corvel_client.h"
-#include "app/api/sync_engine.h"
 #include "app/screens/covers/notes_graph_pane.h"
 #include "app/screens/covers/notes_map_pane.h"
 #include "app/screens/editor/editor_pane.h"
@@ -17,6 +15,7 @@
 #include "app/screens/shell/shell_routes.h"
 #include "app/screens/tags/tag_pane.h"
 #include "app/services/app_prefs.h"
+#include "app/state/live_sync_status.h"
 #include "app/util/text_scale.h"
 #include "app/widgets/animated_column.h"
 #include "app/widgets/edge_swipe_strip.h"
@@ -38,9 +37,7 @@ WideShell::WideShell(Messenger* messenger, CorvelClient* client, std::shared_ptr
                      SyncEngine* engine, WorkspaceController* workspace, std::function<void()> onConfigChanged,
                      QWidget* parent)
     : QWidget(parent),
-      _client(client),
       _store(std::move(store)),
-      _engine(engine),
       _workspace(workspace),
       _onConfigChanged(std::move(onConfigChanged)) {
   setObjectName(QStringLiteral("wideShell"));
@@ -126,11 +123,8 @@ WideShell::WideShell(Messenger* messenger, CorvelClient* client, std::shared_ptr
         _workspace->toggleNotesColumn();
       });
   _titleBar->setTextScale(TextScale::current());
-  if (engine) {
-    for (ObservableBase* value : std::initializer_list<ObservableBase*>{&engine->syncing, &engine->unauthorized,
-                                                                        &engine->lastError})
-      connect(value, &ObservableBase::changed, this, &WideShell::updateLiveState);
-  }
+  _liveSync = new LiveSyncStatus(client, engine, this);
+  connect(_liveSync, &LiveSyncStatus::changed, this, &WideShell::updateLiveState);
   updateLiveState();
 
   _snapshot = snapshotOf();
@@ -427,17 +421,7 @@ void WideShell::updateTitleBar() {
   _titleBar->setColumns(_workspace->tagsColumnVisible(), _workspace->notesColumnVisible());
 }
 
-void WideShell::updateLiveState() {
-  LiveSyncState state;
-  state.configured = _client && _client->isConfigured();
-  if (_engine) {
-    state.syncing = _engine->syncing.value();
-    state.unauthorized = _engine->unauthorized.value();
-    state.lastRunFailed = _engine->lastError.value().has_value();
-    state.lastError = _engine->lastError.value().value_or(QString());
-  }
-  _titleBar->setLiveState(state);
-}
+void WideShell::updateLiveState() { _titleBar->setLiveState(_liveSync->state()); }
 
 void WideShell::openTags() {
   if (_tagsInDrawer) _drawer->open();

@@ -13,6 +13,7 @@ class CorvelClient;
 class EdgeSwipeStrip;
 class EditorPane;
 class KeyBindings;
+class LiveSyncStatus;
 class LocalStore;
 class MacTitleBar;
 class Messenger;
@@ -99,13 +100,12 @@ class WideShell : public QWidget {
   void onEnterFocus();
   void onExitFocusToNotes();
 
-  QPointer<CorvelClient> _client;
   std::shared_ptr<LocalStore> _store;
-  QPointer<SyncEngine> _engine;
   QPointer<WorkspaceController> _workspace;
   std::function<void()> _onConfigChanged;
 
   MacTitleBar* _titleBar = nullptr;
+  LiveSyncStatus* _liveSync = nullptr;
   QWidget* _body = nullptr;
   KeyBindings* _bindings = nullptr;
   TagPane* _tagPane = nullptr;
