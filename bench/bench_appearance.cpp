@@ -88,7 +88,7 @@ int main(int argc, char** argv) {
   clock.start();
   PaintClock listPaint(clock), pagePaint(clock);
   pane->listView()->viewport()->installEventFilter(&listPaint);
-  QWebEngineView* view = app.editor()->webView();
+  auto* view = qobject_cast<QWebEngineView*>(app.editor()->webView());
   view->focusProxy()->installEventFilter(&pagePaint);
 
   const AppearanceSpec looks[2] = {*builtinById(QStringLiteral("paper")), *builtinById(QStringLiteral("charcoal"))};

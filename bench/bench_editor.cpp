@@ -188,7 +188,7 @@ int main(int argc, char** argv) {
                                   .arg(processPssMb(self), 0, 'f', 1)});
 
   // Save: one typed character, then the save the autosave would run.
-  QWebEnginePage* page = core->bridge()->page();
+  QWebEnginePage* page = enginePage(core->bridge()->page());
   std::string bareBody, bareJson;
   BenchReport::Samples saveStalls;
   bareId = large[1].toStdString();

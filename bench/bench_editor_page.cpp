@@ -142,7 +142,7 @@ struct ReadyPage {
       ready = true;
       reply();
     });
-    view->setPage(bridge->page());
+    view->setPage(enginePage(bridge->page()));
     view->resize(900, 800);
     view->show();
     bridge->load();

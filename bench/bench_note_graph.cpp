@@ -170,14 +170,14 @@ class GraphPage {
     _bridge.setHandler(QStringLiteral("graphReady"), [this](const QJsonArray&) { _ready = true; });
     _bridge.setHandler(QStringLiteral("graphData"), [this](const QJsonArray&) { ++_data; });
     _view.resize(1200, 800);
-    _view.setPage(_bridge.page());
+    _view.setPage(enginePage(_bridge.page()));
     _view.show();
     _bridge.load();
   }
   bool waitReady() {
     return TestWait::until([&] { return _ready; }, 60000);
   }
-  QWebEnginePage* page() { return _bridge.page(); }
+  QWebEnginePage* page() { return enginePage(_bridge.page()); }
   // Milliseconds from the script sent to the page's "graphData".
   double setData(const QString& json) {
     const int before = _data;

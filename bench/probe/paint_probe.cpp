@@ -13,7 +13,9 @@
 // (the time above) and "stall" (the longest stall after the paint, as a duration), then
 // "pss" (the proportional set size of the program and every process it started, in
 // bytes, at that time), and
-// ends the program. With $CORVEL_PROBE_TRACE set it also tells on stderr the time of the
+// ends the program. With $CORVEL_PROBE_MAPPED set it also writes "mapped-at-paint" and
+// "mapped": how many of the program's mappings (/proc/self/maps) name a file whose path
+// holds that text, at the paint and at the end. With $CORVEL_PROBE_TRACE set it also tells on stderr the time of the
 // paint and every gap of the loop over 4 ms after it, to line them up with a program's
 // own trace.
 #include <QAbstractItemView>
@@ -91,6 +93,13 @@ qint64 treePssBytes() {
   return total;
 }
 
+// The lines of /proc/self/maps whose file path holds `text`.
+qint64 mappedLines(const QString& text) {
+  QFile maps(QStringLiteral("/proc/self/maps"));
+  if (text.isEmpty() || !maps.open(QIODevice::ReadOnly)) return 0;
+  return maps.readAll().count(text.toUtf8());
+}
+
 class PaintProbe : public QObject {
  public:
   explicit PaintProbe(QObject* parent) : QObject(parent), _out(qEnvironmentVariable("CORVEL_PROBE_OUT")) {
@@ -138,6 +147,7 @@ class PaintProbe : public QObject {
     for (const QString& w : std::as_const(_widgets))
       if (!_seen.value(w)) return;
     _paintedAt = _lastTick = _interactive = now;
+    _mappedAtPaint = mappedLines(_mapped);
     if (qEnvironmentVariableIsSet("CORVEL_PROBE_TRACE")) std::fprintf(stderr, "probe: painted at %lld ms (monotonic)\n", _paintedAt / 1000000);
     _tick.start();
   }
@@ -163,6 +173,10 @@ class PaintProbe : public QObject {
       file.write("interactive " + QByteArray::number(_interactive) + '\n');
       file.write("stall " + QByteArray::number(_longest) + '\n');
       file.write("pss " + QByteArray::number(treePssBytes()) + '\n');
+      if (!_mapped.isEmpty()) {
+        file.write("mapped-at-paint " + QByteArray::number(_mappedAtPaint) + '\n');
+        file.write("mapped " + QByteArray::number(mappedLines(_mapped)) + '\n');
+      }
     }
     file.close();
     QCoreApplication::exit(0);
@@ -171,6 +185,8 @@ class PaintProbe : public QObject {
   QStringList _widgets;
   QHash<QString, bool> _needRows;
   QString _out;
+  const QString _mapped = qEnvironmentVariable("CORVEL_PROBE_MAPPED");
+  qint64 _mappedAtPaint = 0;
   QHash<QString, qint64> _seen;
   QHash<QString, QPointer<QAbstractItemView>> _pending;  // painted, not yet noted
   QTimer _tick;

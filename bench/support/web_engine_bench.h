@@ -11,13 +11,12 @@
 #include "support/editor_page_harness.h"
 #include "support/test_wait.h"
 
-// Before the application object exists: a headless web engine, and the media scheme
-// registered as the runner registers it.
+// Before the application object exists: a headless web engine, set up as the runner sets
+// it up (the web module registers the media scheme when it is loaded).
 inline void prepareWebEngineBench() {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
   if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS")) qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
-  registerMediaSchemeForTests();
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 }
 
@@ -35,6 +34,10 @@ inline QVariant pageValue(QWebEnginePage* page, const QString& script, int timeo
   return result;
 }
 
+inline QVariant pageValue(WebPage* page, const QString& script, int timeoutMs = 10000) {
+  return pageValue(enginePage(page), script, timeoutMs);
+}
+
 // Waits until the page's `condition` holds, asking every 5 ms (asking without a pause would
 // keep the page's main thread busy with the questions); false after `timeoutMs`.
 inline bool pageWaitFor(QWebEnginePage* page, const QString& condition, int timeoutMs) {
@@ -45,6 +48,10 @@ inline bool pageWaitFor(QWebEnginePage* page, const QString& condition, int time
     TestWait::run(5);
   }
   return true;
+}
+
+inline bool pageWaitFor(WebPage* page, const QString& condition, int timeoutMs) {
+  return pageWaitFor(enginePage(page), condition, timeoutMs);
 }
 
 // Milliseconds since the epoch, to the microsecond: the clock the page's

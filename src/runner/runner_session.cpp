@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
-#include <QWebEngineUrlScheme>
 #include <QWidget>
 #include <csignal>
 #include <cstdlib>
@@ -59,13 +58,9 @@ void RunnerSession::takeInputSentBefore() {
 }
 
 void RunnerSession::prepareProcess() {
-  // The pages load from files; without LocalScheme their media requests never reach the
-  // handler.
-  QWebEngineUrlScheme media("corvelmedia");
-  media.setSyntax(QWebEngineUrlScheme::Syntax::Host);
-  media.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::LocalScheme |
-                 QWebEngineUrlScheme::LocalAccessAllowed | QWebEngineUrlScheme::CorsEnabled);
-  QWebEngineUrlScheme::registerScheme(media);
+  // The web engine is loaded by App after the first frame; it shares the application's GL
+  // context, which exists only when asked for before the application object. (What else
+  // the engine needs first, its URL scheme, the engine's library registers itself.)
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 }
 

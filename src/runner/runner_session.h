@@ -19,8 +19,8 @@ class RunnerSession : public QObject {
   explicit RunnerSession(SecretStore* groupSecrets, Messenger* appSide = nullptr, QObject* parent = nullptr);
   ~RunnerSession() override;
 
-  // What must be settled before the application object exists: the media scheme of the
-  // pages and the shared GL contexts of the web views App brings up.
+  // What must be settled before the application object exists: the shared GL contexts of
+  // the web views App brings up later.
   static void prepareProcess();
 
   Messenger* runnerSide() const { return _runnerSide.get(); }

@@ -78,7 +78,7 @@ class TestEditorCore : public QObject {
     core = std::make_unique<EditorCore>(fx->store, workspace.get(), nullptr, appearance.get(), hooks);
     core->setClock([this] { return clock; });
     view = std::make_unique<QWebEngineView>();
-    view->setPage(core->bridge()->page());
+    view->setPage(enginePage(core->bridge()->page()));
     view->resize(900, 700);
     view->show();
     core->start();
@@ -105,7 +105,7 @@ class TestEditorCore : public QObject {
     QTRY_COMPARE(eval("document.querySelector('.doc').getAttribute('spellcheck')").toString(), QString("false"));
     // A page that reloads and says "ready" again is not mounted again.
     QSignalSpy handled(core->bridge(), &EditorPageBridge::handled);
-    core->bridge()->page()->triggerAction(QWebEnginePage::Reload);
+    enginePage(core->bridge()->page())->triggerAction(QWebEnginePage::Reload);
     QTRY_VERIFY_WITH_TIMEOUT(handled.count() > 0 && handled.last().at(0).toString() == "ready", 20000);
     TestWait::run(300);
     // Never mounted: no document, no appearance.

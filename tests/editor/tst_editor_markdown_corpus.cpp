@@ -158,7 +158,7 @@ class TestEditorMarkdownCorpus : public QObject {
       reply();
     });
     view = std::make_unique<QWebEngineView>();
-    view->setPage(bridge->page());
+    view->setPage(enginePage(bridge->page()));
     view->resize(900, 700);
     view->show();
     bridge->load();

@@ -82,7 +82,7 @@ class TestEditorPage : public QObject {
       else done(std::nullopt);
     });
     view = std::make_unique<QWebEngineView>();
-    view->setPage(bridge->page());
+    view->setPage(enginePage(bridge->page()));
     view->resize(900, 700);
     view->show();
     bridge->load();

@@ -53,6 +53,7 @@ class TestInstall : public QObject {
         "bin/corvel",
         "lib/corvel/libApp.so",
         "lib/corvel/libCorvelPlatform.so",
+        "lib/corvel/libCorvelWeb.so",
         "share/corvel/corvel-mark.png",
         "share/corvel/editor",
         "share/corvel/fonts",
@@ -69,7 +70,8 @@ class TestInstall : public QObject {
     QCOMPARE(QDir(at("bin")).entryList(QDir::Files | QDir::NoDotAndDotDot), QStringList{"corvel"});
     // Only the program's own libraries in its private folder (the link names too).
     for (const QString& name : QDir(at("lib/corvel")).entryList(QDir::Files | QDir::NoDotAndDotDot))
-      QVERIFY2(name == "libApp.so" || name.startsWith("libCorvelPlatform.so"), qPrintable(name));
+      QVERIFY2(name == "libApp.so" || name == "libCorvelWeb.so" || name.startsWith("libCorvelPlatform.so"),
+               qPrintable(name));
     QVERIFY(QDir(at("lib")).entryList(QDir::Files | QDir::NoDotAndDotDot).isEmpty());
   }
 
@@ -108,6 +110,9 @@ class TestInstall : public QObject {
                  ldd.out.contains(QDir::cleanPath(at("lib/corvel/libCorvelPlatform.so"))),
              qPrintable(ldd.out));
     QVERIFY(!ldd.out.contains("not found"));
+    // The web module, which App loads from beside itself, finds what it links.
+    const Run web = run("ldd", {at("lib/corvel/libCorvelWeb.so")}, env);
+    QVERIFY2(web.exitCode == 0 && !web.out.contains("not found"), qPrintable(web.out + web.err));
   }
 
   // A program in the prefix's bin/ reads the bundled files from share/corvel.

@@ -86,13 +86,13 @@ struct LoneScreen {
     }, &window);
     screen->setGeometry(window.rect());
     QObject::connect(screen, &DrawScreen::viewCreated, screen, [this] {
-      screen->bridge()->page()->profile()->setUrlRequestInterceptor(&recorder);
+      enginePage(screen->bridge()->page())->profile()->setUrlRequestInterceptor(&recorder);
     });
     window.show();
   }
   bool waitView() const { return TestWait::until([&] { return screen->bridge() != nullptr; }, 10000); }
   bool waitReady() const { return waitView() && TestWait::until([&] { return screen->bridge()->pageReady(); }, 30000); }
-  QWebEnginePage* page() const { return screen->bridge()->page(); }
+  QWebEnginePage* page() const { return enginePage(screen->bridge()->page()); }
   // The painter has opened what openDraw gave it.
   QJsonObject opened() const {
     const QString text = awaitOn(page(), QStringLiteral("CorvelDraw.painter().then(() => CorvelDraw.opened())"));
@@ -137,7 +137,7 @@ struct DrawingApp : ConfiguredApp {
     DrawScreen* found = nullptr;
     if (!TestWait::until([&] { return (found = screen()) && found->bridge() && found->bridge()->pageReady(); }, 30000))
       return nullptr;
-    if (awaitOn(found->bridge()->page(), QStringLiteral("CorvelDraw.painter().then(p => !!p)")) != QLatin1String("true"))
+    if (awaitOn(enginePage(found->bridge()->page()), QStringLiteral("CorvelDraw.painter().then(p => !!p)")) != QLatin1String("true"))
       return nullptr;
     return found;
   }
@@ -307,7 +307,7 @@ class TestDrawing : public QObject {
     QVERIFY(env->attach(row));
     DrawScreen* screen = env->waitScreen();
     QVERIFY(screen);
-    QWebEnginePage* drawPage = screen->bridge()->page();
+    QWebEnginePage* drawPage = enginePage(screen->bridge()->page());
     QCOMPARE(awaitOn(drawPage, QStringLiteral("CorvelDraw.opened().painter")), "\"" + painter + "\"");
     QVERIFY(!awaitOn(drawPage, QStringLiteral("CorvelDraw.painter().then(p => %1)").arg(draw)).startsWith("error"));
     const QString drawn = awaitOn(drawPage, QStringLiteral("CorvelDraw.painter().then(p => %1)").arg(content));
@@ -332,7 +332,7 @@ class TestDrawing : public QObject {
     QVERIFY(env->clickDrawing(0));
     screen = env->waitScreen();
     QVERIFY(screen);
-    drawPage = screen->bridge()->page();
+    drawPage = enginePage(screen->bridge()->page());
     QCOMPARE(awaitOn(drawPage, QStringLiteral("CorvelDraw.opened().painter")), "\"" + painter + "\"");
     QCOMPARE(awaitOn(drawPage, QStringLiteral("CorvelDraw.painter().then(p => %1)").arg(content)), drawn);
     QVERIFY(env->back(screen));
@@ -349,13 +349,13 @@ class TestDrawing : public QObject {
     QVERIFY(env->attach(QStringLiteral("Pixel Drawing")));
     DrawScreen* screen = env->waitScreen();
     QVERIFY(screen);
-    awaitOn(screen->bridge()->page(), QStringLiteral("CorvelDraw.painter().then(p => p.stroke([[0, 0]], 1))"));
+    awaitOn(enginePage(screen->bridge()->page()), QStringLiteral("CorvelDraw.painter().then(p => p.stroke([[0, 0]], 1))"));
     QVERIFY(env->back(screen));
     QVERIFY(TestWait::until([&] { return env->body(note.id).contains(QLatin1String("```drawing\n")); }, 10000));
     QVERIFY(env->clickDrawing(0));
     screen = env->waitScreen();
     QVERIFY(screen);
-    awaitOn(screen->bridge()->page(), QStringLiteral("CorvelDraw.painter().then(p => p.stroke([[1, 0]], 2))"));
+    awaitOn(enginePage(screen->bridge()->page()), QStringLiteral("CorvelDraw.painter().then(p => p.stroke([[1, 0]], 2))"));
     QVERIFY(env->back(screen));
     QVERIFY(TestWait::until([&] { return env->body(note.id).contains(QLatin1String("\"12")); }, 10000));
     QCOMPARE(env->body(note.id).count(QLatin1String("```drawing\n")), 1);
@@ -375,7 +375,7 @@ class TestDrawing : public QObject {
     QVERIFY(env->attach(QStringLiteral("Pixel Drawing")));
     DrawScreen* screen = env->waitScreen();
     QVERIFY(screen);
-    awaitOn(screen->bridge()->page(), QStringLiteral("CorvelDraw.painter().then(p => p.stroke([[0, 0], [1, 1]], 4))"));
+    awaitOn(enginePage(screen->bridge()->page()), QStringLiteral("CorvelDraw.painter().then(p => p.stroke([[0, 0], [1, 1]], 4))"));
     QVERIFY(env->back(screen));
     QVERIFY(TestWait::until([&] { return env->app->eval(QStringLiteral("document.querySelectorAll('figure.drawing').length")).toInt() == 1; }, 10000));
     RecordingShareSheet sheet;

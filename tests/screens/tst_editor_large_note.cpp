@@ -7,6 +7,7 @@
 #include <QJsonObject>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
+#include <QWebEnginePage>
 #include <QWebEngineView>
 #include <QtTest>
 
@@ -145,7 +146,7 @@ class TestEditorLargeNote : public QObject {
       prompt->accept();
     });
     answer.start(100);
-    core()->bridge()->page()->runJavaScript(QStringLiteral("window.__answer = window.prompt('Link address', 'https://')"));
+    core()->bridge()->page()->runScript(QStringLiteral("window.__answer = window.prompt('Link address', 'https://')"));
     QVERIFY(TestWait::until([&] { return roundsSeen >= 30 && !QApplication::activeModalWidget(); }, 60000));
     QTRY_COMPARE(app->eval(QStringLiteral("window.__answer")).toString(), QStringLiteral("https://example.com/answered"));
     QCOMPARE(renewed.count(), 0);
@@ -159,10 +160,10 @@ class TestEditorLargeNote : public QObject {
     const QString before = storedBody(small.id);
     QSignalSpy renewed(core()->bridge(), &EditorPageBridge::pageRenewed);
     QSignalSpy messages(core(), &EditorCore::message);
-    core()->bridge()->page()->runJavaScript(QStringLiteral("for (;;) {}"));
+    core()->bridge()->page()->runScript(QStringLiteral("for (;;) {}"));
     QVERIFY(TestWait::until([&] { return renewed.count() == 1; }, 90000));
     QVERIFY(app->waitEditorLoaded(60000));
-    QCOMPARE(app->editor()->webView()->page(), core()->bridge()->page());
+    QCOMPARE(qobject_cast<QWebEngineView*>(app->editor()->webView())->page(), qobject_cast<QWebEnginePage*>(core()->bridge()->page()->engineObject()));
     QTRY_VERIFY_WITH_TIMEOUT(pageMarkdown().contains(QStringLiteral("typed after")), 20000);
     QVERIFY(before.contains(QStringLiteral("typed after")));
     bool told = false;

@@ -61,7 +61,7 @@ struct SecondEditor {
     QFuture<void> saved = client.saveConfig(baseUrl, token);
     if (!TestWait::until([&] { return saved.isFinished(); }, 10000)) return false;
     core = std::make_unique<EditorCore>(std::move(store), &workspace, &client, &look, EditorCore::Hooks{});
-    view.setPage(core->bridge()->page());
+    view.setPage(enginePage(core->bridge()->page()));
     view.resize(800, 600);
     view.show();
     core->start();

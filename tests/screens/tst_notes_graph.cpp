@@ -83,7 +83,7 @@ class TestNotesGraph : public QObject {
   QVariant evalGraph(const QString& script) const {
     bool done = false;
     QVariant result;
-    pane()->bridge()->page()->runJavaScript(script, [&](const QVariant& value) {
+    pane()->bridge()->page()->runScript(script, [&](const QVariant& value) {
       result = value;
       done = true;
     });

@@ -37,7 +37,7 @@ struct XApp {
         .toString();
   }
 
-  QWebEngineView* view() const { return app.editor()->webView(); }
+  QWebEngineView* view() const { return qobject_cast<QWebEngineView*>(app.editor()->webView()); }
   ModalLayer* layer() const { return ModalLayer::topmost(app.window()); }
 
   // A click into the note's text: the window's keyboard is the page's, and the page has a

@@ -4,7 +4,6 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
-#include <QWebEngineView>
 
 #include "app/data/local_store.h"
 #include "app/screens/shell/app_startup.h"
@@ -161,7 +160,7 @@ void AppHarness::key(int key, int modifiers) const {
 QVariant AppHarness::eval(const QString& script) const {
   bool done = false;
   QVariant result;
-  core()->bridge()->page()->runJavaScript(script, [&](const QVariant& value) {
+  core()->bridge()->page()->runScript(script, [&](const QVariant& value) {
     result = value;
     done = true;
   });

@@ -7,24 +7,16 @@
 #include <QList>
 #include <QPair>
 #include <QTest>
-#include <QWebEngineUrlScheme>
+#include <QWebEnginePage>
 #include <QWebEngineView>
 #include <memory>
 
 #include "app/services/editor_page_bridge.h"
 
-// The media scheme must be known before the application object exists, with the runner's flags.
-inline void registerMediaSchemeForTests() {
-  QWebEngineUrlScheme media("corvelmedia");
-  media.setSyntax(QWebEngineUrlScheme::Syntax::Host);
-  media.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::LocalScheme |
-                 QWebEngineUrlScheme::LocalAccessAllowed | QWebEngineUrlScheme::CorsEnabled);
-  QWebEngineUrlScheme::registerScheme(media);
-}
-
+// As the runner: the GL contexts are shared; the web module registers its media scheme
+// itself when it is loaded, after the application object.
 #define CORVEL_WEBENGINE_TEST_MAIN(TestClass)                 \
   int main(int argc, char** argv) {                           \
-    registerMediaSchemeForTests();                            \
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts); \
     QApplication app(argc, argv);                             \
     TestClass test;                                           \
@@ -41,6 +33,15 @@ inline QVariant evalIn(QWebEnginePage* page, const QString& script, int timeoutM
   });
   if (!QTest::qWaitFor([&] { return done; }, timeoutMs)) qWarning("script did not answer: %s", qPrintable(script.left(80)));
   return result;
+}
+
+// The engine's page behind one of ours (the web module makes it).
+inline QWebEnginePage* enginePage(WebPage* page) {
+  return page ? qobject_cast<QWebEnginePage*>(page->engineObject()) : nullptr;
+}
+
+inline QVariant evalIn(WebPage* page, const QString& script, int timeoutMs = 10000) {
+  return evalIn(enginePage(page), script, timeoutMs);
 }
 
 inline QJsonObject jsonObjectOf(const QVariant& text) {

@@ -1,34 +1,16 @@
 #include "app/services/editor_page_bridge.h"
 
 #include <QDebug>
-#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTimer>
-#include <QWebChannel>
-#include <QWebEngineProfile>
-#include <QWebEngineScript>
-#include <QWebEngineScriptCollection>
-#include <QWebEngineSettings>
 #include <exception>
 #include <utility>
 
 #include "app/services/attachment_cache.h"
-#include "app/services/editor_web_page.h"
+#include "app/services/web_module.h"
 #include "app/util/assets.h"
 #include "app/util/js_literal.h"
-
-namespace {
-
-// Qt ships the channel's client script as a resource; injected by the engine, it needs no
-// exception in the page's script policy.
-QString channelClientScript() {
-  QFile file(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
-  if (!file.open(QIODevice::ReadOnly)) return {};
-  return QString::fromUtf8(file.readAll());
-}
-
-}  // namespace
 
 void EditorPageBridge::Reply::operator()(const QJsonValue& value) const {
   if (!_state || _state->sent) return;
@@ -46,52 +28,35 @@ EditorPageBridge::EditorPageBridge(QObject* parent) : QObject(parent) {
   _media = new EditorMediaScheme(this);
   // The page's attachments come from the attachment cache of the current server.
   AttachmentCache::instance().serve(_media);
-  _channel = new QWebChannel(this);
   _endpoint = new EditorChannelEndpoint(this);
-  _channel->registerObject(QStringLiteral("corvel"), _endpoint);
+  _settings.channelObject = _endpoint;
+  _settings.media = _media;
 }
 
 void EditorPageBridge::_makePage() {
   // Starting the web engine costs a large share of a start: the page is made when it is
   // first needed, not with the bridge.
-  // A profile of its own: the media scheme is answered for this page only, and nothing the
-  // page stores outlives the run.
-  _profile = new QWebEngineProfile(this);
-  _profile->installUrlSchemeHandler(EditorMediaScheme::kScheme, _media);
-  _page = new EditorWebPage(_profile, this);
-  _page->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
-  _page->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
-  _page->settings()->setAttribute(QWebEngineSettings::ShowScrollBars, true);
-
-  QWebEngineScript client;
-  client.setName(QStringLiteral("qwebchannel"));
-  client.setSourceCode(channelClientScript());
-  client.setInjectionPoint(QWebEngineScript::DocumentCreation);
-  client.setWorldId(QWebEngineScript::MainWorld);
-  client.setRunsOnSubFrames(false);
-  _page->scripts().insert(client);
-
-  _page->setWebChannel(_channel);
+  WebModule* module = WebModule::get();
+  if (!module) return;
+  _page = module->makePage(_settings);
   // A page that (re)loads has none of its functions until it says it is ready again.
-  connect(_page, &QWebEnginePage::loadStarted, this, [this] {
-    _pageReady = false;
-    emit pageLost();
-  });
-  connect(_page, &QWebEnginePage::renderProcessTerminated, this, [this] {
-    _pageReady = false;
-    emit pageLost();
-  });
+  QPointer<EditorPageBridge> self(this);
+  auto lost = [self] {
+    if (!self) return;
+    self->_pageReady = false;
+    emit self->pageLost();
+  };
+  _page->setEvents({lost, {}, lost});
 }
 
 EditorPageBridge::~EditorPageBridge() {
-  // The page must go before its profile.
-  delete _page;
-  _page = nullptr;
+  // The page answers the scripts it still owes as it goes: the answers find the bridge whole.
+  _page.reset();
 }
 
-QWebEnginePage* EditorPageBridge::page() {
+WebPage* EditorPageBridge::page() {
   if (!_page) _makePage();
-  return _page;
+  return _page.get();
 }
 
 void EditorPageBridge::setHandler(const QString& name, Handler handler) { _handlers.insert(name, std::move(handler)); }
@@ -101,7 +66,7 @@ void EditorPageBridge::load() { loadAsset(QStringLiteral("editor/editor.html"), 
 void EditorPageBridge::loadAsset(const QString& relative, const QString& readyName) {
   _readyName = readyName;
   _asset = relative;
-  page()->load(Assets::url(relative));
+  if (WebPage* made = page()) made->load(Assets::url(relative));
 }
 
 void EditorPageBridge::watchResponsiveness(int everyMs, int stuckAfter) {
@@ -131,7 +96,7 @@ void EditorPageBridge::_ping() {
   _pingWaiting = ++_calls;
   _pingRounds = 0;
   QPointer<EditorPageBridge> self(this);
-  _page->runJavaScript(QStringLiteral("0"), [self, ping = _pingWaiting](const QVariant&) {
+  _page->runScript(QStringLiteral("0"), [self, ping = _pingWaiting](const QVariant&) {
     if (self && self->_pingWaiting == ping) self->_pingWaiting = 0;
   });
 }
@@ -139,18 +104,14 @@ void EditorPageBridge::_ping() {
 void EditorPageBridge::renewPage() {
   _pageReady = false;
   _pingWaiting = 0;
-  EditorWebPage* old = _page;
-  QWebEngineProfile* oldProfile = _profile;
-  _page = nullptr;
-  _profile = nullptr;
+  std::unique_ptr<WebPage> old = std::move(_page);
   _makePage();
   emit pageRenewed();
   const QMap<quint64, Result> owed = std::exchange(_owed, {});
   for (const Result& done : owed) done(QVariant());
-  // The page goes before its profile; its renderer goes with it.
-  delete old;
-  delete oldProfile;
-  if (!_asset.isEmpty()) _page->load(Assets::url(_asset));
+  // Its renderer goes with it.
+  old.reset();
+  if (_page && !_asset.isEmpty()) _page->load(Assets::url(_asset));
 }
 
 QJsonValue EditorPageBridge::jsonList(const QStringList& texts) {
@@ -196,14 +157,18 @@ void EditorPageBridge::runScript(const QString& script, Result done) {
     _waitingScripts.append({script, std::move(done)});
     return;
   }
+  if (!_page) {
+    if (done) done(QVariant());
+    return;
+  }
   if (!done) {
-    _page->runJavaScript(script);
+    _page->runScript(script);
     return;
   }
   const quint64 call = ++_calls;
   _owed.insert(call, std::move(done));
   QPointer<EditorPageBridge> self(this);
-  _page->runJavaScript(script, [self, call](const QVariant& value) {
+  _page->runScript(script, [self, call](const QVariant& value) {
     // An answer of a page made anew since was given already.
     if (!self) return;
     const Result owed = self->_owed.take(call);
@@ -242,5 +207,5 @@ void EditorPageBridge::_sendReply(int id, const QJsonValue& value, const QString
   QString script = QStringLiteral("window.__corvelReply && window.__corvelReply(%1,%2").arg(id).arg(jsonLiteral(value));
   if (!error.isEmpty()) script += QLatin1Char(',') + jsonLiteral(error);
   script += QLatin1Char(')');
-  _page->runJavaScript(script);
+  _page->runScript(script);
 }

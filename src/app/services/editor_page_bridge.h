@@ -13,12 +13,9 @@
 
 #include "app/services/editor_media_scheme.h"
 #include "app/services/script_page.h"
+#include "app/services/web_page.h"
 
 class QTimer;
-class QWebChannel;
-class QWebEngineProfile;
-class EditorWebPage;
-class QWebEnginePage;
 
 // The script bridge of the editor page "assets/editor/editor.html".
 //
@@ -51,8 +48,10 @@ class EditorPageBridge : public QObject, public ScriptPage {
   explicit EditorPageBridge(QObject* parent = nullptr);
   ~EditorPageBridge() override;
 
-  // Made on first use.
-  QWebEnginePage* page();
+  // Made on first use, by the web module; none when the module cannot be loaded.
+  WebPage* page();
+  // What the page is made with (before its first use).
+  WebPage::Settings& pageSettings() { return _settings; }
   EditorMediaScheme* mediaScheme() const { return _media; }
   // The page said "ready" since it last started loading.
   bool pageReady() const { return _pageReady; }
@@ -102,9 +101,10 @@ class EditorPageBridge : public QObject, public ScriptPage {
   void _sendReply(int id, const QJsonValue& value, const QString& error);
   void _ping();
 
-  QWebEngineProfile* _profile = nullptr;
-  EditorWebPage* _page = nullptr;
-  QWebChannel* _channel = nullptr;
+  WebPage::Settings _settings;
+  // A page of its own (and profile): the media scheme is answered for this page only, and
+  // nothing the page stores outlives the run.
+  std::unique_ptr<WebPage> _page;
   EditorMediaScheme* _media = nullptr;
   QObject* _endpoint = nullptr;
   QHash<QString, Handler> _handlers;

@@ -1,58 +1,40 @@
 #include "app/services/graph_page_bridge.h"
 
 #include <QDebug>
-#include <QFile>
-#include <QWebChannel>
-#include <QWebEngineProfile>
-#include <QWebEngineScript>
-#include <QWebEngineScriptCollection>
-#include <QWebEngineSettings>
 #include <exception>
 
-#include "app/services/editor_web_page.h"
+#include "app/services/web_module.h"
 #include "app/util/assets.h"
 
-GraphPageBridge::GraphPageBridge(QObject* parent) : QObject(parent) {
-  _channel = new QWebChannel(this);
-  _channel->registerObject(QStringLiteral("corvel"), new GraphChannelEndpoint(this));
-}
+GraphPageBridge::GraphPageBridge(QObject* parent) : QObject(parent), _endpoint(new GraphChannelEndpoint(this)) {}
 
 GraphPageBridge::~GraphPageBridge() {
-  // The page must go before its profile.
-  delete _page;
-  _page = nullptr;
+  // Before the handlers and the endpoint the page may still call.
+  _page.reset();
 }
 
-QWebEnginePage* GraphPageBridge::page() {
-  if (_page) return _page;
-  // A profile of its own that keeps nothing past the run.
-  _profile = new QWebEngineProfile(this);
-  _page = new EditorWebPage(_profile, this);
-  _page->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
-  _page->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
-  _page->settings()->setAttribute(QWebEngineSettings::ShowScrollBars, false);
-  _page->settings()->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);
+WebPage* GraphPageBridge::page() {
+  if (_page) return _page.get();
+  WebModule* module = WebModule::get();
+  if (!module) return nullptr;
+  WebPage::Settings settings;
+  settings.channelObject = _endpoint;
+  settings.scrollBars = false;
+  settings.playbackWithoutGesture = true;
+  _page = module->makePage(settings);
   _page->setBackgroundColor(QColor(0x05, 0x06, 0x0D));
-
-  QFile client(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
-  QWebEngineScript script;
-  script.setName(QStringLiteral("qwebchannel"));
-  if (client.open(QIODevice::ReadOnly)) script.setSourceCode(QString::fromUtf8(client.readAll()));
-  script.setInjectionPoint(QWebEngineScript::DocumentCreation);
-  script.setWorldId(QWebEngineScript::MainWorld);
-  script.setRunsOnSubFrames(false);
-  _page->scripts().insert(script);
-  _page->setWebChannel(_channel);
-  return _page;
+  return _page.get();
 }
 
 void GraphPageBridge::setHandler(const QString& name, Handler handler) { _handlers.insert(name, std::move(handler)); }
 
-void GraphPageBridge::load() { page()->load(Assets::url(QStringLiteral("graph/graph.html"))); }
+void GraphPageBridge::load() {
+  if (WebPage* made = page()) made->load(Assets::url(QStringLiteral("graph/graph.html")));
+}
 
 void GraphPageBridge::run(const QString& script) {
   if (!_page) return;
-  _page->runJavaScript(script);
+  _page->runScript(script);
   emit scriptSent(script);
 }
 

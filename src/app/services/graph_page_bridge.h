@@ -5,10 +5,9 @@
 #include <QHash>
 #include <QString>
 #include <functional>
+#include <memory>
 
-class QWebChannel;
-class QWebEnginePage;
-class QWebEngineProfile;
+#include "app/services/web_page.h"
 
 // The script bridge of the graph page "assets/graph/graph.html".
 //
@@ -23,8 +22,8 @@ class GraphPageBridge : public QObject {
   explicit GraphPageBridge(QObject* parent = nullptr);
   ~GraphPageBridge() override;
 
-  // Made on first use.
-  QWebEnginePage* page();
+  // Made on first use, by the web module; none when the module cannot be loaded.
+  WebPage* page();
   void setHandler(const QString& name, Handler handler);
   void load();
   void run(const QString& script);
@@ -38,9 +37,9 @@ class GraphPageBridge : public QObject {
   friend class GraphChannelEndpoint;
   void _dispatch(const QString& name, const QJsonArray& args);
 
-  QWebEngineProfile* _profile = nullptr;
-  QWebEnginePage* _page = nullptr;
-  QWebChannel* _channel = nullptr;
+  QObject* _endpoint = nullptr;
+  // A profile of its own that keeps nothing past the run.
+  std::unique_ptr<WebPage> _page;
   QHash<QString, Handler> _handlers;
 };
 

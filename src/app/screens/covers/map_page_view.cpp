@@ -4,11 +4,8 @@
 #include <algorithm>
 #include <QJsonObject>
 #include <QVBoxLayout>
-#include <QWebEnginePage>
-#include <QWebEngineProfile>
-#include <QWebEngineSettings>
-#include <QWebEngineView>
 
+#include "app/screens/shared/web_views.h"
 #include "app/services/editor_page_bridge.h"
 #include "app/services/map_tile_styles.h"
 #include "app/util/assets.h"
@@ -23,12 +20,12 @@ QString cssColor(const QColor& color) { return color.name(QColor::HexRgb); }
 MapPageView::MapPageView(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("mapPageView"));
   _bridge = new EditorPageBridge(this);
-  _view = new QWebEngineView(this);
-  _view->setObjectName(QStringLiteral("mapWebView"));
-  _view->setContextMenuPolicy(Qt::NoContextMenu);
+  // The page is a local file and its tiles come from the tile services; its policy lets
+  // it load images from there and nothing else. Its tile requests carry the map's agent.
+  _bridge->pageSettings().remoteUrlsFromLocal = true;
+  _bridge->pageSettings().userAgent = MapTileStyles::userAgent();
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(_view);
 
   _bridge->setHandler(QStringLiteral("camera"), [this](const QJsonArray& args, const EditorPageBridge::Reply& reply) {
     reply();
@@ -57,17 +54,21 @@ MapPageView::MapPageView(QWidget* parent) : QWidget(parent) {
 
 MapPageView::~MapPageView() {
   // The view lets go of the page before the bridge deletes it.
-  _view->setPage(nullptr);
+  if (_view) WebViews::show(_view, nullptr);
 }
 
 void MapPageView::start(const Camera& initial) {
-  QWebEnginePage* page = _bridge->page();
-  page->profile()->setHttpUserAgent(MapTileStyles::userAgent());
-  page->setBackgroundColor(ThemeColors::current().surface);
-  // The page is a local file and its tiles come from the tile services; its policy lets
-  // it load images from there and nothing else.
-  page->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, true);
-  _view->setPage(page);
+  // The engine loads with the first view: not before the map is shown.
+  if (!_view) {
+    _view = WebViews::make(this);
+    _view->setObjectName(QStringLiteral("mapWebView"));
+    _view->setContextMenuPolicy(Qt::NoContextMenu);
+    layout()->addWidget(_view);
+    _view->show();
+  }
+  WebPage* page = _bridge->page();
+  if (page) page->setBackgroundColor(ThemeColors::current().surface);
+  WebViews::show(_view, page);
   _camera = initial;
   const QJsonObject options{{QStringLiteral("lat"), initial.lat},
                             {QStringLiteral("lng"), initial.lng},
@@ -80,7 +81,7 @@ void MapPageView::start(const Camera& initial) {
     _ready = true;
     emit ready();
   });
-  page->load(Assets::url(QStringLiteral("map/map.html")));
+  if (page) page->load(Assets::url(QStringLiteral("map/map.html")));
 }
 
 void MapPageView::setBasemap(MapBasemapStyle style) {

@@ -11,7 +11,6 @@
 #include "app/services/app_prefs.h"
 
 class EditorPageBridge;
-class QWebEngineView;
 
 // The map page "assets/map/map.html" in a web view of its own profile (whose tile
 // requests carry the map's User-Agent), and the camera as last reported by the page.
@@ -50,7 +49,8 @@ class MapPageView : public QWidget {
   void fitBounds(double south, double west, double north, double east, double margin, CameraDone done = {});
 
   EditorPageBridge* bridge() const { return _bridge; }
-  QWebEngineView* view() const { return _view; }
+  // None until start().
+  QWidget* view() const { return _view; }
 
  signals:
   void ready();
@@ -65,7 +65,7 @@ class MapPageView : public QWidget {
   void takeCamera(const QVariant& value);
 
   EditorPageBridge* _bridge = nullptr;
-  QWebEngineView* _view = nullptr;
+  QWidget* _view = nullptr;
   Camera _camera;
   bool _ready = false;
   std::optional<MapBasemapStyle> _basemap;

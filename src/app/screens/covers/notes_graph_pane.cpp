@@ -10,12 +10,11 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QWebEnginePage>
-#include <QWebEngineView>
 #include <algorithm>
 #include <cmath>
 
 #include "app/screens/covers/graph_message_card.h"
+#include "app/screens/shared/web_views.h"
 #include "app/services/app_prefs.h"
 #include "app/services/graph_page_bridge.h"
 #include "app/util/js_literal.h"
@@ -145,10 +144,10 @@ void NotesGraphPane::_ensureView() {
   if (_view) return;
   _bridge = new GraphPageBridge(this);
   _registerHandlers();
-  _view = new QWebEngineView(_area);
+  _view = WebViews::make(_area);
   _view->setObjectName(QStringLiteral("graphWebView"));
   _view->setContextMenuPolicy(Qt::NoContextMenu);
-  _view->setPage(_bridge->page());
+  WebViews::show(_view, _bridge->page());
   _view->lower();
   _bridge->load();
   _readyTimeout.start();

@@ -31,7 +31,6 @@ class QJsonArray;
 class QJsonValue;
 class QLineEdit;
 class QToolButton;
-class QWebEngineView;
 
 // The graph cover: the notes of the current view as a live graph of note links or of tag
 // hubs, drawn by the page "assets/graph/graph.html". The pane owns the data, the search,
@@ -52,7 +51,7 @@ class NotesGraphPane : public QWidget {
 
   // What the pane holds, for tests and diagnostics.
   GraphPageBridge* bridge() const { return _bridge; }
-  QWebEngineView* webView() const { return _view; }
+  QWidget* webView() const { return _view; }
   bool isReady() const { return _ready; }
   bool hasFailed() const { return _failed; }
   const NoteGraph& graph() const { return _graph; }
@@ -132,7 +131,7 @@ class NotesGraphPane : public QWidget {
 
   // The page.
   GraphPageBridge* _bridge = nullptr;
-  QWebEngineView* _view = nullptr;
+  QWidget* _view = nullptr;
   bool _ready = false;
   bool _failed = false;
   QString _failureMessage;

@@ -3,10 +3,8 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <QWebEnginePage>
-#include <QWebEngineSettings>
-#include <QWebEngineView>
 
+#include "app/screens/shared/web_views.h"
 #include "app/services/editor_page_bridge.h"
 #include "app/widgets/after_paint.h"
 #include "app/widgets/theme_colors.h"
@@ -84,12 +82,12 @@ void DrawScreen::_createView() {
     if (self) self->_finish(std::nullopt);
   });
 
-  QWebEnginePage* page = _bridge->page();
-  page->setBackgroundColor(_dark ? kDarkBackground : QColor(Qt::white));
-  page->settings()->setAttribute(QWebEngineSettings::ShowScrollBars, false);
-  _view = new QWebEngineView(this);
+  _bridge->pageSettings().scrollBars = false;
+  WebPage* page = _bridge->page();
+  if (page) page->setBackgroundColor(_dark ? kDarkBackground : QColor(Qt::white));
+  _view = WebViews::make(this);
   _view->setObjectName(QStringLiteral("drawView"));
-  _view->setPage(page);
+  WebViews::show(_view, page);
   // The view takes the place held for it below the header.
   delete layout()->takeAt(1);
   static_cast<QVBoxLayout*>(layout())->addWidget(_view, 1);

@@ -7,7 +7,6 @@
 #include <optional>
 
 class EditorPageBridge;
-class QWebEngineView;
 
 // The full page that hosts the drawing page "assets/editor/draw.html" in a web view of
 // its own. It closes once, with the drawing's saved text or with nothing; the back action
@@ -30,7 +29,7 @@ class DrawScreen : public QWidget {
   bool finished() const { return _finished; }
   // None until the web view exists.
   EditorPageBridge* bridge() const { return _bridge; }
-  QWebEngineView* view() const { return _view; }
+  QWidget* view() const { return _view; }
 
  signals:
   // The web view exists; its page loads right after.
@@ -45,6 +44,6 @@ class DrawScreen : public QWidget {
   bool _dark = false;
   Closed _closed;
   EditorPageBridge* _bridge = nullptr;
-  QWebEngineView* _view = nullptr;
+  QWidget* _view = nullptr;
   bool _finished = false;
 };

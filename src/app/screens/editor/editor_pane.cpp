@@ -13,7 +13,6 @@
 #include <QPlainTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <QWebEngineView>
 
 #include "app/screens/editor/editor_attach.h"
 #include "app/screens/editor/editor_chrome.h"
@@ -33,6 +32,7 @@
 #include "app/screens/editor/task_menu.h"
 #include "app/screens/editor/task_strip.h"
 #include "app/screens/shared/web_engine_headless_view.h"
+#include "app/screens/shared/web_views.h"
 #include "app/services/action_screen.h"
 #include "app/services/editor_page_bridge.h"
 #include "app/services/read_aloud.h"
@@ -243,16 +243,17 @@ EditorPane::EditorPane(CorvelClient* client, std::shared_ptr<LocalStore> store, 
 
 void EditorPane::_startPage() {
   if (_view) return;
-  _view = new QWebEngineView(_area);
+  _view = WebViews::make(_area);
   _view->lower();
   _focus->setView(_view);
-  _view->setPage(_core->bridge()->page());
-  _core->bridge()->page()->setBackgroundColor(ThemeColors::current().surface);
+  auto showPage = [this] {
+    WebPage* page = _core->bridge()->page();
+    WebViews::show(_view, page);
+    if (page) page->setBackgroundColor(ThemeColors::current().surface);
+  };
+  showPage();
   // A page that stopped answering is replaced by a new one: the view shows that instead.
-  connect(_core->bridge(), &EditorPageBridge::pageRenewed, _view, [this] {
-    _view->setPage(_core->bridge()->page());
-    _core->bridge()->page()->setBackgroundColor(ThemeColors::current().surface);
-  });
+  connect(_core->bridge(), &EditorPageBridge::pageRenewed, _view, showPage);
   _view->show();
   _core->start();
   _rebuild();

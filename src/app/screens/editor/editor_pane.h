@@ -20,7 +20,6 @@ class LocalStore;
 class Messenger;
 class QLabel;
 class QTimer;
-class QWebEngineView;
 class PlainNoteView;
 class ReadAloudBar;
 class BusySpinner;
@@ -57,7 +56,7 @@ class EditorPane : public QWidget {
 
   EditorCore* core() const { return _core; }
   // Made once the window has painted its first frame.
-  QWebEngineView* webView() const { return _view; }
+  QWidget* webView() const { return _view; }
   // The column shell's values for its current layout; each button offered asks through its signal.
   void setShellLayout(bool compact, ShellButtons buttons);
 
@@ -150,7 +149,7 @@ class EditorPane : public QWidget {
   ShareExportMenu* _shareMenu = nullptr;
 
   QWidget* _area = nullptr;
-  QWebEngineView* _view = nullptr;
+  QWidget* _view = nullptr;
   QLabel* _placeholder = nullptr;
   PlainNoteView* _plain = nullptr;
   BusySpinner* _spinner = nullptr;

@@ -1,46 +1,10 @@
 #include "app/screens/shared/web_engine_headless_view.h"
 
-#include <QPageLayout>
-#include <QPageSize>
-#include <QWebEnginePage>
-#include <QWebEngineView>
-
-#include "app/services/web_engine_script_page.h"
-
-WebEngineHeadlessView::WebEngineHeadlessView(const QSize& size) : _view(new QWebEngineView()) {
-  _view->setAttribute(Qt::WA_DontShowOnScreen);
-  _view->resize(size);
-  _view->show();
-}
-
-WebEngineHeadlessView::~WebEngineHeadlessView() {
-  // Its own callbacks may be on the stack.
-  if (_view) _view->deleteLater();
-}
+#include "app/services/web_module.h"
 
 HeadlessWebViewFactory WebEngineHeadlessView::factory() {
-  return [](const QSize& size) -> std::unique_ptr<HeadlessWebView> { return std::make_unique<WebEngineHeadlessView>(size); };
-}
-
-void WebEngineHeadlessView::load(const QUrl& url, std::function<void(bool ok)> loaded) {
-  if (!_view) return;
-  auto connection = std::make_shared<QMetaObject::Connection>();
-  *connection = QObject::connect(_view->page(), &QWebEnginePage::loadFinished, _view, [connection, loaded](bool ok) {
-    QObject::disconnect(*connection);
-    loaded(ok);
-  });
-  _view->load(url);
-}
-
-void WebEngineHeadlessView::runScript(const QString& script, Result done) {
-  if (_view) WebEngineScriptPage(_view->page()).runScript(script, std::move(done));
-}
-
-void WebEngineHeadlessView::printToPdf(std::function<void(const QByteArray& pdf)> done) {
-  if (!_view) return;
-  // The view's PDF settings: A4 with print margins (the engine's own default has none,
-  // which puts the text on the paper's edge).
-  const QPageLayout layout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(16, 18, 16, 18),
-                           QPageLayout::Millimeter);
-  _view->page()->printToPdf([done](const QByteArray& pdf) { done(pdf); }, layout);
+  return [](const QSize& size) -> std::unique_ptr<HeadlessWebView> {
+    WebModule* module = WebModule::get();
+    return module ? module->makeHeadlessView(size) : nullptr;
+  };
 }

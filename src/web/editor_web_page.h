@@ -2,9 +2,10 @@
 
 #include <QWebEnginePage>
 
-// The editor's web page: writes the page's console messages and failed loads to the debug
-// output, as "editor[console] " and "editor[error] " lines, and tells while one of its
-// dialogs (an alert, a confirmation, a prompt) waits for the user, its script held meanwhile.
+// The engine page of every page of ours: writes the page's console messages and failed
+// loads to the debug output, as "editor[console] " and "editor[error] " lines, and tells
+// while one of its dialogs (an alert, a confirmation, a prompt) waits for the user, its
+// script held meanwhile.
 class EditorWebPage : public QWebEnginePage {
   Q_OBJECT
  public:

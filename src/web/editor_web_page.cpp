@@ -1,4 +1,4 @@
-#include "app/services/editor_web_page.h"
+#include "web/editor_web_page.h"
 
 #include <QDebug>
 #include <QScopedValueRollback>
