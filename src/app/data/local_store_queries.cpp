@@ -407,7 +407,9 @@ namespace {
 QList<Note> liveNotesByIds(SqliteDatabase& db, const char* columns, const QStringList& ids, bool bodies) {
   QList<Note> notes;
   LocalTimeConverter times;
-  forIdChunks(db, (std::string(columns) + "WHERE deleted = 0 AND id IN (").c_str(), ids, [&](const Statement& row) {
+  // The unary + keeps SQLite off the list's index (deleted first), which it would scan whole
+  // for each chunk: the ids are found by the primary key.
+  forIdChunks(db, (std::string(columns) + "WHERE +deleted = 0 AND id IN (").c_str(), ids, [&](const Statement& row) {
     Note& note = notes.emplaceBack();
     readNoteRow(row, times, note);
     if (!bodies) note.body.reset();
