@@ -1,4 +1,4 @@
-// bench-options: LIBS Qt6::WebEngineWidgets
+// bench-options: LIBS corvel_app_harness Qt6::WebEngineWidgets Qt6::Test
 // The graph cover's build of the graph it sends to its page, at 2,000 and 20,000 notes with
 // two note links each (about 4,000 and 40,000 links): the graph pane's loader reading the
 // view's notes through its own connection, building the links layout (and the tags
@@ -12,17 +12,29 @@
 // kMaxNotes): its whole load to the result (budget 2 s to an interactive page, with the
 // page's hand-over) and the process's peak memory added meanwhile (budget 500 MB); the page
 // rows then take the bounded graph.
+// Then the cover opened in the whole app as `corvel` assembles it, on the data sets'
+// libraries of 10,000 and 100,000 notes and the million when made (`bench_make_data
+// --huge`), one process a run: from the cover chosen to the page's first frame with the
+// bounded graph (budget 2 s at 100,000), the longest main-thread stall from the choice to
+// a second after that frame (50 ms), the memory added (the process's peak, and the PSS of
+// it and its web engine processes; 500 MB) and the title's "Showing 5,000 of N notes";
+// beside bare SQLite reading the same notes' ids and bodies.
 //   bench_note_graph
+//   bench_note_graph --cover      (only the cover opened in the app, at each size made)
+//   bench_note_graph --app N      (one open of the cover at N notes; prints an "@run" line)
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QLocale>
+#include <QProcess>
 #include <QSet>
 #include <QTest>
 #include <QWebEnginePage>
 #include <QWebEngineView>
+#include <unistd.h>
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -34,8 +46,19 @@
 #include "app/state/note_graph_loader.h"
 #include "support/bare_sqlite.h"
 #include "support/bench_home.h"
+#include "support/bench_data.h"
 #include "support/bench_report.h"
 #include "support/web_engine_bench.h"
+#ifdef CORVEL_HAVE_TEST_SUPPORT
+#include "app/screens/covers/notes_graph_pane.h"
+#include "app/state/workspace_controller.h"
+#include "platform/key_value_store.h"
+#include "platform/memory_secret_store.h"
+#include "runner/main_window.h"
+#include "support/app_harness.h"
+#include "support/event_wait.h"
+#include "support/main_thread_stalls.h"
+#endif
 
 namespace {
 
@@ -240,9 +263,141 @@ void measurePage(GraphPage& page, int count, const QString& json) {
                                   .arg(over50)});
 }
 
+#ifdef CORVEL_HAVE_TEST_SUPPORT
+// One open of the graph cover in the whole app on the data set's library of `count` notes.
+// "@run" fields: to the first frame, longest stall, peak memory added, PSS added (MB), the
+// bound's text shown (1/0), notes drawn, notes of the view, bare read (ms).
+int appRun(int count) {
+  BenchHome home;
+  home.installLibrary(BenchData::libraryFile(count), QStringLiteral("corvel.db"), count >= BenchData::kHuge);
+  KeyValueStore prefs(home.configDir() + QStringLiteral("/corvel.conf"));
+  prefs.setBool(QStringLiteral("welcomeSeen"), true);
+  prefs.sync();
+  MemorySecretStore secrets;
+  AppHarness harness(AppHarness::Options{.prefs = &prefs, .secrets = &secrets, .trace = {}});
+  if (!harness.startToEditor(120000)) return 1;
+  auto* pane = harness.window()->findChild<NotesGraphPane*>();
+  if (!pane) {
+    std::fprintf(stderr, "no graph pane\n");
+    return 1;
+  }
+  // The list's own first load (keys or summaries) done, as a user opening the cover meets it.
+  TestWait::run(3000);
+  const double rss = statusMb("VmRSS:");
+  const double pss = processTreePssMb(qint64(getpid()));
+  resetPeakMemory();
+  bool handedOver = false;
+  MainThreadStalls stalls;
+  QElapsedTimer timer;
+  stalls.start();
+  timer.start();
+  harness.workspace().setCover(CoverKind::graph);
+  QObject::connect(pane->bridge(), &GraphPageBridge::handled, pane, [&](const QString& name) {
+    if (name == QLatin1String("graphData") && !pane->graph().nodes.isEmpty()) handedOver = true;
+  });
+  if (!settle([&] { return handedOver; }, 300000)) {
+    std::fprintf(stderr, "the graph never reached its page (%s)\n", qPrintable(pane->statusText()));
+    return 1;
+  }
+  // The page's next frame draws the graph it took.
+  pageValue(pane->bridge()->page(), kWatchFrames);
+  settle([&] { return framesSoFar(pane->bridge()->page()).count > 0; }, 60000);
+  const double interactive = double(timer.nsecsElapsed()) / 1e6;
+  TestWait::run(1000);
+  const double stall = stalls.stop();
+  const double added = statusMb("VmHWM:") - rss;
+  const double pssAdded = processTreePssMb(qint64(getpid())) - pss;
+  const QString bound = QStringLiteral("Showing %1 of %2 notes")
+                            .arg(QLocale(QLocale::English).toString(NoteGraphLoader::kMaxNotes),
+                                 QLocale(QLocale::English).toString(count));
+  const bool shown = pane->statusText().contains(bound);
+  qsizetype drawn = 0;
+  for (const NoteGraphNode& node : pane->graph().nodes) drawn += node.isTag() ? 0 : 1;
+  // The reference: every listed note's id and body read bare, the loader's pass over them.
+  BareSqlite bare(home.libraryPath());
+  sqlite3_stmt* rows = bare.prepare("SELECT id, body FROM notes WHERE deleted = 0 ORDER BY pinned DESC, updated_at DESC");
+  timer.restart();
+  size_t bytes = 0;
+  while (sqlite3_step(rows) == SQLITE_ROW) bytes += size_t(sqlite3_column_bytes(rows, 0) + sqlite3_column_bytes(rows, 1));
+  sqlite3_reset(rows);
+  const double ref = double(timer.nsecsElapsed()) / 1e6;
+  std::printf("@run\t%.6f\t%.6f\t%.3f\t%.3f\t%d\t%lld\t%lld\t%.6f\n", interactive, stall, added, pssAdded, int(shown),
+              qint64(drawn), qint64(count), ref);
+  if (!shown) std::fprintf(stderr, "the title said \"%s\"\n", qPrintable(pane->statusText()));
+  return bytes > 0 ? 0 : 1;
+}
+
+// The cover opened in fresh processes at each size made.
+void appRows() {
+  const QString self = QCoreApplication::applicationFilePath();
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+  for (const int count : {BenchData::kSmall, BenchData::kLarge, BenchData::kHuge}) {
+    if (!QFileInfo::exists(BenchData::libraryFile(count))) continue;
+    BenchReport::Samples open, stall, ref;
+    double added = 0, pssAdded = 0;
+    int shown = 1;
+    qint64 drawn = 0;
+    for (int run = 0; run < BenchReport::runs(count >= BenchData::kHuge ? 2 : 3); ++run) {
+      QProcess child;
+      child.setProcessEnvironment(env);
+      child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+      child.start(self, {QStringLiteral("--app"), QString::number(count)});
+      child.waitForFinished(900000);
+      for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
+        if (!line.startsWith("@run\t")) continue;
+        const QList<QByteArray> f = line.split('\t');
+        open.add(f.value(1).toDouble());
+        stall.add(f.value(2).toDouble());
+        added = std::max(added, f.value(3).toDouble());
+        pssAdded = std::max(pssAdded, f.value(4).toDouble());
+        shown = std::min(shown, f.value(5).toInt());
+        drawn = f.value(6).toLongLong();
+        ref.add(f.value(8).toDouble());
+      }
+      if (child.exitCode() != 0) std::fprintf(stderr, "bench_note_graph --app %d failed\n", count);
+    }
+    if (open.empty()) continue;
+    const QString size = QLocale(QLocale::English).toString(count);
+    BenchReport::print({.name = QStringLiteral("graph cover opened in the app, %1 notes, to the page's first frame").arg(size),
+                        .project = open,
+                        .reference = QStringLiteral("bare sqlite3: every listed note's id and body"),
+                        .ref = ref,
+                        .budget = count == BenchData::kLarge ? BenchReport::Budget::below : BenchReport::Budget::none,
+                        .limit = 2000,
+                        .note = QStringLiteral("%1 notes drawn; the title %2 the bound's text; peak memory added %3 MB, "
+                                               "PSS with the web engine's processes %4 MB (budget 500)")
+                                    .arg(drawn)
+                                    .arg(shown ? QStringLiteral("shows") : QStringLiteral("does NOT show"))
+                                    .arg(added, 0, 'f', 0)
+                                    .arg(pssAdded, 0, 'f', 0)});
+    BenchReport::print({.name = QStringLiteral("graph cover opened in the app, %1 notes, longest main-thread stall").arg(size),
+                        .project = stall,
+                        .budget = BenchReport::Budget::below,
+                        .limit = 50,
+                        .note = QStringLiteral("from the choice to a second after the first frame")});
+  }
+}
+#endif
+
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef CORVEL_HAVE_TEST_SUPPORT
+  if (argc == 3 && std::strcmp(argv[1], "--app") == 0) {
+    AppHarness::prepareProcess();
+    prepareWebEngineBench();
+    QApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("corvel"));
+    return appRun(std::atoi(argv[2]));
+  }
+  if (argc == 2 && std::strcmp(argv[1], "--cover") == 0) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("corvel"));
+    appRows();
+    return 0;
+  }
+#endif
   prepareWebEngineBench();
   BenchHome home;
   QApplication app(argc, argv);
@@ -336,5 +491,8 @@ int main(int argc, char** argv) {
                         .note = QStringLiteral("the store's read alone (listNotesWithoutDocuments): min %1 ms").arg(readOnly.min())});
     measurePage(page, count, built.json);
   }
+#ifdef CORVEL_HAVE_TEST_SUPPORT
+  appRows();
+#endif
   return 0;
 }

@@ -192,6 +192,25 @@ class TestLocalStoreQueries : public QObject {
     for (Note& note : expected) note.bodyJson.reset();
     QCOMPARE(_store->listNotesWithoutDocuments(), expected);
     QCOMPARE(_store->listNotesWithoutDocuments().first().body, QStringLiteral("# Doc\nbody"));
+
+    // Read light: the same notes and fields, a body only where it holds the needle, and
+    // none at all without one.
+    add(QStringLiteral("see corvel://note/X"), {"v"});
+    expected = _store->listNotesWithoutDocuments();
+    for (const std::optional<QString>& needle : {std::optional<QString>(QStringLiteral("corvel://note/")),
+                                                 std::optional<QString>()}) {
+      QList<Note> light;
+      _store->forEachNoteWithBodyHolding(needle, [&](Note&& note) {
+        light.append(std::move(note));
+        return true;
+      });
+      QCOMPARE(light.size(), expected.size());
+      for (qsizetype i = 0; i < light.size(); ++i) {
+        Note want = expected[i];
+        if (!needle || !want.body->contains(*needle)) want.body = QString();
+        QCOMPARE(light[i], want);
+      }
+    }
   }
 
   void search_data() {

@@ -106,6 +106,33 @@ struct PaneEnv : NoteListTestEnv {
   int rowOf(const QString& id) const { return pane->model()->rowOf(id); }
 };
 
+// 400 notes a second apart, every ninth a task: a list longer than a window, in a known order.
+const QDateTime kListStart(QDate(2024, 1, 1), QTime(0, 0), Qt::UTC);
+QList<Note> longList() {
+  QList<Note> many;
+  for (int i = 0; i < 400; ++i) {
+    Note n;
+    n.id = QStringLiteral("N%1").arg(i, 4, 10, QChar('0'));
+    n.title = QStringLiteral("Row %1").arg(i);
+    n.updatedAtIso = isoFromInstant(kListStart.addSecs(i));
+    if (i % 9 == 4) n.status = QStringLiteral("todo");
+    many << n;
+  }
+  return many;
+}
+
+// The same notes in a pane that holds them whole and in one that holds them by place.
+void openWholeAndByPlace(PaneEnv& whole, PaneEnv& byPlace, const QList<Note>& notes) {
+  whole.store().mergeRemoteNotesBatch(notes);
+  whole.open();
+  byPlace.store().mergeRemoteNotesBatch(notes);
+  NoteListPane::Options options;
+  options.heldWholeMax = 100;
+  byPlace.open(QSize(420, 760), options);
+  QTRY_VERIFY(byPlace.pane->core()->shownRows());
+  QTRY_COMPARE(whole.pane->model()->rowCount(), int(notes.size()));
+}
+
 class TestNoteListPane : public QObject {
   Q_OBJECT
 
@@ -298,25 +325,10 @@ class TestNoteListPane : public QObject {
   // bar's range, the cards at the bottom; the pane holds no more than a few pages of rows
   // however far it is scrolled, and the keys walk it from either end.
   void longListByPlaceShowsTheSame() {
-    QList<Note> many;
-    for (int i = 0; i < 400; ++i) {
-      Note n;
-      n.id = QStringLiteral("N%1").arg(i, 4, 10, QChar('0'));
-      n.title = QStringLiteral("Row %1").arg(i);
-      n.updatedAtIso = isoFromInstant(QDateTime(QDate(2024, 1, 1), QTime(0, 0), Qt::UTC).addSecs(i));
-      if (i % 9 == 4) n.status = QStringLiteral("todo");
-      many << n;
-    }
-    PaneEnv whole;
-    whole.store().mergeRemoteNotesBatch(many);
-    whole.open();
-    PaneEnv byPlace;
-    byPlace.store().mergeRemoteNotesBatch(many);
-    NoteListPane::Options options;
-    options.heldWholeMax = 100;
-    byPlace.open(QSize(420, 760), options);
-    QTRY_VERIFY(byPlace.pane->core()->shownRows());
-    QTRY_COMPARE(whole.pane->model()->rowCount(), 400);
+    const QList<Note> many = longList();
+    PaneEnv whole, byPlace;
+    openWholeAndByPlace(whole, byPlace, many);
+    if (QTest::currentTestFailed()) return;
     NoteListModel* model = byPlace.pane->model();
     QVERIFY(model->source());
     QCOMPARE(model->rowCount(), 400);
@@ -360,6 +372,47 @@ class TestNoteListPane : public QObject {
     QTest::keyClick(byPlace.view(), Qt::Key_Up, Qt::ControlModifier | Qt::AltModifier);
     QCOMPARE(byPlace.ws.selectedNoteId(), std::optional<QString>(QStringLiteral("N0001")));
     QVERIFY(byPlace.pane->listFrame()->emptyLine()->isHidden());
+  }
+
+  // A sync that writes more notes than are moved one by one brings the list read again
+  // whole; held by place or whole, the note at the top of the view stays where it was.
+  void syncOfManyNotesKeepsTheTopNote() {
+    const QList<Note> many = longList();
+    PaneEnv whole, byPlace;
+    openWholeAndByPlace(whole, byPlace, many);
+    if (QTest::currentTestFailed()) return;
+    QTRY_COMPARE(byPlace.pane->model()->rowCount(), 400);
+    TestWait::run(100);
+
+    auto top = [](PaneEnv& env) {
+      const QModelIndex index = env.view()->indexAt(QPoint(10, 0));
+      return std::pair(index.data(NoteListModel::NoteIdRole).toString(), env.view()->visualRect(index).top());
+    };
+    for (PaneEnv* env : {&whole, &byPlace}) {
+      QScrollBar* bar = env->view()->verticalScrollBar();
+      // Between two rows' tops, so that the top row's offset counts too.
+      bar->setValue(bar->maximum() / 2 + 7);
+      const auto before = top(*env);
+      QVERIFY(!before.first.isEmpty());
+      // Every fifth note, scattered over the list and not the top one, comes newer.
+      const int shownAt = before.first.mid(1).toInt();
+      QList<Note> newer;
+      for (int i = (shownAt + 1) % 5; i < 400; i += 5) {
+        Note n = many[i];
+        n.title += QStringLiteral(" (synced)");
+        n.updatedAtIso = isoFromInstant(kListStart.addDays(1).addSecs(i));
+        newer << n;
+      }
+      QVERIFY(newer.size() > StoreRowSource::kFewWritten);
+      env->store().mergeRemoteNotesBatch(newer);
+      env->ws.bumpRevision();
+      QTRY_VERIFY(env->pane->model()->data(env->pane->model()->index(0), Qt::DisplayRole).toString().endsWith(
+          QStringLiteral("(synced)")));
+      TestWait::run(200);
+      QCOMPARE(env->pane->model()->rowCount(), 400);
+      QCOMPARE(top(*env), before);
+    }
+    QCOMPARE(byPlace.view()->verticalScrollBar()->value(), whole.view()->verticalScrollBar()->value());
   }
 
   void swipeRightReschedulesATaskWithUndo() {

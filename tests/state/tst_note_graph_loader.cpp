@@ -25,10 +25,18 @@ struct SyntheticLibrary {
     n.tags = isHub(i) ? QStringList{"hub", "a/b", "c"} : QStringList{QStringLiteral("t%1").arg(i % 7)};
     return n;
   }
-  NoteGraphLoader::NoteSource source() const {
-    return [this](const std::function<bool(Note&&)>& onNote) {
-      for (int i = 0; i < size; ++i)
-        if (!onNote(note(i))) return;
+  // `light`: as the store's light read hands them over, the body only where it holds a note
+  // link (here: only the link), none for the tags layout.
+  NoteGraphLoader::NoteSource source(bool light = false, NoteGraphKind kind = NoteGraphKind::links) const {
+    return [this, light, kind](const std::function<bool(Note&&)>& onNote) {
+      for (int i = 0; i < size; ++i) {
+        Note n = note(i);
+        if (light)
+          n.body = kind == NoteGraphKind::links
+                       ? QStringLiteral("corvel://note/%1").arg(idOf(hubIndex(i % hubs)))
+                       : QString();
+        if (!onNote(std::move(n))) return;
+      }
     };
   }
   NoteGraphLoader::NoteFetch fetch() {
@@ -51,15 +59,19 @@ class TestNoteGraphLoader : public QObject {
  private slots:
   void aLargeViewDrawsItsMostConnectedNotesOnly_data() {
     QTest::addColumn<NoteGraphKind>("kind");
-    QTest::newRow("links") << NoteGraphKind::links;
-    QTest::newRow("tags") << NoteGraphKind::tags;
+    QTest::addColumn<bool>("light");
+    QTest::newRow("links") << NoteGraphKind::links << false;
+    QTest::newRow("tags") << NoteGraphKind::tags << false;
+    QTest::newRow("links, read light") << NoteGraphKind::links << true;
+    QTest::newRow("tags, read light") << NoteGraphKind::tags << true;
   }
   void aLargeViewDrawsItsMostConnectedNotesOnly() {
     QFETCH(NoteGraphKind, kind);
+    QFETCH(bool, light);
     SyntheticLibrary library;
     library.size = 200000;
     const NoteGraphLoader::Result result =
-        NoteGraphLoader::buildBounded(kind, {}, library.source(), library.fetch(), 1000);
+        NoteGraphLoader::buildBounded(kind, {}, library.source(light, kind), library.fetch(), 1000, {}, !light);
     QCOMPARE(result.viewNotes, 200000);
     QCOMPARE(library.fetched, 1000);
     QCOMPARE(result.notes.size(), 1000);
@@ -77,18 +89,31 @@ class TestNoteGraphLoader : public QObject {
     }
     if (kind == NoteGraphKind::links) QCOMPARE(result.graph.links.size(), 1000 - library.hubs + library.hubs - 1);
     QVERIFY(result.json.size() < 1000 * 400);
+    // Read light, the notes drawn are read whole: the same graph.
+    if (light) {
+      SyntheticLibrary again;
+      again.size = library.size;
+      QCOMPARE(result.json, NoteGraphLoader::buildBounded(kind, {}, again.source(), again.fetch(), 1000).json);
+    }
   }
 
-  // A view the graph can draw whole is read once and drawn as the plain build draws it.
+  // A view the graph can draw whole is drawn as the plain build draws it: read once, or
+  // read light and then whole.
+  void aViewThatFitsIsDrawnWhole_data() {
+    QTest::addColumn<bool>("light");
+    QTest::newRow("whole") << false;
+    QTest::newRow("read light") << true;
+  }
   void aViewThatFitsIsDrawnWhole() {
+    QFETCH(bool, light);
     SyntheticLibrary library;
     library.size = 1000;
-    const NoteGraphLoader::Result bounded =
-        NoteGraphLoader::buildBounded(NoteGraphKind::links, {}, library.source(), library.fetch(), 1000);
+    const NoteGraphLoader::Result bounded = NoteGraphLoader::buildBounded(
+        NoteGraphKind::links, {}, library.source(light), library.fetch(), 1000, {}, !light);
     QList<Note> all;
     for (int i = 0; i < library.size; ++i) all.append(library.note(i));
     const NoteGraphLoader::Result whole = NoteGraphLoader::build(NoteGraphKind::links, {}, all);
-    QCOMPARE(library.fetched, 0);
+    QCOMPARE(library.fetched, light ? 1000 : 0);
     QCOMPARE(bounded.viewNotes, 1000);
     QCOMPARE(bounded.graph.nodes, whole.graph.nodes);
     QCOMPARE(bounded.graph.links, whole.graph.links);

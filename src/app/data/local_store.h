@@ -123,6 +123,9 @@ class LocalStore {
   // listNotesWithoutDocuments() handed over one note at a time, in order, holding none of
   // them; stops once `onNote` answers false.
   void forEachNoteWithoutDocument(const std::function<bool(Note&&)>& onNote);
+  // The same, but a note's body is read only when it holds `needle` (no body otherwise); with
+  // no needle no body at all, and the rows come from the list's index alone.
+  void forEachNoteWithBodyHolding(const std::optional<QString>& needle, const std::function<bool(Note&&)>& onNote);
   // The live notes among the ids with their bodies (no document JSON), in no particular order.
   QList<Note> notesWithoutDocuments(const QStringList& ids);
 

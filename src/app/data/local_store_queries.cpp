@@ -390,8 +390,11 @@ void LocalStore::forEachSearchHitChunk(const QString& query, qsizetype first, qs
   if (walked.size() > 0) handWalked(std::move(walked));
 }
 
-void LocalStore::forEachNoteWithoutDocument(const std::function<bool(Note&&)>& onNote) {
-  Statement stmt = _database().prepare(std::string(kNoteColumnsWithoutDocument) + kListed);
+namespace {
+
+// Each row of a statement of the note columns' places handed over as a note without its
+// document, until `onNote` answers false.
+void handNoteRows(Statement& stmt, const std::function<bool(Note&&)>& onNote) {
   LocalTimeConverter times;
   while (stmt.step()) {
     Note note;
@@ -401,13 +404,37 @@ void LocalStore::forEachNoteWithoutDocument(const std::function<bool(Note&&)>& o
   }
 }
 
+}  // namespace
+
+void LocalStore::forEachNoteWithoutDocument(const std::function<bool(Note&&)>& onNote) {
+  Statement stmt = _database().prepare(std::string(kNoteColumnsWithoutDocument) + kListed);
+  handNoteRows(stmt, onNote);
+}
+
+void LocalStore::forEachNoteWithBodyHolding(const std::optional<QString>& needle,
+                                            const std::function<bool(Note&&)>& onNote) {
+  // The body's place of the summary columns: a body without the needle is neither turned
+  // into text nor held. contains_literal ignores ASCII case, a superset of the needle's
+  // matches, and finds it many times faster than instr, which compares at every character.
+  Statement stmt = _database().prepare(
+      needle ? std::string("SELECT id, title, slug, tags, published, pinned, status, due_at, reminder_at, priority, "
+                           "created_at, updated_at, CASE WHEN contains_literal(body, ?1) THEN body END, NULL, published_at, "
+                           "lat, lon, location_at, created_lat, created_lon FROM notes ") +
+                   kListed
+             : std::string(kNoteSummaryColumns) + kListed);
+  if (needle) stmt.bind(1, *needle);
+  handNoteRows(stmt, onNote);
+}
+
 namespace {
 
 // The live notes among the ids, read with `columns`; without their bodies unless `bodies`.
 QList<Note> liveNotesByIds(SqliteDatabase& db, const char* columns, const QStringList& ids, bool bodies) {
   QList<Note> notes;
   LocalTimeConverter times;
-  forIdChunks(db, (std::string(columns) + "WHERE deleted = 0 AND id IN (").c_str(), ids, [&](const Statement& row) {
+  // The unary + keeps SQLite off the list's index (deleted first), which it would scan whole
+  // for each chunk: the ids are found by the primary key.
+  forIdChunks(db, (std::string(columns) + "WHERE +deleted = 0 AND id IN (").c_str(), ids, [&](const Statement& row) {
     Note& note = notes.emplaceBack();
     readNoteRow(row, times, note);
     if (!bodies) note.body.reset();

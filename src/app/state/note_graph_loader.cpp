@@ -46,7 +46,7 @@ NoteGraphLoader::Result NoteGraphLoader::build(NoteGraphKind kind, const View& v
 
 NoteGraphLoader::Result NoteGraphLoader::buildBounded(NoteGraphKind kind, const View& view, const NoteSource& source,
                                                       const NoteFetch& fetch, qsizetype maxNotes,
-                                                      const std::function<bool()>& cancelled) {
+                                                      const std::function<bool()>& cancelled, bool whole) {
   const QDateTime now = QDateTime::currentDateTime();
   maxNotes = std::max<qsizetype>(1, maxNotes);
   // While the view fits, its notes are kept whole and built as they are.
@@ -74,7 +74,7 @@ NoteGraphLoader::Result NoteGraphLoader::buildBounded(NoteGraphKind kind, const 
     } else {
       tagCounts.push_back(quint16(std::min<qsizetype>(filingTags(note.tags).size(), 0xffff)));
     }
-    if (!over) {
+    if (!over && whole) {
       held.append(std::move(note));
       if (held.size() > maxNotes) {
         over = true;
@@ -84,7 +84,8 @@ NoteGraphLoader::Result NoteGraphLoader::buildBounded(NoteGraphKind kind, const 
     return true;
   });
   if (stopped) throw StoreError("A newer graph replaced this one");
-  if (!over) return build(kind, view, std::move(held));
+  if (whole && !over) return build(kind, view, std::move(held));
+  over = ids.size() > maxNotes;
 
   // Each note's neighbours among the view's notes, each pair once.
   const qsizetype count = ids.size();
@@ -117,14 +118,16 @@ NoteGraphLoader::Result NoteGraphLoader::buildBounded(NoteGraphKind kind, const 
   }
   std::vector<quint32> order(static_cast<size_t>(count));
   for (qsizetype i = 0; i < count; ++i) order[size_t(i)] = quint32(i);
-  std::stable_sort(order.begin(), order.end(), [&](quint32 a, quint32 b) { return degree[a] > degree[b]; });
-  order.resize(size_t(maxNotes));
+  if (over) {
+    std::stable_sort(order.begin(), order.end(), [&](quint32 a, quint32 b) { return degree[a] > degree[b]; });
+    order.resize(size_t(maxNotes));
+  }
   // Back in the store's order, which the graph's build keeps.
   std::sort(order.begin(), order.end());
   QStringList chosen;
-  chosen.reserve(maxNotes);
+  chosen.reserve(qsizetype(order.size()));
   QHash<QString, quint32> rank;
-  rank.reserve(maxNotes);
+  rank.reserve(qsizetype(order.size()));
   for (const quint32 i : order) {
     chosen.append(ids[i]);
     rank.insert(ids[i], i);
@@ -148,10 +151,21 @@ QFuture<NoteGraphLoader::Result> NoteGraphLoader::load(NoteGraphKind kind, View 
       if (_stopping || mine != _latest) throw StoreError("A newer graph replaced this one");
       if (!_store) _store = LocalStore::openConnection(_path, LocalStore::Access::read);
       LocalStore* store = _store.get();
+      // A library of more notes than are drawn is read light first: only the notes drawn
+      // are read whole, after the choice.
+      const bool whole = store->listedNoteCount() <= kMaxNotes;
+      const std::optional<QString> needle =
+          kind == NoteGraphKind::links ? std::optional<QString>(kNoteLinkScheme.toString()) : std::nullopt;
       promise->addResult(buildBounded(
-          kind, view, [store](const std::function<bool(Note&&)>& onNote) { store->forEachNoteWithoutDocument(onNote); },
+          kind, view,
+          [store, whole, needle](const std::function<bool(Note&&)>& onNote) {
+            if (whole)
+              store->forEachNoteWithoutDocument(onNote);
+            else
+              store->forEachNoteWithBodyHolding(needle, onNote);
+          },
           [store](const QStringList& ids) { return store->notesWithoutDocuments(ids); }, kMaxNotes,
-          [this, mine] { return _stopping || mine != _latest; }));
+          [this, mine] { return _stopping || mine != _latest; }, whole));
     } catch (...) {
       promise->setException(std::current_exception());
     }

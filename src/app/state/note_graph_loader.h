@@ -63,9 +63,12 @@ class NoteGraphLoader {
   static Result build(NoteGraphKind kind, const View& view, QList<Note> notes);
   // The same on notes read from `source`, of which at most `maxNotes` are drawn: the most
   // connected (the most note links, or the most tags), ties in the store's order. Ends
-  // early (failing with StoreError) once `cancelled` answers true.
+  // early (failing with StoreError) once `cancelled` answers true. A source that is not
+  // `whole` hands over only what the choice needs (the bodies that hold a note link, for
+  // the links layout): every note drawn is then read whole through `fetch`.
   static Result buildBounded(NoteGraphKind kind, const View& view, const NoteSource& source, const NoteFetch& fetch,
-                             qsizetype maxNotes = kMaxNotes, const std::function<bool()>& cancelled = {});
+                             qsizetype maxNotes = kMaxNotes, const std::function<bool()>& cancelled = {},
+                             bool whole = true);
 
  private:
   QString _path;

@@ -360,7 +360,7 @@ QStringList filingTags(const QStringList& tags) {
 QStringList noteLinkIds(const QString& body) {
   // The same as matching "corvel://note/([A-Za-z0-9]+)", without a match object per link: bodies
   // of a whole library pass through here on every rebuild.
-  static const QString scheme = QStringLiteral("corvel://note/");
+  const QStringView scheme = kNoteLinkScheme;
   const auto idChar = [](QChar c) {
     const char16_t u = c.unicode();
     return (u >= u'0' && u <= u'9') || (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z');

@@ -72,6 +72,8 @@ NoteGraph buildTagGraph(const QList<Note>& notes);
 QStringList filingTags(const QStringList& tags);
 // Ids of the notes a body links to, each once, in order.
 QStringList noteLinkIds(const QString& body);
+// What every note link of a body begins with: a body without it links to no note.
+inline constexpr QStringView kNoteLinkScheme = u"corvel://note/";
 // The first filing tag up to its first "/"; "untagged" without one.
 QString noteGraphGroup(const QStringList& tags);
 

@@ -69,13 +69,28 @@ NoteListView::NoteListView(NoteListModel* model, NoteThumbnails* thumbnails, QWi
   connect(model, &QAbstractItemModel::rowsAboutToBeInserted, this, keepPlace);
   connect(model, &QAbstractItemModel::rowsAboutToBeRemoved, this, keepPlace);
   connect(model, &QAbstractItemModel::rowsAboutToBeMoved, this, keepPlace);
+  connect(model, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
+    if (!std::exchange(_keepTopNote, false) || verticalScrollBar()->value() == 0) return;
+    const QModelIndex top = indexAt(QPoint(1, 0));
+    if (!top.isValid()) return;
+    _topNote = TopNote{top.data(NoteListModel::NoteIdRole).toString(), visualRect(top).top()};
+    _keptPlace = -1;
+  });
+  connect(model, &QAbstractItemModel::modelReset, this, [this] {
+    if (!_topNote) return;
+    _topNote->row = _model->rowOf(_topNote->id);
+    if (_topNote->row < 0) _topNote.reset();
+  });
   connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, [this](int, int max) {
     if (_keptPlace < 0 || max < _keptPlace) return;
     const int place = std::exchange(_keptPlace, -1);
     verticalScrollBar()->setValue(place);
   });
   // A scroll of the user's meanwhile is the place to keep.
-  connect(verticalScrollBar(), &QScrollBar::actionTriggered, this, [this] { _keptPlace = -1; });
+  connect(verticalScrollBar(), &QScrollBar::actionTriggered, this, [this] {
+    _keptPlace = -1;
+    _topNote.reset();
+  });
   // Rows that leave or arrive move the accessibility nodes with them.
   connect(model, &QAbstractItemModel::modelReset, this, [this] {
     if (QAccessible::isActive()) {
@@ -86,6 +101,28 @@ NoteListView::NoteListView(NoteListModel* model, NoteThumbnails* thumbnails, QWi
 }
 
 NoteListView::~NoteListView() = default;
+
+void NoteListView::keepTopNoteThrough(const std::function<void()>& change) {
+  _keepTopNote = true;
+  change();
+  _keepTopNote = false;
+}
+
+void NoteListView::updateGeometries() {
+  QListView::updateGeometries();
+  // Each batch of the layout ends here, whether or not the scroll bar's range changed.
+  if (_topNote) placeTopNote();
+}
+
+void NoteListView::placeTopNote() {
+  // The batched layout gives a row its place only once it has reached it.
+  const QRect rect = visualRect(_model->index(_topNote->row));
+  if (!rect.isValid()) return;
+  const int value = verticalScrollBar()->value() + rect.top() - _topNote->offset;
+  if (value > verticalScrollBar()->maximum()) return;
+  _topNote.reset();
+  verticalScrollBar()->setValue(value);
+}
 
 double NoteListView::textStep() const {
   const QSize window = this->window() ? this->window()->size() : size();

@@ -80,6 +80,12 @@ class NoteListView : public QListView {
   // The text size step: 0.5 while the window's shorter side is under 600 pixels.
   double textStep() const;
 
+  // Runs `change`, the same list read again: when it replaces the rows whole (a reset), the
+  // note at the top of the view stays where it is once the new rows are laid out that far,
+  // as long as it is still listed and the user does not scroll meanwhile. Rows that come
+  // or go without a reset keep the scroll bar's place, as always.
+  void keepTopNoteThrough(const std::function<void()>& change);
+
  signals:
   void tapped(int row);
   void swipeCommitted(int row, SwipeDirection direction);
@@ -98,6 +104,7 @@ class NoteListView : public QListView {
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   bool viewportEvent(QEvent* event) override;
+  void updateGeometries() override;
 
  private:
   void startLongPressDrag();
@@ -131,6 +138,15 @@ class NoteListView : public QListView {
   // starts from an empty range, which pulls the scroll bar to the top; it goes back here once
   // the range reaches it again. -1: nothing to put back.
   int _keptPlace = -1;
+  // The note kept through a reset: its id, its row's top in the viewport, its row after it.
+  struct TopNote {
+    QString id;
+    int offset = 0;
+    int row = -1;
+  };
+  std::optional<TopNote> _topNote;
+  bool _keepTopNote = false;
+  void placeTopNote();
   int _pull = 0;
   QTimer _pullIdle;
   bool _refreshing = false;

@@ -361,16 +361,26 @@ void NoteListPane::syncList() {
   _model.setSortField(_core->sort().field);
   _model.setSharedIds(_core->sharedIds());
   _model.setQuery(_core->query());
-  if (const auto rows = _core->shownRows()) {
-    const NoteListCore::RowsUpdate update = _core->takeRowsUpdate();
-    // Rows written move one by one: the view keeps its place.
-    if (rows != _model.source() && update.from && update.from == _model.source())
-      _model.updateSource(rows, update.changes, update.written);
-    else if (rows != _model.source())
-      _model.setSource(rows);
-  } else {
-    _model.setNotes(_core->visibleNotes());
-  }
+  const ListRules rules{_core->query(),        _core->activeTag(), _core->activeFilter(),   _core->activeScope(),
+                        _core->sort(),         _core->hideCompleted(), _core->trashActive()};
+  const auto apply = [&] {
+    if (const auto rows = _core->shownRows()) {
+      const NoteListCore::RowsUpdate update = _core->takeRowsUpdate();
+      // Rows written move one by one: the view keeps its place.
+      if (rows != _model.source() && update.from && update.from == _model.source())
+        _model.updateSource(rows, update.changes, update.written);
+      else if (rows != _model.source())
+        _model.setSource(rows);
+    } else {
+      _model.setNotes(_core->visibleNotes());
+    }
+  };
+  // Many notes written at once (a sync's pages) come as the whole list read again.
+  if (_shownRules == rules)
+    _frame->view()->keepTopNoteThrough(apply);
+  else
+    apply();
+  _shownRules = rules;
   syncState();
 }
 

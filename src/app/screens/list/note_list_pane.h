@@ -106,6 +106,19 @@ class NoteListPane : public QWidget {
   std::unique_ptr<NoteListCore> _core;
   NoteListModel _model;
   NoteThumbnails* _thumbnails = nullptr;
+  // The rules of the list shown last: a list shown again under the same ones is the same
+  // list read again, whose place the view keeps.
+  struct ListRules {
+    QString query;
+    std::optional<QString> tag;
+    std::optional<QuickFilter> filter;
+    NoteScope scope = NoteScope::all;
+    NoteSort sort;
+    bool hideCompleted = false;
+    bool trash = false;
+    bool operator==(const ListRules&) const = default;
+  };
+  std::optional<ListRules> _shownRules;
 
   QLineEdit* _search = nullptr;
   QAction* _offline = nullptr;
