@@ -301,7 +301,7 @@ int appRun(int count) {
   }
   // The page's next frame draws the graph it took.
   pageValue(pane->bridge()->page(), kWatchFrames);
-  settle([&] { return framesSoFar(pane->bridge()->page()).count > 0; }, 60000);
+  settle([&] { return framesSoFar(enginePage(pane->bridge()->page())).count > 0; }, 60000);
   const double interactive = double(timer.nsecsElapsed()) / 1e6;
   TestWait::run(1000);
   const double stall = stalls.stop();
