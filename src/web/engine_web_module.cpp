@@ -1,12 +1,15 @@
 #include "web/engine_web_module.h"
 
 #include <QWebEnginePage>
+#include <QWebEngineProfile>
 #include <QWebEngineUrlScheme>
 #include <QWebEngineView>
 
 #include "app/services/editor_media_scheme.h"
 #include "web/engine_headless_view.h"
 #include "web/engine_web_page.h"
+
+#include <utility>
 
 EngineWebModule::EngineWebModule() {
   // The scheme must be known before the engine makes its first profile; the pages load
@@ -23,7 +26,17 @@ EngineWebModule::EngineWebModule() {
 }
 
 std::unique_ptr<WebPage> EngineWebModule::makePage(const WebPage::Settings& settings) {
-  return std::make_unique<EngineWebPage>(settings);
+  _started = true;
+  QWebEngineProfile* profile = std::exchange(_spare, nullptr);
+  return std::make_unique<EngineWebPage>(settings, profile ? profile : new QWebEngineProfile());
+}
+
+void EngineWebModule::startEngine() {
+  // The engine starts (its context, its threads, its helper processes' launcher) with its
+  // first profile, on the GUI thread only: that takes a turn of its own, before the page's.
+  if (_started) return;
+  _started = true;
+  _spare = new QWebEngineProfile();
 }
 
 QWidget* EngineWebModule::makeView(QWidget* parent) { return new QWebEngineView(parent); }

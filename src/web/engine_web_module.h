@@ -2,6 +2,8 @@
 
 #include "app/services/web_module.h"
 
+class QWebEngineProfile;
+
 // WebModule over Qt WebEngine: what the library exports through its C entry.
 class EngineWebModule : public WebModule {
  public:
@@ -12,4 +14,10 @@ class EngineWebModule : public WebModule {
   QWidget* makeView(QWidget* parent) override;
   void showPage(QWidget* view, WebPage* page) override;
   std::unique_ptr<HeadlessWebView> makeHeadlessView(const QSize& size) override;
+  void startEngine() override;
+
+ private:
+  // Made by startEngine(), for the next page.
+  QWebEngineProfile* _spare = nullptr;
+  bool _started = false;
 };

@@ -22,7 +22,7 @@ QString channelClientScript() {
 
 }  // namespace
 
-EngineWebPage::EngineWebPage(const Settings& settings) : _profile(new QWebEngineProfile()) {
+EngineWebPage::EngineWebPage(const Settings& settings, QWebEngineProfile* profile) : _profile(profile) {
   if (settings.media)
     _profile->installUrlSchemeHandler(EditorMediaScheme::kScheme, new MediaSchemeHandler(settings.media, _profile));
   if (!settings.userAgent.isEmpty()) _profile->setHttpUserAgent(settings.userAgent);

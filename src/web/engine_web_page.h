@@ -10,7 +10,8 @@ class QWebEngineProfile;
 // WebPage as an engine page with a profile of its own, which keeps nothing past the run.
 class EngineWebPage : public WebPage {
  public:
-  explicit EngineWebPage(const Settings& settings);
+  // Takes `profile`, an off-the-record one no other page uses.
+  EngineWebPage(const Settings& settings, QWebEngineProfile* profile);
   ~EngineWebPage() override;
 
   void load(const QUrl& url) override;

@@ -14,6 +14,7 @@
 #include "app/screens/editor/editor_pane.h"
 #include "app/screens/list/note_list_pane.h"
 #include "app/screens/shell/wide_shell.h"
+#include "app/services/editor_page_bridge.h"
 #include "app/state/editor_core.h"
 #include "app/state/note_list_model.h"
 #include "app/state/workspace_controller.h"
@@ -58,6 +59,17 @@ struct TypingApp {
     }
     if (!app.startToEditor()) return false;
     return x.activate(app.window());
+  }
+
+  // The window up with its notes, the editor's page not waited for.
+  bool startToNotes() {
+    if (!x.ok()) {
+      qWarning("no X server with XTest");
+      return false;
+    }
+    if (!app.start()) return false;
+    app.passWelcome();
+    return app.shell() && x.activate(app.window());
   }
 
   NoteListView* list() const {
@@ -171,6 +183,16 @@ class TestEditorTyping : public QObject {
   void typingRightAfterCtrlN() { typeEveryRule(Start::ctrlN, QStringLiteral("k")); }
   void typingRightAfterTheNewNoteButton() { typeEveryRule(Start::plusButton, QStringLiteral("p")); }
   void typingRightAfterANoteSwitch() { typeEveryRule(Start::afterSwitch, QStringLiteral("s")); }
+
+  // Ctrl+N and the keys at once after the window shows, while the web engine is still on
+  // its way: the new note holds them all.
+  void typingRightAfterTheStart() {
+    TypingApp env;
+    QVERIFY(env.startToNotes());
+    QVERIFY2(!env.app.core()->bridge()->pageReady(), "the page was ready before the keys");
+    env.typeNewNote(Start::ctrlN, kRules[0], 20, QStringLiteral(" start"));
+    env.verifyStored();
+  }
 
   // The note switch keys pressed in the note's text: what is typed right after them is the
   // next note's, and the note left keeps its text.

@@ -5,6 +5,11 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLibrary>
+#include <QList>
+#include <QPair>
+#include <QPointer>
+#include <QThread>
+#include <utility>
 
 namespace {
 
@@ -30,14 +35,14 @@ QString modulePath() {
   return {};
 }
 
-Loaded load() {
-  const QString path = modulePath();
-  if (path.isEmpty()) {
-    return {nullptr, QStringLiteral("Corvel cannot show its pages: %1 is missing from %2 (and from %2/../lib/corvel).")
-                         .arg(QString::fromLatin1(WebModule::kFileName), QCoreApplication::applicationDirPath())};
-  }
-  // Stays loaded for the life of the process, like libApp.so.
-  auto* library = new QLibrary(path, QCoreApplication::instance());
+QString missingText() {
+  return QStringLiteral("Corvel cannot show its pages: %1 is missing from %2 (and from %2/../lib/corvel).")
+      .arg(QString::fromLatin1(WebModule::kFileName), QCoreApplication::applicationDirPath());
+}
+
+// The library's entry is resolved and called on the GUI thread: the module registers
+// what the engine takes only from there.
+Loaded enter(QLibrary* library) {
   if (!library->load()) {
     const QString error = QStringLiteral("Corvel cannot show its pages: %1").arg(library->errorString());
     delete library;
@@ -47,20 +52,75 @@ Loaded load() {
   auto entry = reinterpret_cast<Entry>(library->resolve(WebModule::kEntry));
   WebModule* module = entry ? entry() : nullptr;
   if (!module) return {nullptr, QStringLiteral("Corvel cannot show its pages: %1 has no entry %2.")
-                                    .arg(path, QString::fromLatin1(WebModule::kEntry))};
+                                    .arg(library->fileName(), QString::fromLatin1(WebModule::kEntry))};
   return {module, {}};
 }
 
+// What the GUI thread knows of the load; only it touches this.
+struct Loading {
+  // Stays loaded for the life of the process, like libApp.so.
+  QLibrary* library = nullptr;
+  // Maps the library and the engine's libraries (their relocations and constructors)
+  // while the GUI thread goes on.
+  QThread* worker = nullptr;
+  bool done = false;
+  Loaded result;
+  QList<QPair<QPointer<QObject>, std::function<void()>>> waiting;
+};
+
+Loading& loading() {
+  static Loading state;
+  return state;
+}
+
+void finish() {
+  Loading& state = loading();
+  if (state.done) return;
+  state.done = true;
+  if (state.worker) {
+    state.worker->wait();
+    state.worker->deleteLater();
+    state.worker = nullptr;
+  }
+  if (!state.library) {
+    const QString path = modulePath();
+    if (!path.isEmpty()) state.library = new QLibrary(path, QCoreApplication::instance());
+  }
+  state.result = state.library ? enter(state.library) : Loaded{nullptr, missingText()};
+  state.library = nullptr;
+  if (!state.result.module) qWarning().noquote() << state.result.error;
+  for (auto& [context, ready] : std::exchange(state.waiting, {}))
+    if (context) QMetaObject::invokeMethod(context, std::move(ready), Qt::QueuedConnection);
+}
+
 const Loaded& loaded() {
-  static const Loaded once = [] {
-    Loaded result = load();
-    if (!result.module) qWarning().noquote() << result.error;
-    return result;
-  }();
-  return once;
+  finish();
+  return loading().result;
 }
 
 }  // namespace
+
+void WebModule::preload() {
+  Loading& state = loading();
+  if (state.done || state.worker) return;
+  const QString path = modulePath();
+  if (path.isEmpty()) return finish();
+  state.library = new QLibrary(path, QCoreApplication::instance());
+  state.worker = QThread::create([library = state.library] { library->load(); });
+  state.worker->setObjectName(QStringLiteral("web module load"));
+  QObject::connect(state.worker, &QThread::finished, QCoreApplication::instance(), [] { finish(); });
+  state.worker->start();
+}
+
+void WebModule::whenLoaded(QObject* context, std::function<void()> ready) {
+  Loading& state = loading();
+  if (state.done) {
+    QMetaObject::invokeMethod(context, std::move(ready), Qt::QueuedConnection);
+    return;
+  }
+  state.waiting.append({context, std::move(ready)});
+  preload();
+}
 
 WebModule* WebModule::get() { return loaded().module; }
 

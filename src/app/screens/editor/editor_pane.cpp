@@ -234,10 +234,13 @@ EditorPane::EditorPane(CorvelClient* client, std::shared_ptr<LocalStore> store, 
   }
 
   _rebuild();
-  // Starting the web engine holds the GUI thread for a while: it waits for the window's
-  // first frame. A note opened meanwhile waits in the bridge until the page is ready.
+  // Starting the web engine holds the GUI thread: it waits for the window's first frame,
+  // and then goes in pieces, each in a turn of the event loop of its own. A note opened
+  // meanwhile waits in the bridge until the page is ready.
   AfterPaint::runAfterFrame(this, [self = QPointer<EditorPane>(this)] {
-    if (self) self->_startPage();
+    if (self) WebViews::prepare(self, [self] {
+      if (self) self->_startPage();
+    });
   });
 }
 

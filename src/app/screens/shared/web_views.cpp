@@ -1,6 +1,8 @@
 #include "app/screens/shared/web_views.h"
 
 #include <QLabel>
+#include <QPointer>
+#include <QTimer>
 
 #include "app/services/web_module.h"
 
@@ -16,4 +18,11 @@ QWidget* WebViews::make(QWidget* parent) {
 
 void WebViews::show(QWidget* view, WebPage* page) {
   if (WebModule* module = WebModule::get()) module->showPage(view, page);
+}
+
+void WebViews::prepare(QObject* context, std::function<void()> ready) {
+  WebModule::whenLoaded(context, [context = QPointer<QObject>(context), ready = std::move(ready)] {
+    if (WebModule* module = WebModule::get()) module->startEngine();
+    if (context) QTimer::singleShot(0, context, ready);
+  });
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <functional>
+
+class QObject;
 class QWidget;
 class WebPage;
 
@@ -10,4 +13,8 @@ class WebViews {
   static QWidget* make(QWidget* parent);
   // Shows `page` in a view make() gave (none: the view lets go of its page).
   static void show(QWidget* view, WebPage* page);
+  // Readies the web engine ahead of a view soon made: its libraries load on a worker
+  // thread, then the engine starts in a turn of the event loop of its own; `ready` runs
+  // in the next (also when the module could not be loaded), unless `context` is gone.
+  static void prepare(QObject* context, std::function<void()> ready);
 };
