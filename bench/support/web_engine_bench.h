@@ -12,12 +12,12 @@
 #include "support/test_wait.h"
 
 // Before the application object exists: a headless web engine, set up as the runner sets
-// it up (the web module registers the media scheme when it is loaded).
+// it up (the web module registers the media scheme when it is loaded; the engine, which
+// the benchmarks link, has the GL contexts shared).
 inline void prepareWebEngineBench() {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
   if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS")) qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
-  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 }
 
 // A script's value, the event loop run freely meanwhile. QTest's waits sleep 10 ms between

@@ -107,8 +107,9 @@ class TestFocusHandOff : public QObject {
 };
 TestFocusHandOff* TestFocusHandOff::self = nullptr;
 
+// The GL contexts are shared without asking: the engine, linked here, asks for it before
+// the application object exists.
 int main(int argc, char** argv) {
-  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication app(argc, argv);
   TestFocusHandOff test;
   return QTest::qExec(&test, argc, argv);

@@ -13,11 +13,11 @@
 
 #include "app/services/editor_page_bridge.h"
 
-// As the runner: the GL contexts are shared; the web module registers its media scheme
-// itself when it is loaded, after the application object.
+// The GL contexts are shared without asking: the engine, which these tests link, asks for
+// it before the application object exists (as the web module's own code does). The web
+// module registers its media scheme itself when it is loaded, after the application object.
 #define CORVEL_WEBENGINE_TEST_MAIN(TestClass)                 \
   int main(int argc, char** argv) {                           \
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts); \
     QApplication app(argc, argv);                             \
     TestClass test;                                           \
     return QTest::qExec(&test, argc, argv);                   \
