@@ -47,25 +47,21 @@ class TestWebModule : public QObject {
     QVERIFY(!called);
   }
 
-  // The engine started on its own first; the page made next loads.
+  // The engine started on its own first; the page made next loads, and so does a further
+  // page, with a profile of its own.
   void aPageMadeAfterTheEngineStartedLoads() {
     WebModule* module = WebModule::get();
     QVERIFY(module);
     module->startEngine();
     module->startEngine();
-    std::unique_ptr<WebPage> page = module->makePage({});
-    std::optional<bool> loaded;
-    page->setEvents({{}, [&](bool ok) { loaded = ok; }, {}});
-    page->load(QUrl(QStringLiteral("data:text/html,<p>shown</p>")));
-    QVERIFY(TestWait::until([&] { return loaded.has_value(); }, 60000));
-    QVERIFY(*loaded);
-    // A second page has a profile of its own and loads too.
-    std::unique_ptr<WebPage> second = module->makePage({});
-    std::optional<bool> secondLoaded;
-    second->setEvents({{}, [&](bool ok) { secondLoaded = ok; }, {}});
-    second->load(QUrl(QStringLiteral("data:text/html,<p>second</p>")));
-    QVERIFY(TestWait::until([&] { return secondLoaded.has_value(); }, 60000));
-    QVERIFY(*secondLoaded);
+    for (const char* html : {"<p>first</p>", "<p>further</p>"}) {
+      std::unique_ptr<WebPage> page = module->makePage({});
+      std::optional<bool> loaded;
+      page->setEvents({{}, [&](bool ok) { loaded = ok; }, {}});
+      page->load(QUrl(QStringLiteral("data:text/html,") + QString::fromLatin1(html)));
+      QVERIFY(TestWait::until([&] { return loaded.has_value(); }, 60000));
+      QVERIFY2(*loaded, html);
+    }
   }
 };
 
