@@ -58,7 +58,8 @@ Loaded enter(QLibrary* library) {
 
 // What the GUI thread knows of the load; only it touches this.
 struct Loading {
-  // Stays loaded for the life of the process, like libApp.so.
+  // Stays loaded for the life of the process, like libApp.so; held here and never
+  // deleted, so that a load still under way as the process ends finds it whole.
   QLibrary* library = nullptr;
   // Maps the library and the engine's libraries (their relocations and constructors)
   // while the GUI thread goes on.
@@ -84,10 +85,10 @@ void finish() {
   }
   if (!state.library) {
     const QString path = modulePath();
-    if (!path.isEmpty()) state.library = new QLibrary(path, QCoreApplication::instance());
+    if (!path.isEmpty()) state.library = new QLibrary(path);
   }
   state.result = state.library ? enter(state.library) : Loaded{nullptr, missingText()};
-  state.library = nullptr;
+  if (!state.result.module) state.library = nullptr;
   if (!state.result.module) qWarning().noquote() << state.result.error;
   for (auto& [context, ready] : std::exchange(state.waiting, {}))
     if (context) QMetaObject::invokeMethod(context, std::move(ready), Qt::QueuedConnection);
@@ -105,10 +106,14 @@ void WebModule::preload() {
   if (state.done || state.worker) return;
   const QString path = modulePath();
   if (path.isEmpty()) return finish();
-  state.library = new QLibrary(path, QCoreApplication::instance());
+  state.library = new QLibrary(path);
   state.worker = QThread::create([library = state.library] { library->load(); });
   state.worker->setObjectName(QStringLiteral("web module load"));
   QObject::connect(state.worker, &QThread::finished, QCoreApplication::instance(), [] { finish(); });
+  // A program that quits within the load lets it end before its own teardown.
+  qAddPostRoutine([] {
+    if (loading().worker) loading().worker->wait();
+  });
   state.worker->start();
 }
 
