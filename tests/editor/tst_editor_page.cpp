@@ -568,6 +568,27 @@ class TestEditorPage : public QObject {
                  QStringLiteral("the end"));
   }
 
+  // A note loaded before the rest of a long one is in stays: the rest goes with the note.
+  void aLoadAfterALongNoteStays_data() {
+    QTest::addColumn<QString>("load");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("Markdown") << "setDoc('# Short\\n\\nshort body')" << "Shortshort body";
+    QTest::newRow("document JSON")
+        << "setJSONDoc('{\"type\":\"doc\",\"content\":[{\"type\":\"paragraph\",\"content\":"
+           "[{\"type\":\"text\",\"text\":\"json body\"}]}]}')"
+        << "json body";
+  }
+  void aLoadAfterALongNoteStays() {
+    QFETCH(QString, load);
+    QFETCH(QString, text);
+    const QString longText = QStringLiteral("# Long\n\n") + QStringLiteral("A paragraph of a long note.\n\n").repeated(1200);
+    eval(QStringLiteral("setDoc(%1), %2").arg(EditorPageBridge::jsonLiteral(longText), load));
+    // Past the frames and the timer after which the rest of the long note would come.
+    QTest::qWait(500);
+    QCOMPARE(eval(QStringLiteral("document.querySelector('.doc').textContent")).toString(), text);
+    QCOMPARE(markdownOut().contains(QStringLiteral("long note")), false);
+  }
+
   void tagChipsTalkToTheApp() {
     callPage("setTags", {QJsonValue(QJsonArray{"work", "home/garden"})});
     QCOMPARE(eval("[...document.querySelectorAll('.chip-label')].map(e => e.textContent).join(',')").toString(),
