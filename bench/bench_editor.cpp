@@ -7,13 +7,18 @@
 // thread's longest stall; the memory of the process and its web engine processes with the
 // 50 KB note open; the open of a note of 110,000 lines (5 MB), which goes to the
 // plain-text view, to its first paint and to the end of its loading in blocks, with the
-// main thread's longest stall. Beside bare SQLite reading and writing the same rows.
+// main thread's longest stall. Beside bare SQLite reading and writing the same rows, and
+// for the open, a bare page of the same engine given the same note as static HTML (with
+// the editor's style sheet) to its first paint: the engine's renderer process is what a
+// loaded machine slows, and this reference meets the same load.
 //   bench_editor
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QJsonArray>
+#include <QJsonValue>
 #include <QTest>
 #include <QTimer>
 #include <QWebEngineView>
@@ -23,6 +28,7 @@
 #include "support/editor_page_harness.h"
 #include "app/screens/editor/editor_pane.h"
 #include "app/screens/editor/plain_note_view.h"
+#include "app/util/assets.h"
 #include <QPlainTextEdit>
 #include "app/state/workspace_controller.h"
 #include "app/util/time_utils.h"
@@ -33,6 +39,46 @@
 #include "support/event_wait.h"
 #include "support/main_thread_stalls.h"
 #include "support/web_engine_bench.h"
+
+namespace {
+
+// The console line a page prints once it has drawn the frame after a change of its text.
+constexpr auto kFrameDrawn = "bench: frame drawn";
+
+// Counts the frame marks of every page (they reach the debug output as console lines).
+int framesDrawn = 0;
+QtMessageHandler passOn = nullptr;
+void countFrames(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  if (text.contains(QLatin1String(kFrameDrawn))) {
+    ++framesDrawn;
+    return;
+  }
+  if (passOn) passOn(type, context, text);
+}
+
+// Makes the page print the frame mark once after the next change under `selector`, as the
+// frame that draws it starts; the view's first paint after the mark shows that frame.
+QString watchNextFrame(const QString& selector) {
+  return QStringLiteral(
+             "(() => { const o = new MutationObserver(() => { o.disconnect();"
+             " requestAnimationFrame(() => console.log('%1')); });"
+             " o.observe(document.querySelector('%2'), { childList: true, subtree: true, characterData: true });"
+             " return true; })()")
+      .arg(QLatin1String(kFrameDrawn), selector);
+}
+
+// A page that prints its console lines as the editor's page does.
+class BarePage : public QWebEnginePage {
+ public:
+  using QWebEnginePage::QWebEnginePage;
+
+ protected:
+  void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString& message, int, const QString&) override {
+    qDebug().noquote() << message;
+  }
+};
+
+}  // namespace
 
 int main(int argc, char** argv) {
   prepareWebEngineBench();
@@ -75,11 +121,40 @@ int main(int argc, char** argv) {
   QWidget* surface = pane.webView()->focusProxy();
   surface->installEventFilter(&counter);
 
+  // The reference page: the editor's style sheet and a bare element for the note's HTML.
+  passOn = qInstallMessageHandler(countFrames);
+  QWebEngineView bareView;
+  auto* barePage = new BarePage(&bareView);
+  bareView.setPage(barePage);
+  bareView.resize(900, 800);
+  bareView.show();
+  bool bareLoaded = false;
+  QObject::connect(barePage, &QWebEnginePage::loadFinished, [&](bool) { bareLoaded = true; });
+  barePage->setHtml(QStringLiteral("<!DOCTYPE html><html data-theme=\"dark\"><head><meta charset=\"utf-8\">"
+                                   "<link rel=\"stylesheet\" href=\"editor.css\"></head><body><main class=\"page\">"
+                                   "<div class=\"doc\"></div></main></body></html>"),
+                    QUrl::fromLocalFile(Assets::path(QStringLiteral("editor/editor.html"))));
+  if (!settle([&] { return bareLoaded; }, 60000)) {
+    std::fprintf(stderr, "the reference page never loaded\n");
+    return 1;
+  }
+  QWebEnginePage* editorPage = enginePage(core->bridge()->page());
+  PaintCounter bareCounter;
+  bareView.focusProxy()->installEventFilter(&bareCounter);
+  // To the first paint of a view after the frame its page drew with the change.
+  const auto paintAfterFrame = [](PaintCounter& paints, int frames) {
+    settle([&] { return framesDrawn > frames; }, 10000);
+    const int before = paints.paints;
+    settle([&] { return paints.paints > before; }, 5000);
+  };
+
   // Open: from the selection to the first paint of the page after the note is in it.
   int next = 0;
   std::string bareId;
+  QString bareScript;
+  int framesBefore = 0;
   MainThreadStalls stalls;
-  BenchReport::Samples openStalls;
+  BenchReport::Samples openStalls, rowRead;
   const auto openAndPaint = [&](const QString& id) {
     workspace.selectNote(id);
     settle(loaded);
@@ -90,32 +165,55 @@ int main(int argc, char** argv) {
       QStringLiteral("editor open"), BenchReport::runs(6),
       [&] {
         stalls.start();
-        openAndPaint(large[next % large.size()]);
+        workspace.selectNote(large[next % large.size()]);
+        settle(loaded);
+        paintAfterFrame(counter, framesBefore);
         openStalls.add(stalls.stop());
       },
       [&] {
-        BareSqlite::text(read, 1, bareId);
-        BareSqlite::drain(read);
+        barePage->runJavaScript(bareScript);
+        paintAfterFrame(bareCounter, framesBefore);
       },
       [&] {
         // Every run opens a note that is not open yet.
         ++next;
-        bareId = large[(next + 6) % large.size()].toStdString();
         workspace.clearSelection();
         settle(loaded);
+        pageValue(editorPage, watchNextFrame(QStringLiteral(".doc")));
+        framesBefore = framesDrawn;
+      },
+      [&] {
+        // The note just opened, as the editor drew it, into the bare page; beside it the
+        // bare read of another note's row.
+        const QString html =
+            pageValue(editorPage, QStringLiteral("getDocPair(true), document.querySelector('.doc').innerHTML")).toString();
+        bareScript = QStringLiteral("document.querySelector('.doc').innerHTML = ") + EditorPageBridge::jsonLiteral(html);
+        pageValue(barePage, watchNextFrame(QStringLiteral(".doc")));
+        framesBefore = framesDrawn;
+        bareId = large[(next + 6) % large.size()].toStdString();
+        rowRead.add(BenchReport::millis(QStringLiteral("editor open/row"), [&] {
+          BareSqlite::text(read, 1, bareId);
+          BareSqlite::drain(read);
+        }));
       });
   BenchReport::print({.name = QStringLiteral("editor: open of a 50 KB note to its first paint"),
                       .project = open,
-                      .reference = QStringLiteral("bare sqlite3 read of the row"),
+                      .reference = QStringLiteral("bare page of the same engine given the note's HTML, to its paint"),
                       .ref = openRef,
                       .budget = BenchReport::Budget::below,
                       .limit = 150,
+                      .note = QStringLiteral("%1 bytes").arg(bodyBytes)});
+  BenchReport::print({.name = QStringLiteral("editor: open of a 50 KB note to its first paint (row read reference)"),
+                      .project = open,
+                      .reference = QStringLiteral("bare sqlite3 read of the row"),
+                      .ref = rowRead,
                       .note = QStringLiteral("%1 bytes").arg(bodyBytes)});
   BenchReport::print({.name = QStringLiteral("editor: open of a 50 KB note, longest main-thread stall"),
                       .project = openStalls,
                       .budget = BenchReport::Budget::below,
                       .limit = 16,
                       .note = QStringLiteral("%1 bytes").arg(bodyBytes)});
+  bareView.hide();
 
   // Switches between notes of about 1 KB, each to the paint of the next note.
   int hop = 0;

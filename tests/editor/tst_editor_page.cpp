@@ -542,6 +542,53 @@ class TestEditorPage : public QObject {
     QTRY_VERIFY(eval("document.querySelector('.doc').lastElementChild.querySelector('.find-match.current') !== null").toBool());
   }
 
+  // A long note is drawn from its start first and whole right after that frame; what reads
+  // or changes the document before, a call of the app or an input of the user, finds the
+  // whole note.
+  void longNoteIsWholeToWhatReadsIt_data() {
+    QTest::addColumn<QString>("then");
+    QTest::addColumn<QString>("answer");
+    QTest::newRow("drawn from its start") << "document.querySelectorAll('.doc p').length < 601" << "true";
+    QTest::newRow("find") << "JSON.parse(search('the end', false)).count" << "1";
+    QTest::newRow("a key") << "(window.dispatchEvent(new KeyboardEvent('keydown', {key: 'Shift'})),"
+                              " document.querySelectorAll('.doc p').length)"
+                           << "601";
+    QTest::newRow("a command, then the save") << "(cmd('bullet'), JSON.parse(getDocPair()).md.endsWith('\\n\\nthe end'))"
+                                              << "true";
+  }
+  void longNoteIsWholeToWhatReadsIt() {
+    QFETCH(QString, then);
+    QFETCH(QString, answer);
+    QStringList paragraphs;
+    for (int i = 0; i < 600; ++i) paragraphs << QStringLiteral("Paragraph %1 of a long note, with words for a line.").arg(i);
+    const QString text = QStringLiteral("# Long\n\n") + paragraphs.join(QStringLiteral("\n\n")) + QStringLiteral("\n\nthe end");
+    // In the same turn as the load, before the page drew anything.
+    QCOMPARE(eval(QStringLiteral("setDoc(%1), String(%2)").arg(EditorPageBridge::jsonLiteral(text), then)).toString(), answer);
+    QTRY_COMPARE(eval(QStringLiteral("document.querySelector('.doc').lastElementChild.textContent")).toString(),
+                 QStringLiteral("the end"));
+  }
+
+  // A note loaded before the rest of a long one is in stays: the rest goes with the note.
+  void aLoadAfterALongNoteStays_data() {
+    QTest::addColumn<QString>("load");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("Markdown") << "setDoc('# Short\\n\\nshort body')" << "Shortshort body";
+    QTest::newRow("document JSON")
+        << "setJSONDoc('{\"type\":\"doc\",\"content\":[{\"type\":\"paragraph\",\"content\":"
+           "[{\"type\":\"text\",\"text\":\"json body\"}]}]}')"
+        << "json body";
+  }
+  void aLoadAfterALongNoteStays() {
+    QFETCH(QString, load);
+    QFETCH(QString, text);
+    const QString longText = QStringLiteral("# Long\n\n") + QStringLiteral("A paragraph of a long note.\n\n").repeated(1200);
+    eval(QStringLiteral("setDoc(%1), %2").arg(EditorPageBridge::jsonLiteral(longText), load));
+    // Past the frames and the timer after which the rest of the long note would come.
+    QTest::qWait(500);
+    QCOMPARE(eval(QStringLiteral("document.querySelector('.doc').textContent")).toString(), text);
+    QCOMPARE(markdownOut().contains(QStringLiteral("long note")), false);
+  }
+
   void tagChipsTalkToTheApp() {
     callPage("setTags", {QJsonValue(QJsonArray{"work", "home/garden"})});
     QCOMPARE(eval("[...document.querySelectorAll('.chip-label')].map(e => e.textContent).join(',')").toString(),

@@ -9,6 +9,8 @@
 #include <QListView>
 #include <QWebEngineView>
 #include <QtTest>
+#include <optional>
+#include <utility>
 
 #include "app/data/local_store.h"
 #include "app/screens/editor/editor_pane.h"
@@ -157,6 +159,21 @@ struct TypingApp {
   }
 };
 
+// The two notes as the list shows them, the upper first, once they stand next to each other.
+std::optional<std::pair<QString, QString>> adjacentInList(XApp& x, const QString& a, const QString& b) {
+  std::optional<std::pair<QString, QString>> found;
+  const bool adjacent = TestWait::until([&] {
+    auto* model = qobject_cast<NoteListModel*>(x.app.shell()->listPane()->listView()->model());
+    for (int row = 0; model && row + 1 < model->rowCount(); ++row) {
+      const QString above = model->noteAt(row).id;
+      const QString below = model->noteAt(row + 1).id;
+      if ((above == a && below == b) || (above == b && below == a)) found = std::pair{above, below};
+    }
+    return found.has_value();
+  }, 10000);
+  return adjacent ? found : std::nullopt;
+}
+
 }  // namespace
 
 class TestEditorTyping : public QObject {
@@ -213,21 +230,10 @@ class TestEditorTyping : public QObject {
     const QString upper = x.app.store()->upsertNoteLocal(upperBody, {}).id;
     x.app.workspace().bumpRevision();
     // The one opened and the one the key leads to, as the list shows them.
-    QString from;
-    QString to;
-    QVERIFY(TestWait::until([&] {
-      auto* model = qobject_cast<NoteListModel*>(x.app.shell()->listPane()->listView()->model());
-      for (int row = 0; model && row + 1 < model->rowCount(); ++row) {
-        const QString above = model->noteAt(row).id;
-        const QString below = model->noteAt(row + 1).id;
-        if ((above == lower || above == upper) && (below == lower || below == upper)) {
-          from = step > 0 ? above : below;
-          to = step > 0 ? below : above;
-          return true;
-        }
-      }
-      return false;
-    }, 10000));
+    const auto rows = adjacentInList(x, lower, upper);
+    QVERIFY(rows);
+    const QString from = step > 0 ? rows->first : rows->second;
+    const QString to = step > 0 ? rows->second : rows->first;
     QVERIFY(x.app.openNote(from));
     QVERIFY(x.caretInEditor());
     x.x.key(chord, 0);
@@ -238,6 +244,40 @@ class TestEditorTyping : public QObject {
     const auto body = [&](const QString& id) { return x.app.store()->getNote(id)->body.value_or(QString()); };
     QTRY_VERIFY2_WITH_TIMEOUT(body(to).contains(QStringLiteral("zz typed")), qPrintable(body(to)), 20000);
     QCOMPARE(body(from), from == lower ? lowerBody : upperBody);
+  }
+
+  // A long note opened with the note switch keys and typed into at once: what is typed is
+  // stored in the whole note, as stored before with just those keys where they were typed
+  // (the caret stands where the page puts it), and undone, the note is as it was.
+  void typingAtOnceInALongNote() {
+    QStringList paragraphs;
+    for (int i = 0; i < 400; ++i)
+      paragraphs << QStringLiteral("Paragraph %1 of the long note, with words enough for a line of the page.").arg(i);
+    const QString longBody = QStringLiteral("# Long note\n\n") + paragraphs.join(QStringLiteral("\n\n")) +
+                             QStringLiteral("\n\nthe end");
+    const QString typed = QStringLiteral("zz typed");
+    XApp x;
+    QVERIFY(x.start(QStringLiteral("# Short note\n\nshort body")));
+    const QString shortId = x.noteId;
+    const QString longId = x.app.store()->upsertNoteLocal(longBody, {}).id;
+    x.app.workspace().bumpRevision();
+    // The key that leads from the short note to the long one, as the list shows them.
+    const auto rows = adjacentInList(x, shortId, longId);
+    QVERIFY(rows);
+    const QString switchChord = rows->first == shortId ? QStringLiteral("ctrl+alt+Down") : QStringLiteral("ctrl+alt+Up");
+    QVERIFY(x.caretInEditor());
+    x.x.key(switchChord, 0);
+    x.x.type(typed, 20);
+    x.x.settle(200);
+    QTRY_VERIFY_WITH_TIMEOUT(x.app.workspace().selectedNoteId() == longId, 10000);
+    QVERIFY(x.app.waitSaved(30000));
+    const auto stored = [&] { return x.app.store()->getNote(longId)->body.value_or(QString()); };
+    QTRY_VERIFY2_WITH_TIMEOUT(stored().contains(typed), qPrintable(stored().left(120)), 20000);
+    QString without = stored();
+    without.remove(without.indexOf(typed), typed.size());
+    QCOMPARE(without, longBody);
+    x.x.key(QStringLiteral("ctrl+z"));
+    QTRY_COMPARE_WITH_TIMEOUT(x.markdown(), longBody, 20000);
   }
 };
 

@@ -1,7 +1,7 @@
 // The note editor page. The app drives it through the global functions below (each answers
 // at once) and hears from it through the handlers of bridge.js.
 import { Editor, Extension } from "@tiptap/core";
-import { EditorState, TextSelection } from "@tiptap/pm/state";
+import { EditorState, Selection, TextSelection } from "@tiptap/pm/state";
 import { selectedRect } from "@tiptap/pm/tables";
 import StarterKit from "@tiptap/starter-kit";
 import { TaskList, TaskItem } from "@tiptap/extension-list";
@@ -14,7 +14,7 @@ import {
   writeHeading, writeCodeBlock, writeCode, writeBulletList, writeListItem, BulletMarkers, InnerItalic, InnerBold, NoteParagraph,
 } from "./markdown.js";
 import { RawHtmlBlock, RawHtmlInline } from "./raw_html.js";
-import { parseWithSources } from "./source_blocks.js";
+import { parseWithSources, readBlocks } from "./source_blocks.js";
 import { decorationsPlugin, refreshDecorations, overlay, noteIdOf, NOTE_LINK_PREFIX } from "./decorations.js";
 import { suggestPlugin, lists } from "./suggest.js";
 import { createFind, findPlugin } from "./find.js";
@@ -346,13 +346,36 @@ function silently(fn) {
   }
 }
 
+// A long note is drawn in two steps: its first blocks at once, in a frame of their own, the
+// rest right after that frame. Until the rest is in, nothing may read or change the
+// document: every call of the app that does, and every input of the user, first builds it
+// (completeLoad), so that what they see is the whole note, as if it had been drawn at once.
+const FIRST_PART_CHARS = 6000;
+const PARTS_FROM_CHARS = 4 * FIRST_PART_CHARS;
+let pendingRest = null;
+
 function loadMarkdown(markdown) {
   const text = typeof markdown === "string" ? markdown : "";
+  // The rest of a note shown before is no part of this one.
+  pendingRest = null;
   let parsed = null;
-  try {
-    parsed = parseWithSources(editor, text);
-  } catch (err) {
-    console.error("markdown could not be kept block by block: " + err.message);
+  let reader = null;
+  if (text.length >= PARTS_FROM_CHARS && !sourceMode) {
+    try {
+      reader = readBlocks(editor, text);
+      if (!reader.read(FIRST_PART_CHARS) || reader.done()) reader = null;
+      else parsed = { doc: reader.docSoFar(), kept: null };
+    } catch {
+      // Read again in one step, where a failure has its own answer.
+      reader = null;
+    }
+  }
+  if (!parsed) {
+    try {
+      parsed = parseWithSources(editor, text);
+    } catch (err) {
+      console.error("markdown could not be kept block by block: " + err.message);
+    }
   }
   // The blocks go straight into the fresh state of afterLoad(): drawn once, not twice.
   if (!parsed) silently(() => editor.commands.setContent(text, { emitUpdate: false }));
@@ -362,9 +385,57 @@ function loadMarkdown(markdown) {
   doc.edited = false;
   doc.usable = true;
   afterLoad(parsed && parsed.doc);
+  if (reader && !reader.done()) {
+    const rest = { reader, text };
+    pendingRest = rest;
+    const run = () => {
+      if (pendingRest === rest) completeLoad();
+    };
+    // After the frame that shows the first blocks; a page out of view draws no frames.
+    requestAnimationFrame(() => setTimeout(run, 0));
+    setTimeout(run, 100);
+  }
 }
 
+// Builds the rest of the note being shown, if any, into a state as fresh as a load in one
+// step gives: the caret, the only thing that may have changed meanwhile, stays.
+function completeLoad() {
+  const rest = pendingRest;
+  if (!rest) return;
+  pendingRest = null;
+  let parsed = null;
+  try {
+    if (rest.reader.read(Infinity)) parsed = rest.reader.result();
+  } catch (err) {
+    console.error("markdown could not be kept block by block: " + err.message);
+  }
+  if (!parsed) silently(() => editor.commands.setContent(rest.text, { emitUpdate: false }));
+  doc.kept = parsed ? parsed.kept : null;
+  const { state, view } = editor;
+  const full = parsed ? parsed.doc : state.doc;
+  let selection;
+  try {
+    selection = parsed ? Selection.fromJSON(full, state.selection.toJSON()) : undefined;
+  } catch {
+    selection = undefined;
+  }
+  view.updateState(EditorState.create({ doc: full, selection, plugins: state.plugins }));
+  doc.loaded = editor.state.doc;
+  updateTitleWatch();
+}
+// Input reaches a whole note, and so does a script that takes the editor from its element.
+for (const type of ["keydown", "beforeinput", "compositionstart", "paste", "drop", "mousedown", "touchstart", "wheel"])
+  window.addEventListener(type, completeLoad, { capture: true, passive: true });
+Object.defineProperty(editor.view.dom, "editor", {
+  configurable: true,
+  get() {
+    completeLoad();
+    return editor;
+  },
+});
+
 function loadJson(jsonText) {
+  pendingRest = null;
   let parsed = null;
   try {
     parsed = JSON.parse(String(jsonText));
@@ -1031,6 +1102,22 @@ function changeMedia(src, change) {
 }
 
 overlay.onTaskToggle = (id, done) => tellApp("linkedTaskToggle", { id, done });
+
+// The calls that load a document of their own (the rest of the one before is dropped), and
+// those that neither read nor change the document nor move the caret, leave the rest of a
+// note being shown to come after its frame; every other call sees the whole note.
+const WITHOUT_DOCUMENT = new Set([
+  "mount", "setDoc", "setJSONDoc", "setAppearance", "setSpellcheck", "setTags", "setSuggestions",
+  "setNoteSuggestions", "setKnownNoteIds", "setLinkedTasks", "keysSeen", "blurEditor", "searchClear",
+  "setCoverPointerGuard", "cancelDrawing", "stopCollab",
+]);
+for (const [name, call] of Object.entries(page)) {
+  if (WITHOUT_DOCUMENT.has(name)) continue;
+  page[name] = (...args) => {
+    completeLoad();
+    return call(...args);
+  };
+}
 
 Object.assign(window, page);
 

@@ -76,18 +76,68 @@ function withoutBreakWhitespace(node) {
 // cannot be built block by block). `references`: link definitions the text is read with, as
 // one block of a note is read with the definitions of the whole note.
 export function parseWithSources(editor, text, references) {
+  const reader = readBlocks(editor, text, references);
+  return reader.read(Infinity) ? reader.result() : null;
+}
+
+// The same parse in parts: the whole text is read into blocks at once (a link definition
+// at its end changes a link at its start), and their nodes are built by read(), the first
+// blocks up to `chars` of source at a time, so that the start of a long note can be shown
+// before the rest is built. read() answers false when the blocks cannot be built one by
+// one; result() answers the whole document once every block is read.
+export function readBlocks(editor, text, references) {
   const parser = editor.storage.markdown.parser;
   const md = parser.md;
   // The parser's own pass sets up every extension's rules first.
   parser.parse("");
   const env = references ? { references: { ...references } } : {};
   const groups = topLevelGroups(md.parse(text, env));
+  const domParser = PMDOMParser.fromSchema(editor.schema);
+  const offset = lineOffsets(text);
+  const blocks = [];
+  const nodes = [];
+  let next = 0;
+  let end = 0;
+  const docOf = (nodes) =>
+    nodes.length
+      ? editor.schema.topNodeType.createChecked(null, Fragment.fromArray(nodes.slice()))
+      : editor.schema.topNodeType.createAndFill();
+  return {
+    done: () => next >= groups.length,
+    // The document of the blocks read so far.
+    docSoFar: () => docOf(nodes),
+    read(chars) {
+      const first = next;
+      const limit = offset(groups.length > next ? groups[next].map[0] : 0) + chars;
+      do next++;
+      while (next < groups.length && offset(groups[next].map[0]) < limit);
+      const part = groups.slice(first, next);
+      const containers = shape(parser, text, part, env);
+      if (containers.length !== part.length) return false;
+      part.forEach((group, i) => {
+        const from = Math.max(end, offset(group.map[0]));
+        const to = Math.max(from, offset(group.map[1]));
+        end = to;
+        const own = blockNodes(domParser, containers[i], editor);
+        // A block that gives no node (nothing to show) stays in the text between blocks.
+        if (!own.length) return;
+        blocks.push({ from, to, nodes: own, openFence: openFenceOf(group, text.slice(from, to)) });
+        nodes.push(...own);
+      });
+      return true;
+    },
+    result: () => ({ doc: docOf(nodes), kept: new KeptSource(text, blocks, { editor, references: env.references }) }),
+  };
+}
+
+// The rest of the parser's pipeline (its DOM hooks and clean-up) on blocks as rendered:
+// one container element for each group. The element is taken as it leaves the clean-up,
+// not read back from the HTML text the parser answers, which would parse it a second time.
+function shape(parser, text, groups, env) {
+  const md = parser.md;
   const html = groups
     .map((g) => `<div data-corvel-block="">${md.renderer.render(g.tokens, md.options, env)}</div>`)
     .join("");
-  // The rest of the parser's pipeline (its DOM hooks and clean-up) on the blocks as
-  // rendered. Its element is taken as it leaves the clean-up, not read back from the HTML
-  // text it answers, which would parse the whole note a second time.
   const render = md.render;
   const normalize = parser.normalizeDOM;
   let shaped;
@@ -104,28 +154,7 @@ export function parseWithSources(editor, text, references) {
     delete parser.normalizeDOM;
     if (parser.normalizeDOM !== normalize) parser.normalizeDOM = normalize;
   }
-  const containers = [...(element ? withoutBreakWhitespace(element) : elementFromString(shaped)).children];
-  if (containers.length !== groups.length) return null;
-
-  const domParser = PMDOMParser.fromSchema(editor.schema);
-  const offset = lineOffsets(text);
-  const blocks = [];
-  const nodes = [];
-  let end = 0;
-  groups.forEach((group, i) => {
-    const from = Math.max(end, offset(group.map[0]));
-    const to = Math.max(from, offset(group.map[1]));
-    end = to;
-    const own = blockNodes(domParser, containers[i], editor);
-    // A block that gives no node (nothing to show) stays in the text between blocks.
-    if (!own.length) return;
-    blocks.push({ from, to, nodes: own, openFence: openFenceOf(group, text.slice(from, to)) });
-    nodes.push(...own);
-  });
-  const doc = nodes.length
-    ? editor.schema.topNodeType.createChecked(null, Fragment.fromArray(nodes))
-    : editor.schema.topNodeType.createAndFill();
-  return { doc, kept: new KeptSource(text, blocks, { editor, references: env.references }) };
+  return [...(element ? withoutBreakWhitespace(element) : elementFromString(shaped)).children];
 }
 
 // Whether `text` ends with a blank line (or holds nothing before its last newline).
