@@ -20,6 +20,7 @@
 #include "app/data/literal_search.h"
 #include "app/data/local_store.h"
 #include "app/screens/list/note_list_pane.h"
+#include "app/models/note_sort.h"
 #include "app/state/note_list_core.h"
 #include "app/state/workspace_controller.h"
 #include "app/widgets/note_list_view.h"
@@ -350,6 +351,119 @@ int main(int argc, char** argv) {
                       .project = memory,
                       .budget = Budget::below,
                       .limit = 400});
+
+  // The list in another order and under a tag, each chosen from the list in the store's
+  // order: to the first paint of the view's rows as they stay (its whole count in the model),
+  // to every row laid out, the longest stalls of that load and of jumps through the list, and
+  // the peak memory after; beside bare SQLite reading the view's top rows and all its rows.
+  {
+    const std::string tag = [&] {
+      sqlite3_stmt* first = bare.prepare("SELECT path FROM tags WHERE instr(path, '/') = 0 ORDER BY rowid LIMIT 1");
+      const std::string path = sqlite3_step(first) == SQLITE_ROW
+                                   ? reinterpret_cast<const char*>(sqlite3_column_text(first, 0))
+                                   : std::string();
+      sqlite3_finalize(first);
+      return path;
+    }();
+    const std::string underTag = "deleted = 0 AND (tags LIKE '%\"" + tag + "\"%' OR tags LIKE '%\"" + tag + "/%')";
+    struct View {
+      QString name;
+      std::function<void()> choose;
+      std::function<void()> leave;
+      std::string where;
+      std::string order;
+    };
+    const QString tagName = QString::fromStdString(tag);
+    const std::vector<View> views = {
+        {QStringLiteral("by title"), [&] { core->setSort(NoteSort{SortField::title, true}); },
+         [&] { core->setSort(NoteSort{}); }, "deleted = 0", "pinned DESC, lower(title), updated_at DESC"},
+        {QStringLiteral("oldest first"), [&] { core->setSort(NoteSort{SortField::updated, true}); },
+         [&] { core->setSort(NoteSort{}); }, "deleted = 0", "pinned DESC, updated_at, rowid"},
+        {QStringLiteral("under the tag \"%1\"").arg(tagName), [&] { workspace.selectTag(tagName); },
+         [&] { workspace.selectTag(std::nullopt); }, underTag, "pinned DESC, updated_at DESC"},
+    };
+    for (const View& shown : views) {
+      sqlite3_stmt* countOf = bare.prepare("SELECT COUNT(*) FROM notes WHERE " + shown.where);
+      const qint64 count = BareSqlite::scalar(countOf);
+      sqlite3_finalize(countOf);
+      sqlite3_stmt* top =
+          bare.prepare(std::string(kSummaryColumns) + "WHERE " + shown.where + " ORDER BY " + shown.order + " LIMIT 120");
+      sqlite3_stmt* all = bare.prepare(std::string(kSummaryColumns) + "WHERE " + shown.where + " ORDER BY " + shown.order);
+      BenchReport::Samples firstRows, laidOutAll, loadStalls, scrollStalls, bareTop, bareAll;
+      for (int run = 0, runs = BenchReport::runs(3); run < runs; ++run) {
+        QElapsedTimer clock;
+        clock.start();
+        stalls.start();
+        // The rows of the store's order show until the view's come.
+        const auto before = pane->model()->source();
+        shown.choose();
+        QElapsedTimer waited;
+        waited.start();
+        while (((before && pane->model()->source() == before) || pane->model()->rowCount() != count) && waited.elapsed() < 120000)
+          QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        PaintSeen frame;
+        view->viewport()->installEventFilter(&frame);
+        while (!frame.seen && waited.elapsed() < 120000) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        view->viewport()->removeEventFilter(&frame);
+        firstRows.add(double(clock.nsecsElapsed()) / 1e6);
+        qint64 viewTasks = 0;
+        for (int row = 0; row < pane->model()->rowCount(); ++row) viewTasks += pane->model()->isTaskRow(row) ? 1 : 0;
+        const qint64 height = viewTasks * NoteRowDelegate::rowHeight(true, view->textStep()) +
+                              (count - viewTasks) * NoteRowDelegate::rowHeight(false, view->textStep());
+        while (bar->maximum() + view->viewport()->height() < height && waited.elapsed() < 120000)
+          QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        laidOutAll.add(double(clock.nsecsElapsed()) / 1e6);
+        loadStalls.add(stalls.stop());
+        if (waited.elapsed() >= 120000) std::fprintf(stderr, "the view %s never showed %lld rows\n", qPrintable(shown.name), count);
+        stalls.start();
+        for (int step = 1; step <= 30; ++step) {
+          bar->setValue(int(qint64(bar->maximum()) * ((step * 37) % 31) / 30));
+          view->viewport()->repaint();
+          QCoreApplication::processEvents();
+        }
+        bar->setValue(0);
+        QCoreApplication::processEvents();
+        scrollStalls.add(stalls.stop());
+        shown.leave();
+        settle([&] { return !core->loading() && core->shownCount() == size && pane->model()->rowCount() == size; });
+        QElapsedTimer resting;
+        resting.start();
+        while (resting.elapsed() < 200) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        bareTop.add(BenchReport::millis(QStringLiteral("bare view top"), [&] { BareSqlite::drain(top); }));
+        bareAll.add(BenchReport::millis(QStringLiteral("bare view rows"), [&] { BareSqlite::drain(all); }));
+      }
+      sqlite3_finalize(top);
+      sqlite3_finalize(all);
+      const QString rows = QStringLiteral("%1 rows").arg(count);
+      BenchReport::print({.name = QStringLiteral("note list %1, %2 notes: from the choice to its rows painted").arg(shown.name, notesText),
+                          .project = firstRows,
+                          .reference = QStringLiteral("bare sqlite3, the view's top 120 rows"),
+                          .ref = bareTop,
+                          .budget = Budget::ratioBelow,
+                          .limit = 2,
+                          .note = rows});
+      BenchReport::print({.name = QStringLiteral("note list %1, %2 notes: from the choice to every row laid out").arg(shown.name, notesText),
+                          .project = laidOutAll,
+                          .reference = QStringLiteral("bare sqlite3, all the view's rows"),
+                          .ref = bareAll,
+                          .note = rows});
+      BenchReport::print({.name = QStringLiteral("note list %1, %2 notes: longest main-thread stall while it loads").arg(shown.name, notesText),
+                          .project = loadStalls,
+                          .budget = Budget::below,
+                          .limit = 16});
+      BenchReport::print({.name = QStringLiteral("note list %1, %2 notes: longest main-thread stall while scrolled through").arg(shown.name, notesText),
+                          .project = scrollStalls,
+                          .budget = Budget::below,
+                          .limit = 16});
+    }
+    BenchReport::Samples viewsMemory;
+    viewsMemory.add(BenchReport::peakResidentMb());
+    BenchReport::print({.name = QStringLiteral("note list pane: peak resident memory after the other orders and the tag, %1 notes").arg(notesText),
+                        .unit = QStringLiteral("MB"),
+                        .project = viewsMemory,
+                        .budget = Budget::below,
+                        .limit = 400});
+  }
 
   // The store's reads on their own (after the memory figure: the list with bodies alone
   // takes some 200 MB).

@@ -4,6 +4,7 @@
 
 #include "app/data/local_store.h"
 #include "app/data/store_error.h"
+#include "app/models/note_view.h"
 #include "app/util/note_row_text.h"
 
 StoreReader::StoreReader(QString path) : _path(std::move(path)) {
@@ -150,6 +151,23 @@ QFuture<StoreReader::ListedKeys> StoreReader::listKeys(qint64 above) {
         listed.count = qint64(listed.keys.size());
       }
       promise->addResult(std::move(listed));
+    } catch (...) {
+      if (!promise->isCanceled()) promise->setException(std::current_exception());
+    }
+    promise->finish();
+  });
+  return future;
+}
+
+QFuture<std::vector<qint64>> StoreReader::viewKeys(const NoteView& view, const QDateTime& now) {
+  auto promise = std::make_shared<QPromise<std::vector<qint64>>>();
+  promise->start();
+  QFuture<std::vector<qint64>> future = promise->future();
+  _list.pool.start([this, view, now, promise] {
+    try {
+      if (_stopping) throw StoreError("The reader was closed");
+      promise->addResult(
+          connection(_list).viewKeys(view, now, [&] { return promise->isCanceled() || _stopping.load(); }));
     } catch (...) {
       if (!promise->isCanceled()) promise->setException(std::current_exception());
     }
