@@ -374,6 +374,9 @@ int main(int argc, char** argv) {
       std::string order;
     };
     const QString tagName = QString::fromStdString(tag);
+    const qint64 kViewWait = qEnvironmentVariableIntValue("CORVEL_BENCH_VIEW_WAIT_MS") > 0
+                                 ? qEnvironmentVariableIntValue("CORVEL_BENCH_VIEW_WAIT_MS")
+                                 : 120000;
     const std::vector<View> views = {
         {QStringLiteral("by title"), [&] { core->setSort(NoteSort{SortField::title, true}); },
          [&] { core->setSort(NoteSort{}); }, "deleted = 0", "pinned DESC, lower(title), updated_at DESC"},
@@ -382,6 +385,9 @@ int main(int argc, char** argv) {
         {QStringLiteral("under the tag \"%1\"").arg(tagName), [&] { workspace.selectTag(tagName); },
          [&] { workspace.selectTag(std::nullopt); }, underTag, "pinned DESC, updated_at DESC"},
     };
+    // The last search ends first.
+    core->clearSearch();
+    settle([&] { return core->query().isEmpty() && core->shownCount() == size && pane->model()->rowCount() == size; });
     for (const View& shown : views) {
       sqlite3_stmt* countOf = bare.prepare("SELECT COUNT(*) FROM notes WHERE " + shown.where);
       const qint64 count = BareSqlite::scalar(countOf);
@@ -399,22 +405,25 @@ int main(int argc, char** argv) {
         shown.choose();
         QElapsedTimer waited;
         waited.start();
-        while (((before && pane->model()->source() == before) || pane->model()->rowCount() != count) && waited.elapsed() < 120000)
+        while (((before && pane->model()->source() == before) || pane->model()->rowCount() != count) && waited.elapsed() < kViewWait)
           QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
         PaintSeen frame;
         view->viewport()->installEventFilter(&frame);
-        while (!frame.seen && waited.elapsed() < 120000) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        while (!frame.seen && waited.elapsed() < kViewWait) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
         view->viewport()->removeEventFilter(&frame);
         firstRows.add(double(clock.nsecsElapsed()) / 1e6);
         qint64 viewTasks = 0;
         for (int row = 0; row < pane->model()->rowCount(); ++row) viewTasks += pane->model()->isTaskRow(row) ? 1 : 0;
         const qint64 height = viewTasks * NoteRowDelegate::rowHeight(true, view->textStep()) +
                               (count - viewTasks) * NoteRowDelegate::rowHeight(false, view->textStep());
-        while (bar->maximum() + view->viewport()->height() < height && waited.elapsed() < 120000)
+        while (bar->maximum() + view->viewport()->height() < height && waited.elapsed() < kViewWait)
           QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
         laidOutAll.add(double(clock.nsecsElapsed()) / 1e6);
         loadStalls.add(stalls.stop());
-        if (waited.elapsed() >= 120000) std::fprintf(stderr, "the view %s never showed %lld rows\n", qPrintable(shown.name), count);
+        if (waited.elapsed() >= kViewWait)
+          std::fprintf(stderr, "the view %s never showed %lld rows: %d rows, %d + %d of %lld laid out\n",
+                       qPrintable(shown.name), count, pane->model()->rowCount(), bar->maximum(),
+                       view->viewport()->height(), height);
         stalls.start();
         for (int step = 1; step <= 30; ++step) {
           bar->setValue(int(qint64(bar->maximum()) * ((step * 37) % 31) / 30));
