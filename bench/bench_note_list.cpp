@@ -362,7 +362,6 @@ int main(int argc, char** argv) {
       const std::string path = sqlite3_step(first) == SQLITE_ROW
                                    ? reinterpret_cast<const char*>(sqlite3_column_text(first, 0))
                                    : std::string();
-      sqlite3_finalize(first);
       return path;
     }();
     const std::string underTag = "deleted = 0 AND (tags LIKE '%\"" + tag + "\"%' OR tags LIKE '%\"" + tag + "/%')";
@@ -388,38 +387,59 @@ int main(int argc, char** argv) {
     // The last search ends first.
     core->clearSearch();
     settle([&] { return core->query().isEmpty() && core->shownCount() == size && pane->model()->rowCount() == size; });
-    for (const View& shown : views) {
-      sqlite3_stmt* countOf = bare.prepare("SELECT COUNT(*) FROM notes WHERE " + shown.where);
-      const qint64 count = BareSqlite::scalar(countOf);
-      sqlite3_finalize(countOf);
-      sqlite3_stmt* top =
+    // Each run goes through every view in turn: a view chosen again right after it was left
+    // would show the keys read for it the last time.
+    struct Measured {
+      qint64 count = 0;
+      sqlite3_stmt* top = nullptr;
+      sqlite3_stmt* all = nullptr;
+      BenchReport::Samples firstRows, wholeIn, laidOutAll, loadStalls, scrollStalls, bareTop, bareAll;
+    };
+    std::vector<Measured> measured(views.size());
+    for (size_t v = 0; v < views.size(); ++v) {
+      const View& shown = views[v];
+      measured[v].count = BareSqlite::scalar(bare.prepare("SELECT COUNT(*) FROM notes WHERE " + shown.where));
+      measured[v].top =
           bare.prepare(std::string(kSummaryColumns) + "WHERE " + shown.where + " ORDER BY " + shown.order + " LIMIT 120");
-      sqlite3_stmt* all = bare.prepare(std::string(kSummaryColumns) + "WHERE " + shown.where + " ORDER BY " + shown.order);
-      BenchReport::Samples firstRows, laidOutAll, loadStalls, scrollStalls, bareTop, bareAll;
-      for (int run = 0, runs = BenchReport::runs(3); run < runs; ++run) {
+      measured[v].all = bare.prepare(std::string(kSummaryColumns) + "WHERE " + shown.where + " ORDER BY " + shown.order);
+    }
+    for (int run = 0, runs = BenchReport::runs(3); run < runs; ++run) {
+      for (size_t v = 0; v < views.size(); ++v) {
+        const View& shown = views[v];
+        Measured& m = measured[v];
+        const qint64 count = m.count;
         QElapsedTimer clock;
         clock.start();
         stalls.start();
-        // The rows of the store's order show until the view's come.
+        // The rows of the store's order show until the view's come: the view's first rows are
+        // in once the model holds rows of another source (by place), or the whole view.
         const auto before = pane->model()->source();
         shown.choose();
         QElapsedTimer waited;
         waited.start();
-        while (((before && pane->model()->source() == before) || pane->model()->rowCount() != count) && waited.elapsed() < kViewWait)
+        auto viewRowsIn = [&] {
+          const auto source = pane->model()->source();
+          return (source && source != before && pane->model()->rowCount() > 0) ||
+                 (!source && pane->model()->rowCount() == count);
+        };
+        while (!viewRowsIn() && waited.elapsed() < kViewWait)
           QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
         PaintSeen frame;
         view->viewport()->installEventFilter(&frame);
         while (!frame.seen && waited.elapsed() < kViewWait) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
         view->viewport()->removeEventFilter(&frame);
-        firstRows.add(double(clock.nsecsElapsed()) / 1e6);
+        m.firstRows.add(double(clock.nsecsElapsed()) / 1e6);
+        while (pane->model()->rowCount() != count && waited.elapsed() < kViewWait)
+          QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        m.wholeIn.add(double(clock.nsecsElapsed()) / 1e6);
         qint64 viewTasks = 0;
         for (int row = 0; row < pane->model()->rowCount(); ++row) viewTasks += pane->model()->isTaskRow(row) ? 1 : 0;
         const qint64 height = viewTasks * NoteRowDelegate::rowHeight(true, view->textStep()) +
                               (count - viewTasks) * NoteRowDelegate::rowHeight(false, view->textStep());
         while (bar->maximum() + view->viewport()->height() < height && waited.elapsed() < kViewWait)
           QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-        laidOutAll.add(double(clock.nsecsElapsed()) / 1e6);
-        loadStalls.add(stalls.stop());
+        m.laidOutAll.add(double(clock.nsecsElapsed()) / 1e6);
+        m.loadStalls.add(stalls.stop());
         if (waited.elapsed() >= kViewWait)
           std::fprintf(stderr, "the view %s never showed %lld rows: %d rows, %d + %d of %lld laid out\n",
                        qPrintable(shown.name), count, pane->model()->rowCount(), bar->maximum(),
@@ -432,36 +452,41 @@ int main(int argc, char** argv) {
         }
         bar->setValue(0);
         QCoreApplication::processEvents();
-        scrollStalls.add(stalls.stop());
+        m.scrollStalls.add(stalls.stop());
         shown.leave();
         settle([&] { return !core->loading() && core->shownCount() == size && pane->model()->rowCount() == size; });
         QElapsedTimer resting;
         resting.start();
         while (resting.elapsed() < 200) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-        bareTop.add(BenchReport::millis(QStringLiteral("bare view top"), [&] { BareSqlite::drain(top); }));
-        bareAll.add(BenchReport::millis(QStringLiteral("bare view rows"), [&] { BareSqlite::drain(all); }));
+        m.bareTop.add(BenchReport::millis(QStringLiteral("bare view top"), [&] { BareSqlite::drain(m.top); }));
+        m.bareAll.add(BenchReport::millis(QStringLiteral("bare view rows"), [&] { BareSqlite::drain(m.all); }));
       }
-      sqlite3_finalize(top);
-      sqlite3_finalize(all);
-      const QString rows = QStringLiteral("%1 rows").arg(count);
-      BenchReport::print({.name = QStringLiteral("note list %1, %2 notes: from the choice to its rows painted").arg(shown.name, notesText),
-                          .project = firstRows,
+    }
+    for (size_t v = 0; v < views.size(); ++v) {
+      const View& shown = views[v];
+      const Measured& m = measured[v];
+      const QString rows = QStringLiteral("%1 rows").arg(m.count);
+      BenchReport::print({.name = QStringLiteral("note list %1, %2 notes: from the choice to its first rows painted").arg(shown.name, notesText),
+                          .project = m.firstRows,
                           .reference = QStringLiteral("bare sqlite3, the view's top 120 rows"),
-                          .ref = bareTop,
+                          .ref = m.bareTop,
                           .budget = Budget::ratioBelow,
                           .limit = 2,
                           .note = rows});
-      BenchReport::print({.name = QStringLiteral("note list %1, %2 notes: from the choice to every row laid out").arg(shown.name, notesText),
-                          .project = laidOutAll,
+      BenchReport::print({.name = QStringLiteral("note list %1, %2 notes: from the choice to the whole list in").arg(shown.name, notesText),
+                          .project = m.wholeIn,
                           .reference = QStringLiteral("bare sqlite3, all the view's rows"),
-                          .ref = bareAll,
+                          .ref = m.bareAll,
+                          .note = rows});
+      BenchReport::print({.name = QStringLiteral("note list %1, %2 notes: from the choice to every row laid out").arg(shown.name, notesText),
+                          .project = m.laidOutAll,
                           .note = rows});
       BenchReport::print({.name = QStringLiteral("note list %1, %2 notes: longest main-thread stall while it loads").arg(shown.name, notesText),
-                          .project = loadStalls,
+                          .project = m.loadStalls,
                           .budget = Budget::below,
                           .limit = 16});
       BenchReport::print({.name = QStringLiteral("note list %1, %2 notes: longest main-thread stall while scrolled through").arg(shown.name, notesText),
-                          .project = scrollStalls,
+                          .project = m.scrollStalls,
                           .budget = Budget::below,
                           .limit = 16});
     }

@@ -476,7 +476,8 @@ void LocalStore::forEachListedKeyChunk(qsizetype chunk, const std::function<void
   if (!keys.empty()) onChunk(std::move(keys));
 }
 
-std::vector<qint64> LocalStore::viewKeys(const NoteView& view, const QDateTime& now, const std::function<bool()>& stop) {
+std::vector<qint64> LocalStore::viewKeys(const NoteView& view, const QDateTime& now, const std::function<bool()>& stop,
+                                         const std::function<void(std::vector<qint64>&&)>& onPinned) {
   // Only the columns the view's rules and order read, from the list's index alone.
   const bool titles = view.sort.field == SortField::title;
   const bool tags = view.tag || (view.filter && QuickFilter::Value(*view.filter) == QuickFilter::untagged);
@@ -491,11 +492,29 @@ std::vector<qint64> LocalStore::viewKeys(const NoteView& view, const QDateTime& 
     NoteSortKey sortKey;
   };
   std::vector<Keyed> keyed;
+  auto before = [&](const Keyed& a, const Keyed& b) { return NoteSortKey::before(a.sortKey, b.sortKey, view.sort); };
+  // Sorts the keys from `from` on: the pinned ones are in order already.
+  auto sortFrom = [&](size_t from) {
+    const auto start = keyed.begin() + qsizetype(from);
+    if (!std::is_sorted(start, keyed.end(), before)) std::stable_sort(start, keyed.end(), before);
+  };
+  auto keysOf = [&](size_t count) {
+    std::vector<qint64> keys;
+    keys.reserve(count);
+    for (size_t i = 0; i < count; ++i) keys.push_back(keyed[i].key);
+    return keys;
+  };
+  std::optional<size_t> pinnedEnd;
   LocalTimeConverter times;
   Note note;
   for (qint64 row = 0; stmt.step(); ++row) {
     if (stop && (row & 4095) == 0 && stop()) throw StoreError("Nobody reads the list any more");
     note.pinned = stmt.int64(1) != 0;
+    if (!note.pinned && !pinnedEnd) {
+      pinnedEnd = keyed.size();
+      sortFrom(0);
+      if (onPinned && !keyed.empty()) onPinned(keysOf(keyed.size()));
+    }
     note.status = stmt.optText(2);
     note.dueAtIso = stmt.optText(3);
     note.published = stmt.int64(4) != 0;
@@ -506,12 +525,8 @@ std::vector<qint64> LocalStore::viewKeys(const NoteView& view, const QDateTime& 
     if (!view.shows(note, now)) continue;
     keyed.push_back({listedKey(stmt.int64(0), note.status && !note.status->isEmpty()), NoteSortKey::of(note, view.sort)});
   }
-  auto before = [&](const Keyed& a, const Keyed& b) { return NoteSortKey::before(a.sortKey, b.sortKey, view.sort); };
-  if (!std::is_sorted(keyed.begin(), keyed.end(), before)) std::stable_sort(keyed.begin(), keyed.end(), before);
-  std::vector<qint64> keys;
-  keys.reserve(keyed.size());
-  for (const Keyed& k : keyed) keys.push_back(k.key);
-  return keys;
+  sortFrom(pinnedEnd.value_or(0));
+  return keysOf(keyed.size());
 }
 
 void LocalStore::forEachNoteSummaryOfRowids(const std::vector<qint64>& rowids,

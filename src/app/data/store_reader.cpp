@@ -159,15 +159,17 @@ QFuture<StoreReader::ListedKeys> StoreReader::listKeys(qint64 above) {
   return future;
 }
 
-QFuture<std::vector<qint64>> StoreReader::viewKeys(const NoteView& view, const QDateTime& now) {
-  auto promise = std::make_shared<QPromise<std::vector<qint64>>>();
+QFuture<StoreReader::ViewKeys> StoreReader::viewKeys(const NoteView& view, const QDateTime& now) {
+  auto promise = std::make_shared<QPromise<ViewKeys>>();
   promise->start();
-  QFuture<std::vector<qint64>> future = promise->future();
+  QFuture<ViewKeys> future = promise->future();
   _list.pool.start([this, view, now, promise] {
     try {
       if (_stopping) throw StoreError("The reader was closed");
-      promise->addResult(
-          connection(_list).viewKeys(view, now, [&] { return promise->isCanceled() || _stopping.load(); }));
+      std::vector<qint64> keys = connection(_list).viewKeys(
+          view, now, [&] { return promise->isCanceled() || _stopping.load(); },
+          [&](std::vector<qint64>&& pinned) { promise->addResult(ViewKeys{std::move(pinned), false}); });
+      promise->addResult(ViewKeys{std::move(keys), true});
     } catch (...) {
       if (!promise->isCanceled()) promise->setException(std::current_exception());
     }

@@ -69,8 +69,13 @@ class StoreReader {
     std::vector<qint64> keys;  // empty at `above` notes or fewer
   };
   QFuture<ListedKeys> listKeys(qint64 above);
-  // LocalStore::viewKeys on the list lane. Cancelling the future stops the read.
-  QFuture<std::vector<qint64>> viewKeys(const NoteView& view, const QDateTime& now);
+  // LocalStore::viewKeys on the list lane: the pinned notes' keys a result when there are
+  // any, then all of them. Cancelling the future stops the read.
+  struct ViewKeys {
+    std::vector<qint64> keys;
+    bool whole = false;
+  };
+  QFuture<ViewKeys> viewKeys(const NoteView& view, const QDateTime& now);
 
  private:
   struct Lane {

@@ -34,8 +34,8 @@ QFutureWatcher<StoreReader::ListedKeys>* keysWatcher(QFutureWatcherBase* watcher
   return static_cast<QFutureWatcher<StoreReader::ListedKeys>*>(watcher);
 }
 
-QFutureWatcher<std::vector<qint64>>* viewWatcher(QFutureWatcherBase* watcher) {
-  return static_cast<QFutureWatcher<std::vector<qint64>>*>(watcher);
+QFutureWatcher<StoreReader::ViewKeys>* viewWatcher(QFutureWatcherBase* watcher) {
+  return static_cast<QFutureWatcher<StoreReader::ViewKeys>*>(watcher);
 }
 }  // namespace
 
@@ -323,7 +323,9 @@ bool NoteListCore::storeOrderShown() const { return activeView().storeOrder(); }
 std::shared_ptr<StoreRowSource> NoteListCore::rowsShownByPlace() const {
   if (trashActive()) return nullptr;
   if (storeOrderShown()) return _rows;
-  if (_rows && _viewRows && _viewRows->view() == activeView()) return _viewRows;
+  if (!_rows) return nullptr;
+  if (_viewRows && _viewRows->view() == activeView()) return _viewRows;
+  if (_viewTop && _viewTop->view() == activeView()) return _viewTop;
   return nullptr;
 }
 
@@ -554,22 +556,48 @@ void NoteListCore::readView(const NoteView& view) {
   }
   const qint64 mark = _parts.store->noteChangeMark();
   _viewReading = view;
-  _viewRead = new QFutureWatcher<std::vector<qint64>>(this);
-  connect(_viewRead, &QFutureWatcherBase::finished, this, [this, mark, view] {
-    QFuture<std::vector<qint64>> future = viewWatcher(_viewRead)->future();
+  _viewTop.reset();
+  _viewRead = new QFutureWatcher<StoreReader::ViewKeys>(this);
+  auto current = [this, view] { return _query.isEmpty() && !trashActive() && activeView() == view; };
+  // The pinned notes come first: they show at once, the rest after them when it comes.
+  connect(_viewRead, &QFutureWatcherBase::resultsReadyAt, this, [this, view, current](int from, int to) {
+    for (int i = from; i < to; ++i) {
+      StoreReader::ViewKeys part = viewWatcher(_viewRead)->future().resultAt(i);
+      if (part.whole || part.keys.empty() || !current()) continue;
+      _viewTop = std::make_shared<StoreRowSource>(_parts.store, std::move(part.keys), view);
+      _shown = _viewTop;
+      _holdRows = false;
+      _rowsUpdate = {};
+      invalidateVisible();
+      emit listChanged();
+    }
+  });
+  connect(_viewRead, &QFutureWatcherBase::finished, this, [this, mark, view, current] {
+    QFuture<StoreReader::ViewKeys> future = viewWatcher(_viewRead)->future();
     _viewRead->disconnect(this);
     _viewRead->deleteLater();
     _viewRead = nullptr;
+    const std::shared_ptr<StoreRowSource> top = std::exchange(_viewTop, nullptr);
     std::vector<qint64> keys;
     try {
-      keys = Futures::value(future);
+      future.waitForFinished();
+      if (future.resultCount() < 1) return;
+      keys = future.resultAt(future.resultCount() - 1).keys;
     } catch (const std::exception& error) {
       qWarning("The note list's order was not read: %s", error.what());
       return;
     }
+    const bool grows = top && _shown == top && keys.size() >= top->keys().size() &&
+                       std::equal(top->keys().begin(), top->keys().end(), keys.begin());
     _viewRows = std::make_shared<StoreRowSource>(_parts.store, std::move(keys), view);
     _viewRowsMark = mark;
-    if (_query.isEmpty() && !trashActive()) refresh();
+    if (grows) {
+      // The rows shown stay; the rest comes after them.
+      _rowsUpdate = {top, {}, {}};
+      if (_viewRows->size() > top->size()) _rowsUpdate.changes.append({-1, top->size(), _viewRows->size() - top->size()});
+      _rowsUpdateTo = _viewRows;
+    }
+    if (current()) refresh();
   });
   viewWatcher(_viewRead)->setFuture(_reader->viewKeys(view, localNow()));
 }

@@ -286,6 +286,8 @@ class NoteListCore : public QObject {
   qint64 _viewRowsMark = 0;
   QFutureWatcherBase* _viewRead = nullptr;
   NoteView _viewReading;  // the rules of the keys being read
+  // The top of the view being read (its pinned notes), shown until the rest comes after it.
+  std::shared_ptr<StoreRowSource> _viewTop;
   QFutureWatcherBase* _keysRead = nullptr;
 
   int _lastRevision = -1;

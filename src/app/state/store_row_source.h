@@ -34,6 +34,7 @@ class StoreRowSource : public NoteRowSource {
 
   // The view whose order the keys are in; none: the store's.
   const std::optional<NoteView>& view() const { return _view; }
+  const std::vector<qint64>& keys() const { return _keys; }
 
   qsizetype size() const override { return _head.size() + qsizetype(_keys.size()); }
   QString idAt(qsizetype row) const override;
