@@ -354,7 +354,8 @@ class TestNoteListPane : public QObject {
 
     QScrollBar* wholeBar = whole.view()->verticalScrollBar();
     QScrollBar* bar = byPlace.view()->verticalScrollBar();
-    QCOMPARE(bar->maximum(), wholeBar->maximum());
+    // Once the view's batched layout has reached the last row.
+    QTRY_COMPARE(bar->maximum(), wholeBar->maximum());
     const qsizetype bound = NoteListModel::kHeldRows * 2 + StoreRowSource::kPage * StoreRowSource::kHeldPages;
     auto topId = [](PaneEnv& env) {
       return env.view()->indexAt(QPoint(10, 4)).data(NoteListModel::NoteIdRole).toString();

@@ -559,7 +559,7 @@ void NoteListCore::readView(const NoteView& view) {
   _viewTop.reset();
   _viewRead = new QFutureWatcher<StoreReader::ViewKeys>(this);
   auto current = [this, view] { return _query.isEmpty() && !trashActive() && activeView() == view; };
-  // The pinned notes come first: they show at once, the rest after them when it comes.
+  // The pinned notes come first: they show at once, the whole list when it comes.
   connect(_viewRead, &QFutureWatcherBase::resultsReadyAt, this, [this, view, current](int from, int to) {
     for (int i = from; i < to; ++i) {
       StoreReader::ViewKeys part = viewWatcher(_viewRead)->future().resultAt(i);
@@ -577,7 +577,9 @@ void NoteListCore::readView(const NoteView& view) {
     _viewRead->disconnect(this);
     _viewRead->deleteLater();
     _viewRead = nullptr;
-    const std::shared_ptr<StoreRowSource> top = std::exchange(_viewTop, nullptr);
+    // The whole list replaces the top shown: the pane keeps the note at the view's top (the
+    // same rules), and a reset costs the GUI thread less than a million rows announced as put in.
+    _viewTop.reset();
     std::vector<qint64> keys;
     try {
       future.waitForFinished();
@@ -587,16 +589,8 @@ void NoteListCore::readView(const NoteView& view) {
       qWarning("The note list's order was not read: %s", error.what());
       return;
     }
-    const bool grows = top && _shown == top && keys.size() >= top->keys().size() &&
-                       std::equal(top->keys().begin(), top->keys().end(), keys.begin());
     _viewRows = std::make_shared<StoreRowSource>(_parts.store, std::move(keys), view);
     _viewRowsMark = mark;
-    if (grows) {
-      // The rows shown stay; the rest comes after them.
-      _rowsUpdate = {top, {}, {}};
-      if (_viewRows->size() > top->size()) _rowsUpdate.changes.append({-1, top->size(), _viewRows->size() - top->size()});
-      _rowsUpdateTo = _viewRows;
-    }
     if (current()) refresh();
   });
   viewWatcher(_viewRead)->setFuture(_reader->viewKeys(view, localNow()));
