@@ -64,6 +64,18 @@ struct PaintSeen : QObject {
   }
 };
 
+// The time of a widget's first paint once `ready` holds, looked at as the paint comes: the
+// change and its paint may come in one turn of the event loop.
+struct PaintWhen : QObject {
+  std::function<bool()> ready;
+  const QElapsedTimer* clock = nullptr;
+  double at = -1;
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint && at < 0 && ready()) at = double(clock->nsecsElapsed()) / 1e6;
+    return false;
+  }
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -414,21 +426,21 @@ int main(int argc, char** argv) {
         // The rows of the store's order show until the view's come: the view's first rows are
         // in once the model holds rows of another source (by place), or the whole view.
         const auto before = pane->model()->source();
-        shown.choose();
-        QElapsedTimer waited;
-        waited.start();
-        auto viewRowsIn = [&] {
+        PaintWhen frame;
+        frame.clock = &clock;
+        frame.ready = [&] {
           const auto source = pane->model()->source();
           return (source && source != before && pane->model()->rowCount() > 0) ||
                  (!source && pane->model()->rowCount() == count);
         };
-        while (!viewRowsIn() && waited.elapsed() < kViewWait)
-          QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-        PaintSeen frame;
         view->viewport()->installEventFilter(&frame);
-        while (!frame.seen && waited.elapsed() < kViewWait) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        shown.choose();
+        QElapsedTimer waited;
+        waited.start();
+        while (frame.at < 0 && waited.elapsed() < kViewWait)
+          QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
         view->viewport()->removeEventFilter(&frame);
-        m.firstRows.add(double(clock.nsecsElapsed()) / 1e6);
+        m.firstRows.add(frame.at);
         while (pane->model()->rowCount() != count && waited.elapsed() < kViewWait)
           QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
         m.wholeIn.add(double(clock.nsecsElapsed()) / 1e6);
