@@ -20,6 +20,7 @@
 #include "app/data/literal_search.h"
 #include "app/data/local_store.h"
 #include "app/screens/list/note_list_pane.h"
+#include "app/models/note_sort.h"
 #include "app/state/note_list_core.h"
 #include "app/state/workspace_controller.h"
 #include "app/widgets/note_list_view.h"
@@ -59,6 +60,18 @@ struct PaintSeen : QObject {
   bool seen = false;
   bool eventFilter(QObject*, QEvent* event) override {
     if (event->type() == QEvent::Paint) seen = true;
+    return false;
+  }
+};
+
+// The time of a widget's first paint once `ready` holds, looked at as the paint comes: the
+// change and its paint may come in one turn of the event loop.
+struct PaintWhen : QObject {
+  std::function<bool()> ready;
+  const QElapsedTimer* clock = nullptr;
+  double at = -1;
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint && at < 0 && ready()) at = double(clock->nsecsElapsed()) / 1e6;
     return false;
   }
 };
@@ -350,6 +363,153 @@ int main(int argc, char** argv) {
                       .project = memory,
                       .budget = Budget::below,
                       .limit = 400});
+
+  // The list in another order and under a tag, each chosen from the list in the store's
+  // order: to the first paint of the view's rows as they stay (its whole count in the model),
+  // to every row laid out, the longest stalls of that load and of jumps through the list, and
+  // the peak memory after; beside bare SQLite reading the view's top rows and all its rows.
+  {
+    const std::string tag = [&] {
+      sqlite3_stmt* first = bare.prepare("SELECT path FROM tags WHERE instr(path, '/') = 0 ORDER BY rowid LIMIT 1");
+      const std::string path = sqlite3_step(first) == SQLITE_ROW
+                                   ? reinterpret_cast<const char*>(sqlite3_column_text(first, 0))
+                                   : std::string();
+      return path;
+    }();
+    const std::string underTag = "deleted = 0 AND (tags LIKE '%\"" + tag + "\"%' OR tags LIKE '%\"" + tag + "/%')";
+    struct View {
+      QString name;
+      std::function<void()> choose;
+      std::function<void()> leave;
+      std::string where;
+      std::string order;
+    };
+    const QString tagName = QString::fromStdString(tag);
+    const qint64 kViewWait = qEnvironmentVariableIntValue("CORVEL_BENCH_VIEW_WAIT_MS") > 0
+                                 ? qEnvironmentVariableIntValue("CORVEL_BENCH_VIEW_WAIT_MS")
+                                 : 120000;
+    const std::vector<View> views = {
+        {QStringLiteral("by title"), [&] { core->setSort(NoteSort{SortField::title, true}); },
+         [&] { core->setSort(NoteSort{}); }, "deleted = 0", "pinned DESC, lower(title), updated_at DESC"},
+        {QStringLiteral("oldest first"), [&] { core->setSort(NoteSort{SortField::updated, true}); },
+         [&] { core->setSort(NoteSort{}); }, "deleted = 0", "pinned DESC, updated_at, rowid"},
+        {QStringLiteral("under the tag \"%1\"").arg(tagName), [&] { workspace.selectTag(tagName); },
+         [&] { workspace.selectTag(std::nullopt); }, underTag, "pinned DESC, updated_at DESC"},
+    };
+    // The last search ends first.
+    core->clearSearch();
+    settle([&] { return core->query().isEmpty() && core->shownCount() == size && pane->model()->rowCount() == size; });
+    // Each run goes through every view in turn: a view chosen again right after it was left
+    // would show the keys read for it the last time.
+    struct Measured {
+      qint64 count = 0;
+      sqlite3_stmt* top = nullptr;
+      sqlite3_stmt* all = nullptr;
+      BenchReport::Samples firstRows, wholeIn, laidOutAll, loadStalls, scrollStalls, bareTop, bareAll;
+    };
+    std::vector<Measured> measured(views.size());
+    for (size_t v = 0; v < views.size(); ++v) {
+      const View& shown = views[v];
+      measured[v].count = BareSqlite::scalar(bare.prepare("SELECT COUNT(*) FROM notes WHERE " + shown.where));
+      measured[v].top =
+          bare.prepare(std::string(kSummaryColumns) + "WHERE " + shown.where + " ORDER BY " + shown.order + " LIMIT 120");
+      measured[v].all = bare.prepare(std::string(kSummaryColumns) + "WHERE " + shown.where + " ORDER BY " + shown.order);
+    }
+    for (int run = 0, runs = BenchReport::runs(3); run < runs; ++run) {
+      for (size_t v = 0; v < views.size(); ++v) {
+        const View& shown = views[v];
+        Measured& m = measured[v];
+        const qint64 count = m.count;
+        QElapsedTimer clock;
+        clock.start();
+        stalls.start();
+        // The rows of the store's order show until the view's come: the view's first rows are
+        // in once the model holds rows of another source (by place), or the whole view.
+        const auto before = pane->model()->source();
+        PaintWhen frame;
+        frame.clock = &clock;
+        frame.ready = [&] {
+          const auto source = pane->model()->source();
+          return (source && source != before && pane->model()->rowCount() > 0) ||
+                 (!source && pane->model()->rowCount() == count);
+        };
+        view->viewport()->installEventFilter(&frame);
+        shown.choose();
+        QElapsedTimer waited;
+        waited.start();
+        while (frame.at < 0 && waited.elapsed() < kViewWait)
+          QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        view->viewport()->removeEventFilter(&frame);
+        m.firstRows.add(frame.at);
+        while (pane->model()->rowCount() != count && waited.elapsed() < kViewWait)
+          QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        m.wholeIn.add(double(clock.nsecsElapsed()) / 1e6);
+        qint64 viewTasks = 0;
+        for (int row = 0; row < pane->model()->rowCount(); ++row) viewTasks += pane->model()->isTaskRow(row) ? 1 : 0;
+        const qint64 height = viewTasks * NoteRowDelegate::rowHeight(true, view->textStep()) +
+                              (count - viewTasks) * NoteRowDelegate::rowHeight(false, view->textStep());
+        while (bar->maximum() + view->viewport()->height() < height && waited.elapsed() < kViewWait)
+          QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        m.laidOutAll.add(double(clock.nsecsElapsed()) / 1e6);
+        m.loadStalls.add(stalls.stop());
+        if (waited.elapsed() >= kViewWait)
+          std::fprintf(stderr, "the view %s never showed %lld rows: %d rows, %d + %d of %lld laid out\n",
+                       qPrintable(shown.name), count, pane->model()->rowCount(), bar->maximum(),
+                       view->viewport()->height(), height);
+        stalls.start();
+        for (int step = 1; step <= 30; ++step) {
+          bar->setValue(int(qint64(bar->maximum()) * ((step * 37) % 31) / 30));
+          view->viewport()->repaint();
+          QCoreApplication::processEvents();
+        }
+        bar->setValue(0);
+        QCoreApplication::processEvents();
+        m.scrollStalls.add(stalls.stop());
+        shown.leave();
+        settle([&] { return !core->loading() && core->shownCount() == size && pane->model()->rowCount() == size; });
+        QElapsedTimer resting;
+        resting.start();
+        while (resting.elapsed() < 200) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        m.bareTop.add(BenchReport::millis(QStringLiteral("bare view top"), [&] { BareSqlite::drain(m.top); }));
+        m.bareAll.add(BenchReport::millis(QStringLiteral("bare view rows"), [&] { BareSqlite::drain(m.all); }));
+      }
+    }
+    for (size_t v = 0; v < views.size(); ++v) {
+      const View& shown = views[v];
+      const Measured& m = measured[v];
+      const QString rows = QStringLiteral("%1 rows").arg(m.count);
+      BenchReport::print({.name = QStringLiteral("note list %1, %2 notes: from the choice to its first rows painted").arg(shown.name, notesText),
+                          .project = m.firstRows,
+                          .reference = QStringLiteral("bare sqlite3, the view's top 120 rows"),
+                          .ref = m.bareTop,
+                          .budget = Budget::ratioBelow,
+                          .limit = 2,
+                          .note = rows});
+      BenchReport::print({.name = QStringLiteral("note list %1, %2 notes: from the choice to the whole list in").arg(shown.name, notesText),
+                          .project = m.wholeIn,
+                          .reference = QStringLiteral("bare sqlite3, all the view's rows"),
+                          .ref = m.bareAll,
+                          .note = rows});
+      BenchReport::print({.name = QStringLiteral("note list %1, %2 notes: from the choice to every row laid out").arg(shown.name, notesText),
+                          .project = m.laidOutAll,
+                          .note = rows});
+      BenchReport::print({.name = QStringLiteral("note list %1, %2 notes: longest main-thread stall while it loads").arg(shown.name, notesText),
+                          .project = m.loadStalls,
+                          .budget = Budget::below,
+                          .limit = 16});
+      BenchReport::print({.name = QStringLiteral("note list %1, %2 notes: longest main-thread stall while scrolled through").arg(shown.name, notesText),
+                          .project = m.scrollStalls,
+                          .budget = Budget::below,
+                          .limit = 16});
+    }
+    BenchReport::Samples viewsMemory;
+    viewsMemory.add(BenchReport::peakResidentMb());
+    BenchReport::print({.name = QStringLiteral("note list pane: peak resident memory after the other orders and the tag, %1 notes").arg(notesText),
+                        .unit = QStringLiteral("MB"),
+                        .project = viewsMemory,
+                        .budget = Budget::below,
+                        .limit = 400});
+  }
 
   // The store's reads on their own (after the memory figure: the list with bodies alone
   // takes some 200 MB).

@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
+#include <algorithm>
 
 #include "app/screens/list/note_list_pane.h"
 #include "app/screens/list/server_trash_view.h"
@@ -121,16 +122,27 @@ QList<Note> longList() {
   return many;
 }
 
-// The same notes in a pane that holds them whole and in one that holds them by place.
-void openWholeAndByPlace(PaneEnv& whole, PaneEnv& byPlace, const QList<Note>& notes) {
+// The same notes in a pane that holds them whole and in one that holds them by place; with
+// `notesOnly` both show the plain notes alone (rules other than the store's order). The count shown.
+int openWholeAndByPlace(PaneEnv& whole, PaneEnv& byPlace, const QList<Note>& notes, bool notesOnly = false) {
   whole.store().mergeRemoteNotesBatch(notes);
   whole.open();
   byPlace.store().mergeRemoteNotesBatch(notes);
   NoteListPane::Options options;
   options.heldWholeMax = 100;
   byPlace.open(QSize(420, 760), options);
-  QTRY_VERIFY(byPlace.pane->core()->shownRows());
-  QTRY_COMPARE(whole.pane->model()->rowCount(), int(notes.size()));
+  const int count = notesOnly ? int(std::count_if(notes.begin(), notes.end(), [](const Note& n) { return !n.status; }))
+                              : int(notes.size());
+  [&] { QTRY_VERIFY(byPlace.pane->core()->shownRows()); }();
+  if (notesOnly) {
+    whole.ws.selectScope(NoteScope::notes);
+    byPlace.ws.selectScope(NoteScope::notes);
+  }
+  [&] {
+    QTRY_VERIFY(byPlace.pane->core()->shownRows() && byPlace.pane->model()->rowCount() == count);
+    QTRY_COMPARE(whole.pane->model()->rowCount(), count);
+  }();
+  return count;
 }
 
 class TestNoteListPane : public QObject {
@@ -324,19 +336,26 @@ class TestNoteListPane : public QObject {
   // A list held by place shows what the same list held whole shows: the rows, the scroll
   // bar's range, the cards at the bottom; the pane holds no more than a few pages of rows
   // however far it is scrolled, and the keys walk it from either end.
+  void longListByPlaceShowsTheSame_data() {
+    QTest::addColumn<bool>("notesOnly");
+    QTest::newRow("every note") << false;
+    QTest::newRow("plain notes only") << true;
+  }
   void longListByPlaceShowsTheSame() {
+    QFETCH(bool, notesOnly);
     const QList<Note> many = longList();
     PaneEnv whole, byPlace;
-    openWholeAndByPlace(whole, byPlace, many);
+    const int count = openWholeAndByPlace(whole, byPlace, many, notesOnly);
     if (QTest::currentTestFailed()) return;
     NoteListModel* model = byPlace.pane->model();
     QVERIFY(model->source());
-    QCOMPARE(model->rowCount(), 400);
+    QCOMPARE(model->rowCount(), count);
     QVERIFY(byPlace.pane->core()->loadedNotes().isEmpty());
 
     QScrollBar* wholeBar = whole.view()->verticalScrollBar();
     QScrollBar* bar = byPlace.view()->verticalScrollBar();
-    QCOMPARE(bar->maximum(), wholeBar->maximum());
+    // Once the view's batched layout has reached the last row.
+    QTRY_COMPARE(bar->maximum(), wholeBar->maximum());
     const qsizetype bound = NoteListModel::kHeldRows * 2 + StoreRowSource::kPage * StoreRowSource::kHeldPages;
     auto topId = [](PaneEnv& env) {
       return env.view()->indexAt(QPoint(10, 4)).data(NoteListModel::NoteIdRole).toString();
@@ -349,7 +368,7 @@ class TestNoteListPane : public QObject {
       const auto* rows = static_cast<const StoreRowSource*>(model->source().get());
       QVERIFY(model->heldRowContents() + rows->heldNotes() <= bound);
     }
-    QCOMPARE(model->data(model->index(399), Qt::DisplayRole).toString(), QStringLiteral("Row 0"));
+    QCOMPARE(model->data(model->index(count - 1), Qt::DisplayRole).toString(), QStringLiteral("Row 0"));
 
     // A note written moves to the top; the view keeps its place, as the whole list's does.
     for (PaneEnv* env : {&whole, &byPlace}) {
@@ -368,7 +387,7 @@ class TestNoteListPane : public QObject {
     byPlace.view()->setFocus();
     QTest::keyClick(byPlace.view(), Qt::Key_Up, Qt::ControlModifier | Qt::AltModifier);
     QCOMPARE(byPlace.ws.selectedNoteId(), std::optional<QString>(QStringLiteral("N0000")));
-    QVERIFY(model->data(model->index(399), NoteListModel::SelectedRole).toBool());
+    QVERIFY(model->data(model->index(count - 1), NoteListModel::SelectedRole).toBool());
     QTest::keyClick(byPlace.view(), Qt::Key_Up, Qt::ControlModifier | Qt::AltModifier);
     QCOMPARE(byPlace.ws.selectedNoteId(), std::optional<QString>(QStringLiteral("N0001")));
     QVERIFY(byPlace.pane->listFrame()->emptyLine()->isHidden());
@@ -376,12 +395,14 @@ class TestNoteListPane : public QObject {
 
   // A sync that writes more notes than are moved one by one brings the list read again
   // whole; held by place or whole, the note at the top of the view stays where it was.
+  void syncOfManyNotesKeepsTheTopNote_data() { longListByPlaceShowsTheSame_data(); }
   void syncOfManyNotesKeepsTheTopNote() {
+    QFETCH(bool, notesOnly);
     const QList<Note> many = longList();
     PaneEnv whole, byPlace;
-    openWholeAndByPlace(whole, byPlace, many);
+    const int count = openWholeAndByPlace(whole, byPlace, many, notesOnly);
     if (QTest::currentTestFailed()) return;
-    QTRY_COMPARE(byPlace.pane->model()->rowCount(), 400);
+    QTRY_COMPARE(byPlace.pane->model()->rowCount(), count);
     TestWait::run(100);
 
     auto top = [](PaneEnv& env) {
@@ -409,7 +430,7 @@ class TestNoteListPane : public QObject {
       QTRY_VERIFY(env->pane->model()->data(env->pane->model()->index(0), Qt::DisplayRole).toString().endsWith(
           QStringLiteral("(synced)")));
       TestWait::run(200);
-      QCOMPARE(env->pane->model()->rowCount(), 400);
+      QCOMPARE(env->pane->model()->rowCount(), count);
       QCOMPARE(top(*env), before);
     }
     QCOMPARE(byPlace.view()->verticalScrollBar()->value(), whole.view()->verticalScrollBar()->value());

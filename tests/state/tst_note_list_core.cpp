@@ -439,12 +439,14 @@ class TestNoteListCore : public QObject {
     QVERIFY(!shown.contains(listed.at(50).id));
     QVERIFY(env.core->loadedNotes().isEmpty());
 
-    // Another order needs every note; back in the store's order, they are let go again.
+    // Another order is held by place too; back in the store's order, its rows show again.
     env.core->chooseSortField(SortField::title);
-    QTRY_VERIFY(!env.core->shownRows() && env.core->visibleNotes().size() == 300);
-    QCOMPARE(env.core->visibleNotes().at(2)->title, QStringLiteral("Row 0"));
+    QTRY_VERIFY(env.core->shownRows() && env.core->shownRows() != rows);
+    QCOMPARE(env.core->shownCount(), qsizetype(300));
+    QCOMPARE(env.core->shownRows()->noteAt(2)->title, QStringLiteral("Row 0"));
+    QVERIFY(env.core->loadedNotes().isEmpty() && env.core->visibleNotes().isEmpty());
     env.core->setSort(NoteSort{});
-    QTRY_VERIFY(env.core->shownRows());
+    QTRY_VERIFY(env.core->shownRows() == rows);
     QVERIFY(env.core->loadedNotes().isEmpty());
 
     // A search shows its hits; its end shows the rows again.
@@ -455,6 +457,127 @@ class TestNoteListCore : public QObject {
     QTRY_VERIFY(env.core->shownRows());
     QCOMPARE(env.core->shownCount(), qsizetype(300));
     QCOMPARE(env.core->shownRows()->idAt(2), written.id);  // after the two pinned
+  }
+
+  // Every order and rule shows the same notes in the same order held by place as held whole,
+  // ties included; whether the rules were in force from the start or chosen after it. The
+  // selection walks the rows, and notes written since go to their places in the view's order.
+  void viewsByPlaceMatchTheWholeList_data() {
+    QTest::addColumn<int>("sort");  // NoteSort::encode
+    QTest::addColumn<bool>("hideCompleted");
+    QTest::addColumn<QString>("tag");
+    QTest::addColumn<int>("filter");  // -1: none
+    QTest::addColumn<int>("scope");
+    const int none = -1;
+    for (int sort = 0; sort < 8; ++sort)
+      QTest::addRow("sort %d", sort) << sort << false << QString() << none << int(NoteScope::all);
+    QTest::newRow("under a tag") << 0 << false << QStringLiteral("work") << none << int(NoteScope::all);
+    QTest::newRow("under a tag, by title") << 5 << false << QStringLiteral("Work") << none << int(NoteScope::all);
+    QTest::newRow("completed hidden, by due date") << 7 << true << QString() << none << int(NoteScope::all);
+    QTest::newRow("tasks, by due date descending") << 6 << false << QString() << none << int(NoteScope::tasks);
+    QTest::newRow("plain notes, oldest first") << 1 << false << QString() << none << int(NoteScope::notes);
+    for (QuickFilter filter : QuickFilter::values)
+      if (QuickFilter::Value(filter) != QuickFilter::trash)
+        QTest::addRow("quick filter %d, created ascending", int(filter))
+            << 3 << false << QString() << int(filter) << int(NoteScope::all);
+  }
+  void viewsByPlaceMatchTheWholeList() {
+    QFETCH(int, sort);
+    QFETCH(bool, hideCompleted);
+    QFETCH(QString, tag);
+    QFETCH(int, filter);
+    QFETCH(int, scope);
+    // More notes than the first page, so that the start holds them by place. Ties in every key: times shared by pairs, titles differing in case only, due times
+    // shared or absent.
+    const QDateTime start(QDate(2024, 3, 1), QTime(9, 0), Qt::UTC);
+    const QDateTime today = currentUtc();
+    const QStringList statuses = {"todo", "done", "inbox", "cancelled"};
+    const QStringList tagSets[] = {{}, {"work"}, {"Work/q1"}, {"home"}, {"work", "home"}, {"area:x"}};
+    QList<Note> notes;
+    for (int i = 0; i < 150; ++i) {
+      Note n;
+      n.id = QStringLiteral("N%1").arg((i * 37) % 150, 3, 10, QChar('0'));
+      n.title = (i % 3 == 0 ? QStringLiteral("Same") : i % 3 == 1 ? QStringLiteral("same") : QStringLiteral("Row %1").arg(i % 11));
+      n.updatedAtIso = isoFromInstant(start.addSecs(60 * (i / 2)));
+      n.createdAtIso = isoFromInstant(start.addDays(-(i % 7)));
+      n.tags = tagSets[i % 6];
+      n.pinned = i % 17 == 2;
+      n.published = i % 5 == 1;
+      if (i % 4 != 0) {
+        n.status = statuses[i % 4 == 3 ? (i / 4) % 4 : 0];
+        if (i % 3 != 0) n.dueAtIso = isoFromInstant(today.addDays((i % 5) - 2));
+      }
+      notes << n;
+    }
+    auto apply = [&](ListEnv& env) {
+      env.ws.selectTag(tag.isEmpty() ? std::nullopt : std::optional<QString>(tag));
+      env.ws.selectFilter(filter < 0 ? std::nullopt : std::optional<QuickFilter>(QuickFilter::Value(filter)));
+      env.ws.selectScope(NoteScope::Value(scope));
+      env.core->setSort(NoteSort::decode(sort));
+      env.core->setHideCompleted(hideCompleted);
+    };
+    auto placedIds = [](ListEnv& env) {
+      QStringList ids;
+      const auto rows = env.core->shownRows();
+      for (qsizetype r = 0; rows && r < rows->size(); ++r) ids << rows->idAt(r);
+      return ids;
+    };
+    ListEnv whole;
+    whole.store().mergeRemoteNotesBatch(notes);
+    whole.start();
+    QTRY_COMPARE(whole.core->loadedNotes().size(), notes.size());
+    apply(whole);
+    QVERIFY(!whole.core->shownRows());
+    const QStringList expected = idsOf(whole.core->visibleNotes());
+    QVERIFY(!expected.isEmpty());
+
+    // Chosen after the start, and in force from it (the stored sort, the workspace's rules).
+    ListEnv chosen(20), fromStart(20);
+    for (ListEnv* env : {&chosen, &fromStart}) env->store().mergeRemoteNotesBatch(notes);
+    chosen.core->start();
+    QTRY_VERIFY(chosen.core->shownRows());
+    apply(chosen);
+    fromStart.api.prefs.setInt("corvel.noteSort", sort);
+    fromStart.api.prefs.setBool("corvel.hideCompleted", hideCompleted);
+    fromStart.ws.selectTag(tag.isEmpty() ? std::nullopt : std::optional<QString>(tag));
+    fromStart.ws.selectFilter(filter < 0 ? std::nullopt : std::optional<QuickFilter>(QuickFilter::Value(filter)));
+    fromStart.ws.selectScope(NoteScope::Value(scope));
+    fromStart.core->start();
+    for (ListEnv* env : {&chosen, &fromStart}) {
+      QTRY_COMPARE(placedIds(*env), expected);
+      QVERIFY(env->core->loadedNotes().isEmpty());
+      QCOMPARE(env->core->shownCount(), expected.size());
+    }
+
+    chosen.core->selectAdjacent(1);
+    chosen.core->selectAdjacent(1);
+    QCOMPARE(chosen.ws.selectedNoteId(), std::optional<QString>(expected.value(std::min<qsizetype>(1, expected.size() - 1))));
+    chosen.core->selectAdjacent(-1);
+    QCOMPARE(chosen.ws.selectedNoteId(), std::optional<QString>(expected.first()));
+    chosen.ws.composeNew();
+    chosen.core->selectAdjacent(-1);
+    QCOMPARE(chosen.ws.selectedNoteId(), std::optional<QString>(expected.last()));
+
+    // Notes written go where the whole list puts them: one shown written again, one that
+    // comes into the view or leaves it, one trashed, one new.
+    Note arrived;
+    arrived.id = QStringLiteral("N900");
+    arrived.title = QStringLiteral("Row 4");
+    arrived.tags = {"work/q1"};
+    arrived.updatedAtIso = isoFromInstant(start.addSecs(60 * 30 + 1));
+    arrived.createdAtIso = isoFromInstant(start.addDays(-3));
+    for (ListEnv* env : {&whole, &chosen}) {
+      env->store().upsertNoteLocal("same\nagain", {"work"}, {.id = expected.first()});
+      env->store().setNoteTaskLocal(QStringLiteral("N010"), "todo", isoFromInstant(today));
+      env->store().setNotePinnedLocal(QStringLiteral("N020"), true);
+      env->core->deleteNote(*env->store().getNote(expected.last()), env->sink());
+      env->store().mergeRemoteNotesBatch({arrived});
+      env->ws.bumpRevision();
+    }
+    QTRY_VERIFY(idsOf(whole.core->loadedNotes()).contains(QStringLiteral("N900")));
+    const QStringList written = idsOf(whole.core->visibleNotes());
+    QVERIFY(written != expected);
+    QTRY_COMPARE(placedIds(chosen), written);
   }
 
   // In a library held by place a common word's hits are held by place too: the first page

@@ -18,6 +18,8 @@
 #include "app/models/tag.h"
 
 class SqliteDatabase;
+struct NoteView;
+class QDateTime;
 
 // One library's notes, legacy tasks, tag mirror and sync state in its SQLite file under the
 // documents directory. The process holds at most one open store.
@@ -102,6 +104,15 @@ class LocalStore {
   // the list's index alone).
   qint64 listedNoteCount();
   void forEachListedKeyChunk(qsizetype chunk, const std::function<void(std::vector<qint64>&&)>& onChunk);
+  // The keys of the live notes that `view` shows, in its order: the list's index walked once in
+  // the store's order, each shown note's key under the sort read, then a stable sort by it, so
+  // that notes of equal keys keep the store's order (as the list held whole orders them).
+  // `now`: the local time the quick filters go by. `stop` is asked now and then; its true
+  // answer ends the read with StoreError. Pinned notes come first in every order, and first in
+  // the walk: `onPinned` gets their keys in order as soon as the walk is past them, the top of
+  // the list before the rest is read.
+  std::vector<qint64> viewKeys(const NoteView& view, const QDateTime& now, const std::function<bool()>& stop = {},
+                               const std::function<void(std::vector<qint64>&&)>& onPinned = {});
   // The summaries of the live notes among these rowids, each handed over with its rowid.
   void forEachNoteSummaryOfRowids(const std::vector<qint64>& rowids,
                                   const std::function<void(qint64 rowid, Note&&)>& onNote);

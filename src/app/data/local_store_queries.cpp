@@ -12,6 +12,7 @@
 #include "app/data/sqlite_database.h"
 #include "app/data/store_error.h"
 #include "app/models/note_sort.h"
+#include "app/models/note_view.h"
 #include "app/util/local_time_converter.h"
 #include "app/util/tag_rules.h"
 #include "app/util/time_utils.h"
@@ -473,6 +474,59 @@ void LocalStore::forEachListedKeyChunk(qsizetype chunk, const std::function<void
     }
   }
   if (!keys.empty()) onChunk(std::move(keys));
+}
+
+std::vector<qint64> LocalStore::viewKeys(const NoteView& view, const QDateTime& now, const std::function<bool()>& stop,
+                                         const std::function<void(std::vector<qint64>&&)>& onPinned) {
+  // Only the columns the view's rules and order read, from the list's index alone.
+  const bool titles = view.sort.field == SortField::title;
+  const bool tags = view.tag || (view.filter && QuickFilter::Value(*view.filter) == QuickFilter::untagged);
+  const bool created = view.sort.field == SortField::created;
+  const bool updated = view.sort.field == SortField::updated;
+  Statement stmt = _database().prepare(
+      std::string("SELECT rowid, pinned, status, due_at, published, ") + (titles ? "title" : "NULL") + ", " +
+      (tags ? "tags" : "NULL") + ", " + (created ? "created_at" : "NULL") + ", " + (updated ? "updated_at" : "NULL") +
+      " FROM notes " + kListed);
+  struct Keyed {
+    qint64 key;
+    NoteSortKey sortKey;
+  };
+  std::vector<Keyed> keyed;
+  auto before = [&](const Keyed& a, const Keyed& b) { return NoteSortKey::before(a.sortKey, b.sortKey, view.sort); };
+  // Sorts the keys from `from` on: the pinned ones are in order already.
+  auto sortFrom = [&](size_t from) {
+    const auto start = keyed.begin() + qsizetype(from);
+    if (!std::is_sorted(start, keyed.end(), before)) std::stable_sort(start, keyed.end(), before);
+  };
+  auto keysOf = [&](size_t count) {
+    std::vector<qint64> keys;
+    keys.reserve(count);
+    for (size_t i = 0; i < count; ++i) keys.push_back(keyed[i].key);
+    return keys;
+  };
+  std::optional<size_t> pinnedEnd;
+  LocalTimeConverter times;
+  Note note;
+  for (qint64 row = 0; stmt.step(); ++row) {
+    if (stop && (row & 4095) == 0 && stop()) throw StoreError("Nobody reads the list any more");
+    note.pinned = stmt.int64(1) != 0;
+    if (!note.pinned && !pinnedEnd) {
+      pinnedEnd = keyed.size();
+      sortFrom(0);
+      if (onPinned && !keyed.empty()) onPinned(keysOf(keyed.size()));
+    }
+    note.status = stmt.optText(2);
+    note.dueAtIso = stmt.optText(3);
+    note.published = stmt.int64(4) != 0;
+    if (titles) note.title = stmt.text(5);
+    if (tags) note.tags = decodeTags(stmt, 6);
+    if (created) note.createdAt = parseLocalInstant(stmt.optText(7), times);
+    if (updated) note.updatedAt = parseLocalInstant(stmt.optText(8), times);
+    if (!view.shows(note, now)) continue;
+    keyed.push_back({listedKey(stmt.int64(0), note.status && !note.status->isEmpty()), NoteSortKey::of(note, view.sort)});
+  }
+  sortFrom(pinnedEnd.value_or(0));
+  return keysOf(keyed.size());
 }
 
 void LocalStore::forEachNoteSummaryOfRowids(const std::vector<qint64>& rowids,

@@ -4,6 +4,7 @@
 
 #include "app/data/local_store.h"
 #include "app/data/store_error.h"
+#include "app/models/note_view.h"
 #include "app/util/note_row_text.h"
 
 StoreReader::StoreReader(QString path) : _path(std::move(path)) {
@@ -150,6 +151,25 @@ QFuture<StoreReader::ListedKeys> StoreReader::listKeys(qint64 above) {
         listed.count = qint64(listed.keys.size());
       }
       promise->addResult(std::move(listed));
+    } catch (...) {
+      if (!promise->isCanceled()) promise->setException(std::current_exception());
+    }
+    promise->finish();
+  });
+  return future;
+}
+
+QFuture<StoreReader::ViewKeys> StoreReader::viewKeys(const NoteView& view, const QDateTime& now) {
+  auto promise = std::make_shared<QPromise<ViewKeys>>();
+  promise->start();
+  QFuture<ViewKeys> future = promise->future();
+  _list.pool.start([this, view, now, promise] {
+    try {
+      if (_stopping) throw StoreError("The reader was closed");
+      std::vector<qint64> keys = connection(_list).viewKeys(
+          view, now, [&] { return promise->isCanceled() || _stopping.load(); },
+          [&](std::vector<qint64>&& pinned) { promise->addResult(ViewKeys{std::move(pinned), false}); });
+      promise->addResult(ViewKeys{std::move(keys), true});
     } catch (...) {
       if (!promise->isCanceled()) promise->setException(std::current_exception());
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFuture>
+#include <QDateTime>
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -13,6 +14,7 @@
 #include "app/models/shared_note.h"
 
 class LocalStore;
+struct NoteView;
 
 // Reads of a library file on threads of their own, so that a long read never holds the GUI
 // thread: a search lane, where a newer search stops an older one still running, and a list
@@ -67,6 +69,13 @@ class StoreReader {
     std::vector<qint64> keys;  // empty at `above` notes or fewer
   };
   QFuture<ListedKeys> listKeys(qint64 above);
+  // LocalStore::viewKeys on the list lane: the pinned notes' keys a result when there are
+  // any, then all of them. Cancelling the future stops the read.
+  struct ViewKeys {
+    std::vector<qint64> keys;
+    bool whole = false;
+  };
+  QFuture<ViewKeys> viewKeys(const NoteView& view, const QDateTime& now);
 
  private:
   struct Lane {

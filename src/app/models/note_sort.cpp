@@ -63,57 +63,55 @@ const Note& noteOf(const std::shared_ptr<const Note>& note) { return *note; }
 
 template <typename List>
 void sortIndexes(const List& notes, QList<qsizetype>& indexes, const NoteSort& sort) {
-  // The keys are read once per note, not once per comparison: times become one number
-  // each (the local wall-clock time for the two dates, the instant for due times, as
-  // compareNotesBySort weighs them) and titles are lower-cased up front.
   struct Keyed {
     qsizetype index;
-    bool pinned;
-    bool hasTime;
-    qint64 time;
-    QString title;
+    NoteSortKey key;
   };
+  std::vector<Keyed> keyed;
+  keyed.reserve(size_t(indexes.size()));
+  for (qsizetype i : indexes) keyed.push_back({i, NoteSortKey::of(noteOf(notes.at(i)), sort)});
+  auto before = [&](const Keyed& x, const Keyed& y) { return NoteSortKey::before(x.key, y.key, sort); };
+  if (!std::is_sorted(keyed.begin(), keyed.end(), before)) std::stable_sort(keyed.begin(), keyed.end(), before);
+  for (size_t i = 0; i < keyed.size(); ++i) indexes[qsizetype(i)] = keyed[i].index;
+}
+}  // namespace
+
+NoteSortKey NoteSortKey::of(const Note& note, const NoteSort& sort) {
   // The records carry their times at the local offset already (a zero offset reads as
   // UTC); asking the system again for each of 100,000 notes would cost more than the sort.
   auto wallClock = [](const QDateTime& t) {
     return t.date().toJulianDay() * qint64(86400000) + t.time().msecsSinceStartOfDay();
   };
-  std::vector<Keyed> keyed;
-  keyed.reserve(size_t(indexes.size()));
-  for (qsizetype i : indexes) {
-    const Note& note = noteOf(notes.at(i));
-    Keyed key{i, note.pinned, false, 0, QString()};
-    std::optional<QDateTime> time;
-    switch (sort.field) {
-      case SortField::updated: time = note.updatedAt; break;
-      case SortField::created: time = note.createdAt; break;
-      case SortField::title: key.title = note.title.toLower(); break;
-      case SortField::dueDate: time = note.dueAt(); break;
-    }
-    if (time) {
-      key.hasTime = true;
-      key.time = sort.field == SortField::dueDate ? time->toMSecsSinceEpoch() : wallClock(*time);
-    }
-    keyed.push_back(std::move(key));
+  NoteSortKey key;
+  key.pinned = note.pinned;
+  std::optional<QDateTime> time;
+  switch (sort.field) {
+    case SortField::updated: time = note.updatedAt; break;
+    case SortField::created: time = note.createdAt; break;
+    case SortField::title: key.title = note.title.toLower(); break;
+    case SortField::dueDate: time = note.dueAt(); break;
   }
-  auto before = [&](const Keyed& x, const Keyed& y) {
-    if (x.pinned != y.pinned) return x.pinned;
-    int result = 0;
-    if (sort.field == SortField::title) {
-      result = x.title.compare(y.title);
-    } else if (sort.field == SortField::dueDate && (!x.hasTime || !y.hasTime)) {
-      return x.hasTime && !y.hasTime;
-    } else if (!x.hasTime || !y.hasTime) {
-      result = int(x.hasTime) - int(y.hasTime);
-    } else {
-      result = x.time < y.time ? -1 : (y.time < x.time ? 1 : 0);
-    }
-    return sort.ascending ? result < 0 : result > 0;
-  };
-  if (!std::is_sorted(keyed.begin(), keyed.end(), before)) std::stable_sort(keyed.begin(), keyed.end(), before);
-  for (size_t i = 0; i < keyed.size(); ++i) indexes[qsizetype(i)] = keyed[i].index;
+  if (time) {
+    key.hasTime = true;
+    key.time = sort.field == SortField::dueDate ? time->toMSecsSinceEpoch() : wallClock(*time);
+  }
+  return key;
 }
-}  // namespace
+
+bool NoteSortKey::before(const NoteSortKey& x, const NoteSortKey& y, const NoteSort& sort) {
+  if (x.pinned != y.pinned) return x.pinned;
+  int result = 0;
+  if (sort.field == SortField::title) {
+    result = x.title.compare(y.title);
+  } else if (sort.field == SortField::dueDate && (!x.hasTime || !y.hasTime)) {
+    return x.hasTime && !y.hasTime;
+  } else if (!x.hasTime || !y.hasTime) {
+    result = int(x.hasTime) - int(y.hasTime);
+  } else {
+    result = x.time < y.time ? -1 : (y.time < x.time ? 1 : 0);
+  }
+  return sort.ascending ? result < 0 : result > 0;
+}
 
 void sortNoteIndexes(const QList<Note>& notes, QList<qsizetype>& indexes, const NoteSort& sort) {
   sortIndexes(notes, indexes, sort);

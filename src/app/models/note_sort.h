@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QString>
 #include <memory>
 #include <optional>
 
@@ -28,6 +29,20 @@ struct NoteSort {
 // Negative, zero or positive. A pinned note comes first whatever the direction; notes
 // without a due time come last when sorting by due date.
 int compareNotesBySort(const Note& a, const Note& b, const NoteSort& sort);
+// A note's key under a sort, read once: its times as one number each (the local wall-clock
+// time for the two dates, the instant for due times, as compareNotesBySort weighs them), its
+// title lower-cased.
+struct NoteSortKey {
+  bool pinned = false;
+  bool hasTime = false;
+  qint64 time = 0;
+  QString title;
+
+  static NoteSortKey of(const Note& note, const NoteSort& sort);
+  // Whether `a` goes before `b`; neither for keys that compare equal.
+  static bool before(const NoteSortKey& a, const NoteSortKey& b, const NoteSort& sort);
+};
+
 // Sorts by compareNotesBySort, reading each note's keys once (fast for long lists).
 void sortNotes(QList<Note>& notes, const NoteSort& sort);
 // Orders positions into `notes` the same way, leaving notes that compare equal in the

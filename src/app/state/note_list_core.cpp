@@ -14,7 +14,6 @@
 #include "app/state/workspace_controller.h"
 #include "app/util/futures.h"
 #include "app/util/note_row_text.h"
-#include "app/util/tag_rules.h"
 #include "app/util/task_display.h"
 #include "app/util/time_utils.h"
 #include "platform/key_value_store.h"
@@ -33,6 +32,10 @@ QFutureWatcher<StoreReader::ListChunk>* restWatcher(QFutureWatcherBase* watcher)
 
 QFutureWatcher<StoreReader::ListedKeys>* keysWatcher(QFutureWatcherBase* watcher) {
   return static_cast<QFutureWatcher<StoreReader::ListedKeys>*>(watcher);
+}
+
+QFutureWatcher<StoreReader::ViewKeys>* viewWatcher(QFutureWatcherBase* watcher) {
+  return static_cast<QFutureWatcher<StoreReader::ViewKeys>*>(watcher);
 }
 }  // namespace
 
@@ -114,6 +117,12 @@ void NoteListCore::dispose() {
     _keysRead->deleteLater();
     _keysRead = nullptr;
   }
+  if (_viewRead) {
+    _viewRead->disconnect(this);
+    viewWatcher(_viewRead)->future().cancel();
+    _viewRead->deleteLater();
+    _viewRead = nullptr;
+  }
   delete _indexer;
   _indexer = nullptr;
   _reader.reset();
@@ -129,6 +138,10 @@ bool NoteListCore::trashActive() const {
 std::optional<QString> NoteListCore::activeTag() const { return _ws ? _ws->activeTag() : std::nullopt; }
 std::optional<QuickFilter> NoteListCore::activeFilter() const { return _ws ? _ws->activeFilter() : std::nullopt; }
 NoteScope NoteListCore::activeScope() const { return _ws ? _ws->activeScope() : NoteScope(NoteScope::all); }
+
+NoteView NoteListCore::activeView() const {
+  return NoteView{_sort, _hideCompleted, activeTag(), activeFilter(), activeScope()};
+}
 
 bool NoteListCore::showOfflineMarker() const {
   return _parts.client && _parts.client->isConfigured() && _searchOffline && !_query.isEmpty();
@@ -149,25 +162,14 @@ qsizetype NoteListCore::shownCount() const { return _shown ? _shown->size() : vi
 const QList<SharedNote>& NoteListCore::visibleNotes() const {
   if (_visibleValid) return _visible;
   const QDateTime now = localNow();
-  const NoteScope scope = activeScope();
-  const auto tag = activeTag();
-  const auto filter = activeFilter();
-  const bool filtered = _hideCompleted || tag || filter || NoteScope::Value(scope) != NoteScope::all;
+  const NoteView view = activeView();
+  const bool filtered = view.filtered();
   if (!filtered && showsWholeInOrder()) return _visible;
   // Positions first: the shown list is a list of its own only when it differs.
   QList<qsizetype> kept;
   kept.reserve(_loaded.size());
-  for (qsizetype i = 0; i < _loaded.size(); ++i) {
-    if (filtered) {
-      const Note& note = *_loaded.at(i);
-      if (!scope.includes(note)) continue;
-      if (_hideCompleted && note.status && !note.status->isEmpty() && !note.isActiveTask()) continue;
-      if (tag && std::none_of(note.tags.begin(), note.tags.end(), [&](const QString& t) { return tagUnder(t, *tag); }))
-        continue;
-      if (filter && !filter->matches(note, now)) continue;
-    }
-    kept.append(i);
-  }
+  for (qsizetype i = 0; i < _loaded.size(); ++i)
+    if (!filtered || view.shows(*_loaded.at(i), now)) kept.append(i);
   sortNoteIndexes(_loaded, kept, _sort);
   bool same = kept.size() == _loaded.size();
   for (qsizetype i = 0; same && i < kept.size(); ++i) same = kept[i] == i;
@@ -245,8 +247,7 @@ QFuture<void> NoteListCore::refresh() {
     if (_holdRows)
       _holdRows = false;
     else
-      _shown = _query.isEmpty() ? (storeOrderShown() && !trashActive() ? _rows : nullptr)
-                                : (_hitRowsSerial == serial ? _hitRows : nullptr);
+      _shown = _query.isEmpty() ? rowsShownByPlace() : (_hitRowsSerial == serial ? _hitRows : nullptr);
     invalidateVisible();
     emit stateChanged();
     emit listChanged();
@@ -317,9 +318,15 @@ bool NoteListCore::manyWrittenSinceLoad() const {
   return changes.all || changes.ids.size() > kRestChunk;
 }
 
-bool NoteListCore::storeOrderShown() const {
-  return _sort == NoteSort{} && !_hideCompleted && !activeTag() && !activeFilter() &&
-         NoteScope::Value(activeScope()) == NoteScope::all;
+bool NoteListCore::storeOrderShown() const { return activeView().storeOrder(); }
+
+std::shared_ptr<StoreRowSource> NoteListCore::rowsShownByPlace() const {
+  if (trashActive()) return nullptr;
+  if (storeOrderShown()) return _rows;
+  if (!_rows) return nullptr;
+  if (_viewRows && _viewRows->view() == activeView()) return _viewRows;
+  if (_viewTop && _viewTop->view() == activeView()) return _viewTop;
+  return nullptr;
 }
 
 QFuture<QList<SharedNote>> NoteListCore::queryNotes(int serial) {
@@ -327,6 +334,12 @@ QFuture<QList<SharedNote>> NoteListCore::queryNotes(int serial) {
   if (!_parts.store) return Futures::ready(QList<SharedNote>());
   if (q.isEmpty()) {
     return Futures::guard<QList<SharedNote>>([&] {
+      // A long list shown under other rules from the start is read by place too.
+      if (!_deviceValid && !_rows && !_keysRead && !_rest && _loaded.isEmpty() && _reader && !storeOrderShown() &&
+          _parts.store->listedNoteCount() > _parts.heldWholeMax) {
+        readKeys();
+        return Futures::ready(QList<SharedNote>());
+      }
       if (!_deviceValid && !_rows && !_keysRead && _loaded.isEmpty() && storeOrderShown()) {
         // First paint comes from the top of the list; the rest follows after it.
         QList<Note> top = _parts.store->listNoteSummaries(kFirstPage);
@@ -354,13 +367,13 @@ QFuture<QList<SharedNote>> NoteListCore::queryNotes(int serial) {
           updateRows();
           return Futures::ready(QList<SharedNote>());
         }
-        // Another order or a filter needs every note: read on the reader's thread, the
-        // rows showing until the first of it comes.
-        if (!_deviceValid && !_rest) {
-          _holdRows = _shown != nullptr;
-          loadRest();
-          return Futures::ready(_loaded);
-        }
+        // Another order or other rules: the keys of the notes they show, in their order.
+        const NoteView view = activeView();
+        if (_viewRows && _viewRows->view() == view && moveWritten(_viewRows, _viewRowsMark))
+          return Futures::ready(QList<SharedNote>());
+        _holdRows = _shown != nullptr;
+        readView(view);
+        return Futures::ready(_loaded);
       }
       // While the rest of the first load arrives, what arrived shows; the load's end
       // brings the list up to date.
@@ -494,6 +507,7 @@ void NoteListCore::readKeys() {
     if (listed.keys.empty()) {
       // Few enough to hold whole.
       _rows.reset();
+      _viewRows.reset();
       _shown.reset();
       loadRest();
       return;
@@ -506,24 +520,80 @@ void NoteListCore::readKeys() {
   keysWatcher(_keysRead)->setFuture(_reader->listKeys(_parts.heldWholeMax));
 }
 
-void NoteListCore::updateRows() {
+bool NoteListCore::moveWritten(std::shared_ptr<StoreRowSource>& rows, qint64& mark) {
   LocalStore& store = *_parts.store;
-  const qint64 mark = store.noteChangeMark();
-  const LocalStore::NoteChanges changes = store.noteChangesSince(_rowsMark);
-  if (!changes.all && changes.ids.isEmpty()) return;
-  if (!changes.all && changes.ids.size() <= StoreRowSource::kFewWritten) {
-    QList<NoteRowChange> moves;
-    if (auto next = _rows->withWritten(changes.ids, moves)) {
-      if (!_rowsUpdate.from) _rowsUpdate.from = _rows;
-      _rowsUpdate.changes.append(moves);
-      _rowsUpdate.written.unite(changes.ids);
-      _rows = std::move(next);
-      _rowsMark = mark;
+  const qint64 now = store.noteChangeMark();
+  const LocalStore::NoteChanges changes = store.noteChangesSince(mark);
+  if (!changes.all && changes.ids.isEmpty()) return true;
+  if (changes.all || changes.ids.size() > StoreRowSource::kFewWritten) return false;
+  QList<NoteRowChange> moves;
+  auto next = rows->withWritten(changes.ids, moves);
+  if (!next) return false;
+  // The changes untaken go on from these rows only; from others the rows show anew.
+  if (_rowsUpdate.from && _rowsUpdateTo != rows) _rowsUpdate = {};
+  if (!_rowsUpdate.from) _rowsUpdate.from = rows;
+  _rowsUpdate.changes.append(moves);
+  _rowsUpdate.written.unite(changes.ids);
+  rows = std::move(next);
+  _rowsUpdateTo = rows;
+  mark = now;
+  return true;
+}
+
+void NoteListCore::updateRows() {
+  // Many written (a sync's pages): read again off this thread; the list as it was shows meanwhile.
+  if (!moveWritten(_rows, _rowsMark)) readKeys();
+}
+
+void NoteListCore::readView(const NoteView& view) {
+  if (!_reader || !_parts.store) return;
+  if (_viewRead) {
+    if (_viewReading == view) return;
+    _viewRead->disconnect(this);
+    viewWatcher(_viewRead)->future().cancel();
+    _viewRead->deleteLater();
+    _viewRead = nullptr;
+  }
+  const qint64 mark = _parts.store->noteChangeMark();
+  _viewReading = view;
+  _viewTop.reset();
+  _viewRead = new QFutureWatcher<StoreReader::ViewKeys>(this);
+  auto current = [this, view] { return _query.isEmpty() && !trashActive() && activeView() == view; };
+  // The pinned notes come first: they show at once, the whole list when it comes.
+  connect(_viewRead, &QFutureWatcherBase::resultsReadyAt, this, [this, view, current](int from, int to) {
+    for (int i = from; i < to; ++i) {
+      StoreReader::ViewKeys part = viewWatcher(_viewRead)->future().resultAt(i);
+      if (part.whole || part.keys.empty() || !current()) continue;
+      _viewTop = std::make_shared<StoreRowSource>(_parts.store, std::move(part.keys), view);
+      _shown = _viewTop;
+      _holdRows = false;
+      _rowsUpdate = {};
+      invalidateVisible();
+      emit listChanged();
+    }
+  });
+  connect(_viewRead, &QFutureWatcherBase::finished, this, [this, mark, view, current] {
+    QFuture<StoreReader::ViewKeys> future = viewWatcher(_viewRead)->future();
+    _viewRead->disconnect(this);
+    _viewRead->deleteLater();
+    _viewRead = nullptr;
+    // The whole list replaces the top shown: the pane keeps the note at the view's top (the
+    // same rules), and a reset costs the GUI thread less than a million rows announced as put in.
+    _viewTop.reset();
+    std::vector<qint64> keys;
+    try {
+      future.waitForFinished();
+      if (future.resultCount() < 1) return;
+      keys = future.resultAt(future.resultCount() - 1).keys;
+    } catch (const std::exception& error) {
+      qWarning("The note list's order was not read: %s", error.what());
       return;
     }
-  }
-  // Many written (a sync's pages): read again off this thread; the list as it was shows meanwhile.
-  readKeys();
+    _viewRows = std::make_shared<StoreRowSource>(_parts.store, std::move(keys), view);
+    _viewRowsMark = mark;
+    if (current()) refresh();
+  });
+  viewWatcher(_viewRead)->setFuture(_reader->viewKeys(view, localNow()));
 }
 
 QFuture<QList<SharedNote>> NoteListCore::searchDevice(int serial, const QString& query) {
@@ -710,7 +780,7 @@ void NoteListCore::setSort(const NoteSort& sort) {
   _sort = sort;
   invalidateVisible();
   emit listChanged();
-  // A list held by place is in the store's order only: another order reads it whole.
+  // A list held by place reads the keys of the new order.
   if (_rows) refresh();
   prefs().setInt(QString::fromLatin1(kSortKey), sort.encode());
 }
@@ -722,7 +792,7 @@ void NoteListCore::setHideCompleted(bool hide) {
   _hideCompleted = hide;
   invalidateVisible();
   emit listChanged();
-  // A list held by place is in the store's order only: another order reads it whole.
+  // A list held by place reads the keys of the new order.
   if (_rows) refresh();
   prefs().setBool(QString::fromLatin1(kHideCompletedKey), hide);
 }

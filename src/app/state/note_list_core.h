@@ -16,6 +16,7 @@
 #include "app/models/note.h"
 #include "app/models/note_scope.h"
 #include "app/models/note_sort.h"
+#include "app/models/note_view.h"
 #include "app/models/prefetched_card.h"
 #include "app/models/quick_filter.h"
 #include "app/models/shared_note.h"
@@ -46,8 +47,8 @@ class WorkspaceController;
 class NoteListCore : public QObject {
   Q_OBJECT
  public:
-  // Libraries of more notes are listed by their notes' keys (StoreRowSource) while the
-  // list shows in the store's order: a million notes' summaries are not held.
+  // Libraries of more notes are listed by their notes' keys (StoreRowSource) in every order
+  // and under every rule: a million notes' summaries are not held.
   static constexpr qint64 kHeldWholeMax = 100000;
 
   // The collaborators the core reaches; it owns none of them.
@@ -62,7 +63,7 @@ class NoteListCore : public QObject {
     // Runs the rest of a long first load once the top of the list is on screen; none:
     // at the next turn of the event loop (which comes before the window's first paint).
     std::function<void(std::function<void()> rest)> afterFirstPage;
-    // A list of more notes than this is held by place while it shows in the store's order.
+    // A list of more notes than this is held by place.
     qint64 heldWholeMax = kHeldWholeMax;
   };
 
@@ -115,6 +116,8 @@ class NoteListCore : public QObject {
   std::optional<QString> activeTag() const;
   std::optional<QuickFilter> activeFilter() const;
   NoteScope activeScope() const;
+  // The rules the device's list shows under now.
+  NoteView activeView() const;
   // The line an empty list shows.
   QString emptyListMessage() const;
 
@@ -189,6 +192,15 @@ class NoteListCore : public QObject {
   void readKeys();
   // Moves the notes written since the keys were read to their places.
   void updateRows();
+  // Reads the keys of the view's notes in its order on the reader's thread; the rows shown
+  // stay until they come.
+  void readView(const NoteView& view);
+  // Moves the notes written since `mark` to their places in `rows`; false when they are too
+  // many or one cannot be placed: the keys are to be read again.
+  bool moveWritten(std::shared_ptr<StoreRowSource>& rows, qint64& mark);
+  // What shows by place in the device's list as its rules stand, none when it is held whole
+  // or its keys are still being read.
+  std::shared_ptr<StoreRowSource> rowsShownByPlace() const;
   // The device's list: read again in full, or only where notes were written since.
   QList<SharedNote> deviceList();
   // Whether the store's order (pinned first, newest first) is the shown order, unfiltered.
@@ -268,6 +280,14 @@ class NoteListCore : public QObject {
   int _hitRowsSerial = 0;
   bool _holdRows = false;  // a refresh that keeps the rows shown until the whole list comes
   RowsUpdate _rowsUpdate;  // since the rows were last taken
+  std::shared_ptr<const NoteRowSource> _rowsUpdateTo;  // the rows it leads to
+  // The device's list by place under rules other than the store's order, as of this mark.
+  std::shared_ptr<StoreRowSource> _viewRows;
+  qint64 _viewRowsMark = 0;
+  QFutureWatcherBase* _viewRead = nullptr;
+  NoteView _viewReading;  // the rules of the keys being read
+  // The top of the view being read (its pinned notes), shown until the rest comes after it.
+  std::shared_ptr<StoreRowSource> _viewTop;
   QFutureWatcherBase* _keysRead = nullptr;
 
   int _lastRevision = -1;

@@ -5,9 +5,22 @@
 #include <exception>
 
 #include "app/data/local_store.h"
+#include "app/util/time_utils.h"
 
 StoreRowSource::StoreRowSource(std::shared_ptr<LocalStore> store, std::vector<qint64> keys, QList<SharedNote> head)
     : _store(std::move(store)), _keys(std::move(keys)), _head(std::move(head)) {}
+
+StoreRowSource::StoreRowSource(std::shared_ptr<LocalStore> store, std::vector<qint64> keys, NoteView view)
+    : _store(std::move(store)), _keys(std::move(keys)), _view(std::move(view)) {}
+
+namespace {
+// Where a note stands in a list's order: the store's place, and its key under a view's sort.
+struct RowPlace {
+  LocalStore::ListedPlace listed;
+  NoteSortKey sortKey;
+  bool shown = true;  // whether the view lists it
+};
+}  // namespace
 
 bool StoreRowSource::isTaskAt(qsizetype row) const {
   if (row < _head.size()) return _head.at(row)->status && !_head.at(row)->status->isEmpty();
@@ -74,14 +87,45 @@ std::shared_ptr<StoreRowSource> StoreRowSource::withWritten(const QSet<QString>&
                                                             QList<NoteRowChange>& changes) const {
   if (!_head.isEmpty()) return nullptr;
   LocalStore& store = *_store;
-  std::vector<LocalStore::ListedPlace> places;
+  const QDateTime now = currentUtc().toLocalTime();
+  // In the store's order a row's place is read from the list's index; a view's also needs
+  // the note's fields its rules and sort read.
+  auto placeOf = [&](qint64 rowid) -> std::optional<RowPlace> {
+    if (!_view) {
+      auto listed = store.listedPlaceOfRowid(rowid);
+      if (!listed) return std::nullopt;
+      return RowPlace{std::move(*listed), {}, true};
+    }
+    std::optional<RowPlace> place;
+    store.forEachNoteSummaryOfRowids({rowid}, [&](qint64, Note&& note) {
+      const bool task = note.status && !note.status->isEmpty();
+      place = RowPlace{{LocalStore::listedKey(rowid, task), note.pinned, note.updatedAtIso.value_or(QString()), note.id},
+                       NoteSortKey::of(note, _view->sort),
+                       _view->shows(note, now)};
+    });
+    return place;
+  };
+  auto before = [&](const RowPlace& a, const RowPlace& b) {
+    if (_view) {
+      if (NoteSortKey::before(a.sortKey, b.sortKey, _view->sort)) return true;
+      if (NoteSortKey::before(b.sortKey, a.sortKey, _view->sort)) return false;
+    }
+    return LocalStore::placedBefore(a.listed, b.listed);
+  };
+  std::vector<RowPlace> places;
   QSet<qint64> moved;
   try {
     for (const QString& id : ids) {
-      std::optional<LocalStore::ListedPlace> place = store.listedPlaceOfId(id);
-      if (!place) return nullptr;
-      moved.insert(LocalStore::rowidOfKey(place->key));
-      if (place->listed) places.push_back(std::move(*place));
+      std::optional<LocalStore::ListedPlace> listed = store.listedPlaceOfId(id);
+      if (!listed) return nullptr;
+      const qint64 rowid = LocalStore::rowidOfKey(listed->key);
+      moved.insert(rowid);
+      if (!listed->listed) continue;
+      if (!_view) {
+        places.push_back({std::move(*listed), {}, true});
+      } else if (std::optional<RowPlace> place = placeOf(rowid); place && place->shown) {
+        places.push_back(std::move(*place));
+      }
     }
   } catch (const std::exception&) {
     return nullptr;
@@ -99,18 +143,19 @@ std::shared_ptr<StoreRowSource> StoreRowSource::withWritten(const QSet<QString>&
   std::reverse(made.begin(), made.end());
   // Each goes before the first row it is not listed after: a few reads of rows' places.
   try {
-    for (const LocalStore::ListedPlace& place : places) {
+    for (const RowPlace& place : places) {
       const auto at = std::partition_point(keys.begin(), keys.end(), [&](qint64 key) {
-        const auto other = store.listedPlaceOfRowid(LocalStore::rowidOfKey(key));
-        return other && LocalStore::placedBefore(*other, place);
+        const auto other = placeOf(LocalStore::rowidOfKey(key));
+        return other && before(*other, place);
       });
       made.append({-1, qsizetype(at - keys.begin())});
-      keys.insert(at, place.key);
+      keys.insert(at, place.listed.key);
     }
   } catch (const std::exception&) {
     return nullptr;
   }
   changes.append(made);
+  if (_view) return std::make_shared<StoreRowSource>(_store, std::move(keys), *_view);
   return std::make_shared<StoreRowSource>(_store, std::move(keys));
 }
 
