@@ -444,6 +444,27 @@ class TestSyncEngine : public QObject {
     QCOMPARE(env.feed.sinceAsked.value(env.feed.sinceAsked.size() - 1), qint64(kNotes));
   }
 
+  // The pages' commits are not flushed one by one: when the run ends, what it merged (and
+  // the cursor with it) is in the database file itself, not only in the log beside it.
+  void aFinishedRunLeavesItsMergesInTheFileItself() {
+    EngineEnv env;
+    env.feed.pageSize = 25;
+    constexpr int kNotes = 200;
+    for (int i = 0; i < kNotes; ++i) env.feed.putNote(QString::number(i), noteJson(QString::number(i), "x"));
+    env.feed.putTag("t1", tagJson("t1", "work"));
+    QVERIFY(finish(env.engine.syncNow(), 30000));
+    QVERIFY(!env.engine.lastError.value());
+
+    QTemporaryDir copy;
+    const QString alone = copy.filePath(QStringLiteral("alone.db"));
+    QVERIFY(QFile::copy(env.fx.dir.filePath(QStringLiteral("corvel.db")), alone));
+    SqliteFixture file(alone);
+    QCOMPARE(file.rows("SELECT COUNT(*) FROM notes"), (QList<QStringList>{{QString::number(kNotes)}}));
+    QCOMPARE(file.rows("SELECT path FROM tags"), (QList<QStringList>{{"work"}}));
+    QCOMPARE(file.rows("SELECT value FROM meta WHERE key LIKE 'cursor::%'"),
+             (QList<QStringList>{{QString::number(kNotes + 1)}}));
+  }
+
   void statusAndDispose() {
     EngineEnv env;
     env.store().setLastSyncedAt(env.scope(), "2025-03-01T10:00:00.000Z");

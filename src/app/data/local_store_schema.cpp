@@ -221,12 +221,26 @@ void LocalStore::deleteDatabaseFile(const QString& dbFile) {
 
 std::unique_ptr<LocalStore> LocalStore::openConnection(const QString& path, Access access) {
   auto db = std::make_unique<SqliteDatabase>(path);
-  db->exec(access == Access::read ? "PRAGMA query_only=ON"
-                                  : "PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON; PRAGMA recursive_triggers=ON");
+  switch (access) {
+    case Access::read:
+      db->exec("PRAGMA query_only=ON");
+      break;
+    case Access::write:
+      db->exec("PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON; PRAGMA recursive_triggers=ON");
+      break;
+    case Access::merge:
+      db->exec("PRAGMA synchronous=NORMAL; PRAGMA wal_autocheckpoint=0; PRAGMA foreign_keys=ON; "
+               "PRAGMA recursive_triggers=ON");
+      break;
+  }
   registerLiteralSearch(db->handle());
   std::unique_ptr<LocalStore> store(new LocalStore(std::move(db), QFileInfo(path).fileName()));
   store->_path = path;
   return store;
+}
+
+bool LocalStore::checkpoint(bool truncate) {
+  return _database().checkpoint(truncate ? SQLITE_CHECKPOINT_TRUNCATE : SQLITE_CHECKPOINT_PASSIVE);
 }
 
 void LocalStore::setCancelCheck(std::function<bool()> cancelled) { _database().setCancelCheck(std::move(cancelled)); }
