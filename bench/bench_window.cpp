@@ -7,8 +7,8 @@
 // - a first sync of 50,000 notes and 2,000 tags with the window open: the user's
 //   connection saved in the running app, from the configuration reload to the end of the
 //   sync and on to the note list showing every pulled note, and the longest main-thread
-//   stall until then (and of those the longest in which the main thread ran most of the
-//   time: our own work, not a wait for a core); beside the same sync without a window
+//   stall until then (and the most CPU time the main thread spent in one of them: our own
+//   work, not a wait for a core); beside the same sync without a window
 //   (`bench_sync --client`). The server is `bench_sync --serve`.
 //   bench_window
 //   bench_window --hits             (one search-hit open; prints an "@run" line)
@@ -314,9 +314,9 @@ int main(int argc, char** argv) {
                       .project = stall,
                       .budget = BenchReport::Budget::below,
                       .limit = 16});
-  // A gap in which the main thread itself ran most of the time is work of ours; the others
-  // are the machine's (the thread waited for a core).
-  BenchReport::print({.name = QStringLiteral("the same, the longest stall of the main thread's own work"),
+  // What the main thread itself ran in one gap is work of ours; the rest of a gap is the
+  // machine's (the thread waited for a core).
+  BenchReport::print({.name = QStringLiteral("the same, the most CPU time of the main thread's own in one stall"),
                       .project = own,
                       .budget = BenchReport::Budget::below,
                       .limit = 16});

@@ -31,7 +31,7 @@ void MainThreadStalls::_gap(qint64 now) {
     _longest = gap;
     _cpuInLongest = ran;
   }
-  if (2 * ran > gap) _longestOwn = std::max(_longestOwn, gap);
+  _longestOwn = std::max(_longestOwn, ran);
   _last = now;
   _lastCpu = cpu;
 }
@@ -49,7 +49,5 @@ void MainThreadStalls::start() {
 double MainThreadStalls::stop() {
   _tick.stop();
   _gap(_clock.nsecsElapsed());
-  const auto lessTick = [](qint64 ns) { return std::max<qint64>(0, ns - 1000000); };
-  _longestOwn = lessTick(_longestOwn);
-  return double(lessTick(_longest)) / 1e6;
+  return std::max(0.0, double(_longest) / 1e6 - 1.0);
 }

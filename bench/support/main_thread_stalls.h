@@ -14,8 +14,9 @@ class MainThreadStalls {
   void start();
   // The longest gap since start(), in ms, less the timer's own millisecond.
   double stop();
-  // After stop(): the longest gap in which the main thread itself ran for most of it (its
-  // own work), and the main thread's CPU time in the longest gap of all, in ms.
+  // After stop(): the most CPU time the main thread itself spent in one gap (its own work
+  // holding the loop, however long it waited for a core besides), and its CPU time in the
+  // longest gap of all, in ms.
   double longestOwn() const { return double(_longestOwn) / 1e6; }
   double cpuInLongest() const { return double(_cpuInLongest) / 1e6; }
 
