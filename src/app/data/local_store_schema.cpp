@@ -21,6 +21,10 @@ using Transaction = SqliteDatabase::Transaction;
 
 namespace {
 
+// The log grows past this only while a sync's merges outrun their checkpoints; the first
+// write that starts it afresh then gives the disk back.
+#define CORVEL_LOG_SIZE_LIMIT "PRAGMA journal_size_limit=16777216"
+
 // ---- Schema ----------------------------------------------------------------------------
 
 constexpr const char* kCreateNotes =
@@ -226,11 +230,11 @@ std::unique_ptr<LocalStore> LocalStore::openConnection(const QString& path, Acce
       db->exec("PRAGMA query_only=ON");
       break;
     case Access::write:
-      db->exec("PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON; PRAGMA recursive_triggers=ON");
+      db->exec("PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON; PRAGMA recursive_triggers=ON; " CORVEL_LOG_SIZE_LIMIT);
       break;
     case Access::merge:
       db->exec("PRAGMA synchronous=NORMAL; PRAGMA wal_autocheckpoint=0; PRAGMA foreign_keys=ON; "
-               "PRAGMA recursive_triggers=ON");
+               "PRAGMA recursive_triggers=ON; " CORVEL_LOG_SIZE_LIMIT);
       break;
   }
   registerLiteralSearch(db->handle());
@@ -268,7 +272,8 @@ void LocalStore::_migrate() {
   SqliteDatabase& db = _database();
   // Recursive triggers make a replacing insert fire the delete trigger of the row it replaces,
   // which keeps the search index in step with INSERT OR REPLACE.
-  db.exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON; PRAGMA recursive_triggers=ON");
+  db.exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON; PRAGMA recursive_triggers=ON; "
+          CORVEL_LOG_SIZE_LIMIT);
   registerLiteralSearch(db.handle());
   Transaction tx(db);
   qint64 version = 0;
