@@ -7,8 +7,9 @@
 // - a first sync of 50,000 notes and 2,000 tags with the window open: the user's
 //   connection saved in the running app, from the configuration reload to the end of the
 //   sync and on to the note list showing every pulled note, and the longest main-thread
-//   stall until then; beside the same sync without a window (`bench_sync --client`). The
-//   server is `bench_sync --serve`.
+//   stall until then (and the most CPU time the main thread spent in one of them: our own
+//   work, not a wait for a core); beside the same sync without a window
+//   (`bench_sync --client`). The server is `bench_sync --serve`.
 //   bench_window
 //   bench_window --hits             (one search-hit open; prints an "@run" line)
 //   bench_window --sync url notes   (one sync with the window open; prints an "@run" line)
@@ -217,7 +218,7 @@ int syncRun(const QString& baseUrl, int notes) {
   }
   std::fprintf(stderr, "cards' body reads on the GUI thread: %d, %.2f ms in all, the longest %.2f ms\n", reads->count,
                reads->ms, reads->longest);
-  std::printf("@run\t%.6f\t%.6f\t%.6f\n", ms, stall, shown);
+  std::printf("@run\t%.6f\t%.6f\t%.6f\t%.6f\t%.6f\n", ms, stall, shown, stalls.longestOwn(), stalls.cpuInLongest());
   return 0;
 }
 
@@ -283,7 +284,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   const QString base = QString::fromLatin1(server.readLine().trimmed());
-  BenchReport::Samples sync, stall, shown, ref;
+  BenchReport::Samples sync, stall, shown, own, cpuInStall, ref;
   for (int run = 0, runs = BenchReport::runs(3); run < runs; ++run) {
     const auto windowed = runChild(self, {QStringLiteral("--sync"), base, QString::number(kSyncNotes)}, env);
     BenchHome bareHome;
@@ -293,6 +294,8 @@ int main(int argc, char** argv) {
     sync.add(windowed[0].value(0));
     stall.add(windowed[0].value(1));
     shown.add(windowed[0].value(2));
+    own.add(windowed[0].value(3));
+    cpuInStall.add(windowed[0].value(4));
     ref.add(headless[0].value(0) * 1000);
   }
   server.kill();
@@ -311,6 +314,13 @@ int main(int argc, char** argv) {
                       .project = stall,
                       .budget = BenchReport::Budget::below,
                       .limit = 16});
+  // What the main thread itself ran in one gap is work of ours; the rest of a gap is the
+  // machine's (the thread waited for a core).
+  BenchReport::print({.name = QStringLiteral("the same, the most CPU time of the main thread's own in one stall"),
+                      .project = own,
+                      .budget = BenchReport::Budget::below,
+                      .limit = 16});
+  BenchReport::print({.name = QStringLiteral("the same, the main thread's CPU time in its longest stall"), .project = cpuInStall});
   return 0;
 }
 

@@ -444,6 +444,53 @@ class TestSyncEngine : public QObject {
     QCOMPARE(env.feed.sinceAsked.value(env.feed.sinceAsked.size() - 1), qint64(kNotes));
   }
 
+  // The pages' commits are not flushed one by one: when the run ends, what it merged (and
+  // the cursor with it) is in the database file itself, not only in the log beside it.
+  void aFinishedRunLeavesItsMergesInTheFileItself() {
+    EngineEnv env;
+    env.feed.pageSize = 25;
+    constexpr int kNotes = 200;
+    for (int i = 0; i < kNotes; ++i) env.feed.putNote(QString::number(i), noteJson(QString::number(i), "x"));
+    env.feed.putTag("t1", tagJson("t1", "work"));
+    QVERIFY(finish(env.engine.syncNow(), 30000));
+    QVERIFY(!env.engine.lastError.value());
+
+    QTemporaryDir copy;
+    const QString alone = copy.filePath(QStringLiteral("alone.db"));
+    QVERIFY(QFile::copy(env.fx.dir.filePath(QStringLiteral("corvel.db")), alone));
+    SqliteFixture file(alone);
+    QCOMPARE(file.rows("SELECT COUNT(*) FROM notes"), (QList<QStringList>{{QString::number(kNotes)}}));
+    QCOMPARE(file.rows("SELECT path FROM tags"), (QList<QStringList>{{"work"}}));
+    QCOMPARE(file.rows("SELECT value FROM meta WHERE key LIKE 'cursor::%'"),
+             (QList<QStringList>{{QString::number(kNotes + 1)}}));
+  }
+
+  // The log outgrows its usual size while the merges outrun their checkpoints (here a
+  // reader holds them back for the whole run); once the log starts afresh, what is left of
+  // it beside the file is bounded all the same.
+  void aLargeRunLeavesABoundedLog() {
+    EngineEnv env;
+    env.feed.pageSize = 50;
+    constexpr int kNotes = 400;
+    const QString body(64 * 1024, QLatin1Char('x'));  // 25 MB in all
+    for (int i = 0; i < kNotes; ++i) env.feed.putNote(QString::number(i), noteJson(QString::number(i), body));
+    {
+      SqliteFixture reader = env.fx.raw();
+      reader.exec("BEGIN");
+      QCOMPARE(reader.rows("SELECT COUNT(*) FROM notes"), (QList<QStringList>{{"0"}}));
+      QVERIFY(finish(env.engine.syncNow(), 60000));
+      reader.exec("COMMIT");
+    }
+    QVERIFY(!env.engine.lastError.value());
+    const QFileInfo log(env.fx.dir.filePath(QStringLiteral("corvel.db-wal")));
+    QVERIFY(log.size() > 16 * 1024 * 1024);
+    // The first write copies the log in, the next starts it afresh.
+    env.store().upsertNoteLocal(QStringLiteral("after"), {});
+    env.store().upsertNoteLocal(QStringLiteral("and again"), {});
+    QVERIFY2(QFileInfo(log.filePath()).size() <= 16 * 1024 * 1024, qPrintable(QString::number(QFileInfo(log.filePath()).size())));
+    QCOMPARE(env.store().allNoteIds().size(), kNotes + 2);
+  }
+
   void statusAndDispose() {
     EngineEnv env;
     env.store().setLastSyncedAt(env.scope(), "2025-03-01T10:00:00.000Z");

@@ -107,6 +107,10 @@ struct SyncEngine::Pull {
   bool fetching = false;  // a page and its batches are on their way
   int merging = 0;        // pages handed to the writer, not back yet
   bool over = false;      // no further page is asked for
+  // The merges' log is copied into the file one checkpoint at a time, and once more after
+  // the last merge, before the pull ends: what a run merged is on disk when it ends.
+  bool checkpointing = false;
+  bool unflushed = false;  // written since the running checkpoint started
   // Set on the writer's thread when a merge fails: the pages queued behind it must not
   // land without it.
   std::shared_ptr<std::atomic<bool>> broken = std::make_shared<std::atomic<bool>>(false);
@@ -295,6 +299,7 @@ void SyncEngine::_pull(bool force, Done done) {
       // so is a copy of them. A failure leaves the mirror to the feed's tag changes.
       if (*_halt) return _pump(state);
       const std::shared_ptr<std::atomic<bool>> halt = _halt;
+      state->unflushed = true;
       _storeWriter().run([tree, halt](LocalStore& store) {
         QFuture<JsonList> answer = tree;
         if (!*halt) store.replaceTagMirror(Futures::value(answer));
@@ -456,6 +461,8 @@ void SyncEngine::_enqueue(const std::shared_ptr<Pull>& state, const std::shared_
     }
     if (merged.skipped) return _fail(state, stopped());
     _wrote = true;
+    state->unflushed = true;
+    _checkpoint(state);
     // The GUI thread's connection tells its readers what the writer's wrote.
     if (merged.changes.all)
       _store->notesWrittenElsewhere();
@@ -477,8 +484,31 @@ void SyncEngine::_fail(const std::shared_ptr<Pull>& state, std::exception_ptr er
   _settle(state);
 }
 
+void SyncEngine::_checkpoint(const std::shared_ptr<Pull>& state) {
+  if (state->checkpointing) return;
+  if (*_halt) {  // the file is going: nothing is copied into it any more
+    state->unflushed = false;
+    return _settle(state);
+  }
+  state->checkpointing = true;
+  state->unflushed = false;
+  if (!_checkpointer) _checkpointer = std::make_unique<StoreWorker>(_store->filePath(), LocalStore::Access::write);
+  _checkpointer->run([](LocalStore& store) { store.checkpoint(); }).then(this, [this, state](QFuture<void> f) {
+    state->checkpointing = false;
+    try {
+      f.waitForFinished();
+    } catch (...) {
+      // The log stays until a later checkpoint; what it holds is committed all the same.
+    }
+    if (state->unflushed && !*_halt) return _checkpoint(state);
+    _settle(state);
+  });
+}
+
 void SyncEngine::_settle(const std::shared_ptr<Pull>& state) {
   if (!state->over || state->fetching || state->merging > 0 || !state->done) return;
+  if (state->unflushed) return _checkpoint(state);
+  if (state->checkpointing) return;
   // A failed merge may have left the writer's connection unusable: the next run opens anew.
   if (*state->broken) _writer.reset();
   const Done done = std::move(state->done);
@@ -487,13 +517,14 @@ void SyncEngine::_settle(const std::shared_ptr<Pull>& state) {
 }
 
 StoreWorker& SyncEngine::_storeWriter() {
-  if (!_writer) _writer = std::make_unique<StoreWorker>(_store->filePath(), LocalStore::Access::write);
+  if (!_writer) _writer = std::make_unique<StoreWorker>(_store->filePath(), LocalStore::Access::merge);
   return *_writer;
 }
 
 void SyncEngine::stopMerges() {
   *_halt = true;
   _writer.reset();
+  _checkpointer.reset();
 }
 
 void SyncEngine::_report(const Pull& state, qint64 cursor) {

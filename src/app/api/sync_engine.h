@@ -112,6 +112,7 @@ class SyncEngine : public QObject {
   void _enqueue(const std::shared_ptr<Pull>& state, const std::shared_ptr<PageWrite>& write, std::exception_ptr tagError);
   void _fail(const std::shared_ptr<Pull>& state, std::exception_ptr error);
   void _settle(const std::shared_ptr<Pull>& state);
+  void _checkpoint(const std::shared_ptr<Pull>& state);
   StoreWorker& _storeWriter();
   static Merged _mergePage(LocalStore& store, const PageWrite& page, const std::shared_ptr<std::atomic<bool>>& halt);
   void _report(const Pull& state, qint64 cursor);
@@ -131,7 +132,9 @@ class SyncEngine : public QObject {
   bool _busy = false;
   bool _disposed = false;
   std::shared_ptr<QPromise<void>> _running;
-  // The pulled pages are written through a connection of the engine's own, on its thread.
+  // The pulled pages are written through a connection of the engine's own, on its thread;
+  // what they put in the log is copied into the file on another, while the next pages merge.
   std::unique_ptr<StoreWorker> _writer;
+  std::unique_ptr<StoreWorker> _checkpointer;
   std::shared_ptr<std::atomic<bool>> _halt = std::make_shared<std::atomic<bool>>(false);
 };

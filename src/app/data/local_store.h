@@ -48,9 +48,16 @@ class LocalStore {
   static QString documentsDirectory();
 
   // A second connection to the file of an open store, for one worker thread: it opens no
-  // schema change and is never the process's open store. A reader may only read.
-  enum class Access { read, write };
+  // schema change and is never the process's open store. A reader may only read. A merge
+  // connection writes what the server can send again: its commits are not flushed to disk
+  // one by one (a power cut loses at most its last transactions, the cursor with them) and
+  // it leaves the log's copying into the file to `checkpoint` on another connection.
+  enum class Access { read, write, merge };
   static std::unique_ptr<LocalStore> openConnection(const QString& path, Access access);
+  // Copies what the write-ahead log holds into the file and flushes both, as far as no
+  // reader still needs the log; `truncate` waits for readers and writers (the busy time-out)
+  // to empty the log. Answers whether the whole log went in.
+  bool checkpoint(bool truncate = false);
   // Stops this connection's running statement once `cancelled` answers true (it then throws
   // StoreError); asked on the connection's thread.
   void setCancelCheck(std::function<bool()> cancelled);

@@ -21,6 +21,10 @@ using Transaction = SqliteDatabase::Transaction;
 
 namespace {
 
+// The log grows past this only while a sync's merges outrun their checkpoints; the first
+// write that starts it afresh then gives the disk back.
+#define CORVEL_LOG_SIZE_LIMIT "PRAGMA journal_size_limit=16777216"
+
 // ---- Schema ----------------------------------------------------------------------------
 
 constexpr const char* kCreateNotes =
@@ -221,12 +225,26 @@ void LocalStore::deleteDatabaseFile(const QString& dbFile) {
 
 std::unique_ptr<LocalStore> LocalStore::openConnection(const QString& path, Access access) {
   auto db = std::make_unique<SqliteDatabase>(path);
-  db->exec(access == Access::read ? "PRAGMA query_only=ON"
-                                  : "PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON; PRAGMA recursive_triggers=ON");
+  switch (access) {
+    case Access::read:
+      db->exec("PRAGMA query_only=ON");
+      break;
+    case Access::write:
+      db->exec("PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON; PRAGMA recursive_triggers=ON; " CORVEL_LOG_SIZE_LIMIT);
+      break;
+    case Access::merge:
+      db->exec("PRAGMA synchronous=NORMAL; PRAGMA wal_autocheckpoint=0; PRAGMA foreign_keys=ON; "
+               "PRAGMA recursive_triggers=ON; " CORVEL_LOG_SIZE_LIMIT);
+      break;
+  }
   registerLiteralSearch(db->handle());
   std::unique_ptr<LocalStore> store(new LocalStore(std::move(db), QFileInfo(path).fileName()));
   store->_path = path;
   return store;
+}
+
+bool LocalStore::checkpoint(bool truncate) {
+  return _database().checkpoint(truncate ? SQLITE_CHECKPOINT_TRUNCATE : SQLITE_CHECKPOINT_PASSIVE);
 }
 
 void LocalStore::setCancelCheck(std::function<bool()> cancelled) { _database().setCancelCheck(std::move(cancelled)); }
@@ -254,7 +272,8 @@ void LocalStore::_migrate() {
   SqliteDatabase& db = _database();
   // Recursive triggers make a replacing insert fire the delete trigger of the row it replaces,
   // which keeps the search index in step with INSERT OR REPLACE.
-  db.exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON; PRAGMA recursive_triggers=ON");
+  db.exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON; PRAGMA recursive_triggers=ON; "
+          CORVEL_LOG_SIZE_LIMIT);
   registerLiteralSearch(db.handle());
   Transaction tx(db);
   qint64 version = 0;

@@ -86,6 +86,15 @@ SqliteDatabase::Statement SqliteDatabase::prepare(const std::string& sql) {
   return Statement(*this, it->second);
 }
 
+bool SqliteDatabase::checkpoint(int mode) {
+  if (!_db) fail("Database closed");
+  int logged = 0, copied = 0;
+  const int rc = sqlite3_wal_checkpoint_v2(_db, nullptr, mode, &logged, &copied);
+  if (rc == SQLITE_BUSY) return false;
+  if (rc != SQLITE_OK) fail("Cannot copy the log into the database");
+  return copied == logged;
+}
+
 qint64 SqliteDatabase::changes() const { return _db ? sqlite3_changes64(_db) : 0; }
 
 SqliteDatabase::Statement::~Statement() {

@@ -95,6 +95,9 @@ class SqliteDatabase {
   // true; it is asked every few thousand steps of the virtual machine, on the connection's
   // own thread. None: never stopped.
   void setCancelCheck(std::function<bool()> cancelled);
+  // sqlite3_wal_checkpoint_v2 in `mode`: whether every frame of the log is in the file. A
+  // busy log is no failure; only a failing file throws.
+  bool checkpoint(int mode);
   // Rows changed by the last statement.
   qint64 changes() const;
 
