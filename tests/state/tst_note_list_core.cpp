@@ -441,8 +441,9 @@ class TestNoteListCore : public QObject {
 
     // Another order is held by place too; back in the store's order, its rows show again.
     env.core->chooseSortField(SortField::title);
+    // The pinned notes' keys may come first, the whole view after them.
     QTRY_VERIFY(env.core->shownRows() && env.core->shownRows() != rows);
-    QCOMPARE(env.core->shownCount(), qsizetype(300));
+    QTRY_COMPARE(env.core->shownCount(), qsizetype(300));
     QCOMPARE(env.core->shownRows()->noteAt(2)->title, QStringLiteral("Row 0"));
     QVERIFY(env.core->loadedNotes().isEmpty() && env.core->visibleNotes().isEmpty());
     env.core->setSort(NoteSort{});
