@@ -279,6 +279,74 @@ class TestSearchIndex : public QObject {
     }
   }
 
+  // However many candidates the index names and wherever their notes stand in the list, the
+  // hits come in the list's order, a first page and then even chunks, exactly the notes
+  // holding the word; asked for keys, the same notes. Words with fewer candidates than a
+  // page, with enough to fill one at the top of the list or only further down, with
+  // candidates holding the word's trigrams but not the word, and with more than the index's
+  // few, pinned and deleted notes among them.
+  void everyCandidateCountHandsTheListsHits() {
+    const QStringList filler = {QStringLiteral("grape and apiary"), QStringLiteral("cupid grape apiary"),
+                                QStringLiteral("nothing here")};
+    _store->transaction([&] {
+      for (int i = 0; i < 1600; ++i) _store->upsertNoteLocal(QStringLiteral("crowd note %1").arg(i), {});
+      for (int i = 0; i < 10; ++i) _store->upsertNoteLocal(QStringLiteral("# Nebula %1\nlow in the list").arg(i), {});
+      for (int i = 0; i < 300; ++i) {
+        _store->upsertNoteLocal(filler[i % filler.size()] + QString::number(i), {});
+        if (i % 100 == 0) _store->upsertNoteLocal(QStringLiteral("a zephyr passes %1").arg(i), {});
+        if (i % 50 == 0) _store->upsertNoteLocal(QStringLiteral("rapid and apiary %1").arg(i), {});
+      }
+      for (int i = 0; i < 12; ++i) _store->upsertNoteLocal(QStringLiteral("the quasar %1 on top").arg(i), {});
+    });
+    const QList<Note> listed = _store->listNoteSummaries();
+    _store->setNotePinnedLocal(listed.at(listed.size() - 1635).id, true);  // a nebula note goes to the top
+    _store->setNotePinnedLocal(listed.at(40).id, true);
+    _store->deleteNoteLocal(listed.at(2).id);                           // a quasar note
+    _store->deleteNoteLocal(listed.at(listed.size() - 100).id);        // a crowd note
+
+    struct Case {
+      const char* word;
+      qsizetype hits;
+    };
+    const QList<Case> cases = {
+        {"zephyr", 3}, {"quasar", 11}, {"NEBULA", 10}, {"rapid", 6}, {"apiary", 206}, {"crowd", 1599}, {"pulsar", 0},
+    };
+    for (const Case& c : cases) {
+      const QString word = QString::fromLatin1(c.word);
+      QStringList expected;
+      for (const Note& note : _store->listNoteSummaries())
+        if (getBody(note.id).contains(word, Qt::CaseInsensitive)) expected.append(note.id);
+      QCOMPARE(expected.size(), c.hits);
+      for (const qsizetype first : {qsizetype(5), qsizetype(120)}) {
+        const QString what = QStringLiteral("\"%1\", first page %2").arg(word).arg(first);
+        QList<qsizetype> sizes;
+        QStringList found;
+        _store->forEachSearchHitChunk(word, first, 7, [&](QList<Note>&& chunk) {
+          sizes.append(chunk.size());
+          found.append(idsOf(chunk));
+        });
+        QList<qsizetype> even;
+        for (qsizetype at = 0; at < c.hits; at += even.last())
+          even.append(std::min(even.isEmpty() ? first : qsizetype(7), c.hits - at));
+        QVERIFY2(found == expected, qPrintable(what));
+        QVERIFY2(sizes == even, qPrintable(what));
+
+        QStringList byKeys;
+        _store->forEachSearchHitChunk(
+            word, first, 7, [&](QList<Note>&& chunk) { byKeys.append(idsOf(chunk)); },
+            [&](std::vector<qint64>&& keys) {
+              std::vector<qint64> rowids;
+              for (qint64 key : keys) rowids.push_back(LocalStore::rowidOfKey(key));
+              QHash<qint64, QString> ids;
+              _store->forEachNoteSummaryOfRowids(rowids,
+                                                 [&](qint64 rowid, Note&& note) { ids.insert(rowid, note.id); });
+              for (qint64 rowid : rowids) byKeys.append(ids.value(rowid));
+            });
+        QVERIFY2(byKeys == expected, qPrintable(what));
+      }
+    }
+  }
+
   // The reader answers what the store answers, from its own connection.
   void readerAnswersAsTheStore() {
     StoreReader reader(_store->filePath());
@@ -387,6 +455,22 @@ class TestSearchIndex : public QObject {
       for (const StoreReader::HitChunk& chunk : found.results()) cards.append(chunk.cards);
       const QList<SharedNote> hits = joined(found);
       check(hits, cards, std::min<qsizetype>(3, hits.size()), q);
+    }
+    // More cards than a first screen: the hits come with the first screen's, the others in
+    // the piece after them, in the hits' order.
+    for (int i = 0; i < 3 * StoreReader::kFirstCards; ++i)
+      _store->upsertNoteLocal(QStringLiteral("# Starry %1\n\nA starry night.").arg(i), {});
+    for (const qsizetype wanted : {StoreReader::kFirstCards, 2 * StoreReader::kFirstCards + 3}) {
+      QFuture<StoreReader::HitChunk> found = reader.searchNoteSummaries(QStringLiteral("starry"), 120, 2000, {}, wanted);
+      found.waitForFinished();
+      const QList<StoreReader::HitChunk> pieces = found.results();
+      QCOMPARE(pieces.first().notes.size(), 3 * StoreReader::kFirstCards);
+      QCOMPARE(pieces.first().cards.size(), StoreReader::kFirstCards);
+      QCOMPARE(pieces.size(), wanted > StoreReader::kFirstCards ? 2 : 1);
+      PrefetchedCards cards;
+      for (const StoreReader::HitChunk& piece : pieces) cards.append(piece.cards);
+      if (pieces.size() > 1) QVERIFY(pieces.last().notes.isEmpty());
+      check(joined(found), cards, wanted, QStringLiteral("starry"));
     }
   }
 };

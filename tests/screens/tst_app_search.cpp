@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QtTest>
 
 #include "app/data/local_store.h"
@@ -13,6 +14,7 @@
 #include "app/state/note_list_core.h"
 #include "app/state/workspace_controller.h"
 #include "app/widgets/note_list_frame.h"
+#include "app/widgets/note_list_view.h"
 #include "support/app_harness.h"
 #include "support/test_wait.h"
 
@@ -91,6 +93,45 @@ class TestAppSearch : public QObject {
     QTest::keyClick(field, Qt::Key_Escape);
     QTRY_COMPARE(shownIds(pane), all);
     QCOMPARE(field->text(), QString());
+  }
+
+  // A search whose hits are more than the list shows: its scroll bar, whose range the hits
+  // changed, shows the pixels of the stock bar in the same place and state.
+  void hitsScrollBarLooksAsTheStockOne() {
+    AppHarness app;
+    QVERIFY(app.start());
+    app.passWelcome();
+    QTRY_VERIFY(app.shell() && app.shell()->listPane());
+    NoteListPane* pane = app.shell()->listPane();
+    LocalStore& store = *app.store();
+    store.transaction([&] {
+      for (int i = 0; i < 60; ++i) store.upsertNoteLocal(QStringLiteral("# Lantern %1\nlit at dusk").arg(i), {});
+      for (int i = 0; i < 200; ++i) store.upsertNoteLocal(QStringLiteral("# Other %1\nnothing").arg(i), {});
+    });
+    app.workspace().bumpRevision();
+    QTRY_VERIFY(pane->model()->rowCount() >= 260);
+    QScrollBar* bar = pane->listView()->verticalScrollBar();
+    QTRY_VERIFY(bar->isVisible() && bar->maximum() > 0);
+    const int before = bar->maximum();
+
+    QLineEdit* field = pane->searchField();
+    QTest::mouseClick(field, Qt::LeftButton);
+    typeInto(field, QStringLiteral("lantern"));
+    QTRY_COMPARE(pane->model()->rowCount(), 60);
+    QTRY_VERIFY(bar->isVisible() && bar->maximum() > 0 && bar->maximum() < before);
+    TestWait::run(100);
+    // The stock bar beside it inherits the same style sheets and palette.
+    QScrollBar stock(Qt::Vertical, bar->parentWidget());
+    stock.setGeometry(bar->geometry());
+    stock.setRange(bar->minimum(), bar->maximum());
+    stock.setPageStep(bar->pageStep());
+    stock.setSingleStep(bar->singleStep());
+    stock.setValue(bar->value());
+    const auto image = [](QWidget* widget) {
+      return widget->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    };
+    QVERIFY(!image(&stock).isNull());
+    QCOMPARE(image(bar), image(&stock));
   }
 };
 

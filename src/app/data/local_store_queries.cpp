@@ -322,6 +322,42 @@ void LocalStore::forEachSearchHitChunk(const QString& query, qsizetype first, qs
     else
       onChunk(std::move(walked.notes));
   };
+  // The index names up to twice a first page of candidates before the list is looked at (a
+  // common word's are far more, and naming them all would hold its first hits back). Fewer
+  // than a first page cannot fill one from the top of the list: they are read alone. A few
+  // more still let the top of the list be matched first, but only at their rows.
+  std::vector<qint64> candidates;
+  Statement named = db.prepare(kSearchCandidates);
+  named.bind(1, *trigrams);
+  bool allNamed = false;
+  const qsizetype namedFirst = std::min(2 * first, kFewCandidates);
+  while (!allNamed && qsizetype(candidates.size()) <= namedFirst) {
+    if (named.step())
+      candidates.push_back(named.int64(0));
+    else
+      allNamed = true;
+  }
+  auto readCandidates = [&] {
+    QList<Note> notes;
+    const std::string candidate = std::string(kNoteSummaryColumns) + kSearchedCandidate;
+    for (qint64 rowid : candidates) {
+      Statement stmt = db.prepare(candidate);
+      stmt.bind(1, rowid).bind(2, trimmed);
+      if (stmt.step()) readNoteRow(stmt, times, notes.emplaceBack());
+    }
+    for (Note& note : notes) note.body.reset(), note.bodyJson.reset();
+    sortListed(notes);
+    handOver(std::move(notes), first, chunk, onChunk);
+  };
+  if (allNamed && qsizetype(candidates.size()) < first) {
+    readCandidates();
+    return;
+  }
+  // Known whole, the candidates tell the rows of the list that cannot be hits.
+  if (allNamed) std::sort(candidates.begin(), candidates.end());
+  const std::optional<RowidSet> few = allNamed ? std::optional<RowidSet>(std::in_place, candidates) : std::nullopt;
+  auto mayHit = [&](qint64 rowid) { return (!few || few->contains(rowid)) && isHit(rowid); };
+
   // The top of the list is matched row by row first: a common word's first hits are among
   // its first rows, found long before the index has named every candidate (some 200,000
   // of a million notes). A word that is not common stops looking after a few rows.
@@ -336,7 +372,7 @@ void LocalStore::forEachSearchHitChunk(const QString& query, qsizetype first, qs
       break;
     }
     ++looked;
-    if (isHit(rows.int64(kRowidColumn))) take(ahead);
+    if (mayHit(rows.int64(kRowidColumn))) take(ahead);
   }
   if (!rowsLeft) {
     handOver(std::move(ahead), first, chunk, onChunk);
@@ -347,23 +383,10 @@ void LocalStore::forEachSearchHitChunk(const QString& query, qsizetype first, qs
     onChunk(std::move(ahead));
     ahead = QList<Note>();
   }
-
-  std::vector<qint64> candidates;
-  {
-    Statement stmt = db.prepare(kSearchCandidates);
-    stmt.bind(1, *trigrams);
-    while (stmt.step()) candidates.push_back(stmt.int64(0));
-  }
+  if (!allNamed)
+    while (named.step()) candidates.push_back(named.int64(0));
   if (!handedAhead && qsizetype(candidates.size()) <= kFewCandidates) {
-    QList<Note> notes;
-    for (qint64 rowid : candidates) {
-      Statement stmt = db.prepare(std::string(kNoteSummaryColumns) + kSearchedCandidate);
-      stmt.bind(1, rowid).bind(2, trimmed);
-      if (stmt.step()) readNoteRow(stmt, times, notes.emplaceBack());
-    }
-    for (Note& note : notes) note.body.reset(), note.bodyJson.reset();
-    sortListed(notes);
-    handOver(std::move(notes), first, chunk, onChunk);
+    readCandidates();
     return;
   }
   // Many candidates (or the first hits already handed over): the list's index in its order,

@@ -72,12 +72,22 @@ QFuture<StoreReader::HitChunk> StoreReader::searchNoteSummaries(const QString& q
             hits.notes.append(std::make_shared<const Note>(std::move(note)));
         }
         notes.clear();
-        // Still in the search's read: the bodies are those of the hits' rows.
+        // Still in the search's read: the bodies are those of the hits' rows. The cards of a
+        // first screen go with the hits; the others follow in a piece of their own, made
+        // while the list shows the first.
+        QList<SharedNote> later;
         if (uncarded > 0) {
-          hits.cards = prefetchCards(store, hits.notes, uncarded, query);
+          hits.cards = prefetchCards(store, hits.notes, std::min(uncarded, kFirstCards), query);
           uncarded -= hits.cards.size();
+          if (uncarded > 0) later = hits.notes.mid(hits.cards.size(), uncarded);
         }
         promise->addResult(std::move(hits));
+        if (!later.isEmpty()) {
+          HitChunk cardsOnly;
+          cardsOnly.cards = prefetchCards(store, later, later.size(), query);
+          uncarded -= cardsOnly.cards.size();
+          promise->addResult(std::move(cardsOnly));
+        }
       }, !keys ? std::function<void(std::vector<qint64>&&)>() : [&](std::vector<qint64>&& found) {
         overtaken();
         HitChunk hits;

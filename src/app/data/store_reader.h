@@ -38,10 +38,13 @@ class StoreReader {
   // LocalStore::searchNoteSummaries on the search lane, as it finds them: the first `first`
   // hits a result, then `chunk` a result, in order. A hit equal to the note of its id in
   // `known` comes as that note. The first `cards` hits come with their cards (body and
-  // preview under the query). A search that a newer one overtook fails with StoreError,
-  // also when it has started and handed hits over.
+  // preview under the query): up to kFirstCards with the piece that holds them, the rest in
+  // a piece of their own (cards, no notes) right after it. A search that a newer one
+  // overtook fails with StoreError, also when it has started and handed hits over.
   // With `keys`, the hits a walk of the list finds past the first page come as their keys
   // (LocalStore::forEachSearchHitChunk), in chunks of their own.
+  // The cards of a first screen of hits.
+  static constexpr qsizetype kFirstCards = 16;
   QFuture<HitChunk> searchNoteSummaries(const QString& query, qsizetype first = 1 << 20, qsizetype chunk = 1 << 20,
                                         QHash<QString, SharedNote> known = {}, qsizetype cards = 0, bool keys = false);
 

@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "app/state/note_list_model.h"
+#include "app/widgets/banded_scroll_bar.h"
 #include "app/widgets/follow_theme.h"
 #include "app/widgets/note_list_accessible.h"
 #include "app/widgets/note_row_delegate.h"
@@ -23,6 +24,11 @@
 
 NoteListView::NoteListView(NoteListModel* model, NoteThumbnails* thumbnails, QWidget* parent)
     : QListView(parent), _model(model) {
+  // A change of the list's length repaints the whole bar in the same frame as the rows.
+  setVerticalScrollBar(new BandedScrollBar(Qt::Vertical, this));
+  // The item view's own links to its bar go with the bar it made.
+  connect(verticalScrollBar(), SIGNAL(actionTriggered(int)), this, SLOT(verticalScrollbarAction(int)));
+  connect(verticalScrollBar(), SIGNAL(valueChanged(int)), this, SLOT(verticalScrollbarValueChanged(int)));
   NoteListAccessible::installFactory();
   setObjectName(QStringLiteral("noteListView"));
   setAccessibleName(QStringLiteral("Notes"));
