@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCborMap>
 #include <QDebug>
+#include <QFocusEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QMouseEvent>
@@ -12,6 +13,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWindow>
+#include <algorithm>
 #include <chrono>
 
 #include "platform/messenger.h"
@@ -46,6 +48,13 @@ QToolButton* windowButton(QWidget* parent, const QString& name, const QString& c
                        .arg(kButtonSize / 2)
                        .arg(colour));
   return b;
+}
+
+// The widget is a web view or lies inside one.
+bool inWebView(const QWidget* widget) {
+  for (const QWidget* w = widget; w; w = w->parentWidget())
+    if (w->inherits("QWebEngineView")) return true;
+  return false;
 }
 }  // namespace
 
@@ -239,6 +248,13 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
         },
         Qt::QueuedConnection);
   }
+  if (event->type() == QEvent::FocusIn) {
+    auto* w = qobject_cast<QWidget*>(watched);
+    const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+    if (w && w->window() == this && reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason &&
+        !inWebView(w))
+      _lastMoveAt = steadyNow();
+  }
   if (event->type() == QEvent::MouseButtonPress) {
     auto* w = qobject_cast<QWidget*>(watched);
     auto* me = static_cast<QMouseEvent*>(event);
@@ -313,10 +329,11 @@ void MainWindow::focusEditor(std::optional<qint64> askedAt) {
     if (focusDebugSet()) dumpHierarchy(this, QString());
     return;
   }
-  // The request travelled a turn of the event loop; a click that came meanwhile put the
-  // keyboard where the user wants it (the search field, a button), and stays the word.
-  if (askedAt && _lastPressAt > *askedAt && !holdsFocus(this, view)) {
-    if (focusDebugSet()) qInfo().noquote() << "focusEditor: dropped, a click came after the request";
+  // The request travelled a turn of the event loop; a click, or a key that moved the
+  // keyboard, that came meanwhile put it where the user wants it (the search field, a
+  // button), and stays the word.
+  if (askedAt && std::max(_lastPressAt, _lastMoveAt) > *askedAt && !holdsFocus(this, view)) {
+    if (focusDebugSet()) qInfo().noquote() << "focusEditor: dropped, the keyboard moved after the request";
     return;
   }
   view->setFocus(Qt::OtherFocusReason);

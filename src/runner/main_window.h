@@ -99,5 +99,8 @@ class MainWindow : public QWidget {
   bool _deactivatedNow = false;
   // When the last mouse press reached a widget of this window (steadyNow()).
   qint64 _lastPressAt = 0;
+  // When the keyboard last went to a widget of this window outside its web views, other
+  // than back where it was after a popup or the window's own return (steadyNow()).
+  qint64 _lastMoveAt = 0;
   QPointer<QWidget> _lastFocus;
 };

@@ -368,10 +368,14 @@ void EditorCore::cmd(const QString& name) {
   _takeKeyboard();
 }
 
-void EditorCore::_askFocus() { _focusAskedAt = userPressCount(); }
+void EditorCore::_askFocus() {
+  _focusAskedAt = userPressCount();
+  _movesAtAsk = _keyboardMoves();
+}
 
 bool EditorCore::_mayTakeKeyboard() const {
-  return !_hooks.mayTakeKeyboard || _hooks.mayTakeKeyboard(userPressCount() != _focusAskedAt);
+  return !_hooks.mayTakeKeyboard ||
+         _hooks.mayTakeKeyboard(userPressCount() != _focusAskedAt || _keyboardMoves() != _movesAtAsk);
 }
 
 void EditorCore::_takeKeyboard() {

@@ -81,9 +81,13 @@ class EditorCore : public QObject {
     std::function<void(bool isCreate, std::function<void(std::optional<Position>)> done)> captureLocation;
     // The window channel's "focusEditor"; failures are the hook's own business.
     std::function<void()> focusEditorNative;
-    // Whether the page may take the window's keyboard now; `clickedSince` tells that the
-    // user has clicked somewhere since the editor last asked for it. None: it may.
-    std::function<bool(bool clickedSince)> mayTakeKeyboard;
+    // Whether the page may take the window's keyboard now; `movedSince` tells that the
+    // user has clicked somewhere, or the keyboard has gone to another control, since the
+    // editor last asked for it. None: it may.
+    std::function<bool(bool movedSince)> mayTakeKeyboard;
+    // How many times the window's keyboard has gone to a control other than the page's
+    // view so far. None: never.
+    std::function<quint64()> keyboardMoves;
     // The page said it holds the focus while it may not take the keyboard.
     std::function<void()> keyboardRefused;
     // Opens a URL outside the app (only http, https and mailto reach it).
@@ -280,8 +284,11 @@ class EditorCore : public QObject {
   QPointer<CorvelClient> _client;
   Observable<AppearanceSpec>* _appearance = nullptr;
   Hooks _hooks;
-  // The user's click count when the editor last asked the page for the focus.
+  // The user's click count and the keyboard's moves when the editor last asked the page
+  // for the focus.
   quint64 _focusAskedAt = 0;
+  quint64 _movesAtAsk = 0;
+  quint64 _keyboardMoves() const { return _hooks.keyboardMoves ? _hooks.keyboardMoves() : 0; }
   void _askFocus();
   // The window's keyboard goes to the page, unless it may not take it now.
   void _takeKeyboard();

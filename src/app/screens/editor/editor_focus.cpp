@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCborMap>
+#include <QFocusEvent>
 #include <chrono>
 
 #include "app/state/workspace_controller.h"
@@ -11,6 +12,20 @@
 EditorFocus::EditorFocus(QWidget* pane, WorkspaceController* workspace)
     : QObject(pane), _pane(pane), _workspace(workspace) {
   connect(qApp, &QApplication::focusChanged, this, &EditorFocus::_onAppFocusChanged);
+  qApp->installEventFilter(this);
+}
+
+EditorFocus::~EditorFocus() {
+  if (qApp) qApp->removeEventFilter(this);
+}
+
+bool EditorFocus::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() != QEvent::FocusIn || !watched->isWidgetType()) return false;
+  // A window coming back, or a popup going, gives the keyboard back where it was: no move.
+  const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+  if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason) return false;
+  if (!isWebWidget(static_cast<QWidget*>(watched))) ++_keyboardMoves;
+  return false;
 }
 
 void EditorFocus::fillHooks(EditorCore::Hooks& hooks, Messenger* messenger) {
@@ -32,12 +47,16 @@ void EditorFocus::fillHooks(EditorCore::Hooks& hooks, Messenger* messenger) {
     };
   }
   if (!hooks.mayTakeKeyboard) {
-    hooks.mayTakeKeyboard = [self](bool clickedSince) {
+    hooks.mayTakeKeyboard = [self](bool movedSince) {
       if (!self || !self->_pane || ModalLayer::topmost(self->_pane->window())) return false;
-      // A click since the editor asked put the keyboard where the user wants it.
+      // A click since the editor asked, or the keyboard gone to another control since,
+      // put it where the user wants it: what the page answers or says after is old news.
       QWidget* focused = QApplication::focusWidget();
-      return !clickedSince || !focused || self->isWebWidget(focused);
+      return !movedSince || !focused || self->isWebWidget(focused);
     };
+  }
+  if (!hooks.keyboardMoves) {
+    hooks.keyboardMoves = [self] { return self ? self->_keyboardMoves : 0; };
   }
   if (!hooks.keyboardRefused) {
     hooks.keyboardRefused = [self] {
