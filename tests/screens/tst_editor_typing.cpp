@@ -345,8 +345,14 @@ class TestEditorTyping : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(x.app.workspace().selectedNoteId() == target, 10000);
     QVERIFY(x.app.waitSaved(30000));
     const auto stored = [&](const QString& id) { return x.app.store()->getNote(id)->body.value_or(QString()); };
-    QTRY_COMPARE_WITH_TIMEOUT(stored(target).right(200), expected.right(200), 20000);
-    QCOMPARE(stored(target), expected);
+    // Where the stored text first differs, for a long note.
+    const auto difference = [&] {
+      const QString now = stored(target);
+      qsizetype at = 0;
+      while (at < now.size() && at < expected.size() && now[at] == expected[at]) ++at;
+      return QStringLiteral("stored: ...%1\nexpected: ...%2").arg(now.mid(qMax(0, at - 40), 80), expected.mid(qMax(0, at - 40), 80));
+    };
+    QTRY_VERIFY2_WITH_TIMEOUT(stored(target) == expected, qPrintable(difference()), 20000);
     QCOMPARE(stored(from), fromBody);
   }
 };
