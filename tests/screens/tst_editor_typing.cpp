@@ -294,12 +294,15 @@ class TestEditorTyping : public QObject {
   // they act on the note switched to, in order, as if typed once it had loaded (its caret
   // where the page puts it, at the start of the title). `keys` are chords pressed one
   // after the other, then `text` is typed; what the note's text is then stored as is
-  // `expected` with "$" standing for the note's last paragraph of its own.
+  // `expected`, where "$" stands for the note's text below its title and "$-3" for that
+  // without its last three characters.
   void editingKeysRightAfterTheNoteSwitchKeys_data() {
     QTest::addColumn<bool>("longNote");
     QTest::addColumn<QStringList>("keys");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("expected");
+    // Typed once the whole note is in the page, not at once.
+    QTest::addColumn<bool>("afterLoad");
     const QStringList toEnd{QStringLiteral("ctrl+End")};
     const QStringList endThenHome{QStringLiteral("ctrl+End"), QStringLiteral("ctrl+Home")};
     const QStringList selectBack{QStringLiteral("ctrl+End"), QStringLiteral("shift+Left"), QStringLiteral("shift+Left"),
@@ -308,22 +311,27 @@ class TestEditorTyping : public QObject {
                                  QStringLiteral("BackSpace")};
     for (const bool longNote : {false, true}) {
       const char* size = longNote ? "long" : "short";
-      QTest::addRow("%s note, ctrl+end then text", size) << longNote << toEnd << QStringLiteral(" zz") << QStringLiteral("# Note\n\n$ zz");
+      QTest::addRow("%s note, ctrl+end then text", size)
+          << longNote << toEnd << QStringLiteral(" zz") << QStringLiteral("# Note\n\n$ zz") << false;
       QTest::addRow("%s note, ctrl+a then text", size)
-          << longNote << QStringList{QStringLiteral("ctrl+a")} << QStringLiteral("zz typed") << QStringLiteral("zz typed");
+          << longNote << QStringList{QStringLiteral("ctrl+a")} << QStringLiteral("zz typed") << QStringLiteral("zz typed") << false;
       QTest::addRow("%s note, ctrl+home then text", size)
-          << longNote << endThenHome << QStringLiteral("zz ") << QStringLiteral("# zz Note\n\n$");
+          << longNote << endThenHome << QStringLiteral("zz ") << QStringLiteral("# zz Note\n\n$") << false;
       QTest::addRow("%s note, shift selection then text", size)
-          << longNote << selectBack << QStringLiteral("zz") << QStringLiteral("# Note\n\n$-3zz");
+          << longNote << selectBack << QStringLiteral("zz") << QStringLiteral("# Note\n\n$-3zz") << false;
       QTest::addRow("%s note, backspace then text", size)
-          << longNote << deleteBack << QStringLiteral("zz") << QStringLiteral("# Note\n\n$-3zz");
+          << longNote << deleteBack << QStringLiteral("zz") << QStringLiteral("# Note\n\n$-3zz") << false;
     }
+    // Blocks out of view are not laid out: the caret still goes to the very end.
+    QTest::addRow("long note, ctrl+end then text, once loaded")
+        << true << toEnd << QStringLiteral(" zz") << QStringLiteral("# Note\n\n$ zz") << true;
   }
   void editingKeysRightAfterTheNoteSwitchKeys() {
     QFETCH(bool, longNote);
     QFETCH(QStringList, keys);
     QFETCH(QString, text);
     QFETCH(QString, expected);
+    QFETCH(bool, afterLoad);
     const QStringList paragraphs = (longNote ? longParagraphs() : QStringList()) << QStringLiteral("the last words");
     const QString body = paragraphs.join(QStringLiteral("\n\n"));
     const QString targetBody = QStringLiteral("# Note\n\n") + body;
@@ -339,6 +347,7 @@ class TestEditorTyping : public QObject {
     QVERIFY(toTarget);
     QVERIFY(x.caretInEditor());
     x.x.key(*toTarget, 0);
+    if (afterLoad) QTRY_COMPARE_WITH_TIMEOUT(x.markdown(), targetBody, 20000);
     for (const QString& chord : std::as_const(keys)) x.x.key(chord, 20);
     x.x.type(text, 20);
     x.x.settle(200);

@@ -215,8 +215,8 @@ function typeKey(view, event) {
 
 // The view takes a caret at the document's start, seen soon after the editor got the focus,
 // for the browser's reset at focus, and puts back its own. Once a key is down, a move of the
-// caret is that key's (Ctrl+Home): the keys of a note just switched to come right after the
-// focus, in a burst. What the browser did before this key was read before the handlers ran.
+// caret is that key's (Ctrl+Home), however soon it comes: the keys held through a note switch
+// come that soon, in a burst. What the browser did before this key was read before the handlers ran.
 function keyMovesCaret(view) {
   if (view.input) view.input.lastFocus = 0;
   return false;
