@@ -174,6 +174,21 @@ std::optional<std::pair<QString, QString>> adjacentInList(XApp& x, const QString
   return adjacent ? found : std::nullopt;
 }
 
+// The key that leads from the note `from` to `to`, once the list shows them next to each other.
+std::optional<QString> switchChord(XApp& x, const QString& from, const QString& to) {
+  const auto rows = adjacentInList(x, from, to);
+  if (!rows) return std::nullopt;
+  return rows->first == from ? QStringLiteral("ctrl+alt+Down") : QStringLiteral("ctrl+alt+Up");
+}
+
+// The paragraphs of a note long enough to be drawn in two steps.
+QStringList longParagraphs() {
+  QStringList paragraphs;
+  for (int i = 0; i < 400; ++i)
+    paragraphs << QStringLiteral("Paragraph %1 of the long note, with words enough for a line of the page.").arg(i);
+  return paragraphs;
+}
+
 }  // namespace
 
 class TestEditorTyping : public QObject {
@@ -250,10 +265,7 @@ class TestEditorTyping : public QObject {
   // stored in the whole note, as stored before with just those keys where they were typed
   // (the caret stands where the page puts it), and undone, the note is as it was.
   void typingAtOnceInALongNote() {
-    QStringList paragraphs;
-    for (int i = 0; i < 400; ++i)
-      paragraphs << QStringLiteral("Paragraph %1 of the long note, with words enough for a line of the page.").arg(i);
-    const QString longBody = QStringLiteral("# Long note\n\n") + paragraphs.join(QStringLiteral("\n\n")) +
+    const QString longBody = QStringLiteral("# Long note\n\n") + longParagraphs().join(QStringLiteral("\n\n")) +
                              QStringLiteral("\n\nthe end");
     const QString typed = QStringLiteral("zz typed");
     XApp x;
@@ -261,12 +273,10 @@ class TestEditorTyping : public QObject {
     const QString shortId = x.noteId;
     const QString longId = x.app.store()->upsertNoteLocal(longBody, {}).id;
     x.app.workspace().bumpRevision();
-    // The key that leads from the short note to the long one, as the list shows them.
-    const auto rows = adjacentInList(x, shortId, longId);
-    QVERIFY(rows);
-    const QString switchChord = rows->first == shortId ? QStringLiteral("ctrl+alt+Down") : QStringLiteral("ctrl+alt+Up");
+    const std::optional<QString> chord = switchChord(x, shortId, longId);
+    QVERIFY(chord);
     QVERIFY(x.caretInEditor());
-    x.x.key(switchChord, 0);
+    x.x.key(*chord, 0);
     x.x.type(typed, 20);
     x.x.settle(200);
     QTRY_VERIFY_WITH_TIMEOUT(x.app.workspace().selectedNoteId() == longId, 10000);
@@ -278,6 +288,81 @@ class TestEditorTyping : public QObject {
     QCOMPARE(without, longBody);
     x.x.key(QStringLiteral("ctrl+z"));
     QTRY_COMPARE_WITH_TIMEOUT(x.markdown(), longBody, 20000);
+  }
+
+  // Keys that move the caret, select or delete, typed at once after the note switch keys:
+  // they act on the note switched to, in order, as if typed once it had loaded (its caret
+  // where the page puts it, at the start of the title). `keys` are chords pressed one
+  // after the other, then `text` is typed; what the note's text is then stored as is
+  // `expected`, where "$" stands for the note's text below its title and "$-3" for that
+  // without its last three characters.
+  void editingKeysRightAfterTheNoteSwitchKeys_data() {
+    QTest::addColumn<bool>("longNote");
+    QTest::addColumn<QStringList>("keys");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+    // Typed once the whole note is in the page, not at once.
+    QTest::addColumn<bool>("afterLoad");
+    const QStringList toEnd{QStringLiteral("ctrl+End")};
+    const QStringList endThenHome{QStringLiteral("ctrl+End"), QStringLiteral("ctrl+Home")};
+    const QStringList selectBack{QStringLiteral("ctrl+End"), QStringLiteral("shift+Left"), QStringLiteral("shift+Left"),
+                                 QStringLiteral("shift+Left")};
+    const QStringList deleteBack{QStringLiteral("ctrl+End"), QStringLiteral("BackSpace"), QStringLiteral("BackSpace"),
+                                 QStringLiteral("BackSpace")};
+    for (const bool longNote : {false, true}) {
+      const char* size = longNote ? "long" : "short";
+      QTest::addRow("%s note, ctrl+end then text", size)
+          << longNote << toEnd << QStringLiteral(" zz") << QStringLiteral("# Note\n\n$ zz") << false;
+      QTest::addRow("%s note, ctrl+a then text", size)
+          << longNote << QStringList{QStringLiteral("ctrl+a")} << QStringLiteral("zz typed") << QStringLiteral("zz typed") << false;
+      QTest::addRow("%s note, ctrl+home then text", size)
+          << longNote << endThenHome << QStringLiteral("zz ") << QStringLiteral("# zz Note\n\n$") << false;
+      QTest::addRow("%s note, shift selection then text", size)
+          << longNote << selectBack << QStringLiteral("zz") << QStringLiteral("# Note\n\n$-3zz") << false;
+      QTest::addRow("%s note, backspace then text", size)
+          << longNote << deleteBack << QStringLiteral("zz") << QStringLiteral("# Note\n\n$-3zz") << false;
+    }
+    // Blocks out of view are not laid out: the caret still goes to the very end.
+    QTest::addRow("long note, ctrl+end then text, once loaded")
+        << true << toEnd << QStringLiteral(" zz") << QStringLiteral("# Note\n\n$ zz") << true;
+  }
+  void editingKeysRightAfterTheNoteSwitchKeys() {
+    QFETCH(bool, longNote);
+    QFETCH(QStringList, keys);
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    QFETCH(bool, afterLoad);
+    const QStringList paragraphs = (longNote ? longParagraphs() : QStringList()) << QStringLiteral("the last words");
+    const QString body = paragraphs.join(QStringLiteral("\n\n"));
+    const QString targetBody = QStringLiteral("# Note\n\n") + body;
+    const QString fromBody = QStringLiteral("# From note\n\nleft as it was");
+    if (expected.contains(QStringLiteral("$-3"))) expected.replace(QStringLiteral("$-3"), body.chopped(3));
+    expected.replace(QStringLiteral("$"), body);
+    XApp x;
+    QVERIFY(x.start(fromBody));
+    const QString from = x.noteId;
+    const QString target = x.app.store()->upsertNoteLocal(targetBody, {}).id;
+    x.app.workspace().bumpRevision();
+    const std::optional<QString> toTarget = switchChord(x, from, target);
+    QVERIFY(toTarget);
+    QVERIFY(x.caretInEditor());
+    x.x.key(*toTarget, 0);
+    if (afterLoad) QTRY_COMPARE_WITH_TIMEOUT(x.markdown(), targetBody, 20000);
+    for (const QString& chord : std::as_const(keys)) x.x.key(chord, 20);
+    x.x.type(text, 20);
+    x.x.settle(200);
+    QTRY_VERIFY_WITH_TIMEOUT(x.app.workspace().selectedNoteId() == target, 10000);
+    QVERIFY(x.app.waitSaved(30000));
+    const auto stored = [&](const QString& id) { return x.app.store()->getNote(id)->body.value_or(QString()); };
+    // Where the stored text first differs, for a long note.
+    const auto difference = [&] {
+      const QString now = stored(target);
+      qsizetype at = 0;
+      while (at < now.size() && at < expected.size() && now[at] == expected[at]) ++at;
+      return QStringLiteral("stored: ...%1\nexpected: ...%2").arg(now.mid(qMax(0, at - 40), 80), expected.mid(qMax(0, at - 40), 80));
+    };
+    QTRY_VERIFY2_WITH_TIMEOUT(stored(target) == expected, qPrintable(difference()), 20000);
+    QCOMPARE(stored(from), fromBody);
   }
 };
 

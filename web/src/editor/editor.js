@@ -147,6 +147,7 @@ const editor = new Editor({
     handlePaste: (_view, event) => handleFiles(event.clipboardData && event.clipboardData.files, event),
     handleDrop: (_view, event) => handleFiles(event.dataTransfer && event.dataTransfer.files, event),
     handleKeyPress: (view, event) => typeKey(view, event),
+    handleKeyDown: (view, event) => keyMovesCaret(view) || toDocumentEdge(view, event),
     handleClick: (view, pos, event) => clickLink(view, pos, event),
     // A file chip opened on its first click: the second one of a double click is no second open.
     handleDoubleClickOn: (_view, _pos, node) => (previewFile(node) ? true : openMediaNode(node)),
@@ -201,9 +202,35 @@ function typeKey(view, event) {
   // Enter is the keymap's on its key press; a key press of it that still comes is no edit.
   if (text === "\r" || text === "\n") return true;
   if (!text) return false;
-  const { from, to } = view.state.selection;
-  const deflt = () => view.state.tr.insertText(text, from, to).scrollIntoView();
+  const { selection } = view.state;
+  const { from, to } = selection;
+  // Over a whole-document or node selection the text replaces the selection, and the caret
+  // goes after it: mapped, such a selection would still hold the text, and the next key
+  // would replace it again.
+  const inOneBlock = selection instanceof TextSelection && selection.$from.sameParent(selection.$to);
+  const deflt = () => (inOneBlock ? view.state.tr.insertText(text, from, to) : view.state.tr.insertText(text)).scrollIntoView();
   if (!view.someProp("handleTextInput", (f) => f(view, from, to, text, deflt))) view.dispatch(deflt());
+  return true;
+}
+
+// The view takes a caret at the document's start, seen soon after the editor got the focus,
+// for the browser's reset at focus, and puts back its own. Once a key is down, a move of the
+// caret is that key's (Ctrl+Home), however soon it comes: the keys held through a note switch
+// come that soon, in a burst. What the browser did before this key was read before the handlers ran.
+function keyMovesCaret(view) {
+  if (view.input) view.input.lastFocus = 0;
+  return false;
+}
+
+// Ctrl+Home and Ctrl+End (with Shift, selecting) go by the document, not by the page's
+// layout: blocks out of view are not laid out (content-visibility), and the browser's own
+// move stopped at the start of the last one.
+function toDocumentEdge(view, event) {
+  if (!event.ctrlKey || event.altKey || event.metaKey || (event.key !== "Home" && event.key !== "End")) return false;
+  const { state } = view;
+  const edge = event.key === "End" ? Selection.atEnd(state.doc) : Selection.atStart(state.doc);
+  const selection = event.shiftKey ? TextSelection.between(state.selection.$anchor, edge.$head) : edge;
+  view.dispatch(state.tr.setSelection(selection).scrollIntoView());
   return true;
 }
 
