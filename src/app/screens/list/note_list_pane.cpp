@@ -358,6 +358,15 @@ void NoteListPane::bindKeys() {
 // --- Showing the core ----------------------------------------------------------------------
 
 void NoteListPane::syncList() {
+  // A long list held whole is ordered on a worker: the rows stay as they are until its order
+  // comes, and the view then starts at the new list's top as for any change of rules.
+  if (!_core->shownRows()) {
+    _core->visibleNotes();
+    if (_core->reordering()) {
+      syncState();
+      return;
+    }
+  }
   _model.setSortField(_core->sort().field);
   _model.setSharedIds(_core->sharedIds());
   _model.setQuery(_core->query());
