@@ -359,7 +359,7 @@ void NoteListPane::bindKeys() {
 
 void NoteListPane::syncList() {
   // A long list held whole is ordered on a worker: the rows stay as they are until its order
-  // comes, and the view then starts at the new list's top as for any change of rules.
+  // comes, and the rules are taken as shown only then (the top note is not kept through them).
   if (!_core->shownRows()) {
     _core->visibleNotes();
     if (_core->reordering()) {
