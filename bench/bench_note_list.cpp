@@ -428,10 +428,11 @@ int main(int argc, char** argv) {
         const auto before = pane->model()->source();
         PaintWhen frame;
         frame.clock = &clock;
+        // A list held whole keeps its rows, the old order's, until the new order is in.
         frame.ready = [&] {
           const auto source = pane->model()->source();
           return (source && source != before && pane->model()->rowCount() > 0) ||
-                 (!source && pane->model()->rowCount() == count);
+                 (!source && !core->reordering() && pane->model()->rowCount() == count);
         };
         view->viewport()->installEventFilter(&frame);
         shown.choose();
@@ -441,7 +442,7 @@ int main(int argc, char** argv) {
           QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
         view->viewport()->removeEventFilter(&frame);
         m.firstRows.add(frame.at);
-        while (pane->model()->rowCount() != count && waited.elapsed() < kViewWait)
+        while ((core->reordering() || pane->model()->rowCount() != count) && waited.elapsed() < kViewWait)
           QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
         m.wholeIn.add(double(clock.nsecsElapsed()) / 1e6);
         qint64 viewTasks = 0;

@@ -548,6 +548,32 @@ class TestNoteListPane : public QObject {
     QCOMPARE(KeyValueStore::instance().getInt("corvel.noteSort"), std::optional<qint64>(5));
   }
 
+  // A long list held whole is sorted off the GUI thread: its rows stay as they were until the
+  // new order comes, then the rows are that order.
+  void sortMenuOnALongList() {
+    PaneEnv env;
+    QList<Note> notes;
+    const int count = int(NoteListCore::kOrderedHereMax) + 100;
+    for (int i = 0; i < count; ++i) {
+      Note n;
+      n.id = QStringLiteral("S%1").arg(i, 5, 10, QChar('0'));
+      n.title = QStringLiteral("Title %1").arg((i * 7919) % count, 5, 10, QChar('0'));
+      n.updatedAtIso = isoFromInstant(kListStart.addSecs(i));
+      notes << n;
+    }
+    env.store().mergeRemoteNotesBatch(notes);
+    env.open();
+    QTRY_COMPARE(env.pane->model()->rowCount(), count);
+    QCOMPARE(env.pane->model()->noteAt(0).id, notes.last().id);
+    env.pane->sortButton()->click();
+    choosePopupRow(&env.window, "Title");
+    QVERIFY(env.pane->core()->reordering());
+    QCOMPARE(env.pane->model()->noteAt(0).id, notes.last().id);
+    QTRY_COMPARE(env.pane->model()->noteAt(0).title, QStringLiteral("Title 00000"));
+    QCOMPARE(env.pane->model()->rowCount(), count);
+    QCOMPARE(env.pane->model()->noteAt(count - 1).title, QStringLiteral("Title %1").arg(count - 1, 5, 10, QChar('0')));
+  }
+
   // The wheel past the top and F5 both sync and load again.
   void pullToRefresh() {
     PaneEnv env;

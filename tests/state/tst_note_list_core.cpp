@@ -463,6 +463,59 @@ class TestNoteListCore : public QObject {
   // Every order and rule shows the same notes in the same order held by place as held whole,
   // ties included; whether the rules were in force from the start or chosen after it. The
   // selection walks the rows, and notes written since go to their places in the view's order.
+  // A long list held whole takes its new order on a worker: until it comes the list shown
+  // before stays, then it is the order a short list has, ties in the store's order.
+  void longListHeldWholeOrderedElsewhere_data() {
+    QTest::addColumn<int>("sort");  // NoteSort::encode
+    QTest::addColumn<QString>("tag");
+    QTest::newRow("by title") << 5 << QString();
+    QTest::newRow("by title descending") << 4 << QString();
+    QTest::newRow("under a tag, oldest first") << 1 << QStringLiteral("work");
+  }
+  void longListHeldWholeOrderedElsewhere() {
+    QFETCH(int, sort);
+    QFETCH(QString, tag);
+    const int count = int(NoteListCore::kOrderedHereMax) + 300;
+    const QDateTime start(QDate(2024, 3, 1), QTime(9, 0), Qt::UTC);
+    QList<Note> notes;
+    for (int i = 0; i < count; ++i) {
+      Note n;
+      n.id = QStringLiteral("L%1").arg(i, 5, 10, QChar('0'));
+      // Titles equal but for case in pairs, times shared in pairs.
+      const QString title = QStringLiteral("note %1").arg((i * 7919) % (count / 2));
+      n.title = i % 2 ? title : title.toUpper();
+      n.updatedAtIso = isoFromInstant(start.addSecs(60 * ((i * 31) % count / 2)));
+      n.tags = i % 3 == 0 ? QStringList{"work"} : QStringList{};
+      n.pinned = i % 97 == 5;
+      notes << n;
+    }
+    ListEnv env;
+    env.store().mergeRemoteNotesBatch(notes);
+    env.start();
+    QTRY_COMPARE(env.core->loadedNotes().size(), count);
+    QVERIFY(!env.core->shownRows());
+    const QList<SharedNote> listed = env.core->visibleNotes();
+    const QStringList before = idsOf(listed);
+
+    if (!tag.isEmpty()) env.ws.selectTag(tag);
+    env.core->setSort(NoteSort::decode(sort));
+    QCOMPARE(idsOf(env.core->visibleNotes()), before);
+    QVERIFY(env.core->reordering());
+    QTRY_VERIFY(!env.core->reordering());
+
+    const NoteSort order = NoteSort::decode(sort);
+    QList<SharedNote> expected;
+    for (const SharedNote& note : listed)
+      if (tag.isEmpty() || note->tags.contains(tag)) expected << note;
+    std::stable_sort(expected.begin(), expected.end(), [&](const SharedNote& a, const SharedNote& b) {
+      if (a->pinned != b->pinned) return a->pinned;
+      const int c = order.field == SortField::title ? a->title.toLower().compare(b->title.toLower())
+                                                    : QString::compare(*a->updatedAtIso, *b->updatedAtIso);
+      return order.ascending ? c < 0 : c > 0;
+    });
+    QCOMPARE(idsOf(env.core->visibleNotes()), idsOf(expected));
+  }
+
   void viewsByPlaceMatchTheWholeList_data() {
     QTest::addColumn<int>("sort");  // NoteSort::encode
     QTest::addColumn<bool>("hideCompleted");

@@ -1,5 +1,6 @@
 #include "app/state/note_list_core.h"
 
+#include <QtConcurrent/QtConcurrentRun>
 #include <exception>
 #include <numeric>
 #include <utility>
@@ -37,10 +38,33 @@ QFutureWatcher<StoreReader::ListedKeys>* keysWatcher(QFutureWatcherBase* watcher
 QFutureWatcher<StoreReader::ViewKeys>* viewWatcher(QFutureWatcherBase* watcher) {
   return static_cast<QFutureWatcher<StoreReader::ViewKeys>*>(watcher);
 }
+
+// Takes the future of a read off its watcher, which goes. Its results were allocated on the
+// reader's thread: freeing a large one there tidies that thread's heap, where a walk may have
+// freed a million small blocks, so the future is to be let go of on a worker
+// (releaseOffThread), not on this thread.
+template <typename T>
+QFuture<T> takeRead(QFutureWatcherBase*& watcher, QObject* owner) {
+  auto* typed = static_cast<QFutureWatcher<T>*>(watcher);
+  QFuture<T> future = typed->future();
+  watcher->disconnect(owner);
+  typed->setFuture(QFuture<T>());
+  watcher->deleteLater();
+  watcher = nullptr;
+  return future;
+}
+
+template <typename T>
+void cancelRead(QFutureWatcherBase*& watcher, QObject* owner) {
+  QFuture<T> future = takeRead<T>(watcher, owner);
+  future.cancel();
+  releaseOffThread(std::move(future));
+}
 }  // namespace
 
 NoteListCore::NoteListCore(Collaborators collaborators, QObject* parent)
     : QObject(parent), _parts(std::move(collaborators)), _ws(_parts.workspace), _engine(_parts.engine) {
+  _orderPool.setMaxThreadCount(1);
   _debounce.setSingleShot(true);
   _debounce.setInterval(kSearchDebounceMs);
   connect(&_debounce, &QTimer::timeout, this, &NoteListCore::runDebouncedSearch);
@@ -111,18 +135,8 @@ void NoteListCore::dispose() {
     _rest->deleteLater();
     _rest = nullptr;
   }
-  if (_keysRead) {
-    _keysRead->disconnect(this);
-    keysWatcher(_keysRead)->future().cancel();
-    _keysRead->deleteLater();
-    _keysRead = nullptr;
-  }
-  if (_viewRead) {
-    _viewRead->disconnect(this);
-    viewWatcher(_viewRead)->future().cancel();
-    _viewRead->deleteLater();
-    _viewRead = nullptr;
-  }
+  if (_keysRead) cancelRead<StoreReader::ListedKeys>(_keysRead, this);
+  if (_viewRead) cancelRead<StoreReader::ViewKeys>(_viewRead, this);
   delete _indexer;
   _indexer = nullptr;
   _reader.reset();
@@ -159,31 +173,92 @@ NoteListCore::RowsUpdate NoteListCore::takeRowsUpdate() { return std::exchange(_
 
 qsizetype NoteListCore::shownCount() const { return _shown ? _shown->size() : visibleNotes().size(); }
 
+namespace {
+// The notes of `loaded` that `view` shows, in its order; none but `same` when that is
+// `loaded` itself.
+struct VisibleOrder {
+  QList<SharedNote> notes;
+  bool same = false;
+};
+
+VisibleOrder orderVisible(const QList<SharedNote>& loaded, const NoteView& view, const QDateTime& now) {
+  const bool filtered = view.filtered();
+  // Positions first: the shown list is a list of its own only when it differs.
+  QList<qsizetype> kept;
+  kept.reserve(loaded.size());
+  for (qsizetype i = 0; i < loaded.size(); ++i)
+    if (!filtered || view.shows(*loaded.at(i), now)) kept.append(i);
+  sortNoteIndexes(loaded, kept, view.sort);
+  VisibleOrder order;
+  order.same = kept.size() == loaded.size();
+  for (qsizetype i = 0; order.same && i < kept.size(); ++i) order.same = kept[i] == i;
+  if (!order.same) {
+    order.notes.reserve(kept.size());
+    for (qsizetype i : kept) order.notes.append(loaded.at(i));
+  }
+  return order;
+}
+}  // namespace
+
 const QList<SharedNote>& NoteListCore::visibleNotes() const {
   if (_visibleValid) return _visible;
   const QDateTime now = localNow();
   const NoteView view = activeView();
   const bool filtered = view.filtered();
   if (!filtered && showsWholeInOrder()) return _visible;
-  // Positions first: the shown list is a list of its own only when it differs.
-  QList<qsizetype> kept;
-  kept.reserve(_loaded.size());
-  for (qsizetype i = 0; i < _loaded.size(); ++i)
-    if (!filtered || view.shows(*_loaded.at(i), now)) kept.append(i);
-  sortNoteIndexes(_loaded, kept, _sort);
-  bool same = kept.size() == _loaded.size();
-  for (qsizetype i = 0; same && i < kept.size(); ++i) same = kept[i] == i;
-  if (same) {
+  if (_loaded.size() > kOrderedHereMax) {
+    orderOffThread(view, now);
+    return _visible;
+  }
+  VisibleOrder order = orderVisible(_loaded, view, now);
+  if (order.same) {
     _visible = _loaded;
     if (!filtered) rememberWholeInOrder();
   } else {
-    QList<SharedNote> shown;
-    shown.reserve(kept.size());
-    for (qsizetype i : kept) shown.append(_loaded.at(i));
-    _visible = std::move(shown);
+    _visible = std::move(order.notes);
   }
   _visibleValid = true;
   return _visible;
+}
+
+void NoteListCore::orderOffThread(const NoteView& view, const QDateTime& now) const {
+  // The list held keeps its data while it is ordered, so the same data means the same list.
+  if (_ordering && _orderingView == view && _orderingOf.constData() == _loaded.constData() &&
+      _orderingOf.size() == _loaded.size())
+    return;
+  auto* self = const_cast<NoteListCore*>(this);
+  if (_ordering) {
+    _ordering->disconnect(self);
+    _ordering->deleteLater();
+  }
+  _orderingOf = _loaded;
+  _orderingView = view;
+  auto* watcher = new QFutureWatcher<VisibleOrder>(self);
+  _ordering = watcher;
+  connect(watcher, &QFutureWatcherBase::finished, self, [self, watcher] {
+    watcher->disconnect(self);
+    watcher->deleteLater();
+    self->_ordering = nullptr;
+    QList<SharedNote> of = std::exchange(self->_orderingOf, {});
+    VisibleOrder order = watcher->result();
+    const bool current = !self->_disposed && !self->_visibleValid && of.constData() == self->_loaded.constData() &&
+                         self->_orderingView == self->activeView();
+    // A list let go since may hold the last of its notes.
+    releaseOffThread(std::move(of));
+    if (!current) {
+      releaseOffThread(std::move(order.notes));
+      return;
+    }
+    if (order.same) {
+      self->_visible = self->_loaded;
+      if (!self->_orderingView.filtered()) self->rememberWholeInOrder();
+    } else {
+      self->_visible = std::move(order.notes);
+    }
+    self->_visibleValid = true;
+    emit self->listChanged();
+  });
+  watcher->setFuture(QtConcurrent::run(&_orderPool, [loaded = _loaded, view, now] { return orderVisible(loaded, view, now); }));
 }
 
 bool NoteListCore::showsWholeInOrder() const {
@@ -492,15 +567,17 @@ void NoteListCore::readKeys() {
   const qint64 mark = _parts.store->noteChangeMark();
   _keysRead = new QFutureWatcher<StoreReader::ListedKeys>(this);
   connect(_keysRead, &QFutureWatcherBase::finished, this, [this, mark] {
-    QFuture<StoreReader::ListedKeys> future = keysWatcher(_keysRead)->future();
-    _keysRead->disconnect(this);
-    _keysRead->deleteLater();
-    _keysRead = nullptr;
+    QFuture<StoreReader::ListedKeys> future = takeRead<StoreReader::ListedKeys>(_keysRead, this);
     StoreReader::ListedKeys listed;
+    bool read = true;
     try {
       listed = Futures::value(future);
     } catch (const std::exception& error) {
       qWarning("The note list's order was not read: %s", error.what());
+      read = false;
+    }
+    releaseOffThread(std::move(future));
+    if (!read) {
       if (!_rows) loadRest();
       return;
     }
@@ -549,10 +626,7 @@ void NoteListCore::readView(const NoteView& view) {
   if (!_reader || !_parts.store) return;
   if (_viewRead) {
     if (_viewReading == view) return;
-    _viewRead->disconnect(this);
-    viewWatcher(_viewRead)->future().cancel();
-    _viewRead->deleteLater();
-    _viewRead = nullptr;
+    cancelRead<StoreReader::ViewKeys>(_viewRead, this);
   }
   const qint64 mark = _parts.store->noteChangeMark();
   _viewReading = view;
@@ -573,22 +647,24 @@ void NoteListCore::readView(const NoteView& view) {
     }
   });
   connect(_viewRead, &QFutureWatcherBase::finished, this, [this, mark, view, current] {
-    QFuture<StoreReader::ViewKeys> future = viewWatcher(_viewRead)->future();
-    _viewRead->disconnect(this);
-    _viewRead->deleteLater();
-    _viewRead = nullptr;
+    QFuture<StoreReader::ViewKeys> future = takeRead<StoreReader::ViewKeys>(_viewRead, this);
     // The whole list replaces the top shown: the pane keeps the note at the view's top (the
     // same rules), and a reset costs the GUI thread less than a million rows announced as put in.
     _viewTop.reset();
     std::vector<qint64> keys;
+    bool read = false;
     try {
       future.waitForFinished();
-      if (future.resultCount() < 1) return;
-      keys = future.resultAt(future.resultCount() - 1).keys;
+      if (future.resultCount() > 0) {
+        // A copy: its blocks are this thread's own.
+        keys = future.resultAt(future.resultCount() - 1).keys;
+        read = true;
+      }
     } catch (const std::exception& error) {
       qWarning("The note list's order was not read: %s", error.what());
-      return;
     }
+    releaseOffThread(std::move(future));
+    if (!read) return;
     _viewRows = std::make_shared<StoreRowSource>(_parts.store, std::move(keys), view);
     _viewRowsMark = mark;
     if (current()) refresh();

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QSet>
 #include <QString>
+#include <QThreadPool>
 #include <QTimer>
 #include <functional>
 #include <memory>
@@ -78,6 +79,9 @@ class NoteListCore : public QObject {
   // The top of a list read or searched on the reader's thread comes with this many cards
   // (more than a tall window shows), so that its first paint reads no body.
   static constexpr int kPrefetchedCards = 32;
+  // A held list longer than this is filtered and sorted on a worker when its notes or rules
+  // change: the rows shown before stay until the new order comes.
+  static constexpr qsizetype kOrderedHereMax = 4096;
   static constexpr auto kSortKey = "corvel.noteSort";
   static constexpr auto kHideCompletedKey = "corvel.hideCompleted";
 
@@ -124,6 +128,9 @@ class NoteListCore : public QObject {
   // The loaded notes that show, in order (kept until the list or its rules change); empty
   // while the shown list is held by place (shownRows).
   const QList<SharedNote>& visibleNotes() const;
+  // Whether visibleNotes is still the list shown before while the new one is ordered on a
+  // worker (listChanged tells when it comes).
+  bool reordering() const { return !_visibleValid && _ordering; }
   // The shown list when it is held by place, none when visibleNotes holds it.
   std::shared_ptr<const NoteRowSource> shownRows() const;
   qsizetype shownCount() const;
@@ -254,6 +261,13 @@ class NoteListCore : public QObject {
 
   mutable QList<SharedNote> _visible;
   mutable bool _visibleValid = false;
+  // The loaded list and the rules being ordered on a worker (a list held that long).
+  mutable QFutureWatcherBase* _ordering = nullptr;
+  // One thread: its heap, reused by each ordering, is all the orderings hold between them.
+  mutable QThreadPool _orderPool;
+  mutable QList<SharedNote> _orderingOf;
+  mutable NoteView _orderingView;
+  void orderOffThread(const NoteView& view, const QDateTime& now) const;
   // The last two loaded lists that showed whole and in order under a sort (the device's
   // list, a search's hits): a list that begins with one of them, as a list that grows by
   // chunks does, is ordered by a look at its end alone, and showing one again costs nothing.

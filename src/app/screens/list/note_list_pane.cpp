@@ -358,6 +358,15 @@ void NoteListPane::bindKeys() {
 // --- Showing the core ----------------------------------------------------------------------
 
 void NoteListPane::syncList() {
+  // A long list held whole is ordered on a worker: the rows stay as they are until its order
+  // comes, and the rules are taken as shown only then (the top note is not kept through them).
+  if (!_core->shownRows()) {
+    _core->visibleNotes();
+    if (_core->reordering()) {
+      syncState();
+      return;
+    }
+  }
   _model.setSortField(_core->sort().field);
   _model.setSharedIds(_core->sharedIds());
   _model.setQuery(_core->query());
