@@ -199,7 +199,7 @@ class TestSettingsConnection : public QObject {
 
   // The rows on screen follow the registry: the first connection shows its library, a
   // second server added as a library of its own shows both with the new one current,
-  // and a click on the first switches back to it.
+  // and a click on the first switches back to it, though a status line comes mid-click.
   void theRowsShowEveryLibraryAndTheCurrentOne() {
     SettingsServer first, second;
     AppEnv env(&_secrets);
@@ -245,9 +245,15 @@ class TestSettingsConnection : public QObject {
     QCOMPARE(Libraries::all(env.prefs).size(), 2);
 
     QWidget* row = nullptr;
-    QTRY_VERIFY((row = hosting()->findChild<QWidget*>(QStringLiteral("library_") + a)) &&
+    QTRY_VERIFY((row = SettingsUi::find<QWidget>(hosting(), QStringLiteral("library_") + a)) &&
                 row->findChild<QRadioButton*>()->isEnabled());
-    QTest::mouseClick(row->findChild<QRadioButton*>(), Qt::LeftButton);
+    // A status line told between the press and the release keeps the row, and the click.
+    QPointer<QRadioButton> radio = row->findChild<QRadioButton*>();
+    QTest::mousePress(radio, Qt::LeftButton);
+    emit o.settings->context()->changed();
+    TestWait::run(20);
+    QVERIFY(radio);
+    QTest::mouseRelease(radio, Qt::LeftButton);
     QTRY_COMPARE(o.settings->context()->client()->baseUrl(), first.http.baseUrl());
     QTRY_COMPARE(rows(), sorted({a + QStringLiteral(" *"), b}));
   }
@@ -268,9 +274,14 @@ class TestSettingsConnection : public QObject {
 
     Opened o = openHosting(env);
     QVERIFY(o.hosting);
-    auto* row = o.hosting->findChild<QWidget*>(QStringLiteral("library_") + current.id());
-    QVERIFY(row);
-    QVERIFY(SettingsUi::click(row, QStringLiteral("removeLibrary")));
+    // Clicked once its row shows: a click is not an expression for QTRY_, which asks it again.
+    const auto remove = [&](const CorvelLibrary& lib) {
+      return TestWait::until([&] {
+        QWidget* row = SettingsUi::find<QWidget>(o.hosting, QStringLiteral("library_") + lib.id());
+        return row && SettingsUi::click(row, QStringLiteral("removeLibrary"));
+      });
+    };
+    QVERIFY(remove(current));
     ModalLayer* layer = SettingsUi::dialog(env);
     QVERIFY(layer);
     const QString text = SettingsUi::dialogText(layer);
@@ -293,8 +304,7 @@ class TestSettingsConnection : public QObject {
 
     // The last one removed: the sync card says so as the connection goes.
     const CorvelLibrary last = Libraries::all(env.prefs).first();
-    QVERIFY(SettingsUi::click(o.hosting->findChild<QWidget*>(QStringLiteral("library_") + last.id()),
-                              QStringLiteral("removeLibrary")));
+    QVERIFY(remove(last));
     QVERIFY(SettingsUi::answer(env, true));
     QTRY_COMPARE(o.hosting->findChild<QLabel*>(QStringLiteral("syncStatus"))->text(),
                  QStringLiteral("Local only (no daemon)"));

@@ -64,13 +64,19 @@ SettingsLibrariesPanel::SettingsLibrariesPanel(SettingsContext* ctx, std::functi
 }
 
 void SettingsLibrariesPanel::refresh() {
+  const QString current = _ctx->libraries()->currentId();
+  const bool busy = _ctx->libraryBusy();
+  const ThemeColors& t = ThemeColors::current();
+  // The context says "changed" for every status line; rows rebuilt under the pointer
+  // would swallow a click whose press landed on the old ones.
+  QStringList shown{current, busy ? QStringLiteral("busy") : QString(), t.onSurface.name(), t.muted().name()};
+  for (const CorvelLibrary& lib : _ctx->libraries()->libraries()) shown << lib.id() << lib.label();
+  if (shown == _shown) return;
+  _shown = shown;
   while (QLayoutItem* item = _rows->takeAt(0)) {
     if (QWidget* w = item->widget()) w->deleteLater();
     delete item;
   }
-  const QString current = _ctx->libraries()->currentId();
-  const bool busy = _ctx->libraryBusy();
-  const ThemeColors& t = ThemeColors::current();
   for (const CorvelLibrary& lib : _ctx->libraries()->libraries()) {
     auto* row = new QWidget(this);
     row->setObjectName(QStringLiteral("library_") + lib.id());
@@ -106,17 +112,27 @@ void SettingsLibrariesPanel::refresh() {
     remove->setEnabled(!busy);
     remove->setCursor(Qt::PointingHandCursor);
     line->addWidget(remove);
-    const CorvelLibrary copy = lib;
-    const bool isCurrent = lib.id() == current;
-    connect(radio, &QRadioButton::clicked, this, [this, copy, isCurrent, radio] {
+    // The rows outlive changes they do not show (a new token): a click acts on the library as it is now.
+    const QString id = lib.id();
+    const bool isCurrent = id == current;
+    connect(radio, &QRadioButton::clicked, this, [this, id, isCurrent, radio] {
       radio->setChecked(isCurrent);
-      if (!isCurrent) QMetaObject::invokeMethod(this, [this, copy] { switchLibrary(copy); }, Qt::QueuedConnection);
+      if (isCurrent) return;
+      QMetaObject::invokeMethod(
+          this, [this, id] { if (const auto known = library(id)) switchLibrary(*known); }, Qt::QueuedConnection);
     });
-    connect(remove, &QToolButton::clicked, this, [this, copy] {
-      QMetaObject::invokeMethod(this, [this, copy] { removeLibrary(copy); }, Qt::QueuedConnection);
+    connect(remove, &QToolButton::clicked, this, [this, id] {
+      QMetaObject::invokeMethod(
+          this, [this, id] { if (const auto known = library(id)) removeLibrary(*known); }, Qt::QueuedConnection);
     });
     _rows->addWidget(row);
   }
+}
+
+std::optional<CorvelLibrary> SettingsLibrariesPanel::library(const QString& id) const {
+  for (const CorvelLibrary& lib : _ctx->libraries()->libraries())
+    if (lib.id() == id) return lib;
+  return std::nullopt;
 }
 
 void SettingsLibrariesPanel::switchLibrary(const CorvelLibrary& library) {

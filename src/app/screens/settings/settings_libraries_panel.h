@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QStringList>
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 class CorvelLibrary;
 class QVBoxLayout;
@@ -15,7 +17,7 @@ class SettingsLibrariesPanel : public QWidget {
  public:
   SettingsLibrariesPanel(SettingsContext* ctx, std::function<void()> scanToPair, QWidget* parent = nullptr);
 
-  // Reads the registry again.
+  // Reads the registry again; the rows are made anew only when what they show changed.
   void refresh();
   void switchLibrary(const CorvelLibrary& library);
   void removeLibrary(const CorvelLibrary& library);
@@ -25,7 +27,10 @@ class SettingsLibrariesPanel : public QWidget {
   static int unsyncedEdits(const CorvelLibrary& library);
 
  private:
+  std::optional<CorvelLibrary> library(const QString& id) const;
+
   SettingsContext* _ctx;
   std::function<void()> _scanToPair;
   QVBoxLayout* _rows = nullptr;
+  QStringList _shown;  // what the rows were last built from
 };
