@@ -385,6 +385,18 @@ class TestNotesGraph : public QObject {
     chooseLayout(QStringLiteral("Tags"));
     QVERIFY(TestWait::until([&] { return _log.last("setData").contains("\"kind\":\"tags\""); }, 10000));
     QVERIFY(nodePoint(QStringLiteral("tag:work")));
+    // The page centres in its canvas: the click comes once the canvas has the view's new
+    // size, as it has long before a person clicks after a resize (a loaded renderer may lag).
+    const QString viewSize = QStringLiteral("%1x%2").arg(pane()->webView()->width()).arg(pane()->webView()->height());
+    QVERIFY2(TestWait::until(
+                 [&] {
+                   return evalGraph(QStringLiteral("(() => { const c = document.querySelector('canvas');"
+                                                   " return c ? parseInt(c.style.width) + 'x' + parseInt(c.style.height)"
+                                                   " : ''; })()"))
+                              .toString() == viewSize;
+                 },
+                 10000),
+             qPrintable(viewSize));
     QVERIFY(clickNode(QStringLiteral("tag:work")));
     QVERIFY(peekUnlocked());
     CoverPeekCard* card = pane()->peekCard();
