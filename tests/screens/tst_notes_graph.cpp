@@ -326,7 +326,7 @@ class TestNotesGraph : public QObject {
     _log.clear();
     ws().setGraphView(true);
     QVERIFY(waitCall(QStringLiteral("setLabels")));
-    QVERIFY(_log.calls().startsWith(QStringLiteral("resume")));
+    QVERIFY2(_log.calls().startsWith(QStringLiteral("resume")), qPrintable(_log.calls().join(QLatin1Char(' '))));
     QCOMPARE(afterData(), (QStringList{"setData", "setCamera", "setSelected", "setLabels"}));
     const QString sent = _log.last("setCamera");
     const QJsonObject camera =

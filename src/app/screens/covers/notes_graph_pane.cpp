@@ -276,33 +276,44 @@ void NotesGraphPane::_refresh() {
   QPointer<NotesGraphPane> self(this);
   _loader->load(_kind, {_lastScope, _lastTag, _lastFilter})
       .then(this, [self, serial](QFuture<NoteGraphLoader::Result> f) {
-        if (!self || serial != self->_loadSerial) return;
-        NoteGraphLoader::Result result;
-        try {
-          result = f.result();
-        } catch (...) {
-          // The graph and counts stay as they were.
-          return;
-        }
-        self->_graph = std::move(result.graph);
-        self->_graphJson = std::move(result.json);
-        self->_notes = std::move(result.notes);
-        self->_visibleIds.clear();
-        self->_noteCount = self->_tagCount = 0;
-        for (const NoteGraphNode& node : std::as_const(self->_graph.nodes)) {
-          if (node.isTag()) {
-            ++self->_tagCount;
-          } else {
-            ++self->_noteCount;
-            self->_visibleIds.insert(node.id);
-          }
-        }
-        self->_linkCount = int(self->_graph.links.size());
-        self->_viewNotes = result.viewNotes;
-        self->_dropStalePeek();
-        self->_redraw();
-        self->_pushData();
+        // A load already done when it was asked for would be taken inside the asking call,
+        // ahead of the page calls that call makes after it (the resume on coming back).
+        QMetaObject::invokeMethod(
+            self,
+            [self, serial, f] {
+              if (self) self->_takeGraph(serial, f);
+            },
+            Qt::QueuedConnection);
       });
+}
+
+void NotesGraphPane::_takeGraph(int serial, QFuture<NoteGraphLoader::Result> f) {
+  if (serial != _loadSerial) return;
+  NoteGraphLoader::Result result;
+  try {
+    result = f.result();
+  } catch (...) {
+    // The graph and counts stay as they were.
+    return;
+  }
+  _graph = std::move(result.graph);
+  _graphJson = std::move(result.json);
+  _notes = std::move(result.notes);
+  _visibleIds.clear();
+  _noteCount = _tagCount = 0;
+  for (const NoteGraphNode& node : std::as_const(_graph.nodes)) {
+    if (node.isTag()) {
+      ++_tagCount;
+    } else {
+      ++_noteCount;
+      _visibleIds.insert(node.id);
+    }
+  }
+  _linkCount = int(_graph.links.size());
+  _viewNotes = result.viewNotes;
+  _dropStalePeek();
+  _redraw();
+  _pushData();
 }
 
 bool NotesGraphPane::_simLive() const {

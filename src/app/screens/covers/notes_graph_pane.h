@@ -101,6 +101,7 @@ class NotesGraphPane : public QWidget {
   void _onCamera(const QJsonValue& camera);
 
   void _refresh();
+  void _takeGraph(int serial, QFuture<NoteGraphLoader::Result> loaded);
   void _onWorkspace();
   void _focusSearch();
   void _onEscape();
