@@ -181,6 +181,21 @@ std::optional<QString> switchChord(XApp& x, const QString& from, const QString& 
   return rows->first == from ? QStringLiteral("ctrl+alt+Down") : QStringLiteral("ctrl+alt+Up");
 }
 
+// The app started on a note of `fromBody` with a note of `toBody` written beside it, and the
+// key that leads from the first to the second.
+struct TwoNotes {
+  QString from, to, chord;
+};
+std::optional<TwoNotes> startOnTwoNotes(XApp& x, const QString& fromBody, const QString& toBody) {
+  if (!x.start(fromBody)) return std::nullopt;
+  const QString from = x.noteId;
+  const QString to = x.app.store()->upsertNoteLocal(toBody, {}).id;
+  x.app.workspace().bumpRevision();
+  const std::optional<QString> chord = switchChord(x, from, to);
+  if (!chord) return std::nullopt;
+  return TwoNotes{from, to, *chord};
+}
+
 // The paragraphs of a note long enough to be drawn in two steps.
 QStringList longParagraphs() {
   QStringList paragraphs;
@@ -269,14 +284,11 @@ class TestEditorTyping : public QObject {
                              QStringLiteral("\n\nthe end");
     const QString typed = QStringLiteral("zz typed");
     XApp x;
-    QVERIFY(x.start(QStringLiteral("# Short note\n\nshort body")));
-    const QString shortId = x.noteId;
-    const QString longId = x.app.store()->upsertNoteLocal(longBody, {}).id;
-    x.app.workspace().bumpRevision();
-    const std::optional<QString> chord = switchChord(x, shortId, longId);
-    QVERIFY(chord);
+    const std::optional<TwoNotes> notes = startOnTwoNotes(x, QStringLiteral("# Short note\n\nshort body"), longBody);
+    QVERIFY(notes);
+    const QString longId = notes->to;
     QVERIFY(x.caretInEditor());
-    x.x.key(*chord, 0);
+    x.x.key(notes->chord, 0);
     x.x.type(typed, 20);
     x.x.settle(200);
     QTRY_VERIFY_WITH_TIMEOUT(x.app.workspace().selectedNoteId() == longId, 10000);
@@ -339,14 +351,12 @@ class TestEditorTyping : public QObject {
     if (expected.contains(QStringLiteral("$-3"))) expected.replace(QStringLiteral("$-3"), body.chopped(3));
     expected.replace(QStringLiteral("$"), body);
     XApp x;
-    QVERIFY(x.start(fromBody));
-    const QString from = x.noteId;
-    const QString target = x.app.store()->upsertNoteLocal(targetBody, {}).id;
-    x.app.workspace().bumpRevision();
-    const std::optional<QString> toTarget = switchChord(x, from, target);
-    QVERIFY(toTarget);
+    const std::optional<TwoNotes> notes = startOnTwoNotes(x, fromBody, targetBody);
+    QVERIFY(notes);
+    const QString from = notes->from;
+    const QString target = notes->to;
     QVERIFY(x.caretInEditor());
-    x.x.key(*toTarget, 0);
+    x.x.key(notes->chord, 0);
     if (afterLoad) QTRY_COMPARE_WITH_TIMEOUT(x.markdown(), targetBody, 20000);
     for (const QString& chord : std::as_const(keys)) x.x.key(chord, 20);
     x.x.type(text, 20);

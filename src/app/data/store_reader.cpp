@@ -103,87 +103,75 @@ QFuture<StoreReader::HitChunk> StoreReader::searchNoteSummaries(const QString& q
   return future;
 }
 
-QFuture<StoreReader::ListChunk> StoreReader::listNoteSummaries(qsizetype chunk, qsizetype cards) {
-  auto promise = std::make_shared<QPromise<ListChunk>>();
+template <typename T, typename Read>
+QFuture<T> StoreReader::onList(Read read) {
+  auto promise = std::make_shared<QPromise<T>>();
   promise->start();
-  QFuture<ListChunk> future = promise->future();
-  _list.pool.start([this, chunk, cards, promise] {
+  QFuture<T> future = promise->future();
+  _list.pool.start([this, read = std::move(read), promise] {
     try {
       if (_stopping) throw StoreError("The reader was closed");
-      ListChunk last{{}, std::make_shared<QHash<QString, SharedNote>>(), {}, {}};
-      // Appending to a list the receiver still holds copies it here, never there.
-      QList<SharedNote> all;
-      qsizetype handedOver = 0;
-      qsizetype uncarded = cards;
-      LocalStore& store = connection(_list);
-      store.forEachNoteSummaryChunk(chunk, [&](QList<Note>&& notes) {
-        if (promise->isCanceled()) throw StoreError("Nobody reads the list any more");
-        ListChunk piece{shareNotes(std::move(notes)), {}, {}, {}};
-        // The list's statement still reads: the bodies are those of its rows.
-        if (uncarded > 0) {
-          piece.cards = prefetchCards(store, piece.notes, uncarded, QString());
-          uncarded -= piece.cards.size();
-        }
-        for (const SharedNote& note : std::as_const(piece.notes)) last.byId->insert(note->id, note);
-        all.append(piece.notes);
-        if (all.size() >= 2 * handedOver) {
-          piece.readSoFar = all;
-          handedOver = all.size();
-        }
-        promise->addResult(std::move(piece));
-      });
-      last.readSoFar = std::move(all);
-      promise->addResult(std::move(last));
+      read(*promise);
     } catch (...) {
+      // A read given up by its caller needs no failure.
       if (!promise->isCanceled()) promise->setException(std::current_exception());
     }
     promise->finish();
   });
   return future;
+}
+
+QFuture<StoreReader::ListChunk> StoreReader::listNoteSummaries(qsizetype chunk, qsizetype cards) {
+  return onList<ListChunk>([this, chunk, cards](QPromise<ListChunk>& promise) {
+    ListChunk last{{}, std::make_shared<QHash<QString, SharedNote>>(), {}, {}};
+    // Appending to a list the receiver still holds copies it here, never there.
+    QList<SharedNote> all;
+    qsizetype handedOver = 0;
+    qsizetype uncarded = cards;
+    LocalStore& store = connection(_list);
+    store.forEachNoteSummaryChunk(chunk, [&](QList<Note>&& notes) {
+      if (promise.isCanceled()) throw StoreError("Nobody reads the list any more");
+      ListChunk piece{shareNotes(std::move(notes)), {}, {}, {}};
+      // The list's statement still reads: the bodies are those of its rows.
+      if (uncarded > 0) {
+        piece.cards = prefetchCards(store, piece.notes, uncarded, QString());
+        uncarded -= piece.cards.size();
+      }
+      for (const SharedNote& note : std::as_const(piece.notes)) last.byId->insert(note->id, note);
+      all.append(piece.notes);
+      if (all.size() >= 2 * handedOver) {
+        piece.readSoFar = all;
+        handedOver = all.size();
+      }
+      promise.addResult(std::move(piece));
+    });
+    last.readSoFar = std::move(all);
+    promise.addResult(std::move(last));
+  });
 }
 
 QFuture<StoreReader::ListedKeys> StoreReader::listKeys(qint64 above) {
-  auto promise = std::make_shared<QPromise<ListedKeys>>();
-  promise->start();
-  QFuture<ListedKeys> future = promise->future();
-  _list.pool.start([this, above, promise] {
-    try {
-      if (_stopping) throw StoreError("The reader was closed");
-      LocalStore& store = connection(_list);
-      ListedKeys listed;
-      listed.count = store.listedNoteCount();
-      if (listed.count > above) {
-        listed.keys.reserve(size_t(listed.count));
-        store.forEachListedKeyChunk(1 << 14, [&](std::vector<qint64>&& keys) {
-          if (promise->isCanceled() || _stopping) throw StoreError("Nobody reads the list any more");
-          listed.keys.insert(listed.keys.end(), keys.begin(), keys.end());
-        });
-        listed.count = qint64(listed.keys.size());
-      }
-      promise->addResult(std::move(listed));
-    } catch (...) {
-      if (!promise->isCanceled()) promise->setException(std::current_exception());
+  return onList<ListedKeys>([this, above](QPromise<ListedKeys>& promise) {
+    LocalStore& store = connection(_list);
+    ListedKeys listed;
+    listed.count = store.listedNoteCount();
+    if (listed.count > above) {
+      listed.keys.reserve(size_t(listed.count));
+      store.forEachListedKeyChunk(1 << 14, [&](std::vector<qint64>&& keys) {
+        if (promise.isCanceled() || _stopping) throw StoreError("Nobody reads the list any more");
+        listed.keys.insert(listed.keys.end(), keys.begin(), keys.end());
+      });
+      listed.count = qint64(listed.keys.size());
     }
-    promise->finish();
+    promise.addResult(std::move(listed));
   });
-  return future;
 }
 
 QFuture<StoreReader::ViewKeys> StoreReader::viewKeys(const NoteView& view, const QDateTime& now) {
-  auto promise = std::make_shared<QPromise<ViewKeys>>();
-  promise->start();
-  QFuture<ViewKeys> future = promise->future();
-  _list.pool.start([this, view, now, promise] {
-    try {
-      if (_stopping) throw StoreError("The reader was closed");
-      std::vector<qint64> keys = connection(_list).viewKeys(
-          view, now, [&] { return promise->isCanceled() || _stopping.load(); },
-          [&](std::vector<qint64>&& pinned) { promise->addResult(ViewKeys{std::move(pinned), false}); });
-      promise->addResult(ViewKeys{std::move(keys), true});
-    } catch (...) {
-      if (!promise->isCanceled()) promise->setException(std::current_exception());
-    }
-    promise->finish();
+  return onList<ViewKeys>([this, view, now](QPromise<ViewKeys>& promise) {
+    std::vector<qint64> keys = connection(_list).viewKeys(
+        view, now, [&] { return promise.isCanceled() || _stopping.load(); },
+        [&](std::vector<qint64>&& pinned) { promise.addResult(ViewKeys{std::move(pinned), false}); });
+    promise.addResult(ViewKeys{std::move(keys), true});
   });
-  return future;
 }

@@ -88,6 +88,9 @@ class StoreReader {
     QThreadPool pool;
   };
   LocalStore& connection(Lane& lane);
+  // Runs `read(promise)` on the list lane's thread; what it throws fails the future.
+  template <typename T, typename Read>
+  QFuture<T> onList(Read read);
   // The cards of the first `count` notes, their bodies read through `store`.
   static PrefetchedCards prefetchCards(LocalStore& store, const QList<SharedNote>& notes, qsizetype count,
                                        const QString& query);

@@ -211,14 +211,18 @@ const QList<SharedNote>& NoteListCore::visibleNotes() const {
     return _visible;
   }
   VisibleOrder order = orderVisible(_loaded, view, now);
-  if (order.same) {
+  showOrder(order.same, std::move(order.notes), filtered);
+  return _visible;
+}
+
+void NoteListCore::showOrder(bool same, QList<SharedNote>&& notes, bool filtered) const {
+  if (same) {
     _visible = _loaded;
     if (!filtered) rememberWholeInOrder();
   } else {
-    _visible = std::move(order.notes);
+    _visible = std::move(notes);
   }
   _visibleValid = true;
-  return _visible;
 }
 
 void NoteListCore::orderOffThread(const NoteView& view, const QDateTime& now) const {
@@ -249,13 +253,7 @@ void NoteListCore::orderOffThread(const NoteView& view, const QDateTime& now) co
       releaseOffThread(std::move(order.notes));
       return;
     }
-    if (order.same) {
-      self->_visible = self->_loaded;
-      if (!self->_orderingView.filtered()) self->rememberWholeInOrder();
-    } else {
-      self->_visible = std::move(order.notes);
-    }
-    self->_visibleValid = true;
+    self->showOrder(order.same, std::move(order.notes), self->_orderingView.filtered());
     emit self->listChanged();
   });
   watcher->setFuture(QtConcurrent::run(&_orderPool, [loaded = _loaded, view, now] { return orderVisible(loaded, view, now); }));

@@ -268,6 +268,8 @@ class NoteListCore : public QObject {
   mutable QList<SharedNote> _orderingOf;
   mutable NoteView _orderingView;
   void orderOffThread(const NoteView& view, const QDateTime& now) const;
+  // Shows an order of the loaded list: the loaded list itself when `same`, else `notes`.
+  void showOrder(bool same, QList<SharedNote>&& notes, bool filtered) const;
   // The last two loaded lists that showed whole and in order under a sort (the device's
   // list, a search's hits): a list that begins with one of them, as a list that grows by
   // chunks does, is ordered by a look at its end alone, and showing one again costs nothing.

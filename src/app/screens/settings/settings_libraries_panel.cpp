@@ -70,14 +70,15 @@ void SettingsLibrariesPanel::refresh() {
   // The context says "changed" for every status line; rows rebuilt under the pointer
   // would swallow a click whose press landed on the old ones.
   QStringList shown{current, busy ? QStringLiteral("busy") : QString(), t.onSurface.name(), t.muted().name()};
-  for (const CorvelLibrary& lib : _ctx->libraries()->libraries()) shown << lib.id() << lib.label();
+  const QList<CorvelLibrary> libraries = _ctx->libraries()->libraries();
+  for (const CorvelLibrary& lib : libraries) shown << lib.id() << lib.label();
   if (shown == _shown) return;
   _shown = shown;
   while (QLayoutItem* item = _rows->takeAt(0)) {
     if (QWidget* w = item->widget()) w->deleteLater();
     delete item;
   }
-  for (const CorvelLibrary& lib : _ctx->libraries()->libraries()) {
+  for (const CorvelLibrary& lib : libraries) {
     auto* row = new QWidget(this);
     row->setObjectName(QStringLiteral("library_") + lib.id());
     auto* line = new QHBoxLayout(row);
