@@ -7,6 +7,7 @@
 #include <QThread>
 #include <QtTest>
 
+#include "app/screens/covers/notes_graph_pane.h"
 #include "app/screens/list/note_list_pane.h"
 #include "app/screens/shell/wide_shell.h"
 #include "app/widgets/tag_editor_dialog.h"
@@ -30,17 +31,27 @@ class TestAppSearchClick : public QObject {
   void oneClickTakesTheQuery_data() {
     QTest::addColumn<bool>("afterTagEditor");
     QTest::addColumn<bool>("byKey");
-    QTest::newRow("caret in the note") << false << false;
-    QTest::newRow("tag editor just closed with Escape") << true << false;
-    QTest::newRow("search key, caret in the note") << false << true;
-    QTest::newRow("search key at once after Escape closed the tag editor") << true << true;
+    // The graph cover shown and closed first: the key is the list's again.
+    QTest::addColumn<bool>("afterGraph");
+    QTest::newRow("caret in the note") << false << false << false;
+    QTest::newRow("tag editor just closed with Escape") << true << false << false;
+    QTest::newRow("search key, caret in the note") << false << true << false;
+    QTest::newRow("search key at once after Escape closed the tag editor") << true << true << false;
+    QTest::newRow("search key after the graph cover came and went") << false << true << true;
   }
   void oneClickTakesTheQuery() {
     QFETCH(bool, afterTagEditor);
     QFETCH(bool, byKey);
+    QFETCH(bool, afterGraph);
     XApp x;
     QVERIFY2(x.start(QStringLiteral("# Plan\n\nThe body stays.")), "the app did not come up in the X server");
     QVERIFY(x.caretInEditor());
+    if (afterGraph) {
+      x.app.workspace().setCover(CoverKind::graph);
+      QTRY_VERIFY(x.app.shell()->graphPane() && x.app.shell()->graphPane()->isVisible());
+      x.app.workspace().setCover(std::nullopt);
+      QTRY_VERIFY(!x.app.shell()->graphPane()->isVisible() && x.app.shell()->listPane()->isVisible());
+    }
     if (afterTagEditor) {
       auto* pill = x.app.editor()->findChild<TagPillFab*>();
       QVERIFY(pill && pill->isVisible());

@@ -215,6 +215,11 @@ NoteListPane::NoteListPane(CorvelClient* client, std::shared_ptr<LocalStore> sto
   if (_ws) {
     _ws->selectAdjacentHandler.set([core = _core.get()](int delta) { core->selectAdjacent(delta); }, this);
     _ws->focusSearchHandler.set([this] { focusSearch(); }, this);
+    // A cover takes the search key while it shows; once none shows, the key is the list's again.
+    connect(_ws, &WorkspaceController::changed, this, [this] {
+      if (!_ws->activeCover() && _ws->focusSearchHandler.owner() != this)
+        _ws->focusSearchHandler.set([this] { focusSearch(); }, this);
+    });
   }
   _core->start();
   syncState();
