@@ -117,8 +117,12 @@ const char* kRun = R"JS(
     const freshAgain = md();
     const edited = [];
     setDoc(kept);
+    // Each block's edit starts from the note as loaded: its state is put back, which is
+    // what loading it again gives (the same document, blocks and sources) without
+    // parsing a long note once per block.
+    const loaded = ed().view.state;
     for (let k = 0, blocks = ed().state.doc.childCount - 1; k < blocks; k++) {
-      setDoc(kept);
+      ed().view.updateState(loaded);
       const view = ed().view;
       let from = 0;
       for (let c = 0; c < k; c++) from += view.state.doc.child(c).nodeSize;
@@ -234,14 +238,16 @@ class TestEditorMarkdownCorpus : public QObject {
     QVERIFY2((n - freshUnstable.size()) * 100 >= n * 97, qPrintable("written anew, unstable: " + freshUnstable.join(' ')));
   }
 
-  // Real notes: the project's own documents, with their tables, nested lists, code and
-  // links. Every path keeps each one's meaning, and untouched blocks keep every byte.
+  // Real notes: copies of the project's own documents as they once were (long, with
+  // tables, nested lists, code and links), kept among the tests so that editing a document
+  // never changes what is tested. Every path keeps each one's meaning, and untouched
+  // blocks keep every byte.
   void realNotesKeepTheirMeaning_data() {
     QTest::addColumn<QString>("source");
-    for (const char* path : {"README.md", "docs/ARCHITECTURE.md", "bench/README.md"}) {
-      QFile file(qEnvironmentVariable("CORVEL_SOURCE_DIR") + "/" + path);
-      QVERIFY2(file.open(QIODevice::ReadOnly), path);
-      QTest::newRow(path) << QString::fromUtf8(file.readAll());
+    for (const char* name : {"readme.md", "architecture.md", "bench-notes.md"}) {
+      QFile file(qEnvironmentVariable("CORVEL_SOURCE_DIR") + "/tests/editor/fixtures/notes/" + name);
+      QVERIFY2(file.open(QIODevice::ReadOnly), name);
+      QTest::newRow(name) << QString::fromUtf8(file.readAll());
     }
     QTest::newRow("pipes in a table's code and addresses")
         << QString("| command | see |\n| --- | --- |\n| `list [a\\|b]` | [x](https://example.com/?q=a\\|b) |\n");

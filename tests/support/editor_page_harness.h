@@ -23,16 +23,22 @@
     return QTest::qExec(&test, argc, argv);                   \
   }
 
-// Runs a script in the page and waits for its value.
+// Runs a script in the page and waits for its value. The answer is kept where a late one,
+// after the wait gave up, still finds it: on the caller's stack it wrote into a frame long
+// gone and crashed the test at its clean-up.
 inline QVariant evalIn(QWebEnginePage* page, const QString& script, int timeoutMs = 10000) {
-  bool done = false;
-  QVariant result;
-  page->runJavaScript(script, [&](const QVariant& value) {
-    result = value;
-    done = true;
+  struct Answer {
+    bool done = false;
+    QVariant value;
+  };
+  const auto answer = std::make_shared<Answer>();
+  page->runJavaScript(script, [answer](const QVariant& value) {
+    answer->value = value;
+    answer->done = true;
   });
-  if (!QTest::qWaitFor([&] { return done; }, timeoutMs)) qWarning("script did not answer: %s", qPrintable(script.left(80)));
-  return result;
+  if (!QTest::qWaitFor([&] { return answer->done; }, timeoutMs))
+    qWarning("script did not answer: %s", qPrintable(script.left(80)));
+  return answer->value;
 }
 
 // The engine's page behind one of ours (the web module makes it).
