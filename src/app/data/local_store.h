@@ -90,6 +90,10 @@ class LocalStore {
   // read only the few bodies they show, with getNote(). At most `limit` rows when it is
   // not negative: the top of the list.
   QList<Note> listNoteSummaries(int limit = -1);
+  // The live open tasks with a reminder or a due time, in the list's order, read from their
+  // own index: id, title, status and the two times alone (no body), all the reminders plan
+  // from.
+  QList<Note> listReminderTasks();
   // listNoteSummaries() handed over `chunk` notes at a time, in order.
   void forEachNoteSummaryChunk(qsizetype chunk, const std::function<void(QList<Note>&&)>& onChunk);
   // Hits of the ASCII case-insensitive substring rule in title or body, in the list's

@@ -240,6 +240,22 @@ QList<Note> LocalStore::listNoteSummaries(int limit) {
                       NoteRead::summary);
 }
 
+QList<Note> LocalStore::listReminderTasks() {
+  Statement stmt = _database().prepare(kReminderTasksRead);
+  QList<Note> notes;
+  while (stmt.step()) {
+    Note& note = notes.emplaceBack();
+    note.id = stmt.text(0);
+    note.title = stmt.text(1);
+    note.status = stmt.optText(2);
+    note.dueAtIso = stmt.optText(3);
+    note.reminderAtIso = stmt.optText(4);
+    note.body.reset();
+    note.bodyJson.reset();
+  }
+  return notes;
+}
+
 void LocalStore::forEachNoteSummaryChunk(qsizetype chunk, const std::function<void(QList<Note>&&)>& onChunk) {
   chunk = std::max<qsizetype>(1, chunk);
   Statement stmt = _database().prepare(std::string(kNoteSummaryColumns) + kListed);
