@@ -94,6 +94,9 @@ class LocalStore {
   // own index: id, title, status and the two times alone (no body), all the reminders plan
   // from.
   QList<Note> listReminderTasks();
+  // The live notes with a position (current or of their creation), in the list's order,
+  // without their document JSON: the map's.
+  QList<Note> listPositionedNotes();
   // listNoteSummaries() handed over `chunk` notes at a time, in order.
   void forEachNoteSummaryChunk(qsizetype chunk, const std::function<void(QList<Note>&&)>& onChunk);
   // Hits of the ASCII case-insensitive substring rule in title or body, in the list's

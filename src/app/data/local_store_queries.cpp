@@ -256,6 +256,10 @@ QList<Note> LocalStore::listReminderTasks() {
   return notes;
 }
 
+QList<Note> LocalStore::listPositionedNotes() {
+  return _selectNotes(kPositionedWhere, QString(), QString(), nullptr, NoteRead::withoutDocument);
+}
+
 void LocalStore::forEachNoteSummaryChunk(qsizetype chunk, const std::function<void(QList<Note>&&)>& onChunk) {
   chunk = std::max<qsizetype>(1, chunk);
   Statement stmt = _database().prepare(std::string(kNoteSummaryColumns) + kListed);
