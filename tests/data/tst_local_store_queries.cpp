@@ -206,6 +206,11 @@ class TestLocalStoreQueries : public QObject {
              (QVariantMap{{"id", a}, {"title", QStringLiteral("alpha corvel://note/X")}}));
     QCOMPARE(tagsOf(_store->allTags()), (QStringList{"t=1", "u=1"}));
     QCOMPARE(_store->recentTags(), (QStringList{"t", "u"}));
+    // Two listed: the deleted one is not counted.
+    QCOMPARE(_store->listedNoteCount(), 2);
+    QVERIFY(_store->listsMoreNotesThan(1));
+    QVERIFY(!_store->listsMoreNotesThan(2));
+    QVERIFY(_store->listsMoreNotesThan(0));
   }
 
   // The graph's read: every note of the list, field for field, less its document alone.

@@ -117,6 +117,8 @@ class LocalStore {
   // The live notes' count, and their keys in the list's order, `chunk` at a time (read from
   // the list's index alone).
   qint64 listedNoteCount();
+  // Whether more than `count` notes are listed, read as far as one past it.
+  bool listsMoreNotesThan(qint64 count);
   void forEachListedKeyChunk(qsizetype chunk, const std::function<void(std::vector<qint64>&&)>& onChunk);
   // The keys of the live notes that `view` shows, in its order: the list's index walked once in
   // the store's order, each shown note's key under the sort read, then a stable sort by it, so

@@ -502,6 +502,13 @@ qint64 LocalStore::listedNoteCount() {
   return stmt.step() ? stmt.int64(0) : 0;
 }
 
+bool LocalStore::listsMoreNotesThan(qint64 count) {
+  // Counts no further than one past `count`: a large library is not walked whole to answer.
+  Statement stmt = _database().prepare("SELECT COUNT(*) FROM (SELECT 1 FROM notes WHERE deleted = 0 LIMIT ?1)");
+  stmt.bind(1, std::max<qint64>(0, count) + 1);
+  return stmt.step() && stmt.int64(0) > count;
+}
+
 void LocalStore::forEachListedKeyChunk(qsizetype chunk, const std::function<void(std::vector<qint64>&&)>& onChunk) {
   chunk = std::max<qsizetype>(1, chunk);
   Statement stmt = _database().prepare(std::string("SELECT rowid, status IS NOT NULL AND status <> '' FROM notes ") +
