@@ -1,8 +1,12 @@
 #include <QtTest>
 
 #include "app/data/local_store.h"
+#include "app/data/local_store_rows.h"
 #include "app/data/store_error.h"
 #include "support/store_fixture.h"
+
+using local_store_rows::kNoteColumnsWithoutDocument;
+using local_store_rows::kPositionedWhere;
 
 static QStringList idsOf(const QList<Note>& notes) {
   QStringList ids;
@@ -114,6 +118,30 @@ class TestLocalStoreQueries : public QObject {
     QCOMPARE(*_store->getNote(bare.id)->createdLon, 8.0);
   }
 
+  // The map's notes: those with a position, current or of their creation, through their
+  // own index, in the list's order, with their bodies.
+  void positionedNotes() {
+    add(QStringLiteral("none"));
+    _store->upsertNoteLocal(QStringLiteral("half"), {}, {.lat = 1.0});
+    const QString current = _store->upsertNoteLocal(QStringLiteral("current"), {}, {.lat = 52.5, .lon = 13.25}).id;
+    const QString created = _store->upsertNoteLocal(QStringLiteral("created"), {}, {.lat = 1.0, .lon = 2.0}).id;
+    raw().exec(qPrintable(QStringLiteral("UPDATE notes SET lat = NULL, lon = NULL WHERE id = '%1'").arg(created)));
+    _store->deleteNoteLocal(_store->upsertNoteLocal(QStringLiteral("gone"), {}, {.lat = 3.0, .lon = 4.0}).id);
+    const QString pinned = _store->upsertNoteLocal(QStringLiteral("pinned"), {}, {.lat = 5.0, .lon = 6.0}).id;
+    _store->setNotePinnedLocal(pinned, true);
+    add(QStringLiteral("newest, no place"));
+
+    const QList<Note> notes = _store->listPositionedNotes();
+    QCOMPARE(idsOf(notes), (QStringList{pinned, created, current}));
+    QCOMPARE(notes.at(2).body, std::optional<QString>("current"));
+    QCOMPARE(*notes.at(1).createdLat, 1.0);
+    const QString plan =
+        raw().rows((std::string("EXPLAIN QUERY PLAN ") + kNoteColumnsWithoutDocument + kPositionedWhere).c_str())
+            .value(0)
+            .join(u' ');
+    QVERIFY2(plan.contains(QStringLiteral("INDEX idx_notes_positioned")), qPrintable(plan));
+  }
+
   void fieldWrites() {
     const QString id = add(QStringLiteral("task"));
     _store->setNoteTaskLocal(id, QStringLiteral("todo"), QStringLiteral("2025-02-01T00:00:00.000Z"),
@@ -178,6 +206,11 @@ class TestLocalStoreQueries : public QObject {
              (QVariantMap{{"id", a}, {"title", QStringLiteral("alpha corvel://note/X")}}));
     QCOMPARE(tagsOf(_store->allTags()), (QStringList{"t=1", "u=1"}));
     QCOMPARE(_store->recentTags(), (QStringList{"t", "u"}));
+    // Two listed: the deleted one is not counted.
+    QCOMPARE(_store->listedNoteCount(), 2);
+    QVERIFY(_store->listsMoreNotesThan(1));
+    QVERIFY(!_store->listsMoreNotesThan(2));
+    QVERIFY(_store->listsMoreNotesThan(0));
   }
 
   // The graph's read: every note of the list, field for field, less its document alone.

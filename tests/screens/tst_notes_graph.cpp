@@ -168,8 +168,16 @@ class TestNotesGraph : public QObject {
     ws().setGraphView(true);
     QVERIFY(pane()->bridge());
     _log.attach(pane()->bridge());
+    // The notes are being read: the cover says it is loading, and nothing yet of how many
+    // notes there are.
+    auto* card = pane()->findChild<GraphMessageCard*>(QStringLiteral("graphMessageCard"));
+    auto* loading = pane()->findChild<QWidget*>(QStringLiteral("graphLoading"));
+    QVERIFY(card && loading);
+    QVERIFY(loading->isVisibleTo(pane()) && !card->isVisibleTo(pane()));
+    QCOMPARE(pane()->statusText(), QString());
     QVERIFY(waitReady());
     QVERIFY(waitCall(QStringLiteral("setLabels")));
+    QVERIFY(!loading->isVisibleTo(pane()) && !card->isVisibleTo(pane()));
     // Nothing went to the page before it said it was ready.
     const qsizetype ready = _log.events.indexOf(QStringLiteral("page:graphReady"));
     QVERIFY(ready >= 0);

@@ -271,6 +271,29 @@ class TestNotesMapPane : public QObject {
     QVERIFY(locate->isVisible());
   }
 
+  // A place in the position cache does not take the opening camera from the notes, which
+  // are read while the map starts.
+  void notesWinOverACachedPlace() {
+    MapApp* a = freshApp();
+    QVERIFY(a);
+    _geolocation.permission = Geolocation::Permission::whileInUse;
+    QFuture<std::optional<LocationFix>> fix = captureLocationForMap();
+    QVERIFY(TestWait::until([&] { return !_geolocation.waiting.isEmpty(); }, 5000));
+    while (!_geolocation.waiting.isEmpty()) _geolocation.answer(QGeoCoordinate(43.6, 1.44));
+    QVERIFY(TestWait::until([&] { return fix.isFinished(); }, 5000));
+    _geolocation.permission = Geolocation::Permission::denied;
+    QVERIFY(cachedLocation());
+    a->note(QStringLiteral("Harbour"), -33.86, 151.2);
+    QVERIFY(a->openMap());
+    QVERIFY(TestWait::until([&] { return a->workspace().mapCameraZoom().has_value(); }, 10000));
+    QVERIFY(a->settle());
+    const QVariantMap camera = a->camera();
+    QVERIFY(near(camera.value("lat").toDouble(), -33.86, 5e-4));
+    QVERIFY(near(camera.value("lng").toDouble(), 151.2, 5e-4));
+    QCOMPARE(camera.value("zoom").toDouble(), 12.0);
+    QCOMPARE(a->state().value("markers").toInt(), 1);
+  }
+
   // Three hits are fitted with 56 pixels to spare, Enter centres the next at z12 or
   // more, and clearing the search puts the camera back; the zoom buttons stop at 2 and 18.
   void searchCameraAndZoomLimits() {

@@ -1,11 +1,13 @@
 #include <QtTest>
 
 #include "app/data/local_store.h"
+#include "app/data/local_store_rows.h"
 #include "app/services/reminders.h"
 #include "app/util/time_utils.h"
 #include "support/fixed_zone.h"
 #include "support/library_dir.h"
 #include "support/recording_notifications.h"
+#include "support/sqlite_fixture.h"
 #include "support/test_wait.h"
 
 namespace {
@@ -22,6 +24,7 @@ Note task(const QString& id, const QString& status, std::optional<QString> due, 
   return n;
 }
 QString inHours(int hours) { return isoFromInstant(kNow.addSecs(3600 * hours)); }
+bool finishes(const QFuture<void>& f) { return TestWait::until([&] { return f.isFinished(); }); }
 }  // namespace
 
 class TestReminders : public QObject {
@@ -105,7 +108,7 @@ class TestReminders : public QObject {
                                  {"# Done already", "done", inHours(2)}});
     QVERIFY(reminders.init().isFinished());
     QVERIFY(reminders.isInitialized());
-    QVERIFY(reminders.reconcile(store).isFinished());
+    QVERIFY(finishes(reminders.reconcile(store)));
     QCOMPARE(service.calls, QStringList({"initialize", "launchPayload", "requestPermission", "cancelAll",
                                          "schedule 0", "schedule 1"}));
     const QList<Note> notes = store->listNotes();
@@ -122,9 +125,57 @@ class TestReminders : public QObject {
     service.calls.clear();
     store->setNoteTaskLocal(idOf("Pay rent"), QString("done"));
     store->setNoteTaskLocal(idOf("Call Ana"), QString("done"));
-    reminders.reconcile(store);
+    QVERIFY(finishes(reminders.reconcile(store)));
     QCOMPARE(service.calls, QStringList({"cancelAll"}));
     QVERIFY(service.scheduled.isEmpty());
+  }
+
+  // The reconcile reads the tasks alone; what it schedules is the plan of every live note.
+  void reconcilePlansFromTheTasksAlone() {
+    auto store = LocalStore::open("corvel.db");
+    auto add = [&](const QString& body, std::optional<QString> status, std::optional<QString> due,
+                   std::optional<QString> reminder) {
+      const QString id = store->upsertNoteLocal(body, {}).id;
+      if (status) store->setNoteTaskLocal(id, status, due, reminder);
+      return id;
+    };
+    add("# Plain note\n" + QString(4000, u'x'), std::nullopt, std::nullopt, std::nullopt);
+    add("# Soon", "todo", inHours(9), inHours(1));
+    add("# Due only", "doing", inHours(2), std::nullopt);
+    add("# Past reminder, future due", "todo", inHours(5), inHours(-1));
+    add("# Past due", "todo", inHours(-2), std::nullopt);
+    add("# Done", "done", inHours(3), inHours(3));
+    add("# Cancelled", "cancelled", inHours(3), std::nullopt);
+    add("# No status", "", inHours(3), std::nullopt);
+    add("# Unknown status", "someday", std::nullopt, inHours(4));
+    add("# Unparsable", "todo", QString("next tuesday"), std::nullopt);
+    add("", "todo", inHours(6), std::nullopt);  // announced by the default title
+    add("# Task without times", "todo", std::nullopt, std::nullopt);
+    store->deleteNoteLocal(add("# Deleted", "todo", inHours(3), std::nullopt));
+    // Equal instants keep the list's order: pinned first, then the newest.
+    add("# Same time, older", "todo", inHours(7), std::nullopt);
+    const QString pinned = add("# Same time, pinned", "todo", inHours(7), std::nullopt);
+    add("# Same time, newest", "todo", inHours(7), std::nullopt);
+    store->setNotePinnedLocal(pinned, true);
+
+    QList<LocalNotifications::Request> expected;
+    const QList<PlannedReminder> plan = planReminders(store->listNotes(), kNow);
+    for (int i = 0; i < plan.size(); ++i)
+      expected << LocalNotifications::Request{i, "Task reminder", plan[i].title, plan[i].at, plan[i].noteId};
+    QCOMPARE(plan.size(), 7);
+
+    RecordingNotifications service;
+    Reminders reminders(&service);
+    reminders.init();
+    QVERIFY(finishes(reminders.reconcile(store)));
+    QCOMPARE(service.scheduled, expected);
+
+    // What it reads comes from the tasks' own index, not from the notes' rows (and bodies).
+    SqliteFixture file(store->filePath());
+    const QString used = file.rows(QByteArray("EXPLAIN QUERY PLAN ") + local_store_rows::kReminderTasksRead)
+                              .value(0)
+                              .join(u' ');
+    QVERIFY2(used.contains("USING COVERING INDEX idx_notes_reminders"), qPrintable(used));
   }
 
   void nothingBeforeInitOrAfterFailedInit() {
@@ -148,7 +199,7 @@ class TestReminders : public QObject {
     Reminders reminders(&service);
     reminders.init();
     QTest::ignoreMessage(QtDebugMsg, "reminders: reconcile failed: scheduling refused");
-    reminders.reconcile(store);
+    QVERIFY(finishes(reminders.reconcile(store)));
     QCOMPARE(service.scheduled.size(), 1);
   }
 
@@ -185,16 +236,18 @@ class TestReminders : public QObject {
     auto first = reminders.reconcile(store);
     auto second = reminders.reconcile(store);
     auto third = reminders.reconcile(store);
+    QTRY_COMPARE(service.calls.count("schedule 0"), 1);
     QCOMPARE(service.calls.count("cancelAll"), 1);
     service.release();  // first run: schedule 0 done
     QCOMPARE(service.calls.count("cancelAll"), 1);
     service.release();  // first run finished; the waiting one starts once
     QVERIFY(first.isFinished());
     QVERIFY(!second.isFinished());
+    QTRY_COMPARE(service.calls.count("schedule 0"), 2);
     QCOMPARE(service.calls.count("cancelAll"), 2);
     service.release();
     service.release();
-    QVERIFY(second.isFinished() && third.isFinished());
+    QVERIFY(finishes(second) && finishes(third));
     QCOMPARE(service.calls.count("cancelAll"), 2);
     QCOMPARE(service.calls.count("schedule 0"), 2);
     QCOMPARE(service.scheduled.size(), 2);

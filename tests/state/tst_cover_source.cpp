@@ -34,6 +34,10 @@ class TestCoverSource : public QObject {
     QFETCH(QStringList, hits);
     const QString mine = _env->fx.store->upsertNoteLocal(QStringLiteral("apple pie"), {}).id;
     _env->fx.store->upsertNoteLocal(QStringLiteral("pear"), {});
+    LocalStore::UpsertOptions at;
+    at.lat = 48.85;
+    at.lon = 2.35;
+    const QString placed = _env->fx.store->upsertNoteLocal(QStringLiteral("plum"), {}, at).id;
     const QJsonObject theirs{{"id", "theirs"}, {"title", "t"}, {"body", "t"}, {"tags", QJsonArray()},
                              {"created_at", "2024-05-01T00:00:00.000Z"}, {"updated_at", "2024-05-01T00:00:00.000Z"}};
     _env->api.server.routeJson("GET", QStringLiteral("/api/notes/search"),
@@ -42,7 +46,13 @@ class TestCoverSource : public QObject {
     const CoverSource source(withStore ? _env->fx.store : nullptr, _env->client(client));
     QCOMPARE(source.hasStore(), withStore);
     QCOMPARE(source.libraryPath(), withStore ? _env->fx.store->filePath() : QString());
-    QCOMPARE(source.notes().size(), withStore ? 2 : 0);
+    // The notes with a position alone, read off the GUI thread.
+    QFuture<QList<Note>> positioned = source.positionedNotes();
+    QVERIFY(finish(positioned));
+    QStringList placedIds;
+    for (const Note& note : positioned.result()) placedIds << note.id;
+    QCOMPARE(placedIds, withStore ? QStringList{placed} : QStringList());
+    if (withStore) QCOMPARE(positioned.result().first().body, std::optional<QString>("plum"));
     QCOMPARE(source.serverSearches(), serverSearches);
 
     QFuture<CoverSearchResult> found = source.search(QStringLiteral("apple"));

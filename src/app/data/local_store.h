@@ -90,6 +90,13 @@ class LocalStore {
   // read only the few bodies they show, with getNote(). At most `limit` rows when it is
   // not negative: the top of the list.
   QList<Note> listNoteSummaries(int limit = -1);
+  // The live open tasks with a reminder or a due time, in the list's order, read from their
+  // own index: id, title, status and the two times alone (no body), all the reminders plan
+  // from.
+  QList<Note> listReminderTasks();
+  // The live notes with a position (current or of their creation), in the list's order,
+  // without their document JSON: the map's.
+  QList<Note> listPositionedNotes();
   // listNoteSummaries() handed over `chunk` notes at a time, in order.
   void forEachNoteSummaryChunk(qsizetype chunk, const std::function<void(QList<Note>&&)>& onChunk);
   // Hits of the ASCII case-insensitive substring rule in title or body, in the list's
@@ -110,6 +117,8 @@ class LocalStore {
   // The live notes' count, and their keys in the list's order, `chunk` at a time (read from
   // the list's index alone).
   qint64 listedNoteCount();
+  // Whether more than `count` notes are listed, read as far as one past it.
+  bool listsMoreNotesThan(qint64 count);
   void forEachListedKeyChunk(qsizetype chunk, const std::function<void(std::vector<qint64>&&)>& onChunk);
   // The keys of the live notes that `view` shows, in its order: the list's index walked once in
   // the store's order, each shown note's key under the sort read, then a stable sort by it, so

@@ -240,6 +240,26 @@ QList<Note> LocalStore::listNoteSummaries(int limit) {
                       NoteRead::summary);
 }
 
+QList<Note> LocalStore::listReminderTasks() {
+  Statement stmt = _database().prepare(kReminderTasksRead);
+  QList<Note> notes;
+  while (stmt.step()) {
+    Note& note = notes.emplaceBack();
+    note.id = stmt.text(0);
+    note.title = stmt.text(1);
+    note.status = stmt.optText(2);
+    note.dueAtIso = stmt.optText(3);
+    note.reminderAtIso = stmt.optText(4);
+    note.body.reset();
+    note.bodyJson.reset();
+  }
+  return notes;
+}
+
+QList<Note> LocalStore::listPositionedNotes() {
+  return _selectNotes(kPositionedWhere, QString(), QString(), nullptr, NoteRead::withoutDocument);
+}
+
 void LocalStore::forEachNoteSummaryChunk(qsizetype chunk, const std::function<void(QList<Note>&&)>& onChunk) {
   chunk = std::max<qsizetype>(1, chunk);
   Statement stmt = _database().prepare(std::string(kNoteSummaryColumns) + kListed);
@@ -480,6 +500,13 @@ QList<Note> LocalStore::noteSummaries(const QStringList& ids) {
 qint64 LocalStore::listedNoteCount() {
   Statement stmt = _database().prepare(kListedCount);
   return stmt.step() ? stmt.int64(0) : 0;
+}
+
+bool LocalStore::listsMoreNotesThan(qint64 count) {
+  // Counts no further than one past `count`: a large library is not walked whole to answer.
+  Statement stmt = _database().prepare("SELECT COUNT(*) FROM (SELECT 1 FROM notes WHERE deleted = 0 LIMIT ?1)");
+  stmt.bind(1, std::max<qint64>(0, count) + 1);
+  return stmt.step() && stmt.int64(0) > count;
 }
 
 void LocalStore::forEachListedKeyChunk(qsizetype chunk, const std::function<void(std::vector<qint64>&&)>& onChunk) {

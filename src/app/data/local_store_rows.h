@@ -16,6 +16,15 @@
 
 class LocalTimeConverter;
 
+// The rows the reminders plan from: open tasks with a reminder or a due time; and the
+// map's, the notes with a position (current or of their creation). A partial index holds
+// each (deleted ones with them, the index's first column): a query reaches it only by
+// repeating the same terms.
+#define CORVEL_REMINDER_ROWS \
+  "status NOT IN ('', 'done', 'cancelled') AND (reminder_at IS NOT NULL OR due_at IS NOT NULL)"
+#define CORVEL_POSITIONED_ROWS \
+  "((lat IS NOT NULL AND lon IS NOT NULL) OR (created_lat IS NOT NULL AND created_lon IS NOT NULL))"
+
 namespace local_store_rows {
 
 using Json = nlohmann::ordered_json;
@@ -33,6 +42,13 @@ constexpr const char* kNoteColumnsWithoutDocument =
 constexpr const char* kNoteSummaryColumns =
     "SELECT id, title, slug, tags, published, pinned, status, due_at, reminder_at, priority, created_at, "
     "updated_at, NULL, NULL, published_at, lat, lon, location_at, created_lat, created_lon FROM notes ";
+
+// What the reminders plan from, from their index alone; and the map's notes, through theirs.
+constexpr const char* kReminderTasksRead =
+    "SELECT id, title, status, due_at, reminder_at FROM notes WHERE deleted = 0 AND " CORVEL_REMINDER_ROWS
+    " ORDER BY pinned DESC, updated_at DESC, id";
+constexpr const char* kPositionedWhere =
+    "WHERE deleted = 0 AND " CORVEL_POSITIONED_ROWS " ORDER BY pinned DESC, updated_at DESC, id";
 
 // The common form of a tags column, an array of plain texts without escapes, read without
 // building a JSON document; none for anything else.

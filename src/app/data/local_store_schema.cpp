@@ -78,8 +78,9 @@ constexpr const char* kCreateTagMirror =
     "pinned INTEGER NOT NULL DEFAULT 0);"
     "CREATE INDEX IF NOT EXISTS idx_tags_path ON tags(path)";
 
-// Indexes of our own queries: the note list's order, the newest-first listings and the
-// outbox. They add no columns, so every reader of the schema sees it unchanged.
+// Indexes of our own queries: the note list's order, the newest-first listings, the
+// outbox, the reminders' tasks and the map's notes. They add no columns, so every reader
+// of the schema sees it unchanged.
 //
 // The list's index holds every column of a list row but the body and its document, so the
 // list without bodies and the tag counts read only the index (a tenth of the file) instead
@@ -90,7 +91,13 @@ constexpr const char* kQueryIndexes =
     "created_lat, created_lon);"
     "DROP INDEX IF EXISTS idx_notes_list;"
     "CREATE INDEX IF NOT EXISTS idx_notes_updated ON notes(deleted, updated_at DESC);"
-    "CREATE INDEX IF NOT EXISTS idx_notes_dirty ON notes(dirty) WHERE dirty = 1";
+    "CREATE INDEX IF NOT EXISTS idx_notes_dirty ON notes(dirty) WHERE dirty = 1;"
+    // The tasks that may have a reminder, with all the reminders' plan reads: the plan is
+    // read from this alone, not from the rows (whose task columns lie past the body).
+    "CREATE INDEX IF NOT EXISTS idx_notes_reminders ON notes(deleted, pinned DESC, updated_at DESC, id, title, status, "
+    "due_at, reminder_at) WHERE " CORVEL_REMINDER_ROWS ";"
+    "CREATE INDEX IF NOT EXISTS idx_notes_positioned ON notes(deleted, pinned DESC, updated_at DESC, id) WHERE "
+    CORVEL_POSITIONED_ROWS;
 
 // The search index: trigrams of every note's title and body, read from the notes table
 // itself (no second copy of the text) and kept by triggers. It only narrows a search to

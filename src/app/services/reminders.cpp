@@ -4,6 +4,7 @@
 #include <QDebug>
 #include <QPromise>
 #include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 
 #include "app/data/local_store.h"
@@ -45,7 +46,9 @@ Reminders& Reminders::instance() {
   return *reminders;
 }
 
-Reminders::Reminders(LocalNotifications* service, QObject* parent) : QObject(parent), _service(service) {}
+Reminders::Reminders(LocalNotifications* service, QObject* parent) : QObject(parent), _service(service) {
+  _reads.setMaxThreadCount(1);
+}
 
 Reminders::~Reminders() {
   if (_queued) _queued->promise.finish();
@@ -122,14 +125,34 @@ void Reminders::reconcileFinished() {
 
 // Never fails: every failure ends here, logged when it hit the scheduling.
 QFuture<void> Reminders::runReconcile(const std::shared_ptr<LocalStore>& store) {
-  QList<Note> notes;
+  QString path;
   try {
     if (!store->isOpen()) return ReadyFutures::done();
-    notes = store->listNotes();
+    path = store->filePath();
   } catch (...) {
     return ReadyFutures::done();
   }
-  auto plan = std::make_shared<const QList<PlannedReminder>>(planReminders(notes, currentUtc()));
+  // The tasks are read on a connection of their own, off the GUI thread.
+  QFuture<QList<Note>> read = QtConcurrent::run(&_reads, [path] {
+    return LocalStore::openConnection(path, LocalStore::Access::read)->listReminderTasks();
+  });
+  QPointer<Reminders> self(this);
+  std::weak_ptr<LocalStore> reading = store;
+  return read
+      .then(this,
+            [self, reading](const QList<Note>& notes) {
+              // A library closed meanwhile keeps what was scheduled, as after a failed read.
+              const auto open = reading.lock();
+              if (!self || !open || !open->isOpen()) return ReadyFutures::done();
+              return self->schedulePlan(planReminders(notes, currentUtc()));
+            })
+      .onFailed(this, [] { return ReadyFutures::done(); })
+      .onCanceled(this, [] { return ReadyFutures::done(); })
+      .unwrap();
+}
+
+QFuture<void> Reminders::schedulePlan(QList<PlannedReminder> planned) {
+  auto plan = std::make_shared<const QList<PlannedReminder>>(std::move(planned));
   QPointer<Reminders> self(this);
   QFuture<void> permission = plan->isEmpty() ? ReadyFutures::done() : ensurePermission();
   QFuture<void> scheduling = permission

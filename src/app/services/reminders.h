@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QThreadPool>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -44,8 +45,9 @@ class Reminders : public QObject {
 
   // Prepares the service once; a failure leaves the reminders inactive for good.
   QFuture<void> init();
-  // Replaces the scheduled notifications by the plan of the store's notes. Reconciles run
-  // one at a time: one asked for meanwhile runs once after it, on the store given last.
+  // Replaces the scheduled notifications by the plan of the store's notes, read off the GUI
+  // thread. Reconciles run one at a time: one asked for meanwhile runs once after it, on the
+  // store given last.
   QFuture<void> reconcile(const std::shared_ptr<LocalStore>& store);
   // Asks for notification permission, once per process.
   QFuture<void> ensurePermission();
@@ -58,6 +60,7 @@ class Reminders : public QObject {
  private:
   void openFromTap(const QString& payload);
   QFuture<void> runReconcile(const std::shared_ptr<LocalStore>& store);
+  QFuture<void> schedulePlan(QList<PlannedReminder> plan);
   QFuture<void> scheduleFrom(std::shared_ptr<const QList<PlannedReminder>> plan, int index);
   void reconcileFinished();
 
@@ -68,4 +71,5 @@ class Reminders : public QObject {
   bool _reconciling = false;
   std::weak_ptr<LocalStore> _queuedStore;
   std::shared_ptr<struct QueuedReconcile> _queued;
+  QThreadPool _reads;  // the store reads of the reconciles, one at a time
 };

@@ -4,6 +4,7 @@
 
 #include "app/api/corvel_client.h"
 #include "app/data/local_store.h"
+#include "app/data/store_worker.h"
 #include "app/state/run_cover_search.h"
 #include "app/util/futures.h"
 
@@ -14,7 +15,16 @@ CoverSource::~CoverSource() = default;
 
 QString CoverSource::libraryPath() const { return _store ? _store->filePath() : QString(); }
 
-QList<Note> CoverSource::notes() const { return _store ? _store->listNotes() : QList<Note>(); }
+QFuture<QList<Note>> CoverSource::positionedNotes() const {
+  if (!_store) return Futures::ready(QList<Note>());
+  return Futures::guard<QList<Note>>([&] {
+    const QString path = _store->filePath();
+    // A library held in memory has no file for another connection.
+    if (path.isEmpty()) return Futures::ready(_store->listPositionedNotes());
+    if (!_reader) _reader = std::make_unique<StoreWorker>(path, LocalStore::Access::read);
+    return _reader->run([](LocalStore& store) { return store.listPositionedNotes(); });
+  });
+}
 
 QFuture<CoverSearchResult> CoverSource::search(const QString& query) const {
   if (!_store) return Futures::failed<CoverSearchResult>(std::make_exception_ptr(std::runtime_error("no library")));

@@ -409,7 +409,7 @@ QFuture<QList<SharedNote>> NoteListCore::queryNotes(int serial) {
     return Futures::guard<QList<SharedNote>>([&] {
       // A long list shown under other rules from the start is read by place too.
       if (!_deviceValid && !_rows && !_keysRead && !_rest && _loaded.isEmpty() && _reader && !storeOrderShown() &&
-          _parts.store->listedNoteCount() > _parts.heldWholeMax) {
+          _parts.store->listsMoreNotesThan(_parts.heldWholeMax)) {
         readKeys();
         return Futures::ready(QList<SharedNote>());
       }

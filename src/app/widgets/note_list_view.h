@@ -100,6 +100,8 @@ class NoteListView : public QListView {
   void contextMenuEvent(QContextMenuEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  // No type-ahead: Qt's would read every row's note (its body with it) for one letter.
+  void keyboardSearch(const QString&) override {}
   void focusInEvent(QFocusEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;

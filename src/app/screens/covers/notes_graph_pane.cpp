@@ -107,14 +107,6 @@ NotesGraphPane::NotesGraphPane(std::shared_ptr<LocalStore> store, CorvelClient* 
   _debounce.setSingleShot(true);
   _debounce.setInterval(kSearchDebounceMs);
   connect(&_debounce, &QTimer::timeout, this, [this] { _runSearch(searchField()->text().trimmed()); });
-  _readyTimeout.setSingleShot(true);
-  _readyTimeout.setInterval(kReadyTimeoutMs);
-  connect(&_readyTimeout, &QTimer::timeout, this, [this] {
-    if (_ready || _failed) return;
-    _failed = true;
-    _failureMessage = QStringLiteral("The graph view did not answer.");
-    _redraw();
-  });
 
   if (_workspace) connect(_workspace, &WorkspaceController::changed, this, &NotesGraphPane::_onWorkspace);
   setOptions(std::move(options));
@@ -125,7 +117,6 @@ NotesGraphPane::NotesGraphPane(std::shared_ptr<LocalStore> store, CorvelClient* 
 NotesGraphPane::~NotesGraphPane() {
   if (_workspace) _workspace->focusSearchHandler.clearIfOwner(this);
   _debounce.stop();
-  _readyTimeout.stop();
   _lock.cancel();
   _ready = false;
   // The view goes before the bridge that owns its page.
@@ -149,8 +140,9 @@ void NotesGraphPane::_ensureView() {
   _view->setContextMenuPolicy(Qt::NoContextMenu);
   WebViews::show(_view, _bridge->page());
   _view->lower();
+  // A page slow to start (a loaded machine, a large library read meanwhile) is still
+  // starting: only its own error message fails it.
   _bridge->load();
-  _readyTimeout.start();
   _placeLayers();
   _view->show();
 }
@@ -234,7 +226,8 @@ void NotesGraphPane::_focusNode(const QString& id, int ms) {
 void NotesGraphPane::_onGraphReady() {
   if (_ready) return;
   _ready = true;
-  _readyTimeout.stop();
+  _failed = false;
+  _failureMessage.clear();
   _redraw();
   _refresh();
 }
@@ -289,11 +282,13 @@ void NotesGraphPane::_refresh() {
 
 void NotesGraphPane::_takeGraph(int serial, QFuture<NoteGraphLoader::Result> f) {
   if (serial != _loadSerial) return;
+  _readOnce = true;
   NoteGraphLoader::Result result;
   try {
     result = f.result();
   } catch (...) {
     // The graph and counts stay as they were.
+    _redraw();
     return;
   }
   _graph = std::move(result.graph);
@@ -561,6 +556,7 @@ void NotesGraphPane::_fitAll() {
 // ---- Drawing ----
 
 QString NotesGraphPane::statusText() const {
+  if (!_readEnded()) return QString();
   if (!searchField()->text().trimmed().isEmpty())
     return countText(int(_coverHits.hits.size()), QStringLiteral("hit"), QStringLiteral("hits"));
   if (_viewNotes > _noteCount) {
@@ -581,13 +577,15 @@ QString NotesGraphPane::statusText() const {
 void NotesGraphPane::_redraw() {
   _updateTitleBar();
   _updateHitStrip();
-  _loading->setVisible(!_ready && !_failed);
+  // Until the first read has ended there is nothing to tell of the library: "loading", not
+  // "no notes".
+  _loading->setVisible(!_failed && (!_ready || !_readEnded()));
   if (_failed) {
     _message->setContent(AppIcon::blurOff, QStringLiteral("Graph could not start"),
                          _failureMessage.isEmpty() ? QStringLiteral("This device could not open the graph view.")
                                                    : _failureMessage);
     _message->show();
-  } else if (_ready && _noteCount == 0) {
+  } else if (_ready && _readEnded() && _noteCount == 0) {
     _message->setContent(AppIcon::hub, QStringLiteral("No notes in this view"),
                          _kind == NoteGraphKind::tags
                              ? QStringLiteral("Write a note, or clear the tag filter. Notes gather around a hub for "

@@ -68,7 +68,6 @@ class NotesGraphPane : public QWidget {
   CoverChoiceBar<NoteGraphKind>* layoutChooser() const { return _choice; }
 
   static constexpr int kSearchDebounceMs = 280;
-  static constexpr int kReadyTimeoutMs = 10000;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -136,7 +135,6 @@ class NotesGraphPane : public QWidget {
   bool _ready = false;
   bool _failed = false;
   QString _failureMessage;
-  QTimer _readyTimeout;
 
   // What was loaded last; revision -1: never.
   int _lastRevision = -1;
@@ -144,6 +142,9 @@ class NotesGraphPane : public QWidget {
   NoteScope _lastScope = NoteScope::all;
   std::optional<QuickFilter> _lastFilter;
   int _loadSerial = 0;
+  bool _readOnce = false;  // a read has ended, its graph taken or failed
+  // Without a library there is nothing to read.
+  bool _readEnded() const { return !_loader || _readOnce; }
 
   NoteGraphKind _kind = NoteGraphKind::links;
   NoteGraph _graph;

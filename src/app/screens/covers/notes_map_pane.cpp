@@ -236,7 +236,8 @@ void NotesMapPane::rebuild() {
 
   _styleControl->setState(_basemap, _styleMenuOpen);
   _empty->setRecordingOff(recordingOff);
-  _empty->setVisible(_notes.isEmpty());
+  // Nothing is said of the library before its notes are read.
+  _empty->setVisible(_notes.isEmpty() && _notesRead);
 
   if (_peek) {
     if (!_peekCard) _peekCard = new CoverPeekCard;
@@ -373,17 +374,28 @@ void NotesMapPane::refresh() {
   _seenTag = _workspace->activeTag();
   _seenScope = _workspace->activeScope();
   _seenFilter = _workspace->activeFilter();
+  const int serial = ++_readSerial;
+  QPointer<NotesMapPane> self(this);
+  _source.positionedNotes().then(this, [self, serial](QFuture<QList<Note>> read) {
+    if (self) self->takeNotes(serial, read);
+  });
+}
+
+void NotesMapPane::takeNotes(int serial, QFuture<QList<Note>> read) {
+  // A newer read is under way: this one's view is gone.
+  if (serial != _readSerial) return;
   QList<Note> all;
   try {
-    all = _source.notes();
+    all = Futures::value(read);
   } catch (const std::exception&) {
     // The previous notes stay.
     return;
   }
+  _notesRead = true;
   const QDateTime now = QDateTime::currentDateTime();
-  const NoteScope scope = _workspace->activeScope();
-  const std::optional<QString> tag = _workspace->activeTag();
-  const std::optional<QuickFilter> filter = _workspace->activeFilter();
+  const NoteScope scope = _seenScope.value_or(NoteScope::all);
+  const std::optional<QString> tag = _seenTag;
+  const std::optional<QuickFilter> filter = _seenFilter.value_or(std::nullopt);
   QList<Note> kept;
   for (Note& note : all) {
     if (!scope.includes(note)) continue;
@@ -420,7 +432,8 @@ void NotesMapPane::rememberCamera(const MapPageView::Camera& camera) {
 }
 
 void NotesMapPane::fitIfNeeded() {
-  if (_fitted || !shown() || !_map->isReady()) return;
+  // The fit waits for the notes: without them it would settle on the cached place.
+  if (_fitted || !shown() || !_map->isReady() || !_notesRead) return;
   fitIfNeededBody();
 }
 

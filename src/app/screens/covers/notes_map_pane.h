@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFuture>
 #include <QPointer>
 #include <QStringList>
 #include <QTimer>
@@ -95,6 +96,7 @@ class NotesMapPane : public QWidget {
 
   void onWorkspace();
   void refresh();
+  void takeNotes(int serial, QFuture<QList<Note>> read);
   void takeSearchSlot();
   void focusSearch();
   void fitIfNeeded();
@@ -132,6 +134,8 @@ class NotesMapPane : public QWidget {
   QTimer _searchDebounce;
   QList<Note> _notes;
   int _seenRevision = -1;
+  int _readSerial = 0;
+  bool _notesRead = false;  // a read of the notes has come in
   std::optional<QString> _seenTag;
   std::optional<NoteScope> _seenScope;
   std::optional<std::optional<QuickFilter>> _seenFilter;
