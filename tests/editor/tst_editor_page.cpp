@@ -294,6 +294,29 @@ class TestEditorPage : public QObject {
              QString("a,b|[false]c,[true]d|e"));
   }
 
+  // Boxes typed after a bullet make tasks.
+  void typedBlocksBecomeTasks_data() {
+    QTest::addColumn<QString>("typed");  // a line feed is Return
+    QTest::addColumn<QString>("markdown");
+    QTest::newRow("bullet and box") << "T\n- [ ] write tests\nmore" << "# T\n\n- [ ] write tests\n- [ ] more";
+    QTest::newRow("bullet and ticked box") << "T\n- [x] done" << "# T\n\n- [x] done";
+    QTest::newRow("box alone") << "T\n[ ] write tests" << "# T\n\n- [ ] write tests";
+    QTest::newRow("box after bullets") << "T\n- one\n[ ] two\nthree" << "# T\n\n- one\n\n- [ ] two\n- [ ] three";
+    QTest::newRow("box mid-text stays") << "T\n- see [ ] here" << "# T\n\n- see \\[ ] here";
+  }
+  void typedBlocksBecomeTasks() {
+    QFETCH(QString, typed);
+    QFETCH(QString, markdown);
+    callPage("setDoc", {"# "});
+    QCOMPARE(callPage("focusTitle").toBool(), true);
+    const QStringList lines = typed.split('\n');
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+      if (i > 0) QTest::keyClick(view->focusProxy(), Qt::Key_Return);
+      if (!lines[i].isEmpty()) QTest::keyClicks(view->focusProxy(), lines[i]);
+    }
+    QTRY_COMPARE(markdownOut(), markdown);
+  }
+
   // Typed Markdown link syntax becomes a link; typed text is stored without escapes that
   // would leak into previews.
   void typedLinkSyntaxBecomesALink() {
