@@ -294,8 +294,9 @@ class TestEditorPage : public QObject {
              QString("a,b|[false]c,[true]d|e"));
   }
 
-  // Boxes typed after a bullet make tasks.
-  void typedBlocksBecomeTasks_data() {
+  // Boxes typed after a bullet make tasks, and a table typed line by line is a table: the
+  // delimiter row makes the line above its header, the rows after it fill its cells.
+  void typedBlocksBecomeTasksAndTables_data() {
     QTest::addColumn<QString>("typed");  // a line feed is Return
     QTest::addColumn<QString>("markdown");
     QTest::newRow("bullet and box") << "T\n- [ ] write tests\nmore" << "# T\n\n- [ ] write tests\n- [ ] more";
@@ -303,8 +304,13 @@ class TestEditorPage : public QObject {
     QTest::newRow("box alone") << "T\n[ ] write tests" << "# T\n\n- [ ] write tests";
     QTest::newRow("box after bullets") << "T\n- one\n[ ] two\nthree" << "# T\n\n- one\n\n- [ ] two\n- [ ] three";
     QTest::newRow("box mid-text stays") << "T\n- see [ ] here" << "# T\n\n- see \\[ ] here";
+    QTest::newRow("table") << "T\n| a | b |\n|---|---|\n| 1 | 2 |" << "# T\n\n| a | b |\n| --- | --- |\n| 1 | 2 |";
+    QTest::newRow("table rows and after")
+        << "T\n|a| **b** |c|\n|:---|:-:|--:|\n| 1 | 2 | 3 |\n|| x |\n\nafter"
+        << "# T\n\n| a | **b** | c |\n| :--- | :---: | ---: |\n| 1 | 2 | 3 |\n|  | x |  |\n\nafter";
+    QTest::newRow("columns differ") << "T\n| a | b |\n|---|\nx" << "# T\n\n| a | b |\n\n|---|\n\nx";
   }
-  void typedBlocksBecomeTasks() {
+  void typedBlocksBecomeTasksAndTables() {
     QFETCH(QString, typed);
     QFETCH(QString, markdown);
     callPage("setDoc", {"# "});

@@ -14,6 +14,7 @@ import {
   writeHeading, writeCodeBlock, writeCode, writeBulletList, writeListItem, BulletMarkers, InnerItalic, InnerBold, NoteParagraph,
 } from "./markdown.js";
 import { RawHtmlBlock, RawHtmlInline } from "./raw_html.js";
+import { TypedTables } from "./typed_tables.js";
 import { parseWithSources, readBlocks } from "./source_blocks.js";
 import { decorationsPlugin, refreshDecorations, overlay, noteIdOf, NOTE_LINK_PREFIX } from "./decorations.js";
 import { suggestPlugin, lists } from "./suggest.js";
@@ -129,6 +130,7 @@ const editor = new Editor({
     TableRow,
     TableHeader,
     TableCell,
+    TypedTables,
     NoteHighlight,
     MediaImage,
     MediaVideo,
