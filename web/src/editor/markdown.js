@@ -312,7 +312,9 @@ MarkdownSerializerState.prototype.renderInline = function (parent, fromBlockStar
 export function writeText(state, node) {
   const inLink = node.marks.some((m) => m.type.name === "link");
   const esc = state.esc;
-  state.esc = (str, startOfLine) => escapeInline(str, startOfLine, state, inLink);
+  // Every line of a text with line breaks (pasted lines) starts a line of the Markdown.
+  let line = 0;
+  state.esc = (str, startOfLine) => escapeInline(str, line++ > 0 || startOfLine, state, inLink);
   try {
     state.text(node.text, !state.inAutolink);
   } finally {
