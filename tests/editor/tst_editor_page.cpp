@@ -1,7 +1,9 @@
 // test-options: WEBENGINE TIMEOUT 300 LIBS Qt6::WebEngineWidgets
 // The editor page in a real web view: its bridge, Markdown in and out, media, tags, find.
 #include <QBuffer>
+#include <QClipboard>
 #include <QImage>
+#include <QMimeData>
 #include <QSignalSpy>
 
 #include "support/editor_page_harness.h"
@@ -294,6 +296,35 @@ class TestEditorPage : public QObject {
              QString("a,b|[false]c,[true]d|e"));
   }
 
+  // Boxes typed after a bullet make tasks, and a table typed line by line is a table: the
+  // delimiter row makes the line above its header, the rows after it fill its cells.
+  void typedBlocksBecomeTasksAndTables_data() {
+    QTest::addColumn<QString>("typed");  // a line feed is Return
+    QTest::addColumn<QString>("markdown");
+    QTest::newRow("bullet and box") << "T\n- [ ] write tests\nmore" << "# T\n\n- [ ] write tests\n- [ ] more";
+    QTest::newRow("bullet and ticked box") << "T\n- [x] done" << "# T\n\n- [x] done";
+    QTest::newRow("box alone") << "T\n[ ] write tests" << "# T\n\n- [ ] write tests";
+    QTest::newRow("box after bullets") << "T\n- one\n[ ] two\nthree" << "# T\n\n- one\n\n- [ ] two\n- [ ] three";
+    QTest::newRow("box mid-text stays") << "T\n- see [ ] here" << "# T\n\n- see \\[ ] here";
+    QTest::newRow("table") << "T\n| a | b |\n|---|---|\n| 1 | 2 |" << "# T\n\n| a | b |\n| --- | --- |\n| 1 | 2 |";
+    QTest::newRow("table rows and after")
+        << "T\n|a| **b** |c|\n|:---|:-:|--:|\n| 1 | 2 | 3 |\n|| x |\n\nafter"
+        << "# T\n\n| a | **b** | c |\n| :--- | :---: | ---: |\n| 1 | 2 | 3 |\n|  | x |  |\n\nafter";
+    QTest::newRow("columns differ") << "T\n| a | b |\n|---|\nx" << "# T\n\n| a | b |\n\n|---|\n\nx";
+  }
+  void typedBlocksBecomeTasksAndTables() {
+    QFETCH(QString, typed);
+    QFETCH(QString, markdown);
+    callPage("setDoc", {"# "});
+    QCOMPARE(callPage("focusTitle").toBool(), true);
+    const QStringList lines = typed.split('\n');
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+      if (i > 0) QTest::keyClick(view->focusProxy(), Qt::Key_Return);
+      if (!lines[i].isEmpty()) QTest::keyClicks(view->focusProxy(), lines[i]);
+    }
+    QTRY_COMPARE(markdownOut(), markdown);
+  }
+
   // Typed Markdown link syntax becomes a link; typed text is stored without escapes that
   // would leak into previews.
   void typedLinkSyntaxBecomesALink() {
@@ -412,6 +443,64 @@ class TestEditorPage : public QObject {
     callPage("setDoc", {"# Other"});
     callPage("cmd", {"undo"});
     QCOMPARE(markdownOut(), QString("# Other"));
+  }
+
+  // What is pasted is stored as it was: Markdown read as Markdown, other text and text
+  // pasted as plain text (Ctrl+Shift+V) as its characters, lines kept as lines; HTML keeps
+  // its formatting; a code block takes the text as it is. The paste goes into a new line
+  // under the note's first one.
+  void pasteIsStoredAsItWas_data() {
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("html");
+    QTest::addColumn<bool>("plain");
+    QTest::addColumn<QString>("markdown");
+    const QString meeting = "## Decisions\n\n- [ ] ship it\n- [x] test it\n\n```js\nlet a = `x`;\n```\n\n"
+                            "Notes wrapped\nover two *lines*.";
+    QTest::newRow("list") << "# T" << "- one\n- two" << "" << false << "# T\n\n- one\n- two";
+    QTest::newRow("meeting note") << "# T" << meeting << "" << false << "# T\n\n" + meeting;
+    QTest::newRow("escapes") << "# T" << "\\*\\*not bold\\*\\* but **bold** and `code`" << "" << false
+                             << "# T\n\n\\*\\*not bold\\*\\* but **bold** and `code`";
+    QTest::newRow("plain lines") << "# T" << "alpha\r\nbeta\n\n\ngamma" << "" << false << "# T\n\nalpha\nbeta\n\ngamma";
+    QTest::newRow("emphasis") << "# T" << "an *aside* and _another_, not 2 * 3" << "" << false
+                              << "# T\n\nan *aside* and _another_, not 2 * 3";
+    // Each block as written, unless it means something else on its own (a reference).
+    QTest::newRow("forms of its own") << "# T" << "Setext\n===\n\n* star\n* list\n\n1) one\n2) two\n\n[ref][1]\n\n[1]: /x"
+                                      << "" << false
+                                      << "# T\n\nSetext\n===\n\n* star\n* list\n\n1) one\n2) two\n\n[ref](/x)";
+    QTest::newRow("plain text of markdown") << "# T" << "- one\n# two\n**three**" << "" << true
+                                            << "# T\n\n\\- one\n\\# two\n\\*\\*three\\*\\*";
+    const QString html = "<meta charset=\"utf-8\"><p><strong>Bold</strong> and <a href=\"https://example.com\">a link</a></p>"
+                         "<ul><li>one</li><li>two</li></ul>";
+    QTest::newRow("html") << "# T" << "Bold and a link\none\ntwo" << html << false
+                          << "# T\n\n**Bold** and [a link](https://example.com)\n\n- one\n- two";
+    QTest::newRow("html as plain text") << "# T" << "Bold and a link\none\ntwo" << html << true
+                                        << "# T\n\nBold and a link\none\ntwo";
+    QTest::newRow("into code") << "# T\n\n```\ncode\n```" << "- one\n**b**" << "<p><b>- one</b></p>" << false
+                               << "# T\n\n```\ncode\n- one\n**b**\n```";
+    QTest::newRow("into a heading") << "# " << "# Weekly sync\n\n- [ ] agenda" << "" << false
+                                    << "# Weekly sync\n\n- [ ] agenda";
+    QTest::newRow("lines into a heading") << "# " << "Weekly sync\nagenda\nnotes" << "" << false
+                                          << "# Weekly sync\n\nagenda\nnotes";
+    QStringList many;
+    for (int i = 1; i <= 5000; ++i) many << QString("line %1 of the paste").arg(i);
+    QTest::newRow("5000 lines") << "# T" << many.join('\n') << "" << false << "# T\n\n" + many.join('\n');
+  }
+  void pasteIsStoredAsItWas() {
+    QFETCH(QString, start);
+    QFETCH(QString, text);
+    QFETCH(QString, html);
+    QFETCH(bool, plain);
+    QFETCH(QString, markdown);
+    callPage("setDoc", {start});
+    eval("document.querySelector('.doc').editor.commands.focus('end')");
+    if (start != "# ") QTest::keyClick(view->focusProxy(), Qt::Key_Return);
+    auto* data = new QMimeData;
+    data->setText(text);
+    if (!html.isEmpty()) data->setHtml(html);
+    QGuiApplication::clipboard()->setMimeData(data);
+    QTest::keyClick(view->focusProxy(), Qt::Key_V, plain ? Qt::ControlModifier | Qt::ShiftModifier : Qt::ControlModifier);
+    QTRY_COMPARE(markdownOut(), markdown);
   }
 
   // Keys that reach the page in one burst (a busy page catching up on what was typed)

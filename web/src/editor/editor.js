@@ -14,6 +14,8 @@ import {
   writeHeading, writeCodeBlock, writeCode, writeBulletList, writeListItem, BulletMarkers, InnerItalic, InnerBold, NoteParagraph,
 } from "./markdown.js";
 import { RawHtmlBlock, RawHtmlInline } from "./raw_html.js";
+import { TypedTables } from "./typed_tables.js";
+import { pastePlugin, pastedSource, forgetPastedSources } from "./paste.js";
 import { parseWithSources, readBlocks } from "./source_blocks.js";
 import { decorationsPlugin, refreshDecorations, overlay, noteIdOf, NOTE_LINK_PREFIX } from "./decorations.js";
 import { suggestPlugin, lists } from "./suggest.js";
@@ -69,6 +71,7 @@ const PageSetup = Extension.create({
       decorationsPlugin(),
       filePreviewPlugin(),
       findPlugin(),
+      pastePlugin(this.editor),
       suggestPlugin({
         insertTag: (range, tag) => {
           editor.chain().focus().insertContentAt(range, `#${tag} `).run();
@@ -129,6 +132,7 @@ const editor = new Editor({
     TableRow,
     TableHeader,
     TableCell,
+    TypedTables,
     NoteHighlight,
     MediaImage,
     MediaVideo,
@@ -140,6 +144,9 @@ const editor = new Editor({
   ],
   content: "",
   editable: false,
+  // What is pasted is read once, by the page's own readers: the marks' rules would read
+  // Markdown again in text that is literal (Ctrl+Shift+V, escaped characters).
+  enablePasteRules: false,
   editorProps: {
     attributes: { class: "doc", spellcheck: "false" },
     scrollMargin,
@@ -234,15 +241,29 @@ function toDocumentEdge(view, event) {
   return true;
 }
 
-function freshMarkdown(nodes) {
+function serialized(nodes) {
   const { schema } = editor;
   return editor.storage.markdown.serializer.serialize(schema.topNodeType.create(null, nodes));
+}
+
+// Blocks pasted as Markdown are written as they were pasted, the others by the writer.
+function freshMarkdown(nodes) {
+  const runs = [];
+  for (const node of nodes) {
+    const source = pastedSource(node);
+    const last = runs[runs.length - 1];
+    if (source !== null) runs.push({ source });
+    else if (last && last.nodes) last.nodes.push(node);
+    else runs.push({ nodes: [node] });
+  }
+  if (runs.length === 1 && runs[0].nodes) return serialized(runs[0].nodes);
+  return runs.map((run) => run.source ?? serialized(run.nodes)).join("\n\n");
 }
 
 // Blocks the user did not touch keep their source; only changed blocks are written anew.
 function markdownNow() {
   const current = editor.state.doc;
-  if (!doc.kept) return editor.storage.markdown.getMarkdown();
+  if (!doc.kept) return freshMarkdown(current.content.content);
   return doc.kept.write(current, freshMarkdown);
 }
 
@@ -488,6 +509,7 @@ function loadJson(jsonText) {
 function afterLoad(built) {
   // A change of the previous document not reported yet is no change of this one.
   changeReported = true;
+  forgetPastedSources();
   inputAtLoad = userInput;
   bodyCaret = null;
   // An address asked for the previous document is no link of this one.

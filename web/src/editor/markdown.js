@@ -9,6 +9,7 @@ import { OrderedList } from "@tiptap/extension-list";
 import { Table, TableRow, TableHeader, TableCell } from "@tiptap/extension-table";
 import markPlugin from "markdown-it-mark";
 import { MarkdownSerializerState } from "prosemirror-markdown";
+import { TextSelection } from "@tiptap/pm/state";
 import { sanitizeRawHtml } from "./media.js";
 import { rawBlockHtml, rawInlineHtml, escapeHtml } from "./raw_html.js";
 
@@ -41,8 +42,45 @@ function linkSource(token) {
   return `[](${token.attrGet("href") || ""}${title ? ` "${title.replace(/"/g, '\\"')}"` : ""})`;
 }
 
+// A bullet whose text opens with a box ("- [ ] ", "- [x] ") is a task: the item becomes a
+// task of a task list of its own, between the bullets before and after it.
+const BOX_TYPED = /^\[([ xX])\]\s$/;
+function bulletToTask(tr, from, to, checked) {
+  const $start = tr.doc.resolve(from);
+  const depth = $start.depth;
+  if (depth < 3 || from !== $start.start()) return false;
+  const item = $start.node(depth - 1);
+  const list = $start.node(depth - 2);
+  const { taskList, taskItem } = tr.doc.type.schema.nodes;
+  if (item.type.name !== "listItem" || list.type.name !== "bulletList" || $start.index(depth - 1) !== 0) return false;
+  if (!taskList || !taskItem) return false;
+  tr.delete(from, to);
+  const $item = tr.doc.resolve(from);
+  const index = $item.index(depth - 2);
+  if (index < list.childCount - 1) tr.split($item.after(depth - 1), 1);
+  let caret = from;
+  if (index > 0) {
+    tr.split($item.before(depth - 1), 1);
+    caret += 2;
+  }
+  const $caret = tr.doc.resolve(caret);
+  const listPos = $caret.before(depth - 2);
+  const task = taskItem.create({ checked }, $caret.node(depth - 1).content);
+  tr.replaceWith(listPos, $caret.after(depth - 2), taskList.create(null, task));
+  tr.setSelection(TextSelection.create(tr.doc, caret));
+  return true;
+}
+
 export const NoteMarkdownRules = Extension.create({
   name: "noteMarkdownRules",
+  addInputRules() {
+    return [
+      new InputRule({
+        find: BOX_TYPED,
+        handler: ({ state, range, match }) => (bulletToTask(state.tr, range.from, range.to, match[1] !== " ") ? undefined : null),
+      }),
+    ];
+  },
   addStorage() {
     return {
       markdown: {
@@ -274,7 +312,9 @@ MarkdownSerializerState.prototype.renderInline = function (parent, fromBlockStar
 export function writeText(state, node) {
   const inLink = node.marks.some((m) => m.type.name === "link");
   const esc = state.esc;
-  state.esc = (str, startOfLine) => escapeInline(str, startOfLine, state, inLink);
+  // Every line of a text with line breaks (pasted lines) starts a line of the Markdown.
+  let line = 0;
+  state.esc = (str, startOfLine) => escapeInline(str, line++ > 0 || startOfLine, state, inLink);
   try {
     state.text(node.text, !state.inAutolink);
   } finally {
