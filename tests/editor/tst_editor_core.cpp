@@ -133,6 +133,26 @@ class TestEditorCore : public QObject {
     QCOMPARE(fx->store->getNote(note.id)->tags, QStringList{"home"});
   }
 
+  void typingWithoutPauseIsStoredWhileItGoesOn() {
+    const Note note = addNote("# Burst\n\nx");
+    openNote(note.id);
+    // A key every 100 ms never leaves the pause after the last change: the store still
+    // takes the text, again and again, while the typing goes on.
+    QString typed = "# Burst\n\nx";
+    QStringList stored;
+    for (int i = 0; i < 120 && stored.size() < 2; ++i) {
+      const QString key(QChar('a' + i % 26));
+      typeAtEnd(key);
+      typed += key;
+      TestWait::run(100);
+      const QString body = fx->store->getNote(note.id)->body.value_or(QString());
+      if (body != note.body && !stored.contains(body)) stored << body;
+    }
+    QCOMPARE(stored.size(), 2);
+    for (const QString& body : stored) QVERIFY2(typed.startsWith(body), qPrintable(body));
+    QVERIFY(stored[1].size() > stored[0].size());
+  }
+
   void loadingWithoutEditsWritesNothing() {
     const Note a = addNote("Title\n=====\n\n* one\n* two");
     const Note b = addNote("# B");

@@ -33,6 +33,8 @@ void EditorAutosave::persist(std::function<void()> done) {
 void EditorAutosave::_runPersist() {
   _saving = true;
   _saveAgain = false;
+  // This save takes every change so far: the longest wait starts again at the next one.
+  _core->_saveDeadline.stop();
   _runningWaiters = std::move(_saveWaiters);
   _saveWaiters.clear();
   // Nothing to save unless the page shows the open note (or the note being composed).
@@ -246,7 +248,7 @@ void EditorAutosave::_finishPersist() {
 }
 
 void EditorAutosave::flushBeforeQuit(int boundMs) {
-  _core->_saveTimer.stop();
+  _core->_cancelSaveTimers();
   // A live session ends with the program: what was typed in it is kept locally too.
   _core->_collabActive = false;
   if (!_core->_editorReady || !_core->_pageHoldsNote || _core->_collabActive || _core->_plainView || !_core->_bridge->pageReady()) {
@@ -272,7 +274,7 @@ void EditorAutosave::flushBeforeQuit(int boundMs) {
   connect(_core->_bridge, &EditorPageBridge::pageLost, &wait, &QEventLoop::quit);
   QTimer::singleShot(boundMs, &wait, &QEventLoop::quit);
   if (!answer->arrived) wait.exec(QEventLoop::ExcludeUserInputEvents);
-  _core->_saveTimer.stop();
+  _core->_cancelSaveTimers();
   std::optional<QString> freshJson;
   const QJsonDocument doc = QJsonDocument::fromJson(answer->value.toString().toUtf8());
   if (answer->arrived && doc.isObject() && _core->_pageHoldsNote && _core->_noteId == forNote && !_core->_collabActive) {
@@ -287,7 +289,7 @@ void EditorAutosave::flushBeforeQuit(int boundMs) {
 }
 
 void EditorAutosave::flush(const std::optional<QString>& freshJson) {
-  _core->_saveTimer.stop();
+  _core->_cancelSaveTimers();
   // A save still being written goes first: what follows is compared with, and written
   // after, what it stored.
   _settleWrite();

@@ -116,7 +116,7 @@ void EditorSelectionLoader::clearNoteState() {
 }
 
 void EditorSelectionLoader::_loadSelectionOnce(std::function<void(bool ok)> done) {
-  _core->_saveTimer.stop();
+  _core->_cancelSaveTimers();
   if (_core->_collabActive) {
     // The live session belongs to the note being left: it ends here, and that note's
     // text, as the session left it, is saved like any edit.
