@@ -7,9 +7,11 @@
 #include "app/models/builtin_appearances.h"
 #include "app/services/app_prefs.h"
 #include "app/state/editor_core.h"
+#include "app/state/unsaved_notes.h"
 #include "app/state/workspace_controller.h"
 #include "support/editor_page_harness.h"
 #include "support/store_fixture.h"
+#include "support/test_files.h"
 #include "support/test_wait.h"
 
 class TestEditorCore : public QObject {
@@ -329,6 +331,28 @@ class TestEditorCore : public QObject {
     release();
     QTRY_VERIFY(!core->saving() && fx->store->listNotes().size() == 1 &&
                 fx->store->listNotes().first().body == std::optional<QString>("# First second"));
+    QCOMPARE(fx->store->listNotes().size(), 1);
+  }
+
+  // Another program holds the library locked: the newest text is in the recovery file
+  // while its save still waits, before the store has refused it; once the lock goes it is
+  // stored and the file goes.
+  void aWaitingSaveIsHeldInTheRecoveryFile() {
+    const Note note = addNote("# Lock\n\nfirst");
+    openNote(note.id);
+    const QString recovery = UnsavedNotes::recoveryPath(fx->store->filePath());
+    SqliteFixture other = fx->raw();
+    other.exec("BEGIN EXCLUSIVE");
+    typeAtEnd(" second");
+    QTRY_VERIFY_WITH_TIMEOUT(readTestFile(recovery).contains("first second"), 20000);
+    QVERIFY(core->saving());
+    QVERIFY(!core->saveFailing());
+    typeAtEnd(" third");
+    QTRY_VERIFY_WITH_TIMEOUT(readTestFile(recovery).contains("first second third"), 20000);
+    other.exec("COMMIT");
+    QTRY_VERIFY_WITH_TIMEOUT(fx->store->getNote(note.id)->body == std::optional<QString>("# Lock\n\nfirst second third"), 20000);
+    QTRY_VERIFY(!QFile::exists(recovery));
+    QVERIFY(!core->saveFailing());
     QCOMPARE(fx->store->listNotes().size(), 1);
   }
 

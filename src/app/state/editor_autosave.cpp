@@ -16,7 +16,11 @@
 #include "app/state/workspace_controller.h"
 #include "app/util/tag_rules.h"
 
-EditorAutosave::EditorAutosave(EditorCore* core) : QObject(core), _core(core) {}
+EditorAutosave::EditorAutosave(EditorCore* core) : QObject(core), _core(core) {
+  _holdTimer.setSingleShot(true);
+  _holdTimer.setInterval(kHoldMs);
+  connect(&_holdTimer, &QTimer::timeout, this, &EditorAutosave::_holdUnstored);
+}
 
 EditorAutosave::~EditorAutosave() = default;
 
@@ -35,6 +39,7 @@ void EditorAutosave::_runPersist() {
   _saveAgain = false;
   // This save takes every change so far: the longest wait starts again at the next one.
   _core->_saveDeadline.stop();
+  holdSoon();
   _runningWaiters = std::move(_saveWaiters);
   _saveWaiters.clear();
   // Nothing to save unless the page shows the open note (or the note being composed).
@@ -166,12 +171,15 @@ void EditorAutosave::_settleWrite() {
       _core->_savedKey = EditorCore::contentSaveKey(write.markdown, write.json);
     }
     _written = stored;
-    _core->_kept->forget(write.key);
+    if (write.generation == _core->_noteGeneration) _core->_kept->settled(write.key, write.markdown, stored.id);
+    else _core->_kept->forget(write.key);
   } catch (const std::exception& error) {
     // _core->_savedMarkdown stays as it was, and the text is kept until a retry stores it (a
-    // deleted note's is not).
+    // deleted note's is not). A newer text held meanwhile is the one kept.
+    const std::optional<UnsavedNotes::Entry> held = write.heldNewer ? _core->_kept->entry(write.key) : std::nullopt;
     if (write.generation == _core->_noteGeneration)
-      _core->_kept->keep(write.key, write.markdown, write.tags, write.base, EditorKeptSaves::errorText(error));
+      _core->_kept->keep(write.key, held ? held->markdown : write.markdown, held ? held->tags : write.tags, write.base,
+                         EditorKeptSaves::errorText(error));
     else
       qDebug().noquote() << QStringLiteral("editor: saving a deleted note failed: ") + EditorKeptSaves::errorText(error);
   }
@@ -245,6 +253,29 @@ void EditorAutosave::_finishPersist() {
   emit _core->persisted();
   for (const auto& waiter : waiters)
     if (waiter) waiter();
+}
+
+void EditorAutosave::holdSoon() {
+  if (!_holdTimer.isActive()) _holdTimer.start();
+}
+
+void EditorAutosave::_holdUnstored() {
+  if (!_saving && !_core->_kept->entry(_core->_openKey())) return;
+  // Again while the save waits: what is typed meanwhile is held too.
+  if (_saving) _holdTimer.start();
+  if (!_core->_pageHoldsNote || _core->_collabActive) return;
+  _core->_pullPlainText();
+  _holdText(_core->_markdown);
+}
+
+void EditorAutosave::_holdText(const QString& markdown) {
+  QString json;
+  QString withPending;
+  const QString body = EditorPendingMedia::storableBody(markdown, &json, &withPending);
+  const QString key = _core->_openKey();
+  if (body == _core->_savedMarkdown || (!_core->_noteId && isBlankNote(body))) return;
+  _core->_kept->hold(key, body, _core->_tags, _core->_savedMarkdown);
+  if (_writing && _writing->key == key && body != _writing->markdown) _writing->heldNewer = true;
 }
 
 void EditorAutosave::flushBeforeQuit(int boundMs) {

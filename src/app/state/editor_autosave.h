@@ -4,6 +4,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 #include <QStringList>
 #include <functional>
 #include <memory>
@@ -24,9 +25,16 @@ class EditorAutosave : public QObject {
   explicit EditorAutosave(EditorCore* core);
   ~EditorAutosave() override;
 
+  // A save not stored within this long is held in the recovery file meanwhile, and the
+  // newest text again this often while it waits.
+  static constexpr int kHoldMs = 500;
+
   // Saves the open note; `done` runs when it is over.
   void persist(std::function<void()> done = {});
   bool saving() const { return _saving; }
+  // An edit came while a save waits or was refused: it is held soon.
+  void holdSoon();
+
   // Writes an unsaved edit at once on this thread, with the page's document JSON when
   // it just answered (`freshJson`), else without document JSON.
   void flush(const std::optional<QString>& freshJson);
@@ -38,6 +46,9 @@ class EditorAutosave : public QObject {
  private:
   void _runPersist();
   void _finishPersist();
+  // Holds what the store does not have yet in the recovery file.
+  void _holdUnstored();
+  void _holdText(const QString& markdown);
   // Stores the text of the open note as the page or the plain-text view answered it;
   // `dropJson` clears the stored document JSON, which no longer matches it.
   void _storeText(QString markdown, QString json, bool isNew, quint64 loadedSerial, bool dropJson);
@@ -57,6 +68,7 @@ class EditorAutosave : public QObject {
   bool _saveAgain = false;
   QList<std::function<void()>> _saveWaiters;
   QList<std::function<void()>> _runningWaiters;
+  QTimer _holdTimer;
   // The save being written on the writer's thread, and the note the last one stored.
   struct PendingWrite {
     QFuture<Note> future;
@@ -67,6 +79,8 @@ class EditorAutosave : public QObject {
     QString key;
     QStringList tags;
     QString base;
+    // The recovery file took a newer text of the note while this write waited.
+    bool heldNewer = false;
   };
   std::unique_ptr<NoteSaveWriter> _saveWriter;
   std::optional<PendingWrite> _writing;

@@ -313,6 +313,7 @@ void EditorCore::_onEditorChanged(const QString& markdown) {
 void EditorCore::_scheduleSave() {
   _saveTimer.start();
   if (!_saveDeadline.isActive()) _saveDeadline.start();
+  if (_autosave->saving() || _kept->entry(_openKey())) _autosave->holdSoon();
 }
 
 void EditorCore::_cancelSaveTimers() {
@@ -465,6 +466,8 @@ void EditorCore::blurEditor() { _bridge->callPage(QStringLiteral("blurEditor"));
 void EditorCore::onNoteDeleted() {
   _cancelSaveTimers();
   _autoTagTimer.stop();
+  // What the deleted note held unsaved goes with it, and is not restored as a note.
+  _kept->forget(_openKey());
   _loader->clearNoteState();
   emit stateChanged();
   if (_workspace) {
