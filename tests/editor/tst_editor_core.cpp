@@ -356,6 +356,31 @@ class TestEditorCore : public QObject {
     QCOMPARE(fx->store->listNotes().size(), 1);
   }
 
+  // A new note while the open one's save waits on a locked library: it opens without
+  // waiting for the store, what is typed goes into it, and each text reaches its own note.
+  void aNewNoteOpensWhileTheOpenOnesSaveWaits() {
+    const Note left = addNote("# Left");
+    openNote(left.id);
+    SqliteFixture other = fx->raw();
+    other.exec("BEGIN EXCLUSIVE");
+    typeAtEnd(" behind");
+    QTRY_VERIFY(core->saving());
+    workspace->composeNew();
+    waitLoaded();
+    // Shown before the store even refused the save it left.
+    QVERIFY(!core->saveFailing());
+    QCOMPARE(pageMarkdown(), QString("# "));
+    typeAtEnd("Fresh");
+    QTRY_COMPARE(core->markdown(), QString("# Fresh"));
+    QTRY_VERIFY_WITH_TIMEOUT(readTestFile(UnsavedNotes::recoveryPath(fx->store->filePath())).contains("# Fresh"), 20000);
+    other.exec("COMMIT");
+    QTRY_VERIFY_WITH_TIMEOUT(fx->store->listNotes().size() == 2 && !core->saving(), 30000);
+    QCOMPARE(fx->store->getNote(left.id)->body, std::optional<QString>("# Left behind"));
+    QVERIFY(core->noteId() && *core->noteId() != left.id);
+    QCOMPARE(fx->store->getNote(*core->noteId())->body, std::optional<QString>("# Fresh"));
+    QTRY_VERIFY(!QFile::exists(UnsavedNotes::recoveryPath(fx->store->filePath())));
+  }
+
   void pendingEditIsSavedOnQuit() {
     const Note note = addNote("# Q");
     openNote(note.id);

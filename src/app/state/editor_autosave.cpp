@@ -24,7 +24,14 @@ EditorAutosave::EditorAutosave(EditorCore* core) : QObject(core), _core(core) {
 
 EditorAutosave::~EditorAutosave() = default;
 
-void EditorAutosave::persist(std::function<void()> done) {
+void EditorAutosave::persist(std::function<void()> done, bool handOff) {
+  if (done && handOff) {
+    auto once = std::make_shared<std::function<void()>>(std::move(done));
+    _handOffs << once;
+    done = [once] {
+      if (const auto go = std::exchange(*once, {})) go();
+    };
+  }
   if (done) _saveWaiters << std::move(done);
   if (_saving) {
     // One save at a time; what changed meanwhile is saved right after.
@@ -146,7 +153,8 @@ void EditorAutosave::_writeNote(const QString& markdown, const QString& json, bo
   }
   const quint64 generation = _core->_noteGeneration;
   QFuture<Note> writing = writer().upsert(markdown, _core->_tags, options);
-  _writing = PendingWrite{writing, markdown, json, generation, withPending, _core->_openKey(), _core->_tags, _core->_savedMarkdown};
+  _writing = PendingWrite{writing, markdown, json, generation, withPending, _core->_openKey(), _core->_tags, _core->_savedMarkdown,
+                          false, isNew ? _core->_pendingContext : std::nullopt, _core->_title};
   QPointer<EditorAutosave> self(this);
   writing.then(this, [self, isNew, generation](QFuture<Note>) {
     if (!self) return;
@@ -171,13 +179,15 @@ void EditorAutosave::_settleWrite() {
       _core->_savedKey = EditorCore::contentSaveKey(write.markdown, write.json);
     }
     _written = stored;
-    if (write.generation == _core->_noteGeneration) _core->_kept->settled(write.key, write.markdown, stored.id);
-    else _core->_kept->forget(write.key);
+    _writtenContext = write.context;
+    _writtenTitle = write.title;
+    if (_core->_deletedGenerations.contains(write.generation)) _core->_kept->forget(write.key);
+    else _core->_kept->settled(write.key, write.markdown, stored.id);
   } catch (const std::exception& error) {
     // _core->_savedMarkdown stays as it was, and the text is kept until a retry stores it (a
     // deleted note's is not). A newer text held meanwhile is the one kept.
     const std::optional<UnsavedNotes::Entry> held = write.heldNewer ? _core->_kept->entry(write.key) : std::nullopt;
-    if (write.generation == _core->_noteGeneration)
+    if (!_core->_deletedGenerations.contains(write.generation))
       _core->_kept->keep(write.key, held ? held->markdown : write.markdown, held ? held->tags : write.tags, write.base,
                          EditorKeptSaves::errorText(error));
     else
@@ -194,6 +204,20 @@ void EditorAutosave::_afterWrite(bool isNew, quint64 generation) {
   if (!_written) return _finishPersist();
   const Note stored = *_written;
   if (generation != _core->_noteGeneration) {
+    // The note was left while its write waited: a new one takes the context it was made
+    // in now, and the lists show what was stored.
+    if (!_core->_deletedGenerations.contains(generation)) {
+      try {
+        if (const std::optional<NewNoteContext> context = isNew ? _writtenContext : std::nullopt) {
+          if (context->status || context->dueAtIso) _core->_localStore->setNoteTaskLocal(stored.id, context->status, context->dueAtIso);
+          if (context->pinned) _core->_localStore->setNotePinnedLocal(stored.id, true);
+          if (context->published) _core->_localStore->setNotePublishedLocal(stored.id, true);
+        }
+      } catch (const std::exception& error) {
+        qDebug().noquote() << QStringLiteral("editor: applying the note's context failed: ") + QString::fromUtf8(error.what());
+      }
+      if (isNew || stored.title != _writtenTitle) _core->_bump();
+    }
     _core->_kick();
     return _finishPersist();
   }
@@ -250,6 +274,7 @@ void EditorAutosave::_finishPersist() {
     return;
   }
   _saving = false;
+  _handOffs.clear();
   emit _core->persisted();
   for (const auto& waiter : waiters)
     if (waiter) waiter();
@@ -264,8 +289,23 @@ void EditorAutosave::_holdUnstored() {
   // Again while the save waits: what is typed meanwhile is held too.
   if (_saving) _holdTimer.start();
   if (!_core->_pageHoldsNote || _core->_collabActive) return;
-  _core->_pullPlainText();
-  _holdText(_core->_markdown);
+  // Only a save handed to the store lets a switch go on: its text is all in the page, and
+  // the write ends on its own.
+  const bool handOff = !_handOffs.isEmpty() && _writing && _writing->generation == _core->_noteGeneration;
+  if (!handOff || _core->_plainView || !_core->_bridge->pageReady()) {
+    _core->_pullPlainText();
+    _holdText(_core->_markdown);
+    if (handOff) _releaseHandOffs();
+    return;
+  }
+  QPointer<EditorAutosave> self(this);
+  const quint64 generation = _core->_noteGeneration;
+  _core->_bridge->callPage(QStringLiteral("getDocPair"), {}, [self, generation](const QVariant& reply) {
+    if (!self || self->_core->_noteGeneration != generation || !self->_core->_pageHoldsNote) return;
+    const QJsonObject pair = QJsonDocument::fromJson(reply.toString().toUtf8()).object();
+    self->_holdText(pair.value("md").isString() ? pair.value("md").toString() : self->_core->_markdown);
+    self->_releaseHandOffs();
+  });
 }
 
 void EditorAutosave::_holdText(const QString& markdown) {
@@ -276,6 +316,12 @@ void EditorAutosave::_holdText(const QString& markdown) {
   if (body == _core->_savedMarkdown || (!_core->_noteId && isBlankNote(body))) return;
   _core->_kept->hold(key, body, _core->_tags, _core->_savedMarkdown);
   if (_writing && _writing->key == key && body != _writing->markdown) _writing->heldNewer = true;
+}
+
+void EditorAutosave::_releaseHandOffs() {
+  const auto handOffs = std::exchange(_handOffs, {});
+  for (const auto& go : handOffs)
+    if (const auto next = std::exchange(*go, {})) next();
 }
 
 void EditorAutosave::flushBeforeQuit(int boundMs) {

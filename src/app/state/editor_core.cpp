@@ -62,6 +62,7 @@ EditorCore::EditorCore(std::shared_ptr<LocalStore> store, WorkspaceController* w
   _kept = new EditorKeptSaves(
       _localStore, [this]() -> NoteSaveWriter& { return _autosave->writer(); },
       [this](const QString& key) { return key == _openKey() && _pageHoldsNote; }, this);
+  _kept->setWriting([this](const QString& key) { return _autosave->writing(key); });
   connect(_kept, &EditorKeptSaves::changed, this, &EditorCore::stateChanged);
   connect(_kept, &EditorKeptSaves::openNoteDue, this, [this] {
     if (!_collabActive) persistNote();
@@ -468,6 +469,7 @@ void EditorCore::onNoteDeleted() {
   _autoTagTimer.stop();
   // What the deleted note held unsaved goes with it, and is not restored as a note.
   _kept->forget(_openKey());
+  _deletedGenerations.insert(_noteGeneration);
   _loader->clearNoteState();
   emit stateChanged();
   if (_workspace) {

@@ -349,9 +349,11 @@ class EditorCore : public QObject {
   bool _loadingSelection = false;
   bool _switchingSelection = false;
   EditorAutosave* _autosave = nullptr;
-  // Counts the notes the editor let go of (a delete): a save that ends after it is no
-  // longer the open note's.
+  // Counts the notes the editor let go of (a delete, a switch): a save that ends after it
+  // is no longer the open note's.
   quint64 _noteGeneration = 0;
+  // The generations of the notes deleted while open: a write of theirs is not kept.
+  QSet<quint64> _deletedGenerations;
   EditorTagging* _tagging = nullptr;
   // The page's open question for a link's address.
   std::optional<EditorPageBridge::Reply> _linkAsk;

@@ -99,7 +99,7 @@ void EditorKeptSaves::_retryAll() {
 }
 
 void EditorKeptSaves::_retry(const QString& key) {
-  if (_retries.contains(key)) return;
+  if (_retries.contains(key) || (_writing && _writing(key))) return;
   const std::optional<UnsavedNotes::Entry> entry = _unsaved.entry(key);
   if (!entry) return;
   auto retry = std::make_shared<Retry>();

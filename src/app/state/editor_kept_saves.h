@@ -32,7 +32,9 @@ class EditorKeptSaves : public QObject {
   // from here.
   EditorKeptSaves(std::shared_ptr<LocalStore> store, std::function<NoteSaveWriter&()> writer,
                   std::function<bool(const QString& key)> openHeld, QObject* parent = nullptr);
-
+  // `writing` tells whether the editor's own write of a key is on its way: a retry of it
+  // would race that write (and make a never stored note twice).
+  void setWriting(std::function<bool(const QString& key)> writing) { _writing = std::move(writing); }
   ~EditorKeptSaves() override;
 
   // A save waits to be tried again; `keptInFile`: the recovery file holds it meanwhile.
@@ -81,6 +83,7 @@ class EditorKeptSaves : public QObject {
   UnsavedNotes _unsaved;
   // The kept saves that are only held while their write waits, not refused.
   QSet<QString> _waiting;
+  std::function<bool(const QString&)> _writing;
   QTimer _timer;
   // Kept saves being written again on the writer's thread, by key.
   QHash<QString, std::shared_ptr<Retry>> _retries;
