@@ -2,6 +2,8 @@
 #include <QByteArray>
 #include <QTimer>
 #include <cstdio>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 
 #include "platform/keychain_secret_store.h"
 #include "platform/messenger.h"
@@ -17,6 +19,11 @@
 #include "runner/window_placement.h"
 
 int main(int argc, char** argv) {
+  // The process holds bearer tokens in memory: no core dump of it (nor of the processes
+  // it starts) writes them to disk, and no other process of the user may attach to it.
+  const rlimit noCore{0, 0};
+  ::setrlimit(RLIMIT_CORE, &noCore);
+  ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
   // First of all, so that a pairing link's token is readable by other users for as
   // short a time as can be; a later process forwards links it has already hidden.
   const QStringList links = CommandLineLinks::take(argc, argv);

@@ -572,6 +572,38 @@ class TestHostileServer : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(env.api.server.openConnections() == 0, 10000);
   }
 
+  // A header block over its cap ends the call as an answer over its cap does; headers up
+  // to the cap are read as ever.
+  void headerBlocksHaveACap_data() {
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("size");
+    QTest::addColumn<bool>("capped");
+    QTest::newRow("20 of 1 KB") << 20 << 1024 << false;
+    QTest::newRow("20 of 8 KB") << 20 << 8192 << true;
+    QTest::newRow("90 of 1 KB") << 90 << 1024 << true;
+  }
+  void headerBlocksHaveACap() {
+    QFETCH(int, count);
+    QFETCH(int, size);
+    QFETCH(bool, capped);
+    HostileEnv env;
+    env.api.client.setTimeouts({15000, 15000, 15000});
+    Response flood = Response::json(QByteArray("{\"cursor\":7}"));
+    for (int i = 0; i < count; ++i) flood.headers.append({"X-Filler-" + QByteArray::number(i), QByteArray(size, 'h')});
+    env.feed.faults.insert(kHead, flood);
+    QFuture<qint64> head = env.api.client.syncHead();
+    QVERIFY(finish(head, 15000));
+    QString message;
+    std::optional<qint64> cursor;
+    try {
+      cursor = head.result();
+    } catch (const ApiException& e) {
+      message = e.message();
+    }
+    QCOMPARE(message, capped ? HttpRequest::headersTooLargeMessage() : QString());
+    QCOMPARE(cursor, capped ? std::nullopt : std::optional<qint64>(7));
+  }
+
   // Ids that look like paths or escapes travel as data: stored as they are, sent back as
   // one path segment, never a file name; nothing lands outside the test's folders.
   void idsThatLookLikePaths() {

@@ -7,9 +7,11 @@
 #include "app/models/builtin_appearances.h"
 #include "app/services/app_prefs.h"
 #include "app/state/editor_core.h"
+#include "app/state/unsaved_notes.h"
 #include "app/state/workspace_controller.h"
 #include "support/editor_page_harness.h"
 #include "support/store_fixture.h"
+#include "support/test_files.h"
 #include "support/test_wait.h"
 
 class TestEditorCore : public QObject {
@@ -131,6 +133,26 @@ class TestEditorCore : public QObject {
     // The title did not change: the lists need no reload.
     QCOMPARE(workspace->dataRevision(), revision);
     QCOMPARE(fx->store->getNote(note.id)->tags, QStringList{"home"});
+  }
+
+  void typingWithoutPauseIsStoredWhileItGoesOn() {
+    const Note note = addNote("# Burst\n\nx");
+    openNote(note.id);
+    // A key every 100 ms never leaves the pause after the last change: the store still
+    // takes the text, again and again, while the typing goes on.
+    QString typed = "# Burst\n\nx";
+    QStringList stored;
+    for (int i = 0; i < 120 && stored.size() < 2; ++i) {
+      const QString key(QChar('a' + i % 26));
+      typeAtEnd(key);
+      typed += key;
+      TestWait::run(100);
+      const QString body = fx->store->getNote(note.id)->body.value_or(QString());
+      if (body != note.body && !stored.contains(body)) stored << body;
+    }
+    QCOMPARE(stored.size(), 2);
+    for (const QString& body : stored) QVERIFY2(typed.startsWith(body), qPrintable(body));
+    QVERIFY(stored[1].size() > stored[0].size());
   }
 
   void loadingWithoutEditsWritesNothing() {
@@ -310,6 +332,53 @@ class TestEditorCore : public QObject {
     QTRY_VERIFY(!core->saving() && fx->store->listNotes().size() == 1 &&
                 fx->store->listNotes().first().body == std::optional<QString>("# First second"));
     QCOMPARE(fx->store->listNotes().size(), 1);
+  }
+
+  // Another program holds the library locked: the newest text is in the recovery file
+  // while its save still waits, before the store has refused it; once the lock goes it is
+  // stored and the file goes.
+  void aWaitingSaveIsHeldInTheRecoveryFile() {
+    const Note note = addNote("# Lock\n\nfirst");
+    openNote(note.id);
+    const QString recovery = UnsavedNotes::recoveryPath(fx->store->filePath());
+    SqliteFixture other = fx->raw();
+    other.exec("BEGIN EXCLUSIVE");
+    typeAtEnd(" second");
+    QTRY_VERIFY_WITH_TIMEOUT(readTestFile(recovery).contains("first second"), 20000);
+    QVERIFY(core->saving());
+    QVERIFY(!core->saveFailing());
+    typeAtEnd(" third");
+    QTRY_VERIFY_WITH_TIMEOUT(readTestFile(recovery).contains("first second third"), 20000);
+    other.exec("COMMIT");
+    QTRY_VERIFY_WITH_TIMEOUT(fx->store->getNote(note.id)->body == std::optional<QString>("# Lock\n\nfirst second third"), 20000);
+    QTRY_VERIFY(!QFile::exists(recovery));
+    QVERIFY(!core->saveFailing());
+    QCOMPARE(fx->store->listNotes().size(), 1);
+  }
+
+  // A new note while the open one's save waits on a locked library: it opens without
+  // waiting for the store, what is typed goes into it, and each text reaches its own note.
+  void aNewNoteOpensWhileTheOpenOnesSaveWaits() {
+    const Note left = addNote("# Left");
+    openNote(left.id);
+    SqliteFixture other = fx->raw();
+    other.exec("BEGIN EXCLUSIVE");
+    typeAtEnd(" behind");
+    QTRY_VERIFY(core->saving());
+    workspace->composeNew();
+    waitLoaded();
+    // Shown before the store even refused the save it left.
+    QVERIFY(!core->saveFailing());
+    QCOMPARE(pageMarkdown(), QString("# "));
+    typeAtEnd("Fresh");
+    QTRY_COMPARE(core->markdown(), QString("# Fresh"));
+    QTRY_VERIFY_WITH_TIMEOUT(readTestFile(UnsavedNotes::recoveryPath(fx->store->filePath())).contains("# Fresh"), 20000);
+    other.exec("COMMIT");
+    QTRY_VERIFY_WITH_TIMEOUT(fx->store->listNotes().size() == 2 && !core->saving(), 30000);
+    QCOMPARE(fx->store->getNote(left.id)->body, std::optional<QString>("# Left behind"));
+    QVERIFY(core->noteId() && *core->noteId() != left.id);
+    QCOMPARE(fx->store->getNote(*core->noteId())->body, std::optional<QString>("# Fresh"));
+    QTRY_VERIFY(!QFile::exists(UnsavedNotes::recoveryPath(fx->store->filePath())));
   }
 
   void pendingEditIsSavedOnQuit() {

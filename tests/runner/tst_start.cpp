@@ -1,12 +1,14 @@
 // test-options: NOCORE KEYRING TIMEOUT 180 LIBS corvel_runner DEPENDS corvel App
 #include <QCborMap>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <unistd.h>
 
 #include "platform/key_value_store.h"
 #include "platform/keychain_secret_store.h"
@@ -88,6 +90,28 @@ class TestStart : public QObject {
     QFile raw(groupFile);
     QVERIFY(raw.open(QIODevice::ReadOnly));
     QVERIFY(!raw.readAll().contains("device-token-1"));
+  }
+
+  // The running app holds tokens in memory: it writes no core dump and is not the user's
+  // to inspect, whatever the shell's limits.
+  void theRunningAppLeavesNoCoreDump() {
+    QProcess app;
+    app.setProcessChannelMode(QProcess::MergedChannels);
+    app.setProgram(QStringLiteral("/bin/sh"));
+    app.setArguments({QStringLiteral("-c"), QStringLiteral("ulimit -c unlimited && exec \"$0\""), binDir() + QStringLiteral("/corvel")});
+    app.start();
+    QVERIFY(app.waitForStarted());
+    QVERIFY(!app.waitForFinished(3000));
+    QFile limits(QStringLiteral("/proc/%1/limits").arg(app.processId()));
+    QVERIFY(limits.open(QIODevice::ReadOnly));
+    const QByteArray all = limits.readAll();
+    const qsizetype at = all.indexOf("Max core file size");
+    QVERIFY(at >= 0);
+    QCOMPARE(all.mid(at, all.indexOf('\n', at) - at).simplified(), QByteArray("Max core file size 0 0 bytes"));
+    // Not dumpable: its files in /proc are root's, not the user's.
+    if (::getuid() != 0) QCOMPARE(QFileInfo(QStringLiteral("/proc/%1/environ").arg(app.processId())).ownerId(), 0u);
+    app.terminate();
+    QVERIFY(app.waitForFinished(5000));
   }
 
   // Each process reads its link and hides it from the command line, which every local

@@ -2,7 +2,9 @@
 // signal from outside (the parent sends it once "typed" is printed), Ctrl+Q or the
 // window's close button; or by Ctrl+Q while a first sync from a server in this process
 // merges its pages ("ctrl+q-syncing"). A "+link" after the way of ending first opens the
-// link button's address dialog over the note. Arguments: how, text.
+// link button's address dialog over the note. "burst" types `text` a key every 100 ms
+// with the app's own autosave, printing "k <count>" after each, for the parent to kill
+// it mid-burst. Arguments: how, text.
 #include <QApplication>
 #include <QTest>
 #include <QTimer>
@@ -55,6 +57,15 @@ int main(int argc, char** argv) {
   AppHarness app;
   if (!app.startToEditor()) return 3;
   if (!app.composeNew()) return 4;
+  if (how == QLatin1String("burst")) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+      app.type(text.mid(i, 1));
+      std::printf("k %lld\n", static_cast<long long>(i + 1));
+      std::fflush(stdout);
+      TestWait::run(100);
+    }
+    return 10;
+  }
   // No autosave comes first: what is stored is the quit's own doing.
   app.core()->setDelays(600000, 600000);
   app.type(text);

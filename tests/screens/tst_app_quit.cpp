@@ -19,6 +19,15 @@ QProcessEnvironment environmentIn(const QTemporaryDir& home) {
   env.insert("XDG_CACHE_HOME", home.filePath(".cache"));
   return env;
 }
+
+// The bodies of the notes the application left in `home`'s library.
+QStringList storedBodies(const QTemporaryDir& home) {
+  SqliteDatabase db(home.filePath(".local/share/corvel/corvel.db"));
+  auto select = db.prepare("SELECT body FROM notes");
+  QStringList bodies;
+  while (select.step()) bodies << select.text(0);
+  return bodies;
+}
 }  // namespace
 
 class TestAppQuit : public QObject {
@@ -59,11 +68,32 @@ class TestAppQuit : public QObject {
     QVERIFY2(app.exitStatus() == QProcess::NormalExit && app.exitCode() == 0,
              qPrintable(QStringLiteral("exit %1: ").arg(app.exitCode()) + app.readAllStandardError().right(2000)));
 
-    SqliteDatabase db(home.filePath(".local/share/corvel/corvel.db"));
-    auto select = db.prepare("SELECT body FROM notes");
-    QStringList bodies;
-    while (select.step()) bodies << select.text(0);
+    const QStringList bodies = storedBodies(home);
     QVERIFY2(bodies.join('\n').contains(text), qPrintable(bodies.join(" | ")));
+  }
+
+  // A kill in the middle of typing that never pauses: what was typed seconds before it is
+  // in the store, where a save after the pause alone would have stored none of the burst.
+  void aKillMidBurstKeepsWhatWasTypedBefore() {
+    QTemporaryDir home;
+    QProcess app;
+    app.setProcessEnvironment(environmentIn(home));
+    QString text;
+    for (int i = 0; i < 200; ++i) text += QChar(u'a' + i % 26);
+    app.start(QCoreApplication::applicationDirPath() + "/app_quit_worker", {"burst", text});
+    QVERIFY(app.waitForStarted());
+    // Killed after 60 keys, 6 s of typing: the first 10 went in 5 s before.
+    QByteArray out;
+    QVERIFY(TestWait::until([&] {
+      out += app.readAllStandardOutput();
+      return out.contains("k 60\n") || app.state() == QProcess::NotRunning;
+    }, 90000));
+    QVERIFY2(out.contains("k 60\n"), app.readAllStandardError().right(2000).constData());
+    QCOMPARE(::kill(pid_t(app.processId()), SIGKILL), 0);
+    QVERIFY(app.waitForFinished(30000));
+
+    const QStringList bodies = storedBodies(home);
+    QVERIFY2(bodies.join('\n').contains(text.left(10)), qPrintable(bodies.join(" | ")));
   }
 
   // Ctrl+Q while a first sync's pages merge: the app ends at once and cleanly, the typed

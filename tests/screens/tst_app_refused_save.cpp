@@ -88,6 +88,36 @@ class TestAppRefusedSave : public QObject {
     NoticeArea* notices = NoticeArea::of(next.window());
     QTRY_VERIFY_WITH_TIMEOUT(notices->current().text.contains(QLatin1String("restored")), 10000);
   }
+
+  // Ctrl+N while the open note's saves are refused and tried again: the new note opens,
+  // what is typed right after goes into it, and each text reaches its own note once the
+  // library is free.
+  void aNewNoteOpensWhileTheLibraryIsLocked() {
+    AppHarness app;
+    QVERIFY(app.startToEditor());
+    QVERIFY(app.composeNew());
+    app.type(QStringLiteral("Edit of A"));
+    QTRY_VERIFY_WITH_TIMEOUT(app.noteContaining(QStringLiteral("Edit of A")), 20000);
+    QVERIFY(app.waitSaved());
+    const QString a = app.noteContaining(QStringLiteral("Edit of A"))->id;
+    SqliteFixture other(app.store()->filePath());
+    other.exec("BEGIN EXCLUSIVE");
+    app.type(QStringLiteral(" under lock"));
+    QTRY_VERIFY_WITH_TIMEOUT(app.core()->saveFailing(), 30000);
+    // A retry of it waits on the lock when the user asks for the new note.
+    QTRY_VERIFY_WITH_TIMEOUT(app.core()->saving(), 10000);
+    QTest::keyClick(app.window(), Qt::Key_N, Qt::ControlModifier);
+    app.type(QStringLiteral("Meant for B"));
+    QTRY_VERIFY_WITH_TIMEOUT(app.core()->markdown().contains(QStringLiteral("Meant for B")), 20000);
+    QVERIFY(!app.core()->markdown().contains(QStringLiteral("under lock")));
+    other.exec("COMMIT");
+    QTRY_VERIFY_WITH_TIMEOUT(app.noteContaining(QStringLiteral("Meant for B")), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(app.noteContaining(QStringLiteral("Edit of A under lock")), 30000);
+    QCOMPARE(app.noteContaining(QStringLiteral("Edit of A under lock"))->id, a);
+    QVERIFY(app.noteContaining(QStringLiteral("Meant for B"))->id != a);
+    QVERIFY(!app.noteContaining(QStringLiteral("Meant for B"))->body->contains(QStringLiteral("under lock")));
+    QTRY_VERIFY_WITH_TIMEOUT(app.editor()->saveTroubleText().isEmpty(), 20000);
+  }
 };
 
 CORVEL_APP_TEST_MAIN(TestAppRefusedSave)

@@ -89,6 +89,7 @@ class TestAttachmentCache : public QObject {
     const QString root = home.path() + "/corvel/attachments";
     const QString old = root + "/0123456789abcdef";
     QVERIFY(QDir().mkpath(old));
+    QCOMPARE(::chmod(QFile::encodeName(home.path() + "/corvel").constData(), 0755), 0);
     QCOMPARE(::chmod(QFile::encodeName(root).constData(), 0755), 0);
     QCOMPARE(::chmod(QFile::encodeName(old).constData(), 0755), 0);
     QFile earlier(old + "/attachments_old");
@@ -98,6 +99,7 @@ class TestAttachmentCache : public QObject {
     QCOMPARE(::chmod(QFile::encodeName(earlier.fileName()).constData(), 0644), 0);
     cache = std::make_unique<AttachmentCache>();
     cache->start(server->baseUrl(), "tok-1");
+    QCOMPARE(fileMode(home.path() + "/corvel"), 0700);
     QCOMPARE(fileMode(root), 0700);
     QTRY_COMPARE(fileMode(old), 0700);
     QTRY_COMPARE(fileMode(earlier.fileName()), 0600);

@@ -121,6 +121,12 @@ void HttpRequest::onMetaData() {
   const QVariant statusAttr = _reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
   if (!statusAttr.isValid()) return;
   const int status = statusAttr.toInt();
+  qint64 headerBytes = 0;
+  for (const Header& h : _reply->rawHeaderPairs()) headerBytes += h.first.size() + h.second.size() + 4;
+  if (headerBytes > kMaxHeaderBytes) {
+    _tooLarge = true;
+    return fail(headersTooLargeMessage(), false);
+  }
   if (followRedirect(status)) return;
   _headSeen = true;
   _response.status = status;
@@ -195,6 +201,10 @@ QString HttpRequest::tooLargeMessage(qint64 maxBodyBytes) {
   const qint64 mb = maxBodyBytes / (1024 * 1024);
   return mb >= 1 ? QStringLiteral("The server's answer is larger than %1 MB.").arg(mb)
                  : QStringLiteral("The server's answer is larger than %1 KB.").arg(qMax<qint64>(1, maxBodyBytes / 1024));
+}
+
+QString HttpRequest::headersTooLargeMessage() {
+  return QStringLiteral("The server's answer headers are larger than %1 KB.").arg(kMaxHeaderBytes / 1024);
 }
 
 void HttpRequest::failTooLarge() {

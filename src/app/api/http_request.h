@@ -63,8 +63,13 @@ class HttpRequest : public QObject {
   // of megabytes (pages of notes) would hold it for tens of milliseconds at a time.
   static constexpr qint64 kReadBufferBytes = qint64(256) << 10;
 
+  // The header block of an answer, as the body, has a cap: a server that sends thousands
+  // of them is cut off rather than read on.
+  static constexpr qint64 kMaxHeaderBytes = qint64(64) << 10;
+
   // The failure text of an answer over its cap.
   static QString tooLargeMessage(qint64 maxBodyBytes);
+  static QString headersTooLargeMessage();
 
  signals:
   void head(int status, const QList<HttpRequest::Header>& headers);

@@ -96,7 +96,8 @@ void AttachmentCache::start(const QString& baseUrl, const QString& token) {
   const QString cacheDir = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
   if (cacheDir.isEmpty()) return;
   const QString root = cacheDir + QStringLiteral("/attachments");
-  if (!PrivateFiles::makeFolder(root)) return;
+  // The app's cache folder is the owner's alone too, not only the folders inside.
+  if (!PrivateFiles::makeFolder(cacheDir) || !PrivateFiles::makeFolder(root)) return;
   // The folder closed at once shuts everyone else out; what earlier versions left
   // readable inside is tightened off the GUI thread, as a large cache takes a while.
   QThreadPool::globalInstance()->start([root] { PrivateFiles::tighten(root); });

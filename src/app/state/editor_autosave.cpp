@@ -16,11 +16,22 @@
 #include "app/state/workspace_controller.h"
 #include "app/util/tag_rules.h"
 
-EditorAutosave::EditorAutosave(EditorCore* core) : QObject(core), _core(core) {}
+EditorAutosave::EditorAutosave(EditorCore* core) : QObject(core), _core(core) {
+  _holdTimer.setSingleShot(true);
+  _holdTimer.setInterval(kHoldMs);
+  connect(&_holdTimer, &QTimer::timeout, this, &EditorAutosave::_holdUnstored);
+}
 
 EditorAutosave::~EditorAutosave() = default;
 
-void EditorAutosave::persist(std::function<void()> done) {
+void EditorAutosave::persist(std::function<void()> done, bool handOff) {
+  if (done && handOff) {
+    auto once = std::make_shared<std::function<void()>>(std::move(done));
+    _handOffs << once;
+    done = [once] {
+      if (const auto go = std::exchange(*once, {})) go();
+    };
+  }
   if (done) _saveWaiters << std::move(done);
   if (_saving) {
     // One save at a time; what changed meanwhile is saved right after.
@@ -33,6 +44,9 @@ void EditorAutosave::persist(std::function<void()> done) {
 void EditorAutosave::_runPersist() {
   _saving = true;
   _saveAgain = false;
+  // This save takes every change so far: the longest wait starts again at the next one.
+  _core->_saveDeadline.stop();
+  holdSoon();
   _runningWaiters = std::move(_saveWaiters);
   _saveWaiters.clear();
   // Nothing to save unless the page shows the open note (or the note being composed).
@@ -139,7 +153,8 @@ void EditorAutosave::_writeNote(const QString& markdown, const QString& json, bo
   }
   const quint64 generation = _core->_noteGeneration;
   QFuture<Note> writing = writer().upsert(markdown, _core->_tags, options);
-  _writing = PendingWrite{writing, markdown, json, generation, withPending, _core->_openKey(), _core->_tags, _core->_savedMarkdown};
+  _writing = PendingWrite{writing, markdown, json, generation, withPending, _core->_openKey(), _core->_tags, _core->_savedMarkdown,
+                          false, isNew ? _core->_pendingContext : std::nullopt, _core->_title};
   QPointer<EditorAutosave> self(this);
   writing.then(this, [self, isNew, generation](QFuture<Note>) {
     if (!self) return;
@@ -164,12 +179,17 @@ void EditorAutosave::_settleWrite() {
       _core->_savedKey = EditorCore::contentSaveKey(write.markdown, write.json);
     }
     _written = stored;
-    _core->_kept->forget(write.key);
+    _writtenContext = write.context;
+    _writtenTitle = write.title;
+    if (_core->_deletedGenerations.contains(write.generation)) _core->_kept->forget(write.key);
+    else _core->_kept->settled(write.key, write.markdown, stored.id);
   } catch (const std::exception& error) {
     // _core->_savedMarkdown stays as it was, and the text is kept until a retry stores it (a
-    // deleted note's is not).
-    if (write.generation == _core->_noteGeneration)
-      _core->_kept->keep(write.key, write.markdown, write.tags, write.base, EditorKeptSaves::errorText(error));
+    // deleted note's is not). A newer text held meanwhile is the one kept.
+    const std::optional<UnsavedNotes::Entry> held = write.heldNewer ? _core->_kept->entry(write.key) : std::nullopt;
+    if (!_core->_deletedGenerations.contains(write.generation))
+      _core->_kept->keep(write.key, held ? held->markdown : write.markdown, held ? held->tags : write.tags, write.base,
+                         EditorKeptSaves::errorText(error));
     else
       qDebug().noquote() << QStringLiteral("editor: saving a deleted note failed: ") + EditorKeptSaves::errorText(error);
   }
@@ -184,6 +204,20 @@ void EditorAutosave::_afterWrite(bool isNew, quint64 generation) {
   if (!_written) return _finishPersist();
   const Note stored = *_written;
   if (generation != _core->_noteGeneration) {
+    // The note was left while its write waited: a new one takes the context it was made
+    // in now, and the lists show what was stored.
+    if (!_core->_deletedGenerations.contains(generation)) {
+      try {
+        if (const std::optional<NewNoteContext> context = isNew ? _writtenContext : std::nullopt) {
+          if (context->status || context->dueAtIso) _core->_localStore->setNoteTaskLocal(stored.id, context->status, context->dueAtIso);
+          if (context->pinned) _core->_localStore->setNotePinnedLocal(stored.id, true);
+          if (context->published) _core->_localStore->setNotePublishedLocal(stored.id, true);
+        }
+      } catch (const std::exception& error) {
+        qDebug().noquote() << QStringLiteral("editor: applying the note's context failed: ") + QString::fromUtf8(error.what());
+      }
+      if (isNew || stored.title != _writtenTitle) _core->_bump();
+    }
     _core->_kick();
     return _finishPersist();
   }
@@ -240,13 +274,58 @@ void EditorAutosave::_finishPersist() {
     return;
   }
   _saving = false;
+  _handOffs.clear();
   emit _core->persisted();
   for (const auto& waiter : waiters)
     if (waiter) waiter();
 }
 
+void EditorAutosave::holdSoon() {
+  if (!_holdTimer.isActive()) _holdTimer.start();
+}
+
+void EditorAutosave::_holdUnstored() {
+  if (!_saving && !_core->_kept->entry(_core->_openKey())) return;
+  // Again while the save waits: what is typed meanwhile is held too.
+  if (_saving) _holdTimer.start();
+  if (!_core->_pageHoldsNote || _core->_collabActive) return;
+  // Only a save handed to the store lets a switch go on: its text is all in the page, and
+  // the write ends on its own.
+  const bool handOff = !_handOffs.isEmpty() && _writing && _writing->generation == _core->_noteGeneration;
+  if (!handOff || _core->_plainView || !_core->_bridge->pageReady()) {
+    _core->_pullPlainText();
+    _holdText(_core->_markdown);
+    if (handOff) _releaseHandOffs();
+    return;
+  }
+  QPointer<EditorAutosave> self(this);
+  const quint64 generation = _core->_noteGeneration;
+  _core->_bridge->callPage(QStringLiteral("getDocPair"), {}, [self, generation](const QVariant& reply) {
+    if (!self || self->_core->_noteGeneration != generation || !self->_core->_pageHoldsNote) return;
+    const QJsonObject pair = QJsonDocument::fromJson(reply.toString().toUtf8()).object();
+    self->_holdText(pair.value("md").isString() ? pair.value("md").toString() : self->_core->_markdown);
+    self->_releaseHandOffs();
+  });
+}
+
+void EditorAutosave::_holdText(const QString& markdown) {
+  QString json;
+  QString withPending;
+  const QString body = EditorPendingMedia::storableBody(markdown, &json, &withPending);
+  const QString key = _core->_openKey();
+  if (body == _core->_savedMarkdown || (!_core->_noteId && isBlankNote(body))) return;
+  _core->_kept->hold(key, body, _core->_tags, _core->_savedMarkdown);
+  if (_writing && _writing->key == key && body != _writing->markdown) _writing->heldNewer = true;
+}
+
+void EditorAutosave::_releaseHandOffs() {
+  const auto handOffs = std::exchange(_handOffs, {});
+  for (const auto& go : handOffs)
+    if (const auto next = std::exchange(*go, {})) next();
+}
+
 void EditorAutosave::flushBeforeQuit(int boundMs) {
-  _core->_saveTimer.stop();
+  _core->_cancelSaveTimers();
   // A live session ends with the program: what was typed in it is kept locally too.
   _core->_collabActive = false;
   if (!_core->_editorReady || !_core->_pageHoldsNote || _core->_collabActive || _core->_plainView || !_core->_bridge->pageReady()) {
@@ -272,7 +351,7 @@ void EditorAutosave::flushBeforeQuit(int boundMs) {
   connect(_core->_bridge, &EditorPageBridge::pageLost, &wait, &QEventLoop::quit);
   QTimer::singleShot(boundMs, &wait, &QEventLoop::quit);
   if (!answer->arrived) wait.exec(QEventLoop::ExcludeUserInputEvents);
-  _core->_saveTimer.stop();
+  _core->_cancelSaveTimers();
   std::optional<QString> freshJson;
   const QJsonDocument doc = QJsonDocument::fromJson(answer->value.toString().toUtf8());
   if (answer->arrived && doc.isObject() && _core->_pageHoldsNote && _core->_noteId == forNote && !_core->_collabActive) {
@@ -287,7 +366,7 @@ void EditorAutosave::flushBeforeQuit(int boundMs) {
 }
 
 void EditorAutosave::flush(const std::optional<QString>& freshJson) {
-  _core->_saveTimer.stop();
+  _core->_cancelSaveTimers();
   // A save still being written goes first: what follows is compared with, and written
   // after, what it stored.
   _settleWrite();

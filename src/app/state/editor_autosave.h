@@ -4,6 +4,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 #include <QStringList>
 #include <functional>
 #include <memory>
@@ -24,9 +25,19 @@ class EditorAutosave : public QObject {
   explicit EditorAutosave(EditorCore* core);
   ~EditorAutosave() override;
 
-  // Saves the open note; `done` runs when it is over.
-  void persist(std::function<void()> done = {});
+  // A save not stored within this long is held in the recovery file meanwhile, and the
+  // newest text again this often while it waits.
+  static constexpr int kHoldMs = 500;
+
+  // Saves the open note; `done` runs when it is over. With `handOff` it runs sooner when
+  // the store makes the save wait: once the text is held in the recovery file (a switch
+  // to another note goes on then, and the write ends on its own).
+  void persist(std::function<void()> done = {}, bool handOff = false);
   bool saving() const { return _saving; }
+  // An edit came while a save waits or was refused: it is held soon.
+  void holdSoon();
+  // Whether the write of `key` is on its way.
+  bool writing(const QString& key) const { return _writing && _writing->key == key; }
   // Writes an unsaved edit at once on this thread, with the page's document JSON when
   // it just answered (`freshJson`), else without document JSON.
   void flush(const std::optional<QString>& freshJson);
@@ -38,6 +49,11 @@ class EditorAutosave : public QObject {
  private:
   void _runPersist();
   void _finishPersist();
+  // Holds what the store does not have yet in the recovery file, then lets the hand-off
+  // waiters go on.
+  void _holdUnstored();
+  void _holdText(const QString& markdown);
+  void _releaseHandOffs();
   // Stores the text of the open note as the page or the plain-text view answered it;
   // `dropJson` clears the stored document JSON, which no longer matches it.
   void _storeText(QString markdown, QString json, bool isNew, quint64 loadedSerial, bool dropJson);
@@ -57,6 +73,10 @@ class EditorAutosave : public QObject {
   bool _saveAgain = false;
   QList<std::function<void()>> _saveWaiters;
   QList<std::function<void()>> _runningWaiters;
+  // Waiters that go on once the text is held (they are in the lists above too, and run
+  // only once).
+  QList<std::shared_ptr<std::function<void()>>> _handOffs;
+  QTimer _holdTimer;
   // The save being written on the writer's thread, and the note the last one stored.
   struct PendingWrite {
     QFuture<Note> future;
@@ -67,8 +87,16 @@ class EditorAutosave : public QObject {
     QString key;
     QStringList tags;
     QString base;
+    // The recovery file took a newer text of the note while this write waited.
+    bool heldNewer = false;
+    // A new note's context and the title shown when it was written, for a write that
+    // ends after the note was left.
+    std::optional<NewNoteContext> context;
+    QString title;
   };
   std::unique_ptr<NoteSaveWriter> _saveWriter;
   std::optional<PendingWrite> _writing;
   std::optional<Note> _written;
+  std::optional<NewNoteContext> _writtenContext;
+  QString _writtenTitle;
 };

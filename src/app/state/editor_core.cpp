@@ -46,9 +46,15 @@ EditorCore::EditorCore(std::shared_ptr<LocalStore> store, WorkspaceController* w
   _live = new LiveCollaboration(client, _bridge, this);
   _saveTimer.setSingleShot(true);
   _saveTimer.setInterval(kSaveDelayMs);
+  _saveDeadline.setSingleShot(true);
+  _saveDeadline.setInterval(kSaveMaxWaitMs);
   _autoTagTimer.setSingleShot(true);
   _autoTagTimer.setInterval(kAutoTagDelayMs);
   connect(&_saveTimer, &QTimer::timeout, this, [this] { persistNote(); });
+  connect(&_saveDeadline, &QTimer::timeout, this, [this] {
+    _saveTimer.stop();
+    persistNote();
+  });
   connect(&_autoTagTimer, &QTimer::timeout, this, [this] { _tagging->autoTagFromBody(_markdown, false); });
   _autosave = new EditorAutosave(this);
   _loader = new EditorSelectionLoader(this);
@@ -56,6 +62,7 @@ EditorCore::EditorCore(std::shared_ptr<LocalStore> store, WorkspaceController* w
   _kept = new EditorKeptSaves(
       _localStore, [this]() -> NoteSaveWriter& { return _autosave->writer(); },
       [this](const QString& key) { return key == _openKey() && _pageHoldsNote; }, this);
+  _kept->setWriting([this](const QString& key) { return _autosave->writing(key); });
   connect(_kept, &EditorKeptSaves::changed, this, &EditorCore::stateChanged);
   connect(_kept, &EditorKeptSaves::openNoteDue, this, [this] {
     if (!_collabActive) persistNote();
@@ -88,7 +95,7 @@ EditorCore::EditorCore(std::shared_ptr<LocalStore> store, WorkspaceController* w
 }
 
 EditorCore::~EditorCore() {
-  _saveTimer.stop();
+  _cancelSaveTimers();
   _autoTagTimer.stop();
   if (_workspace) {
     _workspace->blurEditorHandler.clearIfOwner(this);
@@ -113,7 +120,7 @@ void EditorCore::plainEdited() {
   _plainEdited = true;
   _lastEditAt = _clockNow();
   ++_editSerial;
-  _saveTimer.start();
+  _scheduleSave();
 }
 
 // ---- rules ------------------------------------------------------------------------------
@@ -238,7 +245,7 @@ void EditorCore::_keepPageText(const QString& pageText) {
   _savedKey.clear();
   _lastEditAt = _clockNow();
   ++_editSerial;
-  if (_pageHoldsNote) _saveTimer.start();
+  if (_pageHoldsNote) _scheduleSave();
 }
 
 void EditorCore::_present(const QString& markdown, const QString& json, std::function<void(bool)> done,
@@ -301,7 +308,18 @@ void EditorCore::_onEditorChanged(const QString& markdown) {
   _lastEditAt = _clockNow();
   ++_editSerial;
   _autoTagTimer.start();
+  _scheduleSave();
+}
+
+void EditorCore::_scheduleSave() {
   _saveTimer.start();
+  if (!_saveDeadline.isActive()) _saveDeadline.start();
+  if (_autosave->saving() || _kept->entry(_openKey())) _autosave->holdSoon();
+}
+
+void EditorCore::_cancelSaveTimers() {
+  _saveTimer.stop();
+  _saveDeadline.stop();
 }
 
 std::optional<QString> EditorCore::noteAwaitingMedia(const QString& pendingPath) const {
@@ -447,8 +465,11 @@ void EditorCore::answerLinkAddress(const std::optional<QString>& address) {
 void EditorCore::blurEditor() { _bridge->callPage(QStringLiteral("blurEditor")); }
 
 void EditorCore::onNoteDeleted() {
-  _saveTimer.stop();
+  _cancelSaveTimers();
   _autoTagTimer.stop();
+  // What the deleted note held unsaved goes with it, and is not restored as a note.
+  _kept->forget(_openKey());
+  _deletedGenerations.insert(_noteGeneration);
   _loader->clearNoteState();
   emit stateChanged();
   if (_workspace) {

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTimer>
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -48,6 +49,9 @@ class EditorCore : public QObject {
   Q_OBJECT
  public:
   static constexpr int kSaveDelayMs = 700;
+  // While changes keep coming, a save still runs this often: a crash or a power cut
+  // loses no more than this much of continuous typing.
+  static constexpr int kSaveMaxWaitMs = 2000;
   static constexpr int kAutoTagDelayMs = 600;
   static constexpr int kReloadQuietMs = 3000;
   // How long a quit waits at most for the page's document before it saves what it was
@@ -198,6 +202,7 @@ class EditorCore : public QObject {
   void setClock(std::function<QDateTime()> now) { _now = std::move(now); }
   void setDelays(int saveMs, int autoTagMs) {
     _saveTimer.setInterval(saveMs);
+    _saveDeadline.setInterval(std::max(saveMs, kSaveMaxWaitMs));
     _autoTagTimer.setInterval(autoTagMs);
   }
   // Note commands: drop the page's focus before a share sheet; may a link be copied.
@@ -209,7 +214,7 @@ class EditorCore : public QObject {
   // an edit link, a change in the share links sheet); silent when it cannot.
   void maybeJoinCollab();
   // No autosave follows: the note is going away.
-  void cancelSave() { _saveTimer.stop(); }
+  void cancelSave() { _cancelSaveTimers(); }
   // An upload of a note's provisional embed ended while the page no longer shows it, and
   // its note was stored without it (a provisional source never reaches the store): puts
   // the server's source where the provisional one stood (or `finalEmbed` at the end of a
@@ -256,6 +261,10 @@ class EditorCore : public QObject {
   friend class EditorTagging;
   void _onWorkspace();
   void _onEditorChanged(const QString& markdown);
+  // A change came: the save runs after the pause, or at the latest when the oldest
+  // unsaved change has waited kSaveMaxWaitMs.
+  void _scheduleSave();
+  void _cancelSaveTimers();
   // The key of the open note among the kept saves.
   QString _openKey() const;
   void _pushLinkedTasks(std::function<void()> done = {});
@@ -297,6 +306,7 @@ class EditorCore : public QObject {
   std::function<QDateTime()> _now;
 
   QTimer _saveTimer;
+  QTimer _saveDeadline;
   QTimer _autoTagTimer;
   QString _markdown;
   QString _savedMarkdown;
@@ -339,9 +349,11 @@ class EditorCore : public QObject {
   bool _loadingSelection = false;
   bool _switchingSelection = false;
   EditorAutosave* _autosave = nullptr;
-  // Counts the notes the editor let go of (a delete): a save that ends after it is no
-  // longer the open note's.
+  // Counts the notes the editor let go of (a delete, a switch): a save that ends after it
+  // is no longer the open note's.
   quint64 _noteGeneration = 0;
+  // The generations of the notes deleted while open: a write of theirs is not kept.
+  QSet<quint64> _deletedGenerations;
   EditorTagging* _tagging = nullptr;
   // The page's open question for a link's address.
   std::optional<EditorPageBridge::Reply> _linkAsk;

@@ -7,6 +7,18 @@
 #include "app/data/local_store.h"
 #include "app/state/note_save_writer.h"
 
+namespace {
+UnsavedNotes::Entry entryOf(const QString& key, const QString& markdown, const QStringList& tags, const QString& base) {
+  UnsavedNotes::Entry entry;
+  entry.key = key;
+  if (key.startsWith(QLatin1String("note:"))) entry.noteId = key.mid(5);
+  entry.markdown = markdown;
+  entry.tags = tags;
+  entry.baseMarkdown = base;
+  return entry;
+}
+}  // namespace
+
 EditorKeptSaves::EditorKeptSaves(std::shared_ptr<LocalStore> store, std::function<NoteSaveWriter&()> writer,
                                  std::function<bool(const QString&)> openHeld, QObject* parent)
     : QObject(parent),
@@ -37,23 +49,43 @@ QString EditorKeptSaves::errorText(const std::exception& error) {
 void EditorKeptSaves::keep(const QString& key, const QString& markdown, const QStringList& tags, const QString& base,
                            const QString& error) {
   qWarning().noquote() << QStringLiteral("editor: saving the note failed, it is kept and tried again: ") + error;
-  UnsavedNotes::Entry entry;
-  entry.key = key;
-  if (key.startsWith(QLatin1String("note:"))) entry.noteId = key.mid(5);
-  entry.markdown = markdown;
-  entry.tags = tags;
-  entry.baseMarkdown = base;
+  const UnsavedNotes::Entry entry = entryOf(key, markdown, tags, base);
   const bool wasFailing = failing();
   const bool wasInFile = keptInFile();
+  _waiting.remove(key);
   _unsaved.keep(entry);
   if (!_timer.isActive()) _timer.start();
   if (!wasFailing || wasInFile != keptInFile()) emit changed();
 }
 
+void EditorKeptSaves::hold(const QString& key, const QString& markdown, const QStringList& tags, const QString& base) {
+  const std::optional<UnsavedNotes::Entry> held = _unsaved.entry(key);
+  if (held && held->markdown == markdown && held->tags == tags) return;
+  const UnsavedNotes::Entry entry = entryOf(key, markdown, tags, base);
+  const bool wasInFile = keptInFile();
+  if (!held) _waiting.insert(key);
+  _unsaved.keep(entry);
+  if (wasInFile != keptInFile()) emit changed();
+}
+
 void EditorKeptSaves::forget(const QString& key) {
+  _waiting.remove(key);
   if (!_unsaved.drop(key)) return;
   if (!failing()) _timer.stop();
   emit changed();
+}
+
+void EditorKeptSaves::settled(const QString& key, const QString& markdown, const QString& noteId) {
+  std::optional<UnsavedNotes::Entry> entry = _unsaved.entry(key);
+  if (!entry || entry->markdown == markdown) return forget(key);
+  const bool wasWaiting = _waiting.contains(key);
+  forget(key);
+  entry->key = QStringLiteral("note:") + noteId;
+  entry->noteId = noteId;
+  entry->baseMarkdown = markdown;
+  // The editor saves the open note's newer text itself; another one's is retried here.
+  if (wasWaiting && _openHeld(entry->key)) return hold(entry->key, entry->markdown, entry->tags, markdown);
+  keep(entry->key, entry->markdown, entry->tags, markdown, QStringLiteral("a newer edit waits to be stored"));
 }
 
 void EditorKeptSaves::_retryAll() {
@@ -67,7 +99,7 @@ void EditorKeptSaves::_retryAll() {
 }
 
 void EditorKeptSaves::_retry(const QString& key) {
-  if (_retries.contains(key)) return;
+  if (_retries.contains(key) || (_writing && _writing(key))) return;
   const std::optional<UnsavedNotes::Entry> entry = _unsaved.entry(key);
   if (!entry) return;
   auto retry = std::make_shared<Retry>();

@@ -3,6 +3,7 @@
 #include <QFuture>
 #include <QHash>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
@@ -31,17 +32,26 @@ class EditorKeptSaves : public QObject {
   // from here.
   EditorKeptSaves(std::shared_ptr<LocalStore> store, std::function<NoteSaveWriter&()> writer,
                   std::function<bool(const QString& key)> openHeld, QObject* parent = nullptr);
+  // `writing` tells whether the editor's own write of a key is on its way: a retry of it
+  // would race that write (and make a never stored note twice).
+  void setWriting(std::function<bool(const QString& key)> writing) { _writing = std::move(writing); }
   ~EditorKeptSaves() override;
 
   // A save waits to be tried again; `keptInFile`: the recovery file holds it meanwhile.
-  bool failing() const { return !_unsaved.isEmpty(); }
+  bool failing() const { return _unsaved.entries().size() > _waiting.size(); }
   bool keptInFile() const { return _unsaved.inRecoveryFile(); }
   std::optional<UnsavedNotes::Entry> entry(const QString& key) const { return _unsaved.entry(key); }
 
   void keep(const QString& key, const QString& markdown, const QStringList& tags, const QString& base,
             const QString& error);
+  // A save not stored yet (its write waits on the store) goes into the recovery file, so
+  // that a crash meanwhile loses nothing; it counts as failing only once refused.
+  void hold(const QString& key, const QString& markdown, const QStringList& tags, const QString& base);
   // The save of `key` was stored: it is no longer kept.
   void forget(const QString& key);
+  // `key`'s write stored `markdown` as note `noteId`: the kept text goes when it is that
+  // one, or else (newer, held meanwhile) stays, now as an edit of what was stored.
+  void settled(const QString& key, const QString& markdown, const QString& noteId);
   // At the end: every retry on its way settled, then what is still kept written once
   // more on this thread; what fails stays in the recovery file.
   void settleBeforeQuit();
@@ -71,6 +81,9 @@ class EditorKeptSaves : public QObject {
   std::function<NoteSaveWriter&()> _writer;
   std::function<bool(const QString&)> _openHeld;
   UnsavedNotes _unsaved;
+  // The kept saves that are only held while their write waits, not refused.
+  QSet<QString> _waiting;
+  std::function<bool(const QString&)> _writing;
   QTimer _timer;
   // Kept saves being written again on the writer's thread, by key.
   QHash<QString, std::shared_ptr<Retry>> _retries;

@@ -180,7 +180,7 @@ void EditorPageHandlers::install(EditorCore* core) {
     const bool ended = core->_collabActive && !active;
     core->_collabActive = active;
     // What was typed live is saved as any edit is.
-    if (ended && core->_pageHoldsNote) core->_saveTimer.start();
+    if (ended && core->_pageHoldsNote) core->_scheduleSave();
     emit core->stateChanged();
   });
   on("collabReload", [core](const QJsonArray&, const Reply& reply) {

@@ -116,7 +116,7 @@ void EditorSelectionLoader::clearNoteState() {
 }
 
 void EditorSelectionLoader::_loadSelectionOnce(std::function<void(bool ok)> done) {
-  _core->_saveTimer.stop();
+  _core->_cancelSaveTimers();
   if (_core->_collabActive) {
     // The live session belongs to the note being left: it ends here, and that note's
     // text, as the session left it, is saved like any edit.
@@ -126,7 +126,9 @@ void EditorSelectionLoader::_loadSelectionOnce(std::function<void(bool ok)> done
   _core->_switchingSelection = true;
   QPointer<EditorSelectionLoader> self(this);
   _afterPageKeys([self, done] {
-    if (self) self->_core->persistNote([self, done] {
+    // A save the store makes wait does not hold the switch: once its text is in the
+    // recovery file the next note is shown, and the write ends on its own.
+    if (self) self->_core->_autosave->persist([self, done] {
     if (!self) return;
     self->_core->_switchingSelection = false;
     try {
@@ -162,7 +164,7 @@ void EditorSelectionLoader::_loadSelectionOnce(std::function<void(bool ok)> done
       qDebug().noquote() << QStringLiteral("editor: loading the note failed: ") + QString::fromUtf8(error.what());
       done(false);
     }
-  });
+  }, true);
   });
 }
 
@@ -227,6 +229,7 @@ void EditorSelectionLoader::_showSelection(const QString& key, const std::option
   }
   self->_core->_noteId = selected;
   ++self->_core->_shownSerial;
+  ++self->_core->_noteGeneration;
   self->_core->_title = title;
   self->_core->_markdown = self->_core->_savedMarkdown = markdown;
   // A save of this note the store refused is what the user last wrote: the page shows
