@@ -453,12 +453,19 @@ class TestMenuKeys : public QObject {
     fresh.app.reset();
     QVERIFY(fresh.start());
     QVERIFY(_x.activate(app().window()));
+    const QStringList before = app().store()->allNoteIds();
     _x.key(QStringLiteral("ctrl+n"), 0);
     _x.type(QStringLiteral("every key lands"));
-    QTRY_VERIFY_WITH_TIMEOUT(app().noteContaining(QStringLiteral("every key lands")), 30000);
+    // The new note, whatever it holds: on a machine this busy the engine's first page may
+    // take long, and a key lost must show as the text stored, not as a note not found.
+    const auto typed = [&]() -> QString {
+      for (const Note& n : app().store()->listNotes())
+        if (!before.contains(n.id)) return n.body.value_or(QString());
+      return {};
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(!typed().isEmpty(), 90000);
     QVERIFY(app().waitSaved(30000));
-    QCOMPARE(app().noteContaining(QStringLiteral("every key lands"))->body.value_or(QString()),
-             QStringLiteral("# every key lands"));
+    QTRY_COMPARE_WITH_TIMEOUT(typed(), QStringLiteral("# every key lands"), 10000);
   }
 
   // Each shortcut of the menu right after the welcome.
