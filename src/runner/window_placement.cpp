@@ -117,11 +117,17 @@ void WindowPlacement::save() {
   _store->sync();
 }
 
-void WindowPlacement::refitToFrame() {
+void WindowPlacement::refitToFrame(bool activated) {
   const QRect inner = _window->geometry(), outer = _window->frameGeometry();
   const QMargins frame(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
                        outer.bottom() - inner.bottom());
-  if (frame.isNull() || _framed) return;
+  if (_framed) return;
+  // A desktop that frames the window has done so before it first activates it; a window
+  // activated without a frame has none to fit.
+  if (frame.isNull()) {
+    _framed = activated;
+    return;
+  }
   _framed = true;
   if (_window->isMaximized() || _window->isFullScreen()) return;
   QList<QRect> areas;
@@ -135,8 +141,9 @@ void WindowPlacement::refitToFrame() {
 
 bool WindowPlacement::eventFilter(QObject* watched, QEvent* event) {
   if (watched == _window && event->type() == QEvent::Close) save();
-  if (watched == _window && (event->type() == QEvent::Move || event->type() == QEvent::Resize) &&
-      _window->isVisible())
-    refitToFrame();
+  const QEvent::Type type = event->type();
+  if (watched == _window && _window->isVisible() &&
+      (type == QEvent::Move || type == QEvent::Resize || type == QEvent::WindowActivate))
+    refitToFrame(type == QEvent::WindowActivate);
   return QObject::eventFilter(watched, event);
 }

@@ -54,8 +54,8 @@ class WindowPlacement : public QObject {
 
  private:
   // The desktop's frame is known only once the window is shown and framed: the place is
-  // checked again then, once.
-  void refitToFrame();
+  // checked again then, once. `activated`: the desktop has just activated the window.
+  void refitToFrame(bool activated);
 
   QPointer<QWidget> _window;
   std::unique_ptr<KeyValueStore> _store;
