@@ -417,14 +417,15 @@ class TestMenuKeys : public QObject {
     QCOMPARE(fresh.left.closes, 0);
     QCOMPARE(fresh.left.quits, 0);
     QVERIFY(fresh.app->window()->isVisible());
-    QWidget* buttons = fresh.app->window()->findChild<QWidget*>(QStringLiteral("windowButtons"));
+    // The window's buttons are the desktop's, on its frame.
+    QVERIFY(!fresh.app->window()->findChild<QWidget*>(QStringLiteral("windowButtons")));
     QWidget* titleBar = fresh.app->window()->findChild<QWidget*>(QStringLiteral("titleBar"));
-    QVERIFY(buttons && titleBar);
+    QVERIFY(titleBar);
     for (int i = 0; i < 40; ++i) {
       _x.key(QStringLiteral("Tab"));
       QWidget* focus = QApplication::focusWidget();
       // The message is built whatever the outcome: with no focus widget it must not read one.
-      QVERIFY2(!focus || !(buttons->isAncestorOf(focus) || titleBar->isAncestorOf(focus)),
+      QVERIFY2(!focus || !titleBar->isAncestorOf(focus),
                qPrintable(focus ? focus->objectName() : QString()));
     }
     _x.key(QStringLiteral("space"));

@@ -1,7 +1,6 @@
 // test-options: XSERVER TIMEOUT 120
 #include <QScreen>
 #include <QTemporaryDir>
-#include <QToolButton>
 #include <QtTest>
 
 #include "platform/key_value_store.h"
@@ -11,8 +10,8 @@
 #include "support/test_wait.h"
 #include "support/x_input.h"
 
-// The window comes back where it closed: a window on the X server of the test, closed with
-// a click on its close button, and a new window made as the program makes it.
+// The window comes back where it closed: a window on the X server of the test, closed as
+// the desktop's close button closes it, and a new window made as the program makes it.
 class TestWindowPlacement : public QObject {
   Q_OBJECT
 
@@ -21,13 +20,16 @@ class TestWindowPlacement : public QObject {
 
   using Started = PlacedWindow;
 
-  // Closed as a person closes it: a click on the window's own close button.
+  // Closed as a person closes it: the desktop's close button, through the X server.
   static void closeByClick(XInput& x, MainWindow& window) {
-    auto* close = window.findChild<QToolButton*>(QStringLiteral("closeButton"));
-    QVERIFY(close);
-    QTRY_VERIFY(close->isVisible());
-    x.click(close);
+    QTRY_VERIFY(window.isVisible());
+    x.closeWindow(&window);
     QTRY_VERIFY(!window.isVisible());
+  }
+
+  // Maximised and back as the window's top strip does on a double-click.
+  static void zoom(MainWindow& window) {
+    MethodChannel(window.messenger(), QStringLiteral("corvel/window")).invokeMethod(QStringLiteral("zoom"));
   }
 
   static QRect screenArea() { return QGuiApplication::primaryScreen()->availableGeometry(); }
@@ -140,9 +142,7 @@ class TestWindowPlacement : public QObject {
       QVERIFY(QTest::qWaitForWindowExposed(&first.window));
       first.window.setGeometry(normal);
       QTRY_COMPARE(first.window.geometry(), normal);
-      auto* zoom = first.window.findChild<QToolButton*>(QStringLiteral("zoomButton"));
-      QVERIFY(zoom);
-      x.click(zoom);
+      zoom(first.window);
       QTRY_VERIFY(first.window.isMaximized());
       closeByClick(x, first.window);
     }
@@ -151,8 +151,7 @@ class TestWindowPlacement : public QObject {
       QVERIFY(QTest::qWaitForWindowExposed(&second.window));
       QVERIFY(second.window.isMaximized());
       // Un-maximised, it goes back to where it stood before.
-      auto* zoom = second.window.findChild<QToolButton*>(QStringLiteral("zoomButton"));
-      x.click(zoom);
+      zoom(second.window);
       QTRY_VERIFY(!second.window.isMaximized());
       QTRY_COMPARE(second.window.geometry(), normal);
       closeByClick(x, second.window);
