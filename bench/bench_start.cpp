@@ -58,7 +58,6 @@ int reference(int argc, char** argv) {
     BareSqlite::drain(bare.prepare("SELECT tags FROM notes WHERE deleted = 0"));
   }
   QWidget window;
-  window.setWindowFlag(Qt::FramelessWindowHint);
   window.resize(1240, 840);
   auto* layout = new QVBoxLayout(&window);
   auto* content = new QLabel(QStringLiteral("Notes"), &window);

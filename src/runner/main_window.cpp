@@ -5,12 +5,10 @@
 #include <QDebug>
 #include <QFocusEvent>
 #include <QGuiApplication>
-#include <QHBoxLayout>
-#include <QMouseEvent>
+#include <QIcon>
 #include <QOpenGLContext>
 #include <QOpenGLWidget>
 #include <QScreen>
-#include <QToolButton>
 #include <QVBoxLayout>
 #include <QWindow>
 #include <algorithm>
@@ -25,31 +23,6 @@
 #include "runner/single_instance.h"
 
 namespace {
-constexpr int kButtonSize = 12;
-constexpr int kButtonGap = 8;
-// Where the buttons stand before the shift, like a system title bar's.
-constexpr int kButtonLeft = 13;
-constexpr int kButtonTop = 4;
-constexpr int kGapWidth = 80;
-
-QToolButton* windowButton(QWidget* parent, const QString& name, const QString& colour,
-                          const QString& tip) {
-  auto* b = new QToolButton(parent);
-  b->setObjectName(name);
-  b->setToolTip(tip);
-  b->setAccessibleName(tip);
-  b->setFixedSize(kButtonSize, kButtonSize);
-  b->setCursor(Qt::ArrowCursor);
-  // Mouse only, like a system title bar's: a button holding the keyboard would close or
-  // minimise the window on Space or Return.
-  b->setFocusPolicy(Qt::NoFocus);
-  b->setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: %1px; background: %2; }"
-                                  "QToolButton:hover { border: 1px solid rgba(0,0,0,0.35); }")
-                       .arg(kButtonSize / 2)
-                       .arg(colour));
-  return b;
-}
-
 // The widget is a web view or lies inside one.
 bool inWebView(const QWidget* widget) {
   for (const QWidget* w = widget; w; w = w->parentWidget())
@@ -59,7 +32,7 @@ bool inWebView(const QWidget* widget) {
 }  // namespace
 
 MainWindow::MainWindow(Messenger* messenger, SecretStore* groupSecrets, QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint),
+    : QWidget(parent, Qt::Window),
       _messenger(messenger),
       _groupSecrets(groupSecrets) {
   setUp();
@@ -70,14 +43,8 @@ MainWindow::~MainWindow() {
   if (_messenger) _messenger->setHandler(QStringLiteral("corvel/window"), {});
 }
 
-int MainWindow::buttonShift(int leftMargin, int topMargin) {
-  const int shift = leftMargin - topMargin;
-  if (shift <= 0) return 0;
-  return std::min(shift, kMaxButtonShift);
-}
-
 void MainWindow::setUp() {
-  // 1. The host App fills; the buttons float above it in the title bar's gap.
+  // 1. The host App fills. The desktop draws the frame round it, with its own buttons.
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   _host = new QWidget(this);
@@ -94,24 +61,11 @@ void MainWindow::setUp() {
     surface->hide();
   }
 
-  _buttons = new QWidget(this);
-  _buttons->setObjectName(QStringLiteral("windowButtons"));
-  _buttons->setFixedWidth(kGapWidth);
-  auto* close = windowButton(_buttons, QStringLiteral("closeButton"), QStringLiteral("#FF5F57"),
-                             QStringLiteral("Close"));
-  auto* minimise = windowButton(_buttons, QStringLiteral("minimiseButton"),
-                                QStringLiteral("#FEBC2E"), QStringLiteral("Minimise"));
-  auto* zoom = windowButton(_buttons, QStringLiteral("zoomButton"), QStringLiteral("#28C840"),
-                            QStringLiteral("Maximise"));
-  connect(close, &QToolButton::clicked, this, &QWidget::close);
-  connect(minimise, &QToolButton::clicked, this, &QWidget::showMinimized);
-  connect(zoom, &QToolButton::clicked, this,
-          [this]() { isMaximized() ? showNormal() : showMaximized(); });
-
   // 2-4. Size, title, centre.
   resize(kContentWidth, kContentHeight);
   setMinimumSize(kMinWidth, kMinHeight);
   setWindowTitle(QStringLiteral("Corvel"));
+  setWindowIcon(applicationIcon());
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
     const QRect area = screen->availableGeometry();
     move(area.center() - QPoint(kContentWidth / 2, kContentHeight / 2));
@@ -152,10 +106,6 @@ void MainWindow::setUp() {
     if (now && now->window() == this) _lastFocus = now;
   });
 
-  // 13. Place the buttons after this pass has returned.
-  QMetaObject::invokeMethod(
-      this, [self]() { if (self) self->repositionButtons(); }, Qt::QueuedConnection);
-
   // 14. Set, even to an empty value, the variable starts the debug timer.
   if (qEnvironmentVariableIsSet("CORVEL_FOCUS_DEBUG")) {
     _focusDebug.setInterval(kFocusDebugIntervalMs);
@@ -187,48 +137,9 @@ void MainWindow::setupMenu(Messenger* messenger) {
   delete _menuBar;
   _menuBar = new MenuBar(this, _menuChannel.get());
   layout()->setMenuBar(_menuBar);
-  _menuBar->installEventFilter(this);
-}
-
-void MainWindow::repositionButtons() {
-  if (!_buttons) return;
-  // The buttons sit in App's title bar, below the menu bar while it shows.
-  const int top = _menuBar && _menuBar->isVisible() ? _menuBar->height() : 0;
-  const QList<QToolButton*> buttons = {
-      _buttons->findChild<QToolButton*>(QStringLiteral("closeButton")),
-      _buttons->findChild<QToolButton*>(QStringLiteral("minimiseButton")),
-      _buttons->findChild<QToolButton*>(QStringLiteral("zoomButton"))};
-  const int shift = buttonShift(kButtonLeft, kButtonTop);
-  int x = kButtonLeft;
-  for (QToolButton* b : buttons) {
-    if (!b) continue;
-    b->move(x, kButtonTop + shift);
-    x += kButtonSize + kButtonGap;
-  }
-  _buttons->setGeometry(0, top, kGapWidth, kButtonTop + shift + kButtonSize + kButtonTop);
-  _buttons->raise();
-}
-
-void MainWindow::resizeEvent(QResizeEvent* event) {
-  QWidget::resizeEvent(event);
-  repositionButtons();
-}
-
-Qt::Edges MainWindow::edgesAt(const QPoint& globalPos) const {
-  if (isMaximized() || isFullScreen()) return {};
-  const QPoint p = mapFromGlobal(globalPos);
-  Qt::Edges edges;
-  if (p.x() >= 0 && p.x() < kResizeBorder) edges |= Qt::LeftEdge;
-  if (p.x() < width() && p.x() >= width() - kResizeBorder) edges |= Qt::RightEdge;
-  if (p.y() >= 0 && p.y() < kResizeBorder) edges |= Qt::TopEdge;
-  if (p.y() < height() && p.y() >= height() - kResizeBorder) edges |= Qt::BottomEdge;
-  return edges;
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == _menuBar && (event->type() == QEvent::Show || event->type() == QEvent::Hide)) {
-    QMetaObject::invokeMethod(this, &MainWindow::repositionButtons, Qt::QueuedConnection);
-  }
   // Should the toolkit still remake the window's native window (a surface it was not made
   // with; the GL child above avoids the one a web view asks for), the window is
   // deactivated and the desktop's keyboard focus goes with the old native window. A
@@ -257,12 +168,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
   }
   if (event->type() == QEvent::MouseButtonPress) {
     auto* w = qobject_cast<QWidget*>(watched);
-    auto* me = static_cast<QMouseEvent*>(event);
     if (w && w->window() == this) _lastPressAt = steadyNow();
-    if (w && w->window() == this && me->button() == Qt::LeftButton) {
-      const Qt::Edges edges = edgesAt(me->globalPosition().toPoint());
-      if (edges && windowHandle() && windowHandle()->startSystemResize(edges)) return true;
-    }
   }
   return QWidget::eventFilter(watched, event);
 }
@@ -314,6 +220,13 @@ void MainWindow::dumpHierarchy(const QWidget* widget, const QString& indent) {
     auto* w = qobject_cast<QWidget*>(child);
     if (w && !w->isWindow()) dumpHierarchy(w, indent + QStringLiteral("  "));
   }
+}
+
+QIcon MainWindow::applicationIcon() {
+  QIcon icon;
+  for (const int size : {16, 22, 24, 32, 48, 64, 128, 256})
+    icon.addFile(QStringLiteral(":/corvel/icons/%1x%1/corvel.png").arg(size), QSize(size, size));
+  return icon;
 }
 
 qint64 MainWindow::steadyNow() {

@@ -14,12 +14,12 @@ class AppGroupBridge;
 class CorvelLinks;
 class MenuBar;
 class Messenger;
-class QToolButton;
+class QIcon;
 class SecretStore;
 class SingleInstance;
 
-// The runner's one window: frameless, with App's own title bar and the runner's window
-// buttons in the 80-pixel gap at its left. It owns the channels App talks to.
+// The runner's one window, framed by the desktop, with the application's icon. It owns
+// the channels App talks to.
 class MainWindow : public QWidget {
   Q_OBJECT
  public:
@@ -27,16 +27,14 @@ class MainWindow : public QWidget {
   static constexpr int kContentHeight = 840;
   static constexpr int kMinWidth = 960;
   static constexpr int kMinHeight = 640;
-  static constexpr int kMaxButtonShift = 16;
   static constexpr int kFocusDebugIntervalMs = 10000;
-  static constexpr int kResizeBorder = 6;
 
   MainWindow(Messenger* messenger, SecretStore* groupSecrets, QWidget* parent = nullptr);
   ~MainWindow() override;
 
-  // How far the window buttons move down so the gap above them approaches the gap to
-  // their left; 0 for no move.
-  static int buttonShift(int leftMargin, int topMargin);
+  // The application's icon, bundled with the program: the desktop shows it on the
+  // window's frame and in its task switcher.
+  static QIcon applicationIcon();
 
   // The widget App fills with its root view.
   QWidget* host() const { return _host; }
@@ -73,19 +71,15 @@ class MainWindow : public QWidget {
   static void dumpHierarchy(const QWidget* widget, const QString& indent);
 
  protected:
-  void resizeEvent(QResizeEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void setUp();
-  void repositionButtons();
   void focusDebugTick();
-  Qt::Edges edgesAt(const QPoint& globalPos) const;
 
   QPointer<Messenger> _messenger;
   QPointer<SecretStore> _groupSecrets;
   QWidget* _host = nullptr;
-  QWidget* _buttons = nullptr;
   std::unique_ptr<MethodChannel> _windowChannel;
   std::unique_ptr<MethodChannel> _appGroupChannel;
   std::unique_ptr<MethodChannel> _menuChannel;

@@ -34,9 +34,11 @@ WindowPlacement::WindowPlacement(QWidget* window, const QString& filePath, QObje
 
 WindowPlacement::~WindowPlacement() = default;
 
-QRect WindowPlacement::fit(const QRect& saved, const QList<QRect>& available, const QRect& primary,
-                           const QSize& minimum) {
-  if (!saved.isValid()) return {};
+QRect WindowPlacement::fit(const QRect& window, const QList<QRect>& available, const QRect& primary,
+                           const QSize& least, const QMargins& frame) {
+  if (!window.isValid()) return {};
+  const QRect saved = window.marginsAdded(frame);
+  const QSize minimum = least.grownBy(frame);
   const QRect strip(saved.topLeft(), QSize(saved.width(), std::min(kGrabStrip, saved.height())));
   QRect screen;
   int best = 0;
@@ -54,28 +56,49 @@ QRect WindowPlacement::fit(const QRect& saved, const QList<QRect>& available, co
     if (!primary.isValid()) return {};
     screen = primary;
   }
-  placed.setSize(saved.size().boundedTo(screen.size()).expandedTo(minimum));
+  // Where even the smallest window does not fit, the screen wins.
+  placed.setSize(saved.size().expandedTo(minimum).boundedTo(screen.size()));
   if (!onScreen) {
     placed.moveCenter(screen.center());
-    return placed;
+    return placed.marginsRemoved(frame);
   }
   // Partly off its screen: pulled in so that all of it shows.
   placed.moveLeft(std::clamp(placed.left(), screen.left(), std::max(screen.left(), screen.right() - placed.width() + 1)));
   placed.moveTop(std::clamp(placed.top(), screen.top(), std::max(screen.top(), screen.bottom() - placed.height() + 1)));
-  return placed;
+  return placed.marginsRemoved(frame);
+}
+
+WindowPlacement::First WindowPlacement::firstPlace(const QRect& available, const QSize& preferred,
+                                                   const QSize& minimum, const QMargins& frame) {
+  const QSize room = available.size().shrunkBy(frame).expandedTo(QSize(1, 1));
+  First first;
+  first.minimum = minimum.boundedTo(room);
+  QRect placed(QPoint(), preferred.boundedTo(room).expandedTo(first.minimum).grownBy(frame));
+  placed.moveCenter(available.center());
+  first.geometry = placed.marginsRemoved(frame);
+  return first;
 }
 
 void WindowPlacement::restore() {
   if (!_window) return;
   const auto x = _store->getInt(kX), y = _store->getInt(kY);
   const auto w = _store->getInt(kWidth), h = _store->getInt(kHeight);
-  if (!x || !y || !w || !h) return;
+  const QScreen* primary = QGuiApplication::primaryScreen();
+  if (!x || !y || !w || !h) {
+    if (!primary) return;
+    const First first = firstPlace(primary->availableGeometry(), _window->size(), _window->minimumSize());
+    _window->setMinimumSize(first.minimum);
+    _window->setGeometry(first.geometry);
+    return;
+  }
   QList<QRect> areas;
   for (const QScreen* screen : QGuiApplication::screens()) areas << screen->availableGeometry();
-  const QScreen* primary = QGuiApplication::primaryScreen();
   const QRect placed = fit(QRect(int(*x), int(*y), int(*w), int(*h)), areas,
                            primary ? primary->availableGeometry() : QRect(), _window->minimumSize());
-  if (placed.isValid()) _window->setGeometry(placed);
+  if (placed.isValid()) {
+    _window->setMinimumSize(_window->minimumSize().boundedTo(placed.size()));
+    _window->setGeometry(placed);
+  }
   if (_store->getBool(kMaximised).value_or(false))
     _window->setWindowState(_window->windowState() | Qt::WindowMaximized);
 }
@@ -94,7 +117,33 @@ void WindowPlacement::save() {
   _store->sync();
 }
 
+void WindowPlacement::refitToFrame(bool activated) {
+  const QRect inner = _window->geometry(), outer = _window->frameGeometry();
+  const QMargins frame(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                       outer.bottom() - inner.bottom());
+  if (_framed) return;
+  // A desktop that frames the window has done so before it first activates it; a window
+  // activated without a frame has none to fit.
+  if (frame.isNull()) {
+    _framed = activated;
+    return;
+  }
+  _framed = true;
+  if (_window->isMaximized() || _window->isFullScreen()) return;
+  QList<QRect> areas;
+  for (const QScreen* screen : QGuiApplication::screens()) areas << screen->availableGeometry();
+  const QScreen* primary = QGuiApplication::primaryScreen();
+  const QRect placed = fit(inner, areas, primary ? primary->availableGeometry() : QRect(), _window->minimumSize(), frame);
+  if (!placed.isValid() || placed == inner) return;
+  _window->setMinimumSize(_window->minimumSize().boundedTo(placed.size()));
+  _window->setGeometry(placed);
+}
+
 bool WindowPlacement::eventFilter(QObject* watched, QEvent* event) {
   if (watched == _window && event->type() == QEvent::Close) save();
+  const QEvent::Type type = event->type();
+  if (watched == _window && _window->isVisible() &&
+      (type == QEvent::Move || type == QEvent::Resize || type == QEvent::WindowActivate))
+    refitToFrame(type == QEvent::WindowActivate);
   return QObject::eventFilter(watched, event);
 }

@@ -1,6 +1,8 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
+#include <QMessageBox>
+#include <QTreeWidget>
 #include <QStringListModel>
 #include <QPushButton>
 #include <QtTest>
@@ -41,6 +43,9 @@ class TestMenuBar : public QObject {
   }
 
  private slots:
+  // As the program sets it.
+  void initTestCase() { QCoreApplication::setApplicationVersion(QStringLiteral("9.8.7")); }
+
   void shortcutsSendOneCommandEach_data() {
     QTest::addColumn<QKeySequence>("keys");
     QTest::addColumn<QString>("method");
@@ -85,16 +90,30 @@ class TestMenuBar : public QObject {
     focus->trigger();
     QTRY_COMPARE(messenger.callsOn(QStringLiteral("corvel/menu")).size(), 1);
     QCOMPARE(messenger.callsOn(QStringLiteral("corvel/menu"))[0].method, QStringLiteral("focusNote"));
-    QVERIFY(item(window, "Corvel", "Settings…"));
-    QVERIFY(item(window, "Corvel", "Quit Corvel"));
-    QVERIFY(item(window, "Window", "Bring All to Front"));
     QVERIFY(item(window, "Edit", "Select All"));
-    // Linux has no services to list and minimises from the Window menu, with one key.
+    // Laid out as Linux programs lay them out: no menu named after the program, Quit last
+    // in File, Settings last in Edit, Help at the end.
+    QStringList menus;
+    for (QAction* top : window.menuBar()->actions()) menus << plain(top->text());
+    QCOMPARE(menus, (QStringList{"File", "Edit", "View", "Window", "Help"}));
+    const auto lastOf = [&](const QString& menu) {
+      for (QAction* top : window.menuBar()->actions())
+        if (plain(top->text()) == menu) return top->menu()->actions().last();
+      return static_cast<QAction*>(nullptr);
+    };
+    QCOMPARE(plain(lastOf("File")->text()), QStringLiteral("Quit"));
+    QCOMPARE(lastOf("File")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+    QCOMPARE(plain(lastOf("Edit")->text()), QStringLiteral("Settings…"));
+    QCOMPARE(lastOf("Edit")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    QVERIFY(item(window, "Help", "Keyboard Shortcuts"));
+    QVERIFY(item(window, "Help", "About Corvel"));
+    // Linux has no services to list, no hiding, no zoom nor bringing all to the front, and
+    // minimises from the Window menu, with one key.
     QStringList texts;
-    for (QAction* a : window.menuBar()->actions().first()->menu()->actions()) texts << plain(a->text());
-    QVERIFY(!texts.contains("Services"));
-    QVERIFY(!texts.contains("Hide Corvel"));
-    QVERIFY(!texts.contains("Hide Others"));
+    for (QAction* top : window.menuBar()->actions())
+      for (QAction* a : top->menu()->actions()) texts << plain(a->text());
+    for (const char* gone : {"Services", "Hide Corvel", "Hide Others", "Zoom", "Bring All to Front", "Quit Corvel"})
+      QVERIFY2(!texts.contains(gone), gone);
     QAction* minimize = item(window, "Window", "Minimize");
     QVERIFY(minimize);
     QCOMPARE(minimize->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_M));
@@ -102,6 +121,37 @@ class TestMenuBar : public QObject {
     for (QAction* top : window.menuBar()->actions())
       for (QAction* a : top->menu()->actions()) minimizes += plain(a->text()) == "Minimize";
     QCOMPARE(minimizes, 1);
+  }
+
+  // About shows the icon, the summary, the version, the licence and the site; Keyboard
+  // Shortcuts lists every item with a key, with its keys.
+  void helpWindowsSayWhatTheyShould() {
+    RecordingMessenger messenger;
+    MemorySecretStore secrets;
+    MainWindow window(&messenger, &secrets);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    item(window, "Help", "About Corvel")->trigger();
+    QMessageBox* about = nullptr;
+    QVERIFY(TestWait::until([&] { return (about = window.findChild<QMessageBox*>("aboutDialog")) && about->isVisible(); }));
+    const QString text = about->text() + about->informativeText();
+    for (const QString& part : {QCoreApplication::applicationVersion(), QString::fromLatin1(MenuBar::kSummary),
+                                QString::fromLatin1(MenuBar::kLicence), QString::fromLatin1(MenuBar::kSite)})
+      QVERIFY2(!part.isEmpty() && text.contains(part), qPrintable(part));
+    QVERIFY(!about->iconPixmap().isNull());
+    about->close();
+
+    item(window, "Help", "Keyboard Shortcuts")->trigger();
+    QTreeWidget* table = nullptr;
+    QVERIFY(TestWait::until([&] { return (table = window.findChild<QTreeWidget*>("shortcutsTable")) && table->isVisible(); }));
+    QHash<QString, QString> listed;
+    for (int i = 0; i < table->topLevelItemCount(); ++i)
+      listed.insert(table->topLevelItem(i)->text(0).trimmed(), table->topLevelItem(i)->text(1));
+    for (QAction* top : window.menuBar()->actions())
+      for (QAction* a : top->menu()->actions())
+        if (!a->shortcut().isEmpty())
+          QCOMPARE(listed.value(plain(a->text())), a->shortcut().toString(QKeySequence::NativeText));
+    QCOMPARE(listed.value("Open the menu bar"), QStringLiteral("F10"));
   }
 
   // Each menu and each item has a mnemonic of its own within its menu, and each item

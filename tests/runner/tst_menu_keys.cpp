@@ -133,7 +133,7 @@ const QList<MenuKey>& menuKeys() {
   static const QList<MenuKey> keys = {
       {"Settings…",
        [](const Snapshot&, const Snapshot& a, const LeaveCounts&, bool) { return a.settingsOnTop; }},
-      {"Quit Corvel", [](const Snapshot&, const Snapshot&, const LeaveCounts& l, bool) { return l.quits == 1; }},
+      {"Quit", [](const Snapshot&, const Snapshot&, const LeaveCounts& l, bool) { return l.quits == 1; }},
       {"New Note",
        [](const Snapshot& b, const Snapshot& a, const LeaveCounts&, bool) {
          return a.composeSerial == b.composeSerial + 1 && a.composing;
@@ -393,6 +393,15 @@ class TestMenuKeys : public QObject {
     app().workspace().bumpRevision();
   }
 
+  // The shared app of one place, reset. Each place starts from an app of its own, so that
+  // what one place's keys left behind is not the next place's state.
+  bool sharedFor(int context) {
+    if (_shared && _sharedContext != context) _shared.reset();
+    _sharedContext = context;
+    useShared();
+    return _shared && reset();
+  }
+
   // The shared app of the editor's place, its keyboard in the editor.
   bool inEditor() {
     if (_shared && _sharedContext != int(Context::editor)) _shared.reset();
@@ -417,14 +426,15 @@ class TestMenuKeys : public QObject {
     QCOMPARE(fresh.left.closes, 0);
     QCOMPARE(fresh.left.quits, 0);
     QVERIFY(fresh.app->window()->isVisible());
-    QWidget* buttons = fresh.app->window()->findChild<QWidget*>(QStringLiteral("windowButtons"));
+    // The window's buttons are the desktop's, on its frame.
+    QVERIFY(!fresh.app->window()->findChild<QWidget*>(QStringLiteral("windowButtons")));
     QWidget* titleBar = fresh.app->window()->findChild<QWidget*>(QStringLiteral("titleBar"));
-    QVERIFY(buttons && titleBar);
+    QVERIFY(titleBar);
     for (int i = 0; i < 40; ++i) {
       _x.key(QStringLiteral("Tab"));
       QWidget* focus = QApplication::focusWidget();
       // The message is built whatever the outcome: with no focus widget it must not read one.
-      QVERIFY2(!focus || !(buttons->isAncestorOf(focus) || titleBar->isAncestorOf(focus)),
+      QVERIFY2(!focus || !titleBar->isAncestorOf(focus),
                qPrintable(focus ? focus->objectName() : QString()));
     }
     _x.key(QStringLiteral("space"));
@@ -536,6 +546,56 @@ class TestMenuKeys : public QObject {
     QVERIFY(app().window()->menuBar()->isVisible());
   }
 
+  // F10 opens the first menu and Alt with a menu's letter that menu, from the places the
+  // keyboard is left in, with the bar hidden or shown; Escape closes it and a bar shown
+  // for it goes again. The key reaches nothing else: the field keeps its text, the note
+  // list its notes.
+  void keysOpenAMenu_data() {
+    QTest::addColumn<int>("context");
+    QTest::addColumn<QString>("chord");
+    QTest::addColumn<bool>("barShown");
+    QTest::addColumn<QString>("menu");
+    const QList<std::pair<const char*, Context>> places = {
+        {"editor", Context::editor}, {"search field", Context::searchField}, {"list row", Context::listRow}};
+    for (const auto& [name, context] : places) {
+      QTest::addRow("%s: F10", name) << int(context) << "F10" << false << "File";
+      QTest::addRow("%s: F10, bar shown", name) << int(context) << "F10" << true << "File";
+      QTest::addRow("%s: alt+e", name) << int(context) << "alt+e" << false << "Edit";
+      QTest::addRow("%s: alt+h", name) << int(context) << "alt+h" << false << "Help";
+      QTest::addRow("%s: alt+v, bar shown", name) << int(context) << "alt+v" << true << "View";
+    }
+  }
+  void keysOpenAMenu() {
+    QFETCH(int, context);
+    QFETCH(QString, chord);
+    QFETCH(bool, barShown);
+    QFETCH(QString, menu);
+    QVERIFY(sharedFor(context));
+    QVERIFY2(enter(Context(context)), "the keyboard could not be put there");
+    MenuBar* bar = app().window()->menuBar();
+    if (barShown) {
+      _x.key(QStringLiteral("alt"));
+      QVERIFY(TestWait::until([&] { return bar->isVisible(); }));
+    }
+    const Snapshot before = snapshot();
+    QWidget* had = QApplication::focusWidget();
+    _x.key(chord);
+    QVERIFY(TestWait::until([&] {
+      auto* open = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+      return open && plain(open->title()) == menu;
+    }, 10000));
+    QVERIFY(bar->isVisible());
+    _x.key(QStringLiteral("Escape"));
+    // A bar that shows keeps the keyboard after its menu: a second Escape gives it back.
+    if (barShown) _x.key(QStringLiteral("Escape"));
+    QVERIFY(TestWait::until([&] { return !QApplication::activePopupWidget(); }));
+    if (!barShown) QVERIFY(TestWait::until([&] { return !bar->isVisible(); }));
+    QVERIFY2(TestWait::until([&] { return QApplication::focusWidget() == had; }), "the keyboard is not back");
+    _x.settle(150);
+    QVERIFY2(unchanged(before, snapshot()) && snapshot().fieldText == before.fieldText, "the key went elsewhere too");
+    QVERIFY(app().window()->isVisible());
+  }
+
   void everyShortcutInEveryPlace_data() {
     QTest::addColumn<int>("context");
     QTest::addColumn<QString>("item");
@@ -546,12 +606,7 @@ class TestMenuKeys : public QObject {
   void everyShortcutInEveryPlace() {
     QFETCH(int, context);
     QFETCH(QString, item);
-    // Each place starts from an app of its own, so that what one place's keys left behind
-    // is not the next place's state.
-    if (_shared && _sharedContext != context) _shared.reset();
-    _sharedContext = context;
-    useShared();
-    QVERIFY(reset());
+    QVERIFY(sharedFor(context));
     const QKeySequence keys = shortcutItems(app().window()).value(item);
     QVERIFY2(!keys.isEmpty(), "the menu has no such item with a key");
     QVERIFY2(enter(Context(context)), "the keyboard could not be put there");

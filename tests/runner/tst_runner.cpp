@@ -1,3 +1,4 @@
+#include <QAbstractButton>
 #include <QCborArray>
 #include <QCborMap>
 #include <QDir>
@@ -14,6 +15,7 @@
 #include "runner/app_group_bridge.h"
 #include "runner/corvel_links.h"
 #include "runner/main_window.h"
+#include "runner/menu_bar.h"
 #include "runner/single_instance.h"
 #include "support/recording_messenger.h"
 #include "support/test_wait.h"
@@ -107,22 +109,6 @@ class TestRunner : public QObject {
     QVERIFY(call(messenger, QStringLiteral("corvel/appgroup"), QStringLiteral("other")).isNotImplemented());
   }
 
-  void buttonShift_data() {
-    QTest::addColumn<int>("left");
-    QTest::addColumn<int>("top");
-    QTest::addColumn<int>("shift");
-    QTest::newRow("20/8") << 20 << 8 << 12;
-    QTest::newRow("40/4") << 40 << 4 << 16;
-    QTest::newRow("8/12") << 8 << 12 << 0;
-    QTest::newRow("equal") << 10 << 10 << 0;
-  }
-  void buttonShift() {
-    QFETCH(int, left);
-    QFETCH(int, top);
-    QFETCH(int, shift);
-    QCOMPARE(MainWindow::buttonShift(left, top), shift);
-  }
-
   void windowSetUp() {
     qunsetenv("CORVEL_FOCUS_DEBUG");
     RecordingMessenger messenger;
@@ -131,7 +117,13 @@ class TestRunner : public QObject {
     window.show();
     QCOMPARE(window.size(), QSize(1240, 840));
     QCOMPARE(window.minimumSize(), QSize(960, 640));
-    QVERIFY(window.windowFlags() & Qt::FramelessWindowHint);
+    // The desktop frames it, with the application's icon; it paints no buttons of its own.
+    QVERIFY(!(window.windowFlags() & Qt::FramelessWindowHint));
+    QVERIFY(!window.windowIcon().isNull());
+    QVERIFY(window.windowIcon().availableSizes().contains(QSize(48, 48)));
+    QVERIFY(!window.findChild<QWidget*>(QStringLiteral("windowButtons")));
+    for (const QAbstractButton* b : window.findChildren<QAbstractButton*>())
+      QVERIFY2(window.menuBar()->isAncestorOf(b), qPrintable(b->objectName()));
     QCOMPARE(window.windowTitle(), QStringLiteral("Corvel"));
     QCOMPARE(window.plugins().registered(), PluginRegistry::standardOrder());
     QCOMPARE(window.plugins().registered().first(), QStringLiteral("audio playback"));
@@ -145,10 +137,6 @@ class TestRunner : public QObject {
     QVERIFY(call(messenger, QStringLiteral("corvel/window"), QStringLiteral("fly")).isNotImplemented());
     QVERIFY(call(messenger, QStringLiteral("corvel/window"), QStringLiteral("zoom")).isValue());
     QTRY_VERIFY(window.isMaximized());
-    // The buttons stand in the gap, shifted down from their first place.
-    auto* close = window.findChild<QWidget*>(QStringLiteral("closeButton"));
-    QVERIFY(close);
-    QTRY_COMPARE(close->pos(), QPoint(13, 13));
   }
 
   void focusDebugTimerStartsForAnEmptyValue() {

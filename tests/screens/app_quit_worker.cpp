@@ -8,8 +8,10 @@
 #include <QApplication>
 #include <QTest>
 #include <QTimer>
+#include <QCloseEvent>
 #include <QToolButton>
 #include <QWebEngineView>
+#include <QWindow>
 #include <cstdio>
 
 #include "app/api/corvel_client.h"
@@ -95,7 +97,11 @@ int main(int argc, char** argv) {
   } else if (how == QLatin1String("ctrl+q")) {
     QTimer::singleShot(0, [&app] { QTest::keyClick(app.editor()->webView()->focusProxy(), Qt::Key_Q, Qt::ControlModifier); });
   } else if (how == QLatin1String("close")) {
-    QTimer::singleShot(0, [&app] { app.window()->findChild<QToolButton*>(QStringLiteral("closeButton"))->click(); });
+    // As the desktop's close button: the window system's close, delivered to the window.
+    QTimer::singleShot(0, [&app] {
+      QCloseEvent close;
+      QCoreApplication::sendEvent(app.window()->windowHandle(), &close);
+    });
   } else if (how == QLatin1String("window-close")) {
     // As the window manager closes it: the window's own buttons may lie under a dialog.
     QTimer::singleShot(0, [&app] { app.window()->close(); });

@@ -41,7 +41,7 @@ class TestAppQuit : public QObject {
     QTest::newRow("SIGINT") << "signal" << SIGINT;
     QTest::newRow("SIGHUP") << "signal" << SIGHUP;
     QTest::newRow("Ctrl+Q") << "ctrl+q" << 0;
-    QTest::newRow("close button") << "close" << 0;
+    QTest::newRow("the desktop's close button") << "close" << 0;
     QTest::newRow("SIGTERM over the link dialog") << "signal+link" << SIGTERM;
     QTest::newRow("window closed over the link dialog") << "window-close+link" << 0;
   }

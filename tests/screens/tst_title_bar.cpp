@@ -48,7 +48,7 @@ class TestTitleBar : public QObject {
     QVERIFY(!bar.tagToggle()->isVisible());
     QVERIFY(!bar.notesToggle()->isVisible());
     QCOMPARE(bar.width() - bar.liveDot()->geometry().right() - 1, 14);
-    QCOMPARE(bar.wordmark()->geometry().left(), 80);
+    QCOMPARE(bar.wordmark()->geometry().left(), 14);
   }
 
   void togglesSwitchLookAndTooltip() {

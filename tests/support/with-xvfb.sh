@@ -18,9 +18,10 @@ export HOME="$scratch/home" XDG_RUNTIME_DIR="$scratch/run" XDG_DATA_HOME="$scrat
   XDG_CONFIG_HOME="$scratch/home/.config" XDG_CACHE_HOME="$scratch/home/.cache"
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 
-# The server picks a free display and writes its number once it accepts clients.
+# The server picks a free display and writes its number once it accepts clients. Its
+# screen is CORVEL_TEST_SCREEN ("1280x720") when set.
 mkfifo "$scratch/displayfd"
-Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$scratch/displayfd" \
+Xvfb -displayfd 3 -screen 0 "${CORVEL_TEST_SCREEN:-1600x1000}x24" -nolisten tcp 3>"$scratch/displayfd" \
   >"$scratch/xvfb.log" 2>&1 &
 xvfb=$!
 read -r display <"$scratch/displayfd"

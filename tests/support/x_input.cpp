@@ -173,3 +173,17 @@ void XInput::doubleClick(QWidget* widget, QPoint local) {
   }
   settle(120);
 }
+
+void XInput::closeWindow(QWidget* window, int afterMs) {
+  if (!_display || !window) return;
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = Window(window->window()->winId());
+  e.xclient.message_type = XInternAtom(_display, "WM_PROTOCOLS", False);
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = long(XInternAtom(_display, "WM_DELETE_WINDOW", False));
+  e.xclient.data.l[1] = CurrentTime;
+  XSendEvent(_display, e.xclient.window, False, NoEventMask, &e);
+  XFlush(_display);
+  settle(afterMs);
+}

@@ -48,6 +48,10 @@ class XInput {
   void doubleClick(QWidget* widget, QPoint local = QPoint(-1, -1));
   void moveTo(QPoint global);
 
+  // What the desktop's close button sends: the window manager's request to close
+  // `window` (WM_DELETE_WINDOW), then `afterMs` of events.
+  void closeWindow(QWidget* window, int afterMs = 120);
+
   // Runs the event loop until the X server has passed on what was sent so far.
   void settle(int ms = 0);
 

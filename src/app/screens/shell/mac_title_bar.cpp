@@ -16,7 +16,7 @@ TitleBarButton::TitleBarButton(QWidget* parent) : HoverButton(parent) {
   setFixedSize(28, 28);
   setCursor(Qt::PointingHandCursor);
   setAttribute(Qt::WA_Hover);
-  // Like the window's own buttons, the title bar takes no keyboard focus.
+  // The title bar takes no keyboard focus: its commands have keys of their own.
   setFocusPolicy(Qt::NoFocus);
 }
 
@@ -45,7 +45,7 @@ MacTitleBar::MacTitleBar(Messenger* messenger, QWidget* parent)
     : QWidget(parent), _window(messenger, QStringLiteral("corvel/window")) {
   setObjectName(QStringLiteral("titleBar"));
   _row = new QHBoxLayout(this);
-  _row->setContentsMargins(ShellLayout::kTitleBarButtonGap, 0, 14, 1);
+  _row->setContentsMargins(ShellLayout::kTitleBarMargin, 0, ShellLayout::kTitleBarMargin, 1);
   _row->setSpacing(0);
   rebuildWordmark();
   _row->addStretch(1);

@@ -31,7 +31,7 @@ class TitleBarButton : public HoverButton {
   bool _active = false;
 };
 
-// The application's own title bar across the top of the window: the wordmark, the
+// The strip across the top of the window, under the desktop's frame: the wordmark, the
 // two column toggles of a multi-column layout and the live sync dot. A drag on it
 // moves the window and a double-click zooms it, through the runner ("startDrag" and
 // "zoom" on corvel/window). It is 38 pixels high times the text scale.

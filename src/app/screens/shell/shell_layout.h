@@ -7,10 +7,10 @@ namespace ShellLayout {
 // The app theme: how long the fade to a new appearance takes.
 inline constexpr int kThemeChangeMs = 200;
 
-// Title bar: its height at text scale 1, and the room left of its row for the window
-// buttons.
+// Title bar: its height at text scale 1, and the margin at either end of its row (the
+// desktop's frame holds the window buttons).
 inline constexpr int kTitleBarHeight = 38;
-inline constexpr int kTitleBarButtonGap = 80;
+inline constexpr int kTitleBarMargin = 14;
 
 // Wide shell: where it goes to several columns and back (apart, so a width in between
 // keeps what it has), the columns, the drawer, the edge strip and the page slide.
