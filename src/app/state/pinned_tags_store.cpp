@@ -2,12 +2,17 @@
 
 #include <QSet>
 
+#include <QPointer>
+
 #include "app/api/corvel_client.h"
+#include "app/services/corvel_library.h"
 #include "platform/key_value_store.h"
 
 namespace {
 
 const QString kKey = QStringLiteral("corvel.pinnedTags");
+// The libraries (by server id) whose pins have been joined with the device's.
+const QString kJoinedKey = QStringLiteral("corvel.pinnedTagsJoined");
 
 QStringList uniqueInOrder(const QStringList& paths) {
   QStringList out;
@@ -53,24 +58,56 @@ QFuture<void> PinnedTagsStore::toggle(const QString& path, CorvelClient& client)
   return client.setCanopy(next).onFailed(this, [] {});
 }
 
+bool PinnedTagsStore::joined(const QString& library) {
+  return store().getStringList(kJoinedKey).value_or(QStringList()).contains(library);
+}
+
+void PinnedTagsStore::markJoined(const QString& library) {
+  QStringList libraries = store().getStringList(kJoinedKey).value_or(QStringList());
+  if (libraries.contains(library)) return;
+  libraries.append(library);
+  store().setStringList(kJoinedKey, libraries);
+  store().sync();
+}
+
 QFuture<void> PinnedTagsStore::syncFromServer(CorvelClient& client) {
   if (!client.isConfigured()) return QtFuture::makeReadyFuture();
   const quint64 startedAt = _localChanges;
+  const QString library = CorvelLibrary::idFromHost(client.baseUrl());
+  const bool first = !joined(library);
+  QPointer<CorvelClient> pusher(&client);
   // Read through the request core: getCanopy turns a "tags" that is not a list into an
   // empty list, which would unpin everything.
   return client.send("GET", QStringLiteral("/api/canopy"))
       .then(this,
-            [this, startedAt](const Json& answer) {
-              if (startedAt != _localChanges || !answer.is_object()) return;
+            [this, startedAt, first, library, pusher](const Json& answer) -> QFuture<void> {
+              if (!answer.is_object()) return QtFuture::makeReadyFuture();
               const auto tags = answer.find("tags");
-              if (tags == answer.end() || !tags->is_array()) return;
+              if (tags == answer.end() || !tags->is_array()) return QtFuture::makeReadyFuture();
               QStringList fetched;
               for (const Json& t : *tags)
                 if (t.is_string()) fetched.append(QString::fromStdString(t.get<std::string>()));
               fetched = uniqueInOrder(fetched);
-              if (QSet<QString>(fetched.begin(), fetched.end()) != QSet<QString>(value().begin(), value().end()))
-                publish(fetched);
+              const QSet<QString> fetchedSet(fetched.begin(), fetched.end());
+              if (first) {
+                // The library's first connection: the pins of both sides are kept, the
+                // device's first, and the server is given the whole set. Until the server
+                // has it, every refresh joins them again.
+                const QStringList merged = uniqueInOrder(value() + fetched);
+                if (merged != value()) publish(merged);
+                cache(merged);
+                if (QSet<QString>(merged.begin(), merged.end()) == fetchedSet) {
+                  markJoined(library);
+                  return QtFuture::makeReadyFuture();
+                }
+                if (!pusher) return QtFuture::makeReadyFuture();
+                return pusher->setCanopy(merged).then(this, [this, library] { markJoined(library); });
+              }
+              if (startedAt != _localChanges) return QtFuture::makeReadyFuture();
+              if (fetchedSet != QSet<QString>(value().begin(), value().end())) publish(fetched);
               cache(fetched);
+              return QtFuture::makeReadyFuture();
             })
+      .unwrap()
       .onFailed(this, [] {});
 }
