@@ -46,9 +46,8 @@ class TestPinnedTagsStore : public QObject {
     _env = std::make_unique<ApiTestEnv>();
     _env->server.routeJson("PUT", "/api/canopy", "{}");
     _env->prefs.setStringList(QStringLiteral("corvel.pinnedTags"), {"projects", "inbox"});
-    // The library has been connected before: its first connection has its own tests.
-    _env->prefs.setStringList(QStringLiteral("corvel.pinnedTagsJoined"),
-                              {CorvelLibrary::idFromHost(_env->client.baseUrl())});
+    // The pins follow this library's server already: a first connection has its own tests.
+    _env->prefs.setString(QStringLiteral("corvel.pinnedTagsFollow"), CorvelLibrary::idFromHost(_env->client.baseUrl()));
     pinned.loadLocal(_env->prefs);
   }
 
@@ -172,6 +171,25 @@ class TestPinnedTagsStore : public QObject {
     QCOMPARE(pinned.value(), QStringList{"elsewhere"});
     QCOMPARE(cached(cachePath()), QStringList{"elsewhere"});
     QCOMPARE(_env->server.requestsTo("PUT", "/api/canopy").size(), pushed ? 2 : 0);
+  }
+
+  // Pins that follow another library's server are that library's: a new library's server
+  // list is taken as it is. A pin made with no server connected is the device's own again.
+  void onlyTheDevicesOwnPinsAreJoined() {
+    auto canopy = std::make_shared<QStringList>(QStringList{"theirs"});
+    freshLibrary({"other library's"}, canopy, std::make_shared<bool>(false));
+    _env->prefs.setString(QStringLiteral("corvel.pinnedTagsFollow"), QStringLiteral("other.example"));
+    QVERIFY(finish(pinned.syncFromServer(_env->client)));
+    QCOMPARE(pinned.value(), QStringList{"theirs"});
+    QVERIFY(_env->server.requestsTo("PUT", "/api/canopy").isEmpty());
+
+    const QString url = _env->client.baseUrl();
+    QVERIFY(finish(_env->client.saveConfig(QString(), QString())));
+    QVERIFY(finish(pinned.toggle("offline", _env->client)));
+    QVERIFY(finish(_env->client.saveConfig(url, QStringLiteral("tok-1"))));
+    QVERIFY(finish(pinned.syncFromServer(_env->client)));
+    QCOMPARE(pinned.value(), (QStringList{"theirs", "offline"}));
+    QCOMPARE(*canopy, (QStringList{"theirs", "offline"}));
   }
 
   void answerOlderThanAToggleIsDropped() {

@@ -11,8 +11,9 @@
 namespace {
 
 const QString kKey = QStringLiteral("corvel.pinnedTags");
-// The libraries (by server id) whose pins have been joined with the device's.
-const QString kJoinedKey = QStringLiteral("corvel.pinnedTagsJoined");
+// The library (by server id) whose server's pins the cached set follows; absent or empty
+// while the set holds pins made with no server connected.
+const QString kFollowsKey = QStringLiteral("corvel.pinnedTagsFollow");
 
 QStringList uniqueInOrder(const QStringList& paths) {
   QStringList out;
@@ -54,19 +55,19 @@ QFuture<void> PinnedTagsStore::toggle(const QString& path, CorvelClient& client)
   ++_localChanges;
   publish(next);
   cache(next);
-  if (!client.isConfigured()) return QtFuture::makeReadyFuture();
+  if (!client.isConfigured()) {
+    // A pin made with no server is the device's own: the next connection joins it.
+    follow(QString());
+    return QtFuture::makeReadyFuture();
+  }
   return client.setCanopy(next).onFailed(this, [] {});
 }
 
-bool PinnedTagsStore::joined(const QString& library) {
-  return store().getStringList(kJoinedKey).value_or(QStringList()).contains(library);
-}
+QString PinnedTagsStore::follows() { return store().getString(kFollowsKey).value_or(QString()); }
 
-void PinnedTagsStore::markJoined(const QString& library) {
-  QStringList libraries = store().getStringList(kJoinedKey).value_or(QStringList());
-  if (libraries.contains(library)) return;
-  libraries.append(library);
-  store().setStringList(kJoinedKey, libraries);
+void PinnedTagsStore::follow(const QString& library) {
+  if (follows() == library) return;
+  store().setString(kFollowsKey, library);
   store().sync();
 }
 
@@ -74,7 +75,9 @@ QFuture<void> PinnedTagsStore::syncFromServer(CorvelClient& client) {
   if (!client.isConfigured()) return QtFuture::makeReadyFuture();
   const quint64 startedAt = _localChanges;
   const QString library = CorvelLibrary::idFromHost(client.baseUrl());
-  const bool first = !joined(library);
+  // The device's own pins meet a server for the first time; pins that follow another
+  // library's server are that library's, and this library's server has its own.
+  const bool first = follows().isEmpty();
   QPointer<CorvelClient> pusher(&client);
   // Read through the request core: getCanopy turns a "tags" that is not a list into an
   // empty list, which would unpin everything.
@@ -90,22 +93,22 @@ QFuture<void> PinnedTagsStore::syncFromServer(CorvelClient& client) {
               fetched = uniqueInOrder(fetched);
               const QSet<QString> fetchedSet(fetched.begin(), fetched.end());
               if (first) {
-                // The library's first connection: the pins of both sides are kept, the
-                // device's first, and the server is given the whole set. Until the server
-                // has it, every refresh joins them again.
+                // Both sides' pins are kept, the device's first, and the server is given
+                // the whole set. Until the server has it, every refresh joins them again.
                 const QStringList merged = uniqueInOrder(value() + fetched);
                 if (merged != value()) publish(merged);
                 cache(merged);
                 if (QSet<QString>(merged.begin(), merged.end()) == fetchedSet) {
-                  markJoined(library);
+                  follow(library);
                   return QtFuture::makeReadyFuture();
                 }
                 if (!pusher) return QtFuture::makeReadyFuture();
-                return pusher->setCanopy(merged).then(this, [this, library] { markJoined(library); });
+                return pusher->setCanopy(merged).then(this, [this, library] { follow(library); });
               }
               if (startedAt != _localChanges) return QtFuture::makeReadyFuture();
               if (fetchedSet != QSet<QString>(value().begin(), value().end())) publish(fetched);
               cache(fetched);
+              follow(library);
               return QtFuture::makeReadyFuture();
             })
       .unwrap()
