@@ -274,6 +274,22 @@ class TestEditorCore : public QObject {
     QVERIFY(fx->store->dirtyNotePayloads().empty());
   }
 
+  // A tag renamed in the open note's text reaches its page: the next edit keeps the new
+  // tag and never reads the old one back.
+  void renamedTagReachesTheOpenNote() {
+    const Note note = addNote("# Git\n\nuse #dev/snippets/git daily", {"dev/snippets/git"});
+    fx->store->markNotesClean(fx->store->dirtyNotePayloads());
+    openNote(note.id);
+    clock = clock.addSecs(4);
+    QCOMPARE(fx->store->renameTagLocal("dev/snippets", "dev/code"), 1);
+    workspace->bumpRevision();
+    QTRY_COMPARE(pageMarkdown(), QString("# Git\n\nuse #dev/code/git daily"));
+    QCOMPARE(core->tags(), QStringList{"dev/code/git"});
+    typeAtEnd(" ok");
+    QTRY_COMPARE(fx->store->getNote(note.id)->body, std::optional<QString>("# Git\n\nuse #dev/code/git daily ok"));
+    QCOMPARE(fx->store->getNote(note.id)->tags, QStringList{"dev/code/git"});
+  }
+
   void noReloadOverAnUnsavedEdit() {
     const Note note = addNote("# Shared\n\nold");
     openNote(note.id);

@@ -198,6 +198,26 @@ class TestHome : public QObject {
     QVERIFY(!env.home()->banner()->isVisible());
   }
 
+  // The pins made before the first connection stay, and the server gets them.
+  void aFirstConnectionKeepsTheDevicesPins() {
+    Server server;
+    server.canopy = {QStringLiteral("home")};
+    server.http.route("PUT", QStringLiteral("/api/canopy"), [&server](const TestHttpServer::Request& r) {
+      server.canopy.clear();
+      for (const QJsonValue& t : r.json().toObject().value("tags").toArray()) server.canopy << t.toString();
+      return TestHttpServer::Response::json(QByteArray("{}"));
+    });
+    AppEnv env(_keychain.get());
+    env.prefs.setStringList(QStringLiteral("corvel.pinnedTags"), {QStringLiteral("work")});
+    env.configure(server.http.baseUrl(), QStringLiteral("tok-SECRET-2"));
+    env.start();
+    const QStringList both{QStringLiteral("work"), QStringLiteral("home")};
+    QTRY_COMPARE(server.canopy, both);
+    QTRY_VERIFY(server.hits(QStringLiteral("/sync/head")) >= 1);
+    QTRY_COMPARE(PinnedTagsStore::instance().value(), both);
+    QCOMPARE(env.prefs.getStringList(QStringLiteral("corvel.pinnedTags")), std::optional<QStringList>(both));
+  }
+
   // Notes merged by a run that is then refused (a 401 from the second page on) are shown
   // at once, not when something else happens to reload the list.
   void notesOfARunThatFailsLaterAreShown() {

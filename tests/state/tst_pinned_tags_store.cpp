@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include "app/services/corvel_library.h"
 #include "app/state/pinned_tags_store.h"
 #include "state/delayed_route.h"
 #include "support/api_test_env.h"
@@ -19,6 +20,21 @@ class TestPinnedTagsStore : public QObject {
   PinnedTagsStore& pinned = PinnedTagsStore::instance();
 
   QString cachePath() const { return _env->prefs.filePath(); }
+  // A library never connected before, whose server holds `canopy` and takes a PUT into it.
+  void freshLibrary(const QStringList& device, std::shared_ptr<QStringList> canopy, std::shared_ptr<bool> pushFails) {
+    _env = std::make_unique<ApiTestEnv>();
+    _env->server.route("GET", "/api/canopy", [canopy](const TestHttpServer::Request&) {
+      return TestHttpServer::Response::json(QJsonObject{{"tags", QJsonArray::fromStringList(*canopy)}});
+    });
+    _env->server.route("PUT", "/api/canopy", [canopy, pushFails](const TestHttpServer::Request& r) {
+      if (*pushFails) return TestHttpServer::Response::json(QByteArray(R"({"error":"down"})"), 500);
+      canopy->clear();
+      for (const QJsonValue& t : r.json().toObject().value("tags").toArray()) canopy->append(t.toString());
+      return TestHttpServer::Response::json(QByteArray("{}"));
+    });
+    _env->prefs.setStringList(QStringLiteral("corvel.pinnedTags"), device);
+    pinned.loadLocal(_env->prefs);
+  }
   void serverAnswers(const QByteArray& body, int status = 200, int delayMs = 0) {
     routeJsonAfter(_env->server, "GET", "/api/canopy", body, status, delayMs);
   }
@@ -30,6 +46,8 @@ class TestPinnedTagsStore : public QObject {
     _env = std::make_unique<ApiTestEnv>();
     _env->server.routeJson("PUT", "/api/canopy", "{}");
     _env->prefs.setStringList(QStringLiteral("corvel.pinnedTags"), {"projects", "inbox"});
+    // The pins follow this library's server already: a first connection has its own tests.
+    _env->prefs.setString(QStringLiteral("corvel.pinnedTagsFollow"), CorvelLibrary::idFromHost(_env->client.baseUrl()));
     pinned.loadLocal(_env->prefs);
   }
 
@@ -110,6 +128,68 @@ class TestPinnedTagsStore : public QObject {
     QCOMPARE(pinned.value(), value);
     QCOMPARE(cached(cachePath()), cache);
     QCOMPARE(spy.count(), notified ? 1 : 0);
+  }
+
+  // A library's first connection loses no pin of either side: the device's pins and the
+  // server's are joined and the server gets the joined set; later refreshes take the
+  // server's set as it is.
+  void firstConnectionJoinsBothSides_data() {
+    QTest::addColumn<QStringList>("device");
+    QTest::addColumn<QStringList>("server");
+    QTest::addColumn<QStringList>("joined");
+    QTest::addColumn<bool>("pushed");
+    QTest::newRow("device only") << QStringList{"work"} << QStringList{} << QStringList{"work"} << true;
+    QTest::newRow("server only") << QStringList{} << QStringList{"home", "Work"} << QStringList{"home", "Work"}
+                                 << false;
+    QTest::newRow("both") << QStringList{"work", "inbox"} << QStringList{"home", "work"}
+                          << QStringList{"work", "inbox", "home"} << true;
+    QTest::newRow("the same set") << QStringList{"a", "b"} << QStringList{"b", "a"} << QStringList{"a", "b"} << false;
+  }
+  void firstConnectionJoinsBothSides() {
+    QFETCH(QStringList, device);
+    QFETCH(QStringList, server);
+    QFETCH(QStringList, joined);
+    QFETCH(bool, pushed);
+    auto canopy = std::make_shared<QStringList>(server);
+    auto pushFails = std::make_shared<bool>(true);
+    freshLibrary(device, canopy, pushFails);
+
+    // A push that fails leaves the library unjoined: the next refresh joins again.
+    QVERIFY(finish(pinned.syncFromServer(_env->client)));
+    QCOMPARE(pinned.value(), joined);
+    QCOMPARE(cached(cachePath()), joined);
+    QCOMPARE(*canopy, server);
+    *pushFails = false;
+    QVERIFY(finish(pinned.syncFromServer(_env->client)));
+    QCOMPARE(pinned.value(), joined);
+    QCOMPARE(*canopy, pushed ? joined : server);
+    QCOMPARE(_env->server.requestsTo("PUT", "/api/canopy").size(), pushed ? 2 : 0);
+
+    // Joined once: another device's change is taken as it is, unpins included.
+    *canopy = QStringList{"elsewhere"};
+    QVERIFY(finish(pinned.syncFromServer(_env->client)));
+    QCOMPARE(pinned.value(), QStringList{"elsewhere"});
+    QCOMPARE(cached(cachePath()), QStringList{"elsewhere"});
+    QCOMPARE(_env->server.requestsTo("PUT", "/api/canopy").size(), pushed ? 2 : 0);
+  }
+
+  // Pins that follow another library's server are that library's: a new library's server
+  // list is taken as it is. A pin made with no server connected is the device's own again.
+  void onlyTheDevicesOwnPinsAreJoined() {
+    auto canopy = std::make_shared<QStringList>(QStringList{"theirs"});
+    freshLibrary({"other library's"}, canopy, std::make_shared<bool>(false));
+    _env->prefs.setString(QStringLiteral("corvel.pinnedTagsFollow"), QStringLiteral("other.example"));
+    QVERIFY(finish(pinned.syncFromServer(_env->client)));
+    QCOMPARE(pinned.value(), QStringList{"theirs"});
+    QVERIFY(_env->server.requestsTo("PUT", "/api/canopy").isEmpty());
+
+    const QString url = _env->client.baseUrl();
+    QVERIFY(finish(_env->client.saveConfig(QString(), QString())));
+    QVERIFY(finish(pinned.toggle("offline", _env->client)));
+    QVERIFY(finish(_env->client.saveConfig(url, QStringLiteral("tok-1"))));
+    QVERIFY(finish(pinned.syncFromServer(_env->client)));
+    QCOMPARE(pinned.value(), (QStringList{"theirs", "offline"}));
+    QCOMPARE(*canopy, (QStringList{"theirs", "offline"}));
   }
 
   void answerOlderThanAToggleIsDropped() {

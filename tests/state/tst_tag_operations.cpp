@@ -7,6 +7,7 @@
 #include "app/services/app_prefs.h"
 #include "app/state/tag_operations.h"
 #include "app/state/workspace_controller.h"
+#include "app/util/tag_rules.h"
 #include "support/api_test_env.h"
 #include "support/fixed_zone.h"
 #include "support/store_fixture.h"
@@ -50,6 +51,18 @@ class TestTagOperations : public QObject {
   }
   QString addNote(const QStringList& tags) { return store().upsertNoteLocal(QStringLiteral("n"), tags).id; }
   QStringList tagsOf(const QString& id) { return store().getNote(id)->tags; }
+  // A note written as the editor writes one: its tags are the hashtags of its text.
+  QString addTaggedNote(const QString& body) { return store().upsertNoteLocal(body, hashtagsOf(body, {})).id; }
+  static QStringList hashtagsOf(const QString& body, QStringList tags) {
+    for (const QString& hashtag : extractCommittedHashtags(body, true))
+      if (!tags.contains(hashtag.toLower())) tags << hashtag.toLower();
+    return tags;
+  }
+  // The tags a typed blank at the end of the note leaves it with.
+  QStringList tagsAfterEdit(const QString& id) {
+    const Note note = *store().getNote(id);
+    return hashtagsOf(note.body.value_or(QString()) + u' ', note.tags);
+  }
   QStringList dirtyIds() {
     QStringList ids;
     for (const Json& p : store().dirtyNotePayloads()) ids << QString::fromStdString(p["id"].get<std::string>());
@@ -324,6 +337,57 @@ class TestTagOperations : public QObject {
     ops().rewriteTag(QStringLiteral("home"), std::nullopt, QStringLiteral("Renamed"));
     TestWait::run(20);
     QCOMPARE(_notices.size(), 1);
+  }
+
+  // The hashtags in the text move with the tag: the next edit reads the note's tags from
+  // its text again, and an old hashtag left there would bring the old tag back.
+  void renameAndMoveRewriteBodies_data() {
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<QString>("renamed");  // to dev/code
+    QTest::addColumn<QString>("moved");    // under tools
+    QTest::newRow("descendant in text") << "Notes #dev/snippets/git here" << "Notes #dev/code/git here"
+                                        << "Notes #tools/snippets/git here";
+    QTest::newRow("line start and end") << "#dev/snippets\nuse it #dev/snippets" << "#dev/code\nuse it #dev/code"
+                                        << "#tools/snippets\nuse it #tools/snippets";
+    QTest::newRow("longer name stays") << "#dev/snippetsX and #dev/snippets" << "#dev/snippetsX and #dev/code"
+                                       << "#dev/snippetsX and #tools/snippets";
+    QTest::newRow("code stays") << "`#dev/snippets/a`\n```\n#dev/snippets\n```\n#dev/snippets/b"
+                                << "`#dev/snippets/a`\n```\n#dev/snippets\n```\n#dev/code/b"
+                                << "`#dev/snippets/a`\n```\n#dev/snippets\n```\n#tools/snippets/b";
+    QTest::newRow("link addresses stay") << "[d](https://h/#dev/snippets) <https://h/#dev/snippets> #dev/snippets"
+                                         << "[d](https://h/#dev/snippets) <https://h/#dev/snippets> #dev/code"
+                                         << "[d](https://h/#dev/snippets) <https://h/#dev/snippets> #tools/snippets";
+    QTest::newRow("several, any case") << "#dev/snippets #Dev/Snippets/Git #dev/snippets/git"
+                                       << "#dev/code #dev/code/Git #dev/code/git"
+                                       << "#tools/snippets #tools/snippets/Git #tools/snippets/git";
+  }
+  void renameAndMoveRewriteBodies() {
+    QFETCH(QString, body);
+    QFETCH(QString, renamed);
+    QFETCH(QString, moved);
+    const QString other = store().upsertNoteLocal(QStringLiteral("#dev/snippetsX only"), {"dev/snippetsx"}).id;
+    const auto rewrite = [&](const QString& verb, const QString& expected, const QString& newPath,
+                             const std::function<void()>& run) {
+      const QString id = addTaggedNote(body);
+      cleanAll();
+      _notices.clear();
+      run();
+      QTRY_COMPARE(_notices, QStringList{verb + " in 1 note"});
+      QCOMPARE(store().getNote(id)->body.value_or(QString()), expected);
+      QCOMPARE(dirtyIds(), QStringList{id});
+      // The next edit of the note reads its text as the editor does: the tags stay renamed.
+      const QStringList tags = renameTagInList(hashtagsOf(body, {}), QStringLiteral("dev/snippets"), newPath);
+      QCOMPARE(tagsOf(id), tags);
+      QCOMPARE(tagsAfterEdit(id), tags);
+      store().deleteNoteLocal(id);
+      cleanAll();
+    };
+    rewrite(QStringLiteral("Renamed"), renamed, QStringLiteral("dev/code"), [this] {
+      ops().rewriteTag(QStringLiteral("dev/snippets"), QStringLiteral("dev/code"), QStringLiteral("Renamed"));
+    });
+    rewrite(QStringLiteral("Moved"), moved, QStringLiteral("tools/snippets"),
+            [this] { wait(ops().reparentTag(QStringLiteral("dev/snippets"), QStringLiteral("tools"))); });
+    QCOMPARE(store().getNote(other)->body, std::optional<QString>("#dev/snippetsX only"));
   }
 
   void deleteEverywhere() {

@@ -118,6 +118,47 @@ class TestTagRules : public QObject {
     QCOMPARE(extractCommittedHashtags(text, settled), tags);
   }
 
+  // The hashtags a rename rewrites are exactly the ones the extraction reads, so the text
+  // read again gives the renamed tag and never the old one.
+  void renameHashtags_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<QString>("expected");
+    const QString code = QStringLiteral("dev/code");
+    QTest::newRow("exact and descendant") << "#dev/snippets and #dev/snippets/git" << code
+                                          << "#dev/code and #dev/code/git";
+    QTest::newRow("other case, trailing slash") << "(#Dev/Snippets/Git) #DEV/SNIPPETS/" << code
+                                                << "(#dev/code/Git) #dev/code/";
+    QTest::newRow("longer name, parent, after a letter")
+        << "#dev/snippetsX #dev #dev/snippets-old x#dev/snippets #dev/snippets" << code
+        << "#dev/snippetsX #dev #dev/snippets-old x#dev/snippets #dev/code";
+    QTest::newRow("line start and end, several lines") << "#dev/snippets\nmid #dev/snippets/a\nend #dev/snippets"
+                                                       << code << "#dev/code\nmid #dev/code/a\nend #dev/code";
+    QTest::newRow("code stays") << "`#dev/snippets` ``#dev/snippets/a``\n```\n#dev/snippets\n```\n~~~\n#dev/snippets\n~~~\n#dev/snippets"
+                                << code
+                                << "`#dev/snippets` ``#dev/snippets/a``\n```\n#dev/snippets\n```\n~~~\n#dev/snippets\n~~~\n#dev/code";
+    QTest::newRow("link addresses stay, link text is a tag")
+        << "[#dev/snippets](https://h/#dev/snippets) [x](#dev/snippets) <https://h/#dev/snippets> https://h/#dev/snippets"
+        << code << "[#dev/code](https://h/#dev/snippets) [x](#dev/snippets) <https://h/#dev/snippets> https://h/#dev/snippets";
+    QTest::newRow("moved to the top") << "#dev/snippets/git" << "snippets" << "#snippets/git";
+    QTest::newRow("closed form keeps its form") << "#dev/snippets/my list# x" << "tools/snippets"
+                                                << "#tools/snippets/my list# x";
+    QTest::newRow("new name with a blank is closed") << "#dev/snippets/git, #dev/snippets." << "dev/code box"
+                                                     << "#dev/code box/git#, #dev/code box#.";
+    QTest::newRow("unicode name is closed") << "#dev/snippets" << QStringLiteral("dev/caf\u00e9")
+                                            << QStringLiteral("#dev/caf\u00e9#");
+  }
+  void renameHashtags() {
+    QFETCH(QString, text);
+    QFETCH(QString, to);
+    QFETCH(QString, expected);
+    const QString from = QStringLiteral("dev/snippets");
+    const QString renamed = renameHashtagsInMarkdown(text, from, to);
+    QCOMPARE(renamed, expected);
+    QCOMPARE(extractCommittedHashtags(renamed, true),
+             renameTagInList(extractCommittedHashtags(text, true), from, to));
+  }
+
   void blankNote_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("blank");

@@ -912,7 +912,51 @@ int LocalStore::_rewriteLiveNoteTags(const std::function<QStringList(const QStri
 }
 
 int LocalStore::renameTagLocal(const QString& oldPath, const QString& newPath) {
-  return _rewriteLiveNoteTags([&](const QStringList& tags) { return renameTagInList(tags, oldPath, newPath); });
+  // The hashtags in the bodies move with the tags: the next edit of a note reads its
+  // tags from its text again and would bring the old tag back.
+  SqliteDatabase& db = _database();
+  Transaction tx(db);
+  struct Rewrite {
+    QString id;
+    QStringList tags;
+    std::optional<QString> body;
+  };
+  QList<Rewrite> changed;
+  {
+    // A body can hold the hashtag only where it holds "#" and the path; contains_literal
+    // ignores the case of ASCII letters alone, so a path with other letters reads every body.
+    bool ascii = true;
+    for (QChar c : oldPath) ascii = ascii && c.unicode() < 0x80;
+    Statement stmt = db.prepare(
+        "SELECT id, tags, CASE WHEN ?1 IS NULL OR contains_literal(body, ?1) THEN body END FROM notes "
+        "WHERE deleted = 0");
+    stmt.bind(1, ascii ? std::optional<QString>(u'#' + oldPath) : std::nullopt);
+    while (stmt.step()) {
+      const QStringList tags = decodeTags(stmt, 1);
+      QStringList nextTags = renameTagInList(tags, oldPath, newPath);
+      std::optional<QString> nextBody;
+      if (const std::optional<QString> body = stmt.optText(2)) {
+        QString renamed = renameHashtagsInMarkdown(*body, oldPath, newPath);
+        if (renamed != *body) nextBody = std::move(renamed);
+      }
+      if (nextTags != tags || nextBody) changed.append({stmt.text(0), std::move(nextTags), std::move(nextBody)});
+    }
+  }
+  for (const Rewrite& note : changed) {
+    if (!note.body) {
+      setNoteTagsLocal(note.id, note.tags);
+      continue;
+    }
+    // The page's document JSON still holds the old text; the Markdown holds over it, so
+    // the note is shown from its Markdown until the page stores a document again.
+    Statement stmt = db.prepare(
+        "UPDATE notes SET title = ?3, body = ?4, body_json = '', tags = ?5, updated_at = ?2, dirty = 1 WHERE id = ?1");
+    stmt.bind(1, note.id).bind(2, nowIso()).bind(3, _deriveTitle(*note.body)).bind(4, *note.body);
+    stmt.bind(5, QString::fromStdString(encodeTags(note.tags))).run();
+    _noteWritten(note.id);
+  }
+  tx.commit();
+  return static_cast<int>(changed.size());
 }
 
 int LocalStore::deleteTagLocal(const QString& path) {

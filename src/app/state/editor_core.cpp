@@ -183,12 +183,16 @@ void EditorCore::_syncCoverGuard() {
 
 void EditorCore::_onWorkspace() {
   if (!_workspace) return;
-  if (_workspace->dataRevision() != _seenRevision) {
+  const bool revised = _workspace->dataRevision() != _seenRevision;
+  if (revised) {
     _seenRevision = _workspace->dataRevision();
     _tagging->refreshFromStore();
   }
   _syncCoverGuard();
   if ((_loadedKey && selectionKey() == *_loadedKey) || _loadingSelection) {
+    // The store's text of the open note may have been rewritten (a tag renamed in it):
+    // unless the page takes it, the next edit stores the older text over it.
+    if (revised && !_loadingSelection) _loader->reloadOpenNote();
     emit stateChanged();
     return;
   }

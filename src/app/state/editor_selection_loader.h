@@ -30,6 +30,11 @@ class EditorSelectionLoader : public QObject {
   void clearNoteState();
   // SyncEngine::synced: reloads the open note when it may.
   void handleSynced(std::function<void()> done);
+  // The store's text of the open note changed on this device (a tag renamed in it): the
+  // page takes it when it may, as after a sync.
+  void reloadOpenNote() {
+    _maybeReloadOpenNote([] {});
+  }
   EditorStoreReader& storeReader();
 
  private:

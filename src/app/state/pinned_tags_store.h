@@ -30,12 +30,17 @@ class PinnedTagsStore : public Observable<QStringList> {
   // either way. An answer whose "tags" is not a list, like any failure, changes
   // nothing. An answer that started before a local toggle is dropped: the toggle's
   // push is newer, and the next refresh settles it.
+  // Pins made with no server connected (or never yet refreshed from one) are joined
+  // with the server's instead, and the joined set is pushed: a library's first
+  // connection loses no pin. From the push's success on, the rule above.
   QFuture<void> syncFromServer(CorvelClient& client);
 
  private:
   PinnedTagsStore();
   KeyValueStore& store();
   void cache(const QStringList& paths);
+  QString follows();
+  void follow(const QString& library);
 
   KeyValueStore* _store = nullptr;
   quint64 _localChanges = 0;

@@ -166,19 +166,61 @@ QStringList renameTagInList(const QStringList& tags, const QString& oldPath, con
   return out;
 }
 
-QStringList extractCommittedHashtags(const QString& markdown, bool settled) {
+namespace {
+
+struct HashtagMatch {
+  qsizetype start, end;
+  bool closed;
+  QString tag;
+};
+
+// Every hashtag of a text outside code and link addresses, where it stands in the text.
+QList<HashtagMatch> hashtagMatches(const QString& markdown) {
   const QString masked = maskLinkAddresses(maskCode(markdown));
-  QStringList out;
+  QList<HashtagMatch> out;
   auto matches = hashtag().globalMatch(masked);
   while (matches.hasNext()) {
     const auto match = matches.next();
     QString tag = match.captured(0);
     const bool closed = tag.size() > 1 && tag.endsWith(u'#');
-    if (!settled && !closed && match.capturedEnd() == masked.size()) continue;
     tag.remove(0, 1);
     if (tag.endsWith(u'#')) tag.chop(1);
     tag = stripTrailingSlashesAndDashes(tag.trimmed());
-    if (!tag.isEmpty() && !containsTag(out, tag)) out.append(tag);
+    out.append({match.capturedStart(), match.capturedEnd(), closed, tag});
+  }
+  return out;
+}
+
+const QRegularExpression& openHashtagText() {
+  static const QRegularExpression re(QStringLiteral("\\A[" WORD "][" WORD "/-]*(?<![/-])\\z"));
+  return re;
+}
+
+}  // namespace
+
+QStringList extractCommittedHashtags(const QString& markdown, bool settled) {
+  QStringList out;
+  for (const HashtagMatch& match : hashtagMatches(markdown)) {
+    if (!settled && !match.closed && match.end == markdown.size()) continue;
+    if (!match.tag.isEmpty() && !containsTag(out, match.tag)) out.append(match.tag);
+  }
+  return out;
+}
+
+QString renameHashtagsInMarkdown(const QString& markdown, const QString& oldPath, const QString& newPath) {
+  QString out = markdown;
+  const QList<HashtagMatch> matches = hashtagMatches(markdown);
+  // From the last match back, so that the earlier positions stay where they were.
+  for (auto it = matches.crbegin(); it != matches.crend(); ++it) {
+    if (it->tag.isEmpty() || !tagUnder(it->tag, oldPath)) continue;
+    const QString renamed = newPath + it->tag.mid(oldPath.size());
+    // A name the open form cannot hold is written in the closed form; one that neither
+    // form holds stays as it was.
+    if (renamed.contains(u'#') || renamed.contains(u'\n')) continue;
+    if (it->closed || openHashtagText().match(newPath).hasMatch())
+      out.replace(it->start + 1, oldPath.size(), newPath);
+    else
+      out.replace(it->start, it->end - it->start, u'#' + renamed + u'#');
   }
   return out;
 }

@@ -21,5 +21,8 @@ QStringList renameTagInList(const QStringList& tags, const QString& oldPath, con
 // The hashtags of a Markdown text outside code; unless settled, a tag still being typed at
 // the very end is left out.
 QStringList extractCommittedHashtags(const QString& markdown, bool settled);
+// The Markdown with every hashtag that extractCommittedHashtags reads as the path or below
+// it written as renameTagInList renames the tag; code and link addresses stay as they are.
+QString renameHashtagsInMarkdown(const QString& markdown, const QString& oldPath, const QString& newPath);
 // Nothing but "#" and blank characters.
 bool isBlankNote(const QString& text);
