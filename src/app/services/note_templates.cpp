@@ -133,7 +133,7 @@ void seedStarterNotes(LocalStore& store) {
       "- Add Corvel to Cursor or VS Code with one click\n"
       "- Copy your personal MCP address into Claude, Grok, or ChatGPT connectors\n"
       "- Create a one-time link and paste it into any agent that can fetch a URL\n"
-      "- Approve or deny each agent from your phone when it first connects\n"
+      "- Approve or deny each agent in Corvel when it first connects\n"
       "\n"
       "Agents follow your conventions. Tag any note #agent-guide and every connected agent will read it before "
       "working in your library: how you like notes filed, your projects, your writing voice.\n"
