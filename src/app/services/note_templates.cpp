@@ -154,8 +154,8 @@ void seedStarterNotes(LocalStore& store) {
       "- [ ] Open Settings and connect an agent\n"
       "- [ ] Write your first real note\n"
       "\n"
-      "Every edit is versioned, and deleting only moves a note to the Trash, so nothing here is precious. Edit or "
-      "delete these starter notes whenever you like.\n"
+      "Deleting only moves a note to the Trash, and once you connect a server every edit is versioned too, so "
+      "nothing here is precious. Edit or delete these starter notes whenever you like.\n"
       "\n"
       "More polished tours live under Settings → Knowledge packs, including the Agent Guide that connected agents "
       "read first.\n",
