@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -135,15 +134,15 @@ void DbusNotifications::fireDue() {
 
 void DbusNotifications::show(const Request& request) {
   QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Notify"));
-  QString appName = QGuiApplication::applicationDisplayName();
-  if (appName.isEmpty()) appName = QStringLiteral("corvel");
+  // The application name is the lower-case program name; people see the product's name.
+  const QString appName = QStringLiteral("Corvel");
   // The icon and the desktop file are the installed ones (share/icons/hicolor,
   // share/applications/corvel.desktop), so the desktop shows and groups them as Corvel's.
   const QString kIconAndEntry = QStringLiteral("corvel");
   const QVariantMap hints{{QStringLiteral("desktop-entry"), kIconAndEntry},
                           {QStringLiteral("urgency"), QVariant::fromValue<uchar>(1)}};
   call << appName << uint(0) << kIconAndEntry << request.title << request.body
-       << QStringList{QStringLiteral("default"), QStringLiteral("Open"), QStringLiteral("open"), QStringLiteral("Open")}
+       << QStringList{QStringLiteral("default"), QStringLiteral("Open"), QStringLiteral("open"), QStringLiteral("Open Note")}
        << hints << int(-1);
   auto* watcher = new QDBusPendingCallWatcher(_bus.asyncCall(call), this);
   const QString payload = request.payload;

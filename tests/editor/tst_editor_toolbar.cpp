@@ -180,7 +180,7 @@ class TestEditorToolbar : public QObject {
     QVERIFY(card);
     QStringList rows;
     for (PopupRow* row : card->rows()) rows << row->action().label;
-    QCOMPARE(rows, QStringList({"Photo Library", "Choose File", "Sketch", "Pixel Drawing"}));
+    QCOMPARE(rows, QStringList({"Choose Image", "Choose File", "Sketch", "Pixel Drawing"}));
     topLayer()->finish(std::nullopt);
     QTRY_VERIFY(!topLayer());
     QCOMPARE(markdown(), QString("# Attach"));

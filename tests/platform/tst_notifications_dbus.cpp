@@ -86,7 +86,8 @@ class TestNotificationsDbus : public QObject {
     const auto& n = server->notified.first();
     QCOMPARE(n.summary, QString("Task reminder"));
     QCOMPARE(n.body, QString("Call Ana"));
-    QCOMPARE(n.actions, QStringList({"default", "Open", "open", "Open"}));
+    QCOMPARE(n.actions, QStringList({"default", "Open", "open", "Open Note"}));
+    QCOMPARE(n.appName, QString("Corvel"));
     QCOMPARE(n.replacesId, 0u);
     // The installed icon and desktop file.
     QCOMPARE(n.appIcon, QString("corvel"));

@@ -238,7 +238,7 @@ class TestDataScreens : public QObject {
 
   void packsListInstallAndImport() {
     env->server.routeJson("GET", QStringLiteral("/api/packs/catalog"),
-                          R"({"items":[{"title":"Nameless"},{"slug":"guide","title":"Agent Guide","summary":"How to.",)"
+                          R"({"items":[{"title":"Nameless","note_count":1},{"slug":"guide","title":"Agent Guide","summary":"How to.",)"
                           R"("author":"Corvel","note_count":12,"system":true},{"slug":"tools"}, 5]})");
     env->server.routeJson("GET", QStringLiteral("/api/packs"),
                           R"({"items":[{"slug":"guide","title":"Agent Guide","version":3,"note_count":12},{}]})");
@@ -255,6 +255,7 @@ class TestDataScreens : public QObject {
                 .contains(QStringLiteral("How to.\nCorvel · 12 notes · system")));
     QVERIFY(texts(screen, QStringLiteral("packSubtitle")).contains(QStringLiteral("v3 · 12 notes")));
     QVERIFY(texts(screen, QStringLiteral("packSubtitle")).contains(QStringLiteral("v1 · 0 notes")));
+    QVERIFY(texts(screen, QStringLiteral("packSubtitle")).contains(QStringLiteral("1 note")));
     QCOMPARE(texts(screen, QStringLiteral("packInstalled")).size(), 1);
     QList<QPushButton*> installs;
     for (QPushButton* b : screen->findChildren<QPushButton*>(QStringLiteral("packInstall")))

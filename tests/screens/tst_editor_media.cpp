@@ -252,12 +252,12 @@ class TestEditorMedia : public QObject {
     env.pane()->snack(QString());
     // The page's Attach still offers the drawings, which need no server; its file rows
     // say why they cannot be used, and choosing one says it again without a picker.
-    for (const QString& row : {QStringLiteral("Choose File"), QStringLiteral("Photo Library")}) {
+    for (const QString& row : {QStringLiteral("Choose File"), QStringLiteral("Choose Image")}) {
       env.pane()->snack(QString());
       env.pageFiles({});
       ActionsCard* menu = env.attachMenu();
       QVERIFY(menu);
-      QCOMPARE(labels(menu), QStringList({"Photo Library", "Choose File", "Sketch", "Pixel Drawing"}));
+      QCOMPARE(labels(menu), QStringList({"Choose Image", "Choose File", "Sketch", "Pixel Drawing"}));
       QStringList subtitles;
       for (PopupRow* r : menu->rows()) subtitles << r->action().subtitle.value_or(QString());
       QCOMPARE(subtitles, QStringList({word, word, QString(), QString()}));
@@ -277,7 +277,7 @@ class TestEditorMedia : public QObject {
     QTest::addColumn<bool>("camera");
     QTest::addColumn<QString>("row");
     QTest::addColumn<QString>("embed");
-    QTest::newRow("photo library") << false << "Photo Library" << "![pic.png](/attachments/up1)";
+    QTest::newRow("choose image") << false << "Choose Image" << "![pic.png](/attachments/up1)";
     QTest::newRow("choose file") << false << "Choose File" << "```preview\n[notes.pdf](/attachments/up1)\n```";
     QTest::newRow("camera") << true << "Camera" << "![camera.jpg](/attachments/up1)";
   }
@@ -293,20 +293,20 @@ class TestEditorMedia : public QObject {
     const QString pdf = env.dir.filePath(QStringLiteral("notes.pdf"));
     QVERIFY(writeTestFile(png, pngBytes(2, 2)));
     QVERIFY(writeTestFile(pdf, kPdf));
-    env.pickers.files = {QStringList{row == "Photo Library" ? png : pdf}};
+    env.pickers.files = {QStringList{row == "Choose Image" ? png : pdf}};
     env.pickers.photos = {QByteArray("\xff\xd8\xff\xe0 not quite a jpeg", 21)};
 
     // The page's Attach (files without a list) opens the menu.
     env.pageFiles({});
     ActionsCard* menu = env.attachMenu();
     QVERIFY(menu);
-    const QStringList expected = camera ? QStringList{"Photo Library", "Camera", "Choose File", "Sketch", "Pixel Drawing"}
-                                        : QStringList{"Photo Library", "Choose File", "Sketch", "Pixel Drawing"};
+    const QStringList expected = camera ? QStringList{"Choose Image", "Camera", "Choose File", "Sketch", "Pixel Drawing"}
+                                        : QStringList{"Choose Image", "Choose File", "Sketch", "Pixel Drawing"};
     QCOMPARE(labels(menu), expected);
     for (PopupRow* r : menu->rows())
       if (r->action().label == row) QTest::mouseClick(r, Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(env.markdown().contains(embed), 20000);
-    if (row == "Photo Library") QVERIFY(env.pickers.filters.value(0).value(0).startsWith("Images ("));
+    if (row == "Choose Image") QVERIFY(env.pickers.filters.value(0).value(0).startsWith("Images ("));
     if (row == "Choose File") QVERIFY(env.pickers.filters.value(0).isEmpty());
 
     // Nothing picked: nothing more.

@@ -121,6 +121,10 @@ class TestNoteTemplates : public QObject {
     const QString body = meeting.filledBody(QDateTime(QDate(2026, 3, 8), QTime(12, 0), Qt::LocalTime));
     QVERIFY(body.startsWith(QString::fromUtf8("# Meeting — 2026-03-08\n\n**When:** Sunday\n")));
     QVERIFY(!body.contains("{{"));
+    // A single line break joins Markdown lines into one paragraph: each labelled line stands apart.
+    static const QRegularExpression joined(QStringLiteral("^\\*\\*[^\\n]*\\n\\*\\*"),
+                                           QRegularExpression::MultilineOption);
+    for (const NoteTemplate& t : NoteTemplate::builtIns()) QVERIFY2(!t.body.contains(joined), qPrintable(t.id));
     const NoteTemplate& trip = NoteTemplate::builtIns()[4];
     QVERIFY(trip.filledBody(QDateTime(QDate(2026, 11, 23), QTime(9, 0), Qt::LocalTime)).startsWith("# 2026-11-23 "));
     NoteTemplate twice{"x", "x", "x", NoteTemplateIcon::document, "{{weekday}} {{date}} {{weekday}}", {}, {}, false};

@@ -45,6 +45,22 @@ class TestDataTexts : public QObject {
     QCOMPARE(CountTexts::packInstallLine(QStringLiteral("tools"), counts[0], counts[1], counts[2], counts[3]), line);
   }
 
+  void pluralTakesTheSingularForOneOnly_data() {
+    QTest::addColumn<qint64>("count");
+    QTest::addColumn<QString>("word");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("none") << qint64(0) << "note" << "0 notes";
+    QTest::newRow("one") << qint64(1) << "link" << "1 link";
+    QTest::newRow("two") << qint64(2) << "tag" << "2 tags";
+    QTest::newRow("twenty-one") << qint64(21) << "file" << "21 files";
+  }
+  void pluralTakesTheSingularForOneOnly() {
+    QFETCH(qint64, count);
+    QFETCH(QString, word);
+    QFETCH(QString, text);
+    QCOMPARE(CountTexts::plural(count, word), text);
+  }
+
   void mergeSummaryTakesSingularForOne() {
     QCOMPARE(CountTexts::mergeSummary(0, 0), QStringLiteral("Added 0 notes and 0 attachments. Nothing was removed."));
     QCOMPARE(CountTexts::mergeSummary(1, 1), QStringLiteral("Added 1 note and 1 attachment. Nothing was removed."));

@@ -61,6 +61,8 @@ class TestNoteInfoText : public QObject {
     QTest::newRow("embedded, no chunks") << QByteArray(R"({"embedding":{"state":"embedded","chunks":0}})") << "up to date" << "";
     QTest::newRow("embedded, chunks") << QByteArray(R"({"embedding":{"state":"embedded","chunks":12.7}})")
                                       << "up to date · 12 chunks" << "";
+    QTest::newRow("embedded, one chunk") << QByteArray(R"({"embedding":{"state":"embedded","chunks":1}})")
+                                         << "up to date · 1 chunk" << "";
     QTest::newRow("pending") << QByteArray(R"({"embedding":{"state":"pending"}})") << "indexing…" << "";
     QTest::newRow("no embedding") << QByteArray(R"({})") << "off" << "";
     QTest::newRow("attachments") << QByteArray(

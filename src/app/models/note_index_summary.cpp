@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/util/count_texts.h"
+
 
 namespace {
 using Json = nlohmann::ordered_json;
@@ -41,7 +43,7 @@ NoteIndexSummary NoteIndexSummary::fromJson(const Json& status) {
 QString NoteIndexSummary::semanticIndexText(bool queued) const {
   if (queued) return QStringLiteral("queued…");
   if (embeddingState == QLatin1String("embedded"))
-    return chunks < 1 ? QStringLiteral("up to date") : QStringLiteral("up to date · %1 chunks").arg(chunks);
+    return chunks < 1 ? QStringLiteral("up to date") : QStringLiteral("up to date · ") + CountTexts::plural(chunks, QStringLiteral("chunk"));
   if (embeddingState == QLatin1String("pending")) return QStringLiteral("indexing…");
   return QStringLiteral("off");
 }

@@ -18,12 +18,12 @@ const QList<NoteTemplate>& NoteTemplate::builtIns() {
   static const QList<NoteTemplate> templates = {
       makeBuiltIn("blank", "Blank note", "Empty title, start writing", NoteTemplateIcon::notes, "# "),
       makeBuiltIn("meeting", "Meeting", "Attendees, notes, actions", NoteTemplateIcon::groups,
-              "# Meeting — {{date}}\n\n**When:** {{weekday}}\n**Attendees:**\n\n## Notes\n\n\n\n## Actions\n- [ ] \n"),
+              "# Meeting — {{date}}\n\n**When:** {{weekday}}\n\n**Attendees:**\n\n## Notes\n\n\n\n## Actions\n- [ ] \n"),
       makeBuiltIn("decision", "Decision", "Context, options, outcome", NoteTemplateIcon::gavel,
               "# Decision — \n\n**Date:** {{date}}\n\n## Context\n\n\n\n## Options\n\n\n\n## Decision\n\n\n\n"
               "## Follow-ups\n- [ ] \n"),
       makeBuiltIn("project", "Project brief", "Goal, status, next steps", NoteTemplateIcon::flag,
-              "# Project — \n\n**Status:** draft\n**Updated:** {{date}}\n\n## Goal\n\n\n\n## Now\n\n\n\n## Next\n- [ ] \n\n"
+              "# Project — \n\n**Status:** draft\n\n**Updated:** {{date}}\n\n## Goal\n\n\n\n## Now\n\n\n\n## Next\n- [ ] \n\n"
               "## Notes\n\n"),
       makeBuiltIn("trip", "Trip day", "Place, plan, notes", NoteTemplateIcon::luggage,
               "# {{date}} — \n\n**Where:**\n\n## Plan\n- \n\n## Notes\n\n\n\n## Logistics\n\n"),

@@ -15,6 +15,7 @@
 #include "app/api/sync_engine.h"
 #include "app/services/action_screen.h"
 #include "app/services/media_links.h"
+#include "app/util/count_texts.h"
 #include "platform/ready_futures.h"
 
 namespace {
@@ -68,10 +69,6 @@ void notice(const QPointer<ActionScreen>& screen, const QString& text) {
   if (screen && screen->isShown()) screen->showNotice(text);
 }
 
-QString plural(qsizetype n, const char* word) {
-  return QString::number(n) + u' ' + QLatin1String(word) + (n == 1 ? QString() : QStringLiteral("s"));
-}
-
 struct Ingest {
   QPointer<CorvelClient> client;
   QPointer<ActionScreen> screen;
@@ -105,7 +102,7 @@ void ingestFrom(const std::shared_ptr<Ingest>& job, qsizetype index) {
   }
   if (job->screen && job->screen->isShown()) {
     job->screen->hideNotice();
-    job->screen->showNotice(job->count != 0 ? QStringLiteral("Imported ") + plural(job->count, "note") + u'.'
+    job->screen->showNotice(job->count != 0 ? QStringLiteral("Imported ") + CountTexts::plural(job->count, QStringLiteral("note")) + u'.'
                                             : QStringLiteral("Could not import those files."));
   }
   if (job->first && job->onFirst) job->onFirst(*job->first);
@@ -185,7 +182,7 @@ QFuture<int> FileIngest::createNotes(CorvelClient& client, ActionScreen* screen,
     notice(shown, QStringLiteral("Nothing to import."));
     return ReadyFutures::value(0);
   }
-  notice(shown, QStringLiteral("Importing ") + plural(files.size(), "file") + QStringLiteral("…"));
+  notice(shown, QStringLiteral("Importing ") + CountTexts::plural(files.size(), QStringLiteral("file")) + QStringLiteral("…"));
   auto job = std::make_shared<Ingest>();
   job->client = &client;
   job->screen = shown;

@@ -17,6 +17,7 @@
 #include "app/api/unauthorized.h"
 #include "app/services/action_screen.h"
 #include "app/util/time_utils.h"
+#include "app/util/count_texts.h"
 #include "app/util/zip_archive.h"
 #include "platform/pickers.h"
 #include "platform/ready_futures.h"
@@ -40,10 +41,6 @@ void conclude(const QPointer<ActionScreen>& screen, const QString& text) {
   if (!shown(screen)) return;
   screen->hideNotice();
   screen->showNotice(text);
-}
-
-QString plural(qint64 n, const char* word) {
-  return QString::number(n) + u' ' + QLatin1String(word) + (n == 1 ? QString() : QStringLiteral("s"));
 }
 
 QString failureText(const std::exception_ptr& error, bool exporting) {
@@ -136,7 +133,7 @@ QFuture<void> runImport(ActionScreen* rawScreen, CorvelClient& client, std::func
                     if (syncNow) syncNow();
                     const QString into = tag->isEmpty() ? QString() : QStringLiteral(" into #") + *tag;
                     if (n != 0 || message.isEmpty())
-                      conclude(screen, QStringLiteral("Imported ") + plural(n, "note") + into);
+                      conclude(screen, QStringLiteral("Imported ") + CountTexts::plural(n, QStringLiteral("note")) + into);
                     else
                       conclude(screen, message);
                   });
@@ -170,7 +167,7 @@ QFuture<void> Portation::exportToFolder(ActionScreen* rawScreen, CorvelClient& c
                         .then(QtFuture::Launch::Async,
                               [target](const QByteArray& zip) { return Portation::unpackInto(target, zip); })
                         .then(c.data(), [screen, target](int count) {
-                          conclude(screen, QStringLiteral("Exported ") + plural(count, "file") + QStringLiteral(" to ") +
+                          conclude(screen, QStringLiteral("Exported ") + CountTexts::plural(count, QStringLiteral("file")) + QStringLiteral(" to ") +
                                                QFileInfo(target).fileName());
                         });
         return reportFailures(std::move(work), screen, true);
@@ -279,7 +276,7 @@ int Portation::unpackInto(const QString& folder, const QByteArray& archive, qint
     if (tooLarge) {
       file.cancelWriting();
       throw ApiException(QStringLiteral("the archive would unpack to more than %1; stopped after %2.")
-                             .arg(QLocale::c().formattedDataSize(maxBytes), plural(count, "file")));
+                             .arg(QLocale::c().formattedDataSize(maxBytes), CountTexts::plural(count, QStringLiteral("file"))));
     }
     if (failed || !file.commit()) throw std::runtime_error("cannot write a file");
     ++count;

@@ -7,6 +7,7 @@
 #include "app/data/local_store.h"
 #include "app/models/reschedule_due.h"
 #include "app/state/workspace_controller.h"
+#include "app/util/count_texts.h"
 #include "app/util/futures.h"
 #include "app/util/tag_paths.h"
 #include "app/util/tag_rules.h"
@@ -31,7 +32,7 @@ TagOperations::TagOperations(CorvelClient* client, std::shared_ptr<LocalStore> s
     : _p(std::make_shared<Parts>(Parts{client, std::move(store), engine, workspace, std::move(screen)})) {}
 
 QString TagOperations::countMessage(const QString& label, int notes) {
-  return QStringLiteral("%1 %2 note%3").arg(label).arg(notes).arg(notes == 1 ? "" : "s");
+  return label + u' ' + CountTexts::plural(notes, QStringLiteral("note"));
 }
 
 QObject* TagOperations::context() const {

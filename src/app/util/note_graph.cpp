@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "app/models/note_sort.h"
+#include "app/util/count_texts.h"
 #include "app/util/note_preview.h"
 #include "app/util/tag_paths.h"
 #include "app/util/tag_rules.h"
@@ -334,7 +335,7 @@ NoteGraph buildTagGraph(const QList<Note>& notes) {
     hub.id = tagHubId(path);
     hub.title = QLatin1Char('#') + path;
     hub.group = firstSegment(path);
-    hub.snippet = n == 1 ? QStringLiteral("1 note") : QString::number(n) + QStringLiteral(" notes");
+    hub.snippet = CountTexts::plural(n, QStringLiteral("note"));
     hub.depth = tagDepth(path);
     hub.val = std::sqrt(double(std::max<qsizetype>(n, 1))) + 2.6 + (hub.depth == 0 ? 0.5 : 0.0);
     hub.kind = QStringLiteral("tag");

@@ -3,6 +3,8 @@
 #include <QLocale>
 #include <QRegularExpression>
 
+#include "app/util/count_texts.h"
+
 int noteWordCount(const QString& body) {
   const QString trimmed = body.trimmed();
   if (trimmed.isEmpty()) return 0;
@@ -26,8 +28,7 @@ QString infoDateTimeText(const std::optional<QDateTime>& time) {
 
 QString linkedFromText(int count) {
   if (count == 0) return QStringLiteral("None · click to open");
-  if (count == 1) return QStringLiteral("1 note");
-  return QStringLiteral("%1 notes").arg(count);
+  return CountTexts::plural(count, QStringLiteral("note"));
 }
 
 QString shortIdText(const QString& noteId) { return u'#' + noteId.right(6); }

@@ -44,7 +44,7 @@ MapEmptyCard::MapEmptyCard(QWidget* parent) : MapControlCard(parent, 16) {
 void MapEmptyCard::setRecordingOff(bool off) {
   _title->setText(off ? QStringLiteral("Location recording is off") : QStringLiteral("No notes with location here"));
   _line->setText(off ? QStringLiteral("Turn on “Record location” in Settings, then write a note.")
-                     : QStringLiteral("Write a note (or clear filters). Notes without GPS stay off the map."));
+                     : QStringLiteral("Write a note (or clear filters). Notes without a location stay off the map."));
   adjustSize();
 }
 

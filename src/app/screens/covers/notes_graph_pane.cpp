@@ -17,6 +17,7 @@
 #include "app/screens/shared/web_views.h"
 #include "app/services/app_prefs.h"
 #include "app/services/graph_page_bridge.h"
+#include "app/util/count_texts.h"
 #include "app/util/js_literal.h"
 #include "app/util/json_text.h"
 #include "app/widgets/busy_spinner.h"
@@ -38,10 +39,6 @@ const QColor kOn(0x6e, 0xa8, 0xfe);
 const QString kOpening = QStringLiteral("window.CorvelGraph && CorvelGraph.");
 
 std::string paneJsonText(const QString& text) { return text.toStdString(); }
-
-QString countText(int n, const QString& one, const QString& many) {
-  return n == 1 ? QStringLiteral("1 ") + one : QString::number(n) + QLatin1Char(' ') + many;
-}
 
 QString firstArgText(const QJsonArray& args) {
   if (args.isEmpty()) return QString();
@@ -558,20 +555,20 @@ void NotesGraphPane::_fitAll() {
 QString NotesGraphPane::statusText() const {
   if (!_readEnded()) return QString();
   if (!searchField()->text().trimmed().isEmpty())
-    return countText(int(_coverHits.hits.size()), QStringLiteral("hit"), QStringLiteral("hits"));
+    return CountTexts::plural(_coverHits.hits.size(), QStringLiteral("hit"));
   if (_viewNotes > _noteCount) {
     // A view larger than the page can lay out draws its most connected notes, and says so.
     const QLocale numbers(QLocale::English);
     return QStringLiteral("Showing %1 of %2 notes · ").arg(numbers.toString(_noteCount), numbers.toString(_viewNotes)) +
-           (_kind == NoteGraphKind::tags ? countText(_tagCount, QStringLiteral("tag"), QStringLiteral("tags"))
-                                         : countText(_linkCount, QStringLiteral("link"), QStringLiteral("links")));
+           (_kind == NoteGraphKind::tags ? CountTexts::plural(_tagCount, QStringLiteral("tag"))
+                                         : CountTexts::plural(_linkCount, QStringLiteral("link")));
   }
   if (_kind == NoteGraphKind::tags)
-    return countText(_noteCount, QStringLiteral("note"), QStringLiteral("notes")) + QStringLiteral(" · ") +
-           QString::number(_tagCount) + QStringLiteral(" tags");
+    return CountTexts::plural(_noteCount, QStringLiteral("note")) + QStringLiteral(" · ") +
+           CountTexts::plural(_tagCount, QStringLiteral("tag"));
   if (_noteCount == 1) return QStringLiteral("1 note");
-  return QString::number(_noteCount) + QStringLiteral(" notes · ") + QString::number(_linkCount) +
-         QStringLiteral(" links");
+  return CountTexts::plural(_noteCount, QStringLiteral("note")) + QStringLiteral(" · ") +
+         CountTexts::plural(_linkCount, QStringLiteral("link"));
 }
 
 void NotesGraphPane::_redraw() {

@@ -20,6 +20,7 @@
 #include "app/screens/covers/map_zoom_buttons.h"
 #include "app/screens/covers/note_map_marker.h"
 #include "app/services/location_capture.h"
+#include "app/util/count_texts.h"
 #include "app/util/cover_search.h"
 #include "app/util/futures.h"
 #include "app/util/tag_rules.h"
@@ -36,10 +37,6 @@ namespace {
 
 bool onGlobe(std::optional<double> lat, std::optional<double> lon) {
   return lat && lon && std::isfinite(*lat) && std::isfinite(*lon) && std::abs(*lat) <= 90 && std::abs(*lon) <= 180;
-}
-
-QString countText(qsizetype n, const QString& one, const QString& many) {
-  return n == 1 ? one : QString::number(n) + many;
 }
 
 }  // namespace
@@ -207,8 +204,8 @@ void NotesMapPane::rebuild() {
   bar.onChanged = [this](const QString&) { _onSearchChanged(); };
   bar.onSubmitted = [this] { cycleHits(1); };
   bar.onEscape = [this] { onEscape(); };
-  bar.status = isSearching ? countText(_hits.size(), QStringLiteral("1 hit"), QStringLiteral(" hits"))
-                           : countText(_notes.size(), QStringLiteral("1 note"), QStringLiteral(" notes"));
+  bar.status = isSearching ? CountTexts::plural(_hits.size(), QStringLiteral("hit"))
+                           : CountTexts::plural(_notes.size(), QStringLiteral("note"));
   bar.onFitAll = [this] { fitAll(); };
   bar.onShowNotesList = [this] { if (_workspace) _workspace->setMapView(false); };
   if (!text.isEmpty()) bar.onClear = [this] { clearSearch(); };

@@ -38,7 +38,7 @@ void EditorAttach::openMenu(QWidget* anchor) {
   const std::optional<QString> fileSubtitle =
       _backend && _backend->serverConfigured() ? std::nullopt : std::optional(EditorMedia::kNoServer);
   Pickers* pickers = StandIns::pickers();
-  rows.append({QStringLiteral("image"), QStringLiteral("Photo Library"), AppIcon::photoLibrary, {}, fileSubtitle});
+  rows.append({QStringLiteral("image"), QStringLiteral("Choose Image"), AppIcon::photoLibrary, {}, fileSubtitle});
   // Only a camera that is there is offered.
   if (pickers && pickers->hasCamera())
     rows.append({QStringLiteral("camera"), QStringLiteral("Camera"), AppIcon::camera, {}, fileSubtitle});

@@ -21,7 +21,7 @@ class EditorAttach : public QObject {
   EditorAttach(QWidget* pane, EditorCore* core, EditorMedia* media, EditorBackend* backend,
                WorkspaceController* workspace, ActionScreen* messages);
 
-  // The Attach menu ("Photo Library", "Camera" when there is one, "Choose File", and the
+  // The Attach menu ("Choose Image", "Camera" when there is one, "Choose File", and the
   // drawings for a saved note), under `anchor` when given.
   void openMenu(QWidget* anchor = nullptr);
   // Files dropped on the pane; `selected` tells whether a note is open.

@@ -324,7 +324,7 @@ void NoteListPane::setOptions(Options options) {
 void NoteListPane::applyOptions() {
   if (!_tagsButton) return;
   const QString tip =
-      _options.onPinTags ? QStringLiteral("Tags drawer · press and hold to pin column") : QStringLiteral("Tags");
+      _options.onPinTags ? QStringLiteral("Tags drawer · right-click to pin column") : QStringLiteral("Tags");
   _tagsButton->setToolTip(tip);
   _tagsButton->setAccessibleName(tip);
   _tagsButton->setVisible(_options.showTagsButton);

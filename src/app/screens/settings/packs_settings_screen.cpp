@@ -10,6 +10,7 @@
 #include "app/screens/settings/data_parts.h"
 #include "app/screens/settings/settings_layout.h"
 #include "app/state/knowledge_packs_controller.h"
+#include "app/util/count_texts.h"
 #include "app/widgets/busy_spinner.h"
 #include "app/widgets/follow_theme.h"
 #include "app/widgets/icon_painter.h"
@@ -162,7 +163,7 @@ QWidget* PacksSettingsScreen::catalogTile(const CatalogPack& pack, const QSet<QS
   const QString title = pack.title.isEmpty() ? slug : pack.title;
   QStringList details;
   if (!pack.author.isEmpty()) details << pack.author;
-  if (pack.noteCount > 0) details << QString::number(pack.noteCount) + QStringLiteral(" notes");
+  if (pack.noteCount > 0) details << CountTexts::plural(pack.noteCount, QStringLiteral("note"));
   if (pack.system) details << QStringLiteral("system");
   QStringList lines;
   if (const QString summary = pack.summary.trimmed(); !summary.isEmpty()) lines << summary;
@@ -185,7 +186,7 @@ QWidget* PacksSettingsScreen::installedTile(const InstalledPack& pack) {
   QString title = pack.title;
   if (title.isEmpty()) title = pack.slug;
   if (title.isEmpty()) title = QStringLiteral("Pack");
-  const QString subtitle = QStringLiteral("v%1 · %2 notes").arg(pack.version).arg(pack.noteCount);
+  const QString subtitle = QStringLiteral("v%1 · ").arg(pack.version) + CountTexts::plural(pack.noteCount, QStringLiteral("note"));
   return tileBox(title, subtitle, nullptr, nullptr);
 }
 

@@ -16,8 +16,8 @@ SettingsDevicesSection::SettingsDevicesSection(SettingsContext* ctx, QWidget* pa
   column->setSpacing(0);
   column->addWidget(bodyText(
       QStringLiteral("Phones, tablets, and computers signed in to your library. To add one, show a pairing code here "
-                     "and scan it from the new device (\"Pair with my server\" on its welcome screen, or \"Scan to "
-                     "pair\" in its Settings)."),
+                     "and open it on the new device (\"Pair this device\" on its welcome screen, or \"Pair with a "
+                     "link\" in its Settings)."),
       this));
   if (ctx->configured()) {
     column->addWidget(gap(10));

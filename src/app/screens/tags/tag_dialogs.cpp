@@ -107,7 +107,7 @@ ModalLayer* showRenameTagDialog(QWidget* context, const QString& path, std::func
 
 ModalLayer* showMoveTagDialog(QWidget* context, const QString& path, std::function<void(std::optional<QString>)> done) {
   return askTagText(context,
-                    {QStringLiteral("Move #") + path, tagParent(path), QStringLiteral("destination parent"),
+                    {QStringLiteral("Move #") + path, tagParent(path), QStringLiteral("Destination parent"),
                      QStringLiteral("Blank moves it to the top level"), QStringLiteral("Move")},
                     [path, done = std::move(done)](std::optional<QString> answer) {
                       if (done) done(movedTagPathFromAnswer(path, answer));
