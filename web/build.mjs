@@ -63,11 +63,14 @@ function excalidrawOffline() {
         loader: "js",
       }));
       build.onLoad({ filter: /.*/, namespace: "no-locale" }, () => ({ contents: "export default {};", loader: "js" }));
+      // An embedded post stays the quote and link it is drawn from: the social networks'
+      // scripts that would replace it are not fetched.
+      const networkScript = /<script[^>]*\ssrc="https:\/\/(?:platform\.twitter\.com|embed\.reddit\.com)\/widgets\.js"[^>]*><\\\/script>/g;
       build.onLoad({ filter: /@excalidraw[\\/]excalidraw[\\/]dist[\\/]prod[\\/].*\.js$/ }, async (args) => {
         const source = await readFile(args.path, "utf8");
         const cdn = /"ASSETS_FALLBACK_URL",`https:\/\/esm\.sh\/.*?\/dist\/prod\/`/;
-        if (!cdn.test(source)) return undefined;
-        return { contents: source.replace(cdn, '"ASSETS_FALLBACK_URL",window.EXCALIDRAW_ASSET_PATH'), loader: "js" };
+        const contents = source.replace(cdn, '"ASSETS_FALLBACK_URL",window.EXCALIDRAW_ASSET_PATH').replace(networkScript, "");
+        return contents === source ? undefined : { contents, loader: "js" };
       });
     },
   };

@@ -136,12 +136,13 @@ void DbusNotifications::show(const Request& request) {
   QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Notify"));
   // The application name is the lower-case program name; people see the product's name.
   const QString appName = QStringLiteral("Corvel");
-  // The icon and the desktop file are the installed ones (share/icons/hicolor,
-  // share/applications/corvel.desktop), so the desktop shows and groups them as Corvel's.
-  const QString kIconAndEntry = QStringLiteral("corvel");
-  const QVariantMap hints{{QStringLiteral("desktop-entry"), kIconAndEntry},
+  // The icon and the desktop file are the installed ones (share/icons/hicolor/*/corvel,
+  // share/applications/com.worlanic.corvel.desktop), so the desktop shows and groups them
+  // as Corvel's.
+  const QString kIcon = QStringLiteral("corvel");
+  const QVariantMap hints{{QStringLiteral("desktop-entry"), QStringLiteral("com.worlanic.corvel")},
                           {QStringLiteral("urgency"), QVariant::fromValue<uchar>(1)}};
-  call << appName << uint(0) << kIconAndEntry << request.title << request.body
+  call << appName << uint(0) << kIcon << request.title << request.body
        << QStringList{QStringLiteral("default"), QStringLiteral("Open"), QStringLiteral("open"), QStringLiteral("Open Note")}
        << hints << int(-1);
   auto* watcher = new QDBusPendingCallWatcher(_bus.asyncCall(call), this);

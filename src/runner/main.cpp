@@ -38,7 +38,9 @@ int main(int argc, char** argv) {
   RunnerSession::prepareProcess();
 
   QApplication app(argc, argv);
-  QGuiApplication::setDesktopFileName(QStringLiteral("corvel"));
+  // The installed entry's name (share/applications/com.worlanic.corvel.desktop), which
+  // Wayland compositors match the window to.
+  QGuiApplication::setDesktopFileName(QStringLiteral("com.worlanic.corvel"));
 
   // A later process hands its links to the running one and leaves.
   SingleInstance instance;

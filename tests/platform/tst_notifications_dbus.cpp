@@ -91,7 +91,7 @@ class TestNotificationsDbus : public QObject {
     QCOMPARE(n.replacesId, 0u);
     // The installed icon and desktop file.
     QCOMPARE(n.appIcon, QString("corvel"));
-    QCOMPARE(n.hints.value("desktop-entry").toString(), QString("corvel"));
+    QCOMPARE(n.hints.value("desktop-entry").toString(), QString("com.worlanic.corvel"));
     QVERIFY(service.pending().isEmpty());
   }
 

@@ -57,8 +57,8 @@ class TestInstall : public QObject {
         "share/corvel/corvel-mark.png",
         "share/corvel/editor",
         "share/corvel/fonts",
-        "share/applications/corvel.desktop",
-        "share/metainfo/corvel.metainfo.xml",
+        "share/applications/com.worlanic.corvel.desktop",
+        "share/metainfo/com.worlanic.corvel.metainfo.xml",
         "share/icons/hicolor/scalable/apps/corvel.svg",
         "share/icons/hicolor/16x16/apps/corvel.png",
         "share/icons/hicolor/48x48/apps/corvel.png",
@@ -76,7 +76,7 @@ class TestInstall : public QObject {
   }
 
   void theDesktopEntryNamesTheProgramAndIcon() {
-    QFile file(at("share/applications/corvel.desktop"));
+    QFile file(at("share/applications/com.worlanic.corvel.desktop"));
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QStringList lines = QString::fromUtf8(file.readAll()).split('\n');
     QVERIFY(lines.contains("Exec=corvel %u"));
@@ -86,9 +86,9 @@ class TestInstall : public QObject {
       if (QStandardPaths::findExecutable(tool).isEmpty()) QSKIP(qPrintable(tool + " is not installed"));
     }
     const auto env = QProcessEnvironment::systemEnvironment();
-    const Run desktop = run("desktop-file-validate", {at("share/applications/corvel.desktop")}, env);
+    const Run desktop = run("desktop-file-validate", {at("share/applications/com.worlanic.corvel.desktop")}, env);
     QVERIFY2(desktop.exitCode == 0 && !desktop.out.contains("error"), qPrintable(desktop.out + desktop.err));
-    const Run meta = run("appstreamcli", {"validate", "--no-net", at("share/metainfo/corvel.metainfo.xml")}, env);
+    const Run meta = run("appstreamcli", {"validate", "--no-net", at("share/metainfo/com.worlanic.corvel.metainfo.xml")}, env);
     QVERIFY2(meta.exitCode == 0, qPrintable(meta.out + meta.err));
   }
 

@@ -126,6 +126,8 @@ class TestStart : public QObject {
     QVERIFY(!first.waitForFinished(3000));
     QByteArray firstOut = first.readAll();
     QTRY_VERIFY_WITH_TIMEOUT((firstOut += first.readAll()).contains("corvel:// received corvel://pair"), 5000);
+    // App is loaded by then; none of it asks Qt for a start-up setting too late.
+    QVERIFY2(!firstOut.contains("must be set before QCoreApplication"), firstOut.constData());
     QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(first.processId()));
     QVERIFY(cmdline.open(QIODevice::ReadOnly));
     const QByteArray shown = cmdline.readAll();

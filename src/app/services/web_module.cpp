@@ -16,8 +16,11 @@ namespace {
 // The engine draws with OpenGL contexts shared with the application's, which
 // QGuiApplication makes only when asked before it is constructed; the module is loaded
 // long after that, so every program that may load it asks as it starts (as linking the
-// engine itself once did).
-void shareOpenGLContexts() { QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts); }
+// engine itself once did). A runner that loads App after making its application has
+// asked already, and Qt warns at a late ask.
+void shareOpenGLContexts() {
+  if (QCoreApplication::instance() == nullptr) QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+}
 Q_CONSTRUCTOR_FUNCTION(shareOpenGLContexts)
 
 struct Loaded {
