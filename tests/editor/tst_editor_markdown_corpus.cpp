@@ -89,7 +89,8 @@ QString referenceHtml(const QString& markdown) {
 // and a paragraph appended; that loaded and rewritten whole, with an empty paragraph added;
 // for each block of the first, [the note after "Z" was typed at the end of that block's
 // first text, then after it was removed and "!" typed at the note's end] (a block without
-// text is put back as a copy of itself)].
+// text is put back as a copy of itself); after "Z" was typed at the end of the note's
+// first text and taken back with Backspace].
 const char* kRun = R"JS(
 (function (sources) {
   const ed = () => document.querySelector(".doc").editor;
@@ -121,6 +122,28 @@ const char* kRun = R"JS(
     // what loading it again gives (the same document, blocks and sources) without
     // parsing a long note once per block.
     const loaded = ed().view.state;
+    // The note's own first text edited as a user does: "Z" typed at its end through the
+    // page's typing path, then taken back as Backspace does.
+    let own = kept;
+    {
+      const view = ed().view;
+      let at = -1;
+      view.state.doc.descendants((node, pos) => {
+        if (at < 0 && node.isTextblock) at = pos + node.nodeSize - 1;
+        return at < 0;
+      });
+      if (at >= 0 && at < view.state.doc.content.size - view.state.doc.lastChild.nodeSize) {
+        ed().commands.setTextSelection(at);
+        const deflt = () => view.state.tr.insertText("Z", at, at);
+        if (!view.someProp("handleTextInput", (f) => f(view, at, at, "Z", deflt))) view.dispatch(deflt());
+        // Backspace's deletion is the browser's, read back from the page by the editor.
+        ed().commands.focus();
+        view.domObserver.flush();
+        document.execCommand("delete");
+        view.domObserver.flush();
+        own = md();
+      }
+    }
     for (let k = 0, blocks = ed().state.doc.childCount - 1; k < blocks; k++) {
       ed().view.updateState(loaded);
       const view = ed().view;
@@ -139,7 +162,7 @@ const char* kRun = R"JS(
       view.dispatch(view.state.tr.insertText("!", view.state.doc.content.size - 1));
       edited.push([typed, md()]);
     }
-    out.push([kept, again, fresh, freshAgain, edited]);
+    out.push([kept, again, fresh, freshAgain, edited, own]);
   }
   return JSON.stringify(out);
 })
@@ -168,6 +191,10 @@ class TestEditorMarkdownCorpus : public QObject {
     bridge->load();
     QTRY_VERIFY_WITH_TIMEOUT(ready, 30000);
     evalIn(bridge->page(), EditorPageBridge::encodeCall("mount", {"", "", "corvelmedia://m", "light"}));
+    // Deletions are the browser's own editing, which acts only in a focused page.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        evalIn(bridge->page(), "document.querySelector('.doc').editor.commands.focus(); document.hasFocus()").toBool(),
+        10000);
   }
 
   void cleanupTestCase() {
@@ -196,7 +223,7 @@ class TestEditorMarkdownCorpus : public QObject {
     }
 
     qInfo("the page took %lld ms", qint64(inPage.elapsed()));
-    QStringList notKept, meaningLost, unstable, freshLost, freshUnstable, editedLost, typedLost;
+    QStringList notKept, meaningLost, unstable, freshLost, freshUnstable, editedLost, typedLost, ownLost;
     for (qsizetype i = 0; i < examples.size(); ++i) {
       const Example& e = examples.at(i);
       const QJsonArray r = results.at(i).toArray();
@@ -217,6 +244,7 @@ class TestEditorMarkdownCorpus : public QObject {
       }
       if (!typedKept) typedLost << id;
       if (!editedKept) editedLost << id;
+      if (meaningOf(referenceHtml(r.at(5).toString())) != expected) ownLost << id;
     }
     const qsizetype n = examples.size();
     qInfo("%lld examples: kept %lld, meaning kept %lld (lost: %s), second write equal %lld; written anew: meaning "
@@ -229,10 +257,13 @@ class TestEditorMarkdownCorpus : public QObject {
           qPrintable(editedLost.join(' ')));
     qInfo("one block edited, a character typed: meaning kept %lld (lost: %s)", qint64(n - typedLost.size()),
           qPrintable(typedLost.join(' ')));
+    qInfo("its own first text typed into and taken back: meaning kept %lld (lost: %s)", qint64(n - ownLost.size()),
+          qPrintable(ownLost.join(' ')));
     QVERIFY2(notKept.isEmpty(), qPrintable("source changed in examples " + notKept.join(' ')));
     QVERIFY2(unstable.isEmpty(), qPrintable("second write differs in examples " + unstable.join(' ')));
     QVERIFY2(meaningLost.size() * 100 <= n, qPrintable("meaning lost in examples " + meaningLost.join(' ')));
     QVERIFY2((n - editedLost.size()) * 100 >= n * 99, qPrintable("one block edited, meaning lost in " + editedLost.join(' ')));
+    QVERIFY2((n - ownLost.size()) * 100 >= n * 99, qPrintable("own text typed into, meaning lost in " + ownLost.join(' ')));
     QVERIFY2((n - typedLost.size()) * 100 >= n * 98, qPrintable("a character typed, meaning lost in " + typedLost.join(' ')));
     QVERIFY2((n - freshLost.size()) * 100 >= n * 97, qPrintable("written anew, meaning lost in " + freshLost.join(' ')));
     QVERIFY2((n - freshUnstable.size()) * 100 >= n * 97, qPrintable("written anew, unstable: " + freshUnstable.join(' ')));

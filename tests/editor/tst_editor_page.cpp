@@ -210,6 +210,7 @@ class TestEditorPage : public QObject {
     QTest::newRow("plain punctuation") << "snake_case, 3 * 4, [x] and a==b" << "snake_case, 3 * 4, \\[x] and a\\=\\=b";
     QTest::newRow("tasks") << "- [ ] open\n- [x] done" << "- [ ] open\n- [x] done";
     QTest::newRow("empty tasks") << "- [ ] \n- [x]\n- [ ] next" << "- [ ] \n- [x] \n- [ ] next";
+    QTest::newRow("rule-like lines after breaks") << "one\\\n\\=\\\ntwo\\\n\\--" << "one\\\n\\=\\\ntwo\\\n\\--";
   }
   void editedBlocksKeepTheirMeaning() {
     QFETCH(QString, block);

@@ -275,7 +275,7 @@ function escapeInline(text, startOfLine, state, inLink) {
       .replace(/^([ \t]*)([-+*>])(?=[ \t]|$)/, "$1\\$2")
       .replace(/^([ \t]*)(#{1,6})(?=[ \t]|$)/, "$1\\$2")
       .replace(/^([ \t]*\d{1,9})([.)])(?=[ \t]|$)/, "$1\\$2")
-      .replace(/^([ \t]*)(-{3,}|_{3,}|\*{3,}|={2,})[ \t]*$/, (m, lead, run) => `${lead}\\${run}`);
+      .replace(/^([ \t]*)(-{2,}|_{3,}|\*{3,}|=+)[ \t]*$/, (m, lead, run) => `${lead}\\${run}`);
   }
   return out;
 }
@@ -312,9 +312,11 @@ MarkdownSerializerState.prototype.renderInline = function (parent, fromBlockStar
 export function writeText(state, node) {
   const inLink = node.marks.some((m) => m.type.name === "link");
   const esc = state.esc;
-  // Every line of a text with line breaks (pasted lines) starts a line of the Markdown.
+  // Every line of a text with line breaks (pasted lines) starts a line of the Markdown, and
+  // so does a text after a hard break.
   let line = 0;
-  state.esc = (str, startOfLine) => escapeInline(str, line++ > 0 || startOfLine, state, inLink);
+  const afterBreak = () => state.out.endsWith("\n" + (state.delim || ""));
+  state.esc = (str, startOfLine) => escapeInline(str, line++ > 0 || startOfLine || afterBreak(), state, inLink);
   try {
     state.text(node.text, !state.inAutolink);
   } finally {
