@@ -1,6 +1,8 @@
 #include "runner/main_window.h"
 
 #include <QApplication>
+#include <QCloseEvent>
+#include <QPointer>
 #include <QCborMap>
 #include <QDebug>
 #include <QFocusEvent>
@@ -23,6 +25,7 @@
 #include "runner/corvel_links.h"
 #include "runner/menu_bar.h"
 #include "runner/single_instance.h"
+#include "platform/quit_guard.h"
 
 namespace {
 constexpr int kButtonSize = 12;
@@ -388,4 +391,12 @@ void MainWindow::followRelay(SingleInstance* relay, AppDelegate* delegate) {
             bringToFront(activationToken);
             if (delegate) delegate->handleOpen(links);
           });
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+  if (!QuitGuard::mayGo([self = QPointer<MainWindow>(this)] {
+        if (self) self->close();
+      }))
+    return event->ignore();
+  QWidget::closeEvent(event);
 }
