@@ -1,7 +1,7 @@
 // test-options: WEBENGINE TIMEOUT 300 LIBS corvel_app_harness Qt6::WebEngineWidgets
-// A library on a disk that fails. What is typed is never lost: a quit the user asks for
-// waits for their word while it is nowhere on the library's disk, and what the library
-// does not take is kept elsewhere and stored once it does.
+// A library on a disk that fails: full, or read-only. What is typed is never lost: a quit
+// the user asks for waits for their word while it is nowhere on disk, and what the
+// library does not take is kept elsewhere and stored once it does.
 #include <QFile>
 #include <QPushButton>
 #include <QWebEngineView>
@@ -15,6 +15,7 @@
 #include "runner/main_window.h"
 #include "support/app_harness.h"
 #include "support/disk_faults.h"
+#include "support/file_mode.h"
 #include "support/sqlite_fixture.h"
 #include "support/test_wait.h"
 
@@ -81,6 +82,37 @@ class TestAppDiskFaults : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(storedBodies(library).contains(QStringLiteral("before the disk filled and the last line")), 30000);
     QTRY_VERIFY_WITH_TIMEOUT(!app.core()->saveFailing(), 10000);
     QVERIFY(secondPlaceHolding(library, QStringLiteral("and the last line")).isEmpty());
+  }
+
+  void aReadOnlyLibraryKeepsTheTextElsewhere() {
+    QString library;
+    const QString text = QStringLiteral("Typed into a read-only library");
+    {
+      AppHarness app;
+      std::optional<ReadOnlyFolder> folder;
+      QVERIFY(app.startToEditor());
+      library = app.store()->filePath();
+      QVERIFY(app.composeNew());
+      folder.emplace(QFileInfo(library).absolutePath());
+      if (!folder->readOnly()) QSKIP(qPrintable(folder->reason()));
+      app.type(text);
+      QTRY_VERIFY_WITH_TIMEOUT(app.core()->saveFailing(), 30000);
+      // Said as it is: the folder takes no writes, the disk is not full.
+      QTRY_VERIFY_WITH_TIMEOUT(app.editor()->saveTroubleText().contains(QLatin1String("read-only")), 10000);
+      QVERIFY(!app.editor()->saveTroubleText().contains(QLatin1String("space")));
+      QTRY_VERIFY_WITH_TIMEOUT(app.editor()->saveTroubleText().contains(QLatin1String("kept elsewhere")), 10000);
+      const QString place = secondPlaceHolding(library, text);
+      QVERIFY2(!place.isEmpty(), qPrintable(UnsavedNotes::secondPlaces(library).join(", ")));
+      QCOMPARE(fileMode(place), 0600);
+      QCOMPARE(fileMode(QFileInfo(place).absolutePath()), 0700);
+      QVERIFY(!QFile::exists(UnsavedNotes::recoveryPath(library)));
+    }
+
+    // Writable again: stored at the latest by the next start, and the second place emptied.
+    AppHarness next;
+    QVERIFY(next.startToEditor());
+    QVERIFY2(storedBodies(library).contains(text), qPrintable(storedBodies(library)));
+    QVERIFY(secondPlaceHolding(library, text).isEmpty());
   }
 };
 

@@ -164,6 +164,7 @@ void UnsavedNotes::_save() {
   if (_entries.isEmpty()) {
     QFile::remove(_path);
     _fileWritten = true;
+    _folderReadOnly = false;
     return dropSecondPlaces();
   }
   QJsonArray notes;
@@ -175,7 +176,9 @@ void UnsavedNotes::_save() {
   }
   const QByteArray bytes =
       QJsonDocument(QJsonObject{{"at", QDateTime::currentMSecsSinceEpoch()}, {"notes", notes}}).toJson(QJsonDocument::Compact);
-  _fileWritten = writeFile(_path, bytes);
+  int why = 0;
+  _fileWritten = writeFile(_path, bytes, &why);
+  _folderReadOnly = !_fileWritten && (why == EROFS || why == EACCES || why == EPERM);
   if (_fileWritten) return dropSecondPlaces();
   _elsewhere.clear();
   for (const QString& place : _places) {

@@ -47,6 +47,8 @@ class UnsavedNotes {
   bool inRecoveryFile() const { return _fileWritten; }
   // The second place that holds them while the recovery file cannot; "" when none does.
   QString keptElsewhere() const { return _elsewhere; }
+  // The recovery file could not be written because its folder takes no writes at all.
+  bool folderReadOnly() const { return _folderReadOnly; }
 
   // Writes a kept save into `store`: into its note while that still holds the text the
   // edit began from, otherwise (the note gone, or changed elsewhere since) as a new note,
@@ -69,5 +71,6 @@ class UnsavedNotes {
   QStringList _places;
   QList<Entry> _entries;
   bool _fileWritten = true;
+  bool _folderReadOnly = false;
   QString _elsewhere;
 };
