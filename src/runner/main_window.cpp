@@ -1,6 +1,8 @@
 #include "runner/main_window.h"
 
 #include <QApplication>
+#include <QCloseEvent>
+#include <QPointer>
 #include <QCborMap>
 #include <QDebug>
 #include <QFocusEvent>
@@ -21,6 +23,7 @@
 #include "runner/corvel_links.h"
 #include "runner/menu_bar.h"
 #include "runner/single_instance.h"
+#include "platform/quit_guard.h"
 
 namespace {
 // The widget is a web view or lies inside one.
@@ -301,4 +304,12 @@ void MainWindow::followRelay(SingleInstance* relay, AppDelegate* delegate) {
             bringToFront(activationToken);
             if (delegate) delegate->handleOpen(links);
           });
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+  if (!QuitGuard::mayGo([self = QPointer<MainWindow>(this)] {
+        if (self) self->close();
+      }))
+    return event->ignore();
+  QWidget::closeEvent(event);
 }

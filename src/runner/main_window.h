@@ -71,6 +71,8 @@ class MainWindow : public QWidget {
   static void dumpHierarchy(const QWidget* widget, const QString& indent);
 
  protected:
+  // The window's close (its close button, Close Window) asks App first, as Quit does.
+  void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:

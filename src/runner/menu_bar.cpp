@@ -10,9 +10,12 @@
 #include <QScopedValueRollback>
 
 #include "platform/method_channel.h"
+#include "platform/quit_guard.h"
 
 MenuBar::MenuBar(QWidget* window, const MethodChannel* menuChannel)
-    : QMenuBar(window), _window(window), _channel(menuChannel), _quit([] { QCoreApplication::quit(); }) {
+    : QMenuBar(window), _window(window), _channel(menuChannel), _quit([] {
+        if (QuitGuard::mayGo([] { QCoreApplication::quit(); })) QCoreApplication::quit();
+      }) {
   setObjectName(QStringLiteral("menuBar"));
 
   QMenu* file = addMenu(QStringLiteral("&File"));

@@ -11,6 +11,7 @@
 #endif
 
 #include "platform/messenger.h"
+#include "platform/quit_guard.h"
 #include "runner/app_delegate.h"
 #include "runner/main_window.h"
 #include "runner/termination_signals.h"
@@ -34,6 +35,8 @@ RunnerSession::RunnerSession(SecretStore* groupSecrets, Messenger* appSide, QObj
       return;
     }
     _quitting = true;
+    // A signal asks nobody: App keeps what it could not store where it still can.
+    QuitGuard::letGo();
     takeInputSentBefore();
     // The ordinary quit: the windows close and App writes what is still unsaved.
     QCoreApplication::quit();

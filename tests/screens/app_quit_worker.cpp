@@ -4,8 +4,12 @@
 // merges its pages ("ctrl+q-syncing"). A "+link" after the way of ending first opens the
 // link button's address dialog over the note. "burst" types `text` a key every 100 ms
 // with the app's own autosave, printing "k <count>" after each, for the parent to kill
-// it mid-burst. Arguments: how, text.
+// it mid-burst. "full-disk" types `text`, prints "saved" once it is stored, waits for the
+// file `marker` (the parent has filled the disk then), types " and the last line" and
+// prints "typed" once its save is refused, for the parent's signal. "start" only starts
+// the app. Arguments: how, text[, marker].
 #include <QApplication>
+#include <QFile>
 #include <QTest>
 #include <QTimer>
 #include <QCloseEvent>
@@ -58,7 +62,22 @@ int main(int argc, char** argv) {
 
   AppHarness app;
   if (!app.startToEditor()) return 3;
+  if (how == QLatin1String("start")) return 0;
   if (!app.composeNew()) return 4;
+  if (how == QLatin1String("full-disk")) {
+    if (argc < 4) return 2;
+    const QString marker = QString::fromUtf8(argv[3]);
+    app.type(text);
+    if (!TestWait::until([&] { return app.noteContaining(text).has_value(); }, 30000)) return 11;
+    std::printf("saved\n");
+    std::fflush(stdout);
+    if (!TestWait::until([&] { return QFile::exists(marker); }, 30000)) return 12;
+    app.type(QStringLiteral(" and the last line"));
+    if (!TestWait::until([&] { return app.core()->saveFailing(); }, 30000)) return 13;
+    std::printf("typed\n");
+    std::fflush(stdout);
+    return qapp.exec();
+  }
   if (how == QLatin1String("burst")) {
     for (qsizetype i = 0; i < text.size(); ++i) {
       app.type(text.mid(i, 1));

@@ -7,6 +7,7 @@
 #include <csignal>
 
 #include "app/data/sqlite_database.h"
+#include "support/disk_faults.h"
 #include "support/test_wait.h"
 
 namespace {
@@ -94,6 +95,45 @@ class TestAppQuit : public QObject {
 
     const QStringList bodies = storedBodies(home);
     QVERIFY2(bodies.join('\n').contains(text.left(10)), qPrintable(bodies.join(" | ")));
+  }
+
+  // A signal while the disk is full and the last line's save is refused: the line is kept
+  // off that disk, and the next start with space again stores it into its note.
+  void aSignalOnAFullDiskKeepsTheLastLine() {
+    QTemporaryDir home;
+    SmallDisk disk(home.filePath(".local/share/corvel"));
+    if (!disk.mounted()) QSKIP(qPrintable(disk.reason()));
+    const QString marker = home.filePath("disk-filled");
+    const QString text = QStringLiteral("Stored before the disk filled");
+    QProcess app;
+    app.setProcessEnvironment(environmentIn(home));
+    app.start(QCoreApplication::applicationDirPath() + "/app_quit_worker", {"full-disk", text, marker});
+    QVERIFY(app.waitForStarted());
+    QByteArray out;
+    auto await = [&](const QByteArray& line) {
+      return TestWait::until([&] {
+        out += app.readAllStandardOutput();
+        return out.contains(line) || app.state() == QProcess::NotRunning;
+      }, 90000) && out.contains(line);
+    };
+    QVERIFY2(await("saved\n"), app.readAllStandardError().right(2000).constData());
+    disk.fill();
+    QFile(marker).open(QIODevice::WriteOnly);
+    QVERIFY2(await("typed\n"), app.readAllStandardError().right(2000).constData());
+    QCOMPARE(::kill(pid_t(app.processId()), SIGTERM), 0);
+    QVERIFY(app.waitForFinished(90000));
+    QVERIFY2(app.exitStatus() == QProcess::NormalExit && app.exitCode() == 0,
+             qPrintable(QStringLiteral("exit %1: ").arg(app.exitCode()) + app.readAllStandardError().right(2000)));
+    QVERIFY(!storedBodies(home).join('\n').contains(QLatin1String("the last line")));
+
+    disk.free();
+    QProcess next;
+    next.setProcessEnvironment(environmentIn(home));
+    next.start(QCoreApplication::applicationDirPath() + "/app_quit_worker", {"start", ""});
+    QVERIFY(next.waitForFinished(90000));
+    QCOMPARE(next.exitCode(), 0);
+    const QStringList bodies = storedBodies(home);
+    QVERIFY2(bodies.join('\n').contains(text + " and the last line"), qPrintable(bodies.join(" | ")));
   }
 
   // Ctrl+Q while a first sync's pages merge: the app ends at once and cleanly, the typed

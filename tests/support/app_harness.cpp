@@ -45,7 +45,12 @@ AppHarness::~AppHarness() {
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   // The process-wide store, pins and registry let go of this run's files and stores, so
   // that the next harness of the process starts as a fresh program would.
-  LocalStore::open(QStringLiteral("corvel-test-idle.db"));
+  // (A library folder that takes no writes, full or read-only, keeps the last one open.)
+  try {
+    LocalStore::open(QStringLiteral("corvel-test-idle.db"));
+  } catch (const std::exception& error) {
+    qWarning("app harness: the library stays open: %s", error.what());
+  }
   if (_p->options.prefs) {
     PinnedTagsStore::instance().loadLocal(KeyValueStore::instance());
     Libraries::configure(nullptr, nullptr);

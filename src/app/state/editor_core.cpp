@@ -347,6 +347,10 @@ bool EditorCore::saveFailing() const { return _kept->failing(); }
 
 bool EditorCore::unsavedKeptInFile() const { return _kept->keptInFile(); }
 
+bool EditorCore::libraryReadOnly() const { return _kept->libraryReadOnly(); }
+
+bool EditorCore::unsavedKeptElsewhere() const { return _kept->keptElsewhere(); }
+
 void EditorCore::persistNote(std::function<void()> done) { _autosave->persist(std::move(done)); }
 
 void EditorCore::flushPendingEdit() { _autosave->flush(std::nullopt); }

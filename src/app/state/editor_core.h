@@ -152,6 +152,9 @@ class EditorCore : public QObject {
   // is stored); `keptInFile`: the recovery file holds it meanwhile.
   bool saveFailing() const;
   bool unsavedKeptInFile() const;
+  // The save is refused because the library takes no writes (a read-only folder).
+  bool libraryReadOnly() const;
+  bool unsavedKeptElsewhere() const;
 
   // ---- operations ---------------------------------------------------------------------------
   // Starts loading the page.

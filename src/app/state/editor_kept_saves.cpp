@@ -52,10 +52,13 @@ void EditorKeptSaves::keep(const QString& key, const QString& markdown, const QS
   const UnsavedNotes::Entry entry = entryOf(key, markdown, tags, base);
   const bool wasFailing = failing();
   const bool wasInFile = keptInFile();
+  const bool wasReadOnly = _readOnly;
   _waiting.remove(key);
   _unsaved.keep(entry);
+  _readOnly = _unsaved.folderReadOnly() || error.contains(QLatin1String("readonly"), Qt::CaseInsensitive) ||
+              error.contains(QLatin1String("read-only"), Qt::CaseInsensitive);
   if (!_timer.isActive()) _timer.start();
-  if (!wasFailing || wasInFile != keptInFile()) emit changed();
+  if (!wasFailing || wasInFile != keptInFile() || wasReadOnly != _readOnly) emit changed();
 }
 
 void EditorKeptSaves::hold(const QString& key, const QString& markdown, const QStringList& tags, const QString& base) {

@@ -40,6 +40,11 @@ class EditorKeptSaves : public QObject {
   // A save waits to be tried again; `keptInFile`: the recovery file holds it meanwhile.
   bool failing() const { return _unsaved.entries().size() > _waiting.size(); }
   bool keptInFile() const { return _unsaved.inRecoveryFile(); }
+  // The library takes no writes at all (its folder or file system is read-only), rather
+  // than having no room or being held by another program.
+  bool libraryReadOnly() const { return failing() && _readOnly; }
+  // A second place away from the library holds them, as the recovery file could not.
+  bool keptElsewhere() const { return !_unsaved.keptElsewhere().isEmpty(); }
   std::optional<UnsavedNotes::Entry> entry(const QString& key) const { return _unsaved.entry(key); }
 
   void keep(const QString& key, const QString& markdown, const QStringList& tags, const QString& base,
@@ -85,6 +90,7 @@ class EditorKeptSaves : public QObject {
   QSet<QString> _waiting;
   std::function<bool(const QString&)> _writing;
   QTimer _timer;
+  bool _readOnly = false;
   // Kept saves being written again on the writer's thread, by key.
   QHash<QString, std::shared_ptr<Retry>> _retries;
 };

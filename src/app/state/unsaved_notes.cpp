@@ -1,11 +1,15 @@
 #include "app/state/unsaved_notes.h"
 
+#include <QCryptographicHash>
+#include <QDateTime>
 #include <QDebug>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QStandardPaths>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -13,14 +17,24 @@
 #include <unistd.h>
 
 #include "app/data/local_store.h"
+#include "app/util/private_files.h"
 
 namespace {
 
-QList<UnsavedNotes::Entry> readFile(const QString& path) {
-  QList<UnsavedNotes::Entry> out;
+struct FileNotes {
+  QList<UnsavedNotes::Entry> entries;
+  // When they were written (ms since the epoch): of two files the newer holds them all.
+  qint64 at = -1;
+};
+
+FileNotes readFile(const QString& path) {
+  FileNotes read;
+  QList<UnsavedNotes::Entry>& out = read.entries;
   QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return out;
-  const QJsonArray notes = QJsonDocument::fromJson(file.readAll()).object().value("notes").toArray();
+  if (!file.open(QIODevice::ReadOnly)) return read;
+  const QJsonObject root = QJsonDocument::fromJson(file.readAll()).object();
+  read.at = root.value("at").toInteger(0);
+  const QJsonArray notes = root.value("notes").toArray();
   for (const QJsonValue& value : notes) {
     const QJsonObject note = value.toObject();
     if (!note.value("markdown").isString()) continue;
@@ -34,16 +48,40 @@ QList<UnsavedNotes::Entry> readFile(const QString& path) {
     for (const QJsonValue& tag : note.value("tags").toArray()) entry.tags << tag.toString();
     out << entry;
   }
-  return out;
+  return read;
+}
+
+// The newest of the recovery file and its second places.
+QList<UnsavedNotes::Entry> readNewest(const QString& path, const QStringList& places) {
+  FileNotes newest = readFile(path);
+  for (const QString& place : places) {
+    FileNotes other = readFile(place);
+    if (other.at > newest.at) newest = std::move(other);
+  }
+  return newest.entries;
+}
+
+dev_t deviceOf(QString path) {
+  // The nearest folder that exists: a second place is made at the first write.
+  struct stat st {};
+  while (!path.isEmpty() && ::stat(QFile::encodeName(path).constData(), &st) != 0) {
+    const QString up = QFileInfo(path).absolutePath();
+    if (up == path) break;
+    path = up;
+  }
+  return st.st_dev;
 }
 
 // Written whole to a file of the user's alone, flushed to disk, then renamed over the
 // old one: a crash leaves the old file or the new one, never half of one.
-bool writeFile(const QString& path, const QByteArray& bytes) {
+bool writeFile(const QString& path, const QByteArray& bytes, int* why = nullptr) {
   const QByteArray target = QFile::encodeName(path);
   const QByteArray temporary = target + ".part";
-  const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) return false;
+  const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) {
+    if (why) *why = errno;
+    return false;
+  }
   bool ok = ::fchmod(fd, 0600) == 0;
   for (qsizetype done = 0; ok && done < bytes.size();) {
     const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
@@ -54,15 +92,40 @@ bool writeFile(const QString& path, const QByteArray& bytes) {
   ok = ok && ::fsync(fd) == 0;
   ok = ::close(fd) == 0 && ok;
   ok = ok && std::rename(temporary.constData(), target.constData()) == 0;
+  if (!ok && why) *why = errno;
   if (!ok) ::unlink(temporary.constData());
   return ok;
 }
 
 }  // namespace
 
-UnsavedNotes::UnsavedNotes(QString databasePath) : _path(recoveryPath(databasePath)), _entries(readFile(_path)) {}
+UnsavedNotes::UnsavedNotes(QString databasePath)
+    : _path(recoveryPath(databasePath)), _places(secondPlaces(databasePath)), _entries(readNewest(_path, _places)) {}
 
 QString UnsavedNotes::recoveryPath(const QString& databasePath) { return databasePath + QStringLiteral(".unsaved"); }
+
+QStringList UnsavedNotes::secondPlaces(const QString& databasePath) {
+  QStringList bases;
+  if (const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR"); QDir::isAbsolutePath(runtime)) bases << runtime;
+  const QString state = qEnvironmentVariable("XDG_STATE_HOME");
+  bases << (QDir::isAbsolutePath(state) ? state : QDir::homePath() + QStringLiteral("/.local/state"));
+  bases << QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+  // One file per library, named for its path.
+  const QString absolute = QFileInfo(databasePath).absoluteFilePath();
+  const QString name = QStringLiteral("/corvel/unsaved-") +
+                       QString::fromLatin1(QCryptographicHash::hash(absolute.toUtf8(), QCryptographicHash::Sha256).toHex().left(16)) +
+                       QStringLiteral(".json");
+  // A full disk takes the second place with it when both are on it.
+  const dev_t library = deviceOf(QFileInfo(absolute).absolutePath());
+  QStringList elsewhere;
+  QStringList same;
+  for (const QString& base : bases) {
+    const QString path = QDir::cleanPath(base) + name;
+    if (elsewhere.contains(path) || same.contains(path)) continue;
+    (deviceOf(base) != library ? elsewhere : same) << path;
+  }
+  return elsewhere + same;
+}
 
 std::optional<UnsavedNotes::Entry> UnsavedNotes::entry(const QString& key) const {
   for (const Entry& e : _entries)
@@ -93,10 +156,16 @@ bool UnsavedNotes::drop(const QString& key) {
 }
 
 void UnsavedNotes::_save() {
+  auto dropSecondPlaces = [this] {
+    for (const QString& place : _places)
+      if (QFile::exists(place)) QFile::remove(place);
+    _elsewhere.clear();
+  };
   if (_entries.isEmpty()) {
     QFile::remove(_path);
     _fileWritten = true;
-    return;
+    _folderReadOnly = false;
+    return dropSecondPlaces();
   }
   QJsonArray notes;
   for (const Entry& e : _entries) {
@@ -105,8 +174,21 @@ void UnsavedNotes::_save() {
     if (e.noteId) note.insert("id", *e.noteId);
     notes.append(note);
   }
-  _fileWritten = writeFile(_path, QJsonDocument(QJsonObject{{"notes", notes}}).toJson(QJsonDocument::Compact));
-  if (!_fileWritten) qWarning("editor: the unsaved notes could not be kept in the recovery file either");
+  const QByteArray bytes =
+      QJsonDocument(QJsonObject{{"at", QDateTime::currentMSecsSinceEpoch()}, {"notes", notes}}).toJson(QJsonDocument::Compact);
+  int why = 0;
+  _fileWritten = writeFile(_path, bytes, &why);
+  _folderReadOnly = !_fileWritten && (why == EROFS || why == EACCES || why == EPERM);
+  if (_fileWritten) return dropSecondPlaces();
+  _elsewhere.clear();
+  for (const QString& place : _places) {
+    if (PrivateFiles::makeFolder(QFileInfo(place).absolutePath()) && writeFile(place, bytes)) {
+      _elsewhere = place;
+      break;
+    }
+  }
+  if (_elsewhere.isEmpty()) qWarning("editor: the unsaved notes could not be kept in the recovery file nor elsewhere");
+  else qWarning().noquote() << QStringLiteral("editor: the unsaved notes are kept in ") + _elsewhere;
 }
 
 Note UnsavedNotes::write(LocalStore& store, const Entry& entry, bool* asNewNote) {

@@ -345,10 +345,16 @@ void EditorPane::_showPlain(const std::optional<QString>& markdown) {
 void EditorPane::_rebuild() {
   const bool trouble = _core->saveFailing();
   if (trouble) {
-    _saveTroubleBar->setText(_core->unsavedKeptInFile()
-                                 ? QStringLiteral("Could not save your note. Corvel keeps a copy and keeps trying.")
-                                 : QStringLiteral("Could not save your note, nor keep a copy of it. Corvel keeps trying: "
-                                                  "keep Corvel open, and check the disk has space."));
+    _saveTroubleBar->setText(
+        _core->libraryReadOnly()
+            ? QStringLiteral("Corvel cannot save to your library: its folder is read-only. ") +
+                  (_core->unsavedKeptElsewhere()
+                       ? QStringLiteral("Your note is kept elsewhere and saved once the folder can be written again.")
+                       : QStringLiteral("Keep Corvel open: it saves your note once the folder can be written again."))
+        : _core->unsavedKeptInFile()
+            ? QStringLiteral("Could not save your note. Corvel keeps a copy and keeps trying.")
+            : QStringLiteral("Could not save your note, nor keep a copy of it. Corvel keeps trying: "
+                             "keep Corvel open, and check the disk has space."));
   }
   if (trouble != _saveTroubleBar->isVisible()) {
     _saveTroubleBar->setVisible(trouble);

@@ -62,6 +62,25 @@ ModalLayer* confirmTrashNote(QWidget* context, const QString& noteTitle, std::fu
   return layer;
 }
 
+ModalLayer* confirmQuitUnsaved(QWidget* context, std::function<void(bool)> done) {
+  auto* card = new DialogCard(QStringLiteral("Your last changes could not be saved"));
+  card->addText(QStringLiteral("Corvel could not store them in your library, nor keep a copy beside it. If you quit "
+                               "now they may be lost. Keep Corvel open: it keeps trying, and the notice above the "
+                               "note goes once they are saved."));
+  QPushButton* quit = card->addButton(QStringLiteral("Quit Anyway"), false);
+  QPushButton* keep = card->addButton(QStringLiteral("Keep Corvel Open"), true, false, QSize(160, 40));
+  quit->setObjectName(QStringLiteral("quitAnyway"));
+  keep->setObjectName(QStringLiteral("keepCorvelOpen"));
+  QPointer<QWidget> host(context);
+  ModalLayer* layer = DialogCard::open(context, card, [host, done = std::move(done)](std::optional<int> result) {
+    if (host && done) done(result.value_or(0) == 1);
+  });
+  QObject::connect(keep, &QPushButton::clicked, layer, [layer] { layer->finish(0); });
+  QObject::connect(quit, &QPushButton::clicked, layer, [layer] { layer->finish(1); });
+  keep->setFocus(Qt::OtherFocusReason);
+  return layer;
+}
+
 ModalLayer* confirmPurgeNote(QWidget* context, const QString& noteTitle, std::function<void(bool)> done) {
   const QString trimmed = noteTitle.trimmed();
   const QString subject = trimmed.isEmpty() ? QStringLiteral("This note") : trimmed;

@@ -23,6 +23,10 @@ ModalLayer* confirmTrashNote(QWidget* context, const QString& noteTitle, std::fu
 // way of closing other than "Delete forever" answers false.
 ModalLayer* confirmPurgeNote(QWidget* context, const QString& noteTitle, std::function<void(bool)> done);
 
+// Asks before the program ends while the last edit is neither stored nor kept beside the
+// library; true: quit anyway. "Keep Corvel Open" is the default, and Escape's answer.
+ModalLayer* confirmQuitUnsaved(QWidget* context, std::function<void(bool)> done);
+
 // "New from template": the built-in and saved templates in a centred actions popup.
 ModalLayer* showNoteTemplatePicker(QWidget* context, std::function<void(std::optional<NoteTemplate>)> done);
 

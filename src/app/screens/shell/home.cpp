@@ -15,11 +15,16 @@
 #include "app/state/unsaved_notes.h"
 #include "app/state/workspace_controller.h"
 #include "app/widgets/note_list_view.h"
+#include "app/widgets/modal_layer.h"
 #include "app/widgets/notice_area.h"
 #include "app/widgets/root_navigator.h"
 #include "app/widgets/server_link_dialog.h"
 #include "app/widgets/widgets_layout.h"
+#include "app/screens/editor/editor_pane.h"
+#include "app/screens/shared/note_dialogs.h"
+#include "app/state/editor_core.h"
 #include "platform/method_channel.h"
+#include "platform/quit_guard.h"
 
 Home::Home(Messenger* messenger, CorvelClient* client, std::shared_ptr<LocalStore> store, KeyValueStore& prefs,
            QWidget* parent)
@@ -66,6 +71,18 @@ Home::Home(Messenger* messenger, CorvelClient* client, std::shared_ptr<LocalStor
   restoreUnsaved();
   rebuild();
   watchDamage();
+  QuitGuard::set([self = QPointer<Home>(this)](std::function<void()> go) { return self && self->askBeforeQuit(std::move(go)); });
+}
+
+bool Home::askBeforeQuit(std::function<void()> go) {
+  EditorCore* core = _shell && _shell->editorPane() ? _shell->editorPane()->core() : nullptr;
+  // Only an edit that is nowhere on the library's disk is at stake.
+  if (!core || !core->saveFailing() || core->unsavedKeptInFile()) return false;
+  if (_quitQuestion) return true;
+  _quitQuestion = confirmQuitUnsaved(this, [go = std::move(go)](bool quit) {
+    if (quit && go) go();
+  });
+  return true;
 }
 
 void Home::restoreUnsaved() {
@@ -93,6 +110,7 @@ void Home::restoreUnsaved() {
 }
 
 Home::~Home() {
+  QuitGuard::set({});
   delete _lifecycle;
   _lifecycle = nullptr;
   delete _router;

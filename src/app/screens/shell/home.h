@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 #include "app/screens/shell/app_lifecycle.h"
@@ -13,6 +14,7 @@ class CorvelClient;
 class KeyValueStore;
 class LibrarySession;
 class LocalStore;
+class ModalLayer;
 class Messenger;
 class QVBoxLayout;
 class SignInBanner;
@@ -85,6 +87,9 @@ class Home : public QWidget, private LinkRouter::Host {
   void watchDamage();
   // The saves the last run could not store, written into the library and told.
   void restoreUnsaved();
+  // Before a quit or close the user asked for: true when the user is asked first (an edit
+  // neither stored nor kept beside the library); `go` then runs on "Quit Anyway".
+  bool askBeforeQuit(std::function<void()> go);
   void reportDamage();
   void rebuildFromServer();
   void dropScreens();
@@ -103,5 +108,6 @@ class Home : public QWidget, private LinkRouter::Host {
   QVBoxLayout* _layout = nullptr;
   SignInBanner* _banner = nullptr;
   QPointer<WideShell> _shell;
+  QPointer<ModalLayer> _quitQuestion;
   QPointer<WelcomeScreen> _welcome;
 };
