@@ -38,25 +38,33 @@ int shownCount(TagPane* pane, const QString& tag) {
   return count ? int(*count) : -1;
 }
 
-// The library's file made anew with a few notes, closed (its log copied in); its path.
+// The library's file made anew with a few notes, closed (its log copied in); its path, or
+// "" when the log stayed.
 QString libraryWithNotes(const QStringList& bodies) {
   const QString file = Home::databaseFile(KeyValueStore::instance());
   LocalStore::deleteDatabaseFile(file);
   {
     const std::shared_ptr<LocalStore> store = LocalStore::open(file);
     for (const QString& body : bodies) store->upsertNoteLocal(body, {});
+    // The check's own connection gone, closing the store copies the log into the file.
+    if (!TestWait::until([&] { return store->damageChecked(); }, 10000)) return QString();
   }
   LocalStore::open(QStringLiteral("corvel-test-idle.db"));
-  return QDir(LocalStore::documentsDirectory()).filePath(file);
+  const QString path = QDir(LocalStore::documentsDirectory()).filePath(file);
+  return QFile::exists(path + QStringLiteral("-wal")) ? QString() : path;
 }
 
 // Overwrites the first page of a table of the file with noise, as a failing disk leaves it.
 void overwriteRootPage(const QString& path, const char* table) {
   sqlite3* db = nullptr;
-  QCOMPARE(sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+  QCOMPARE(sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr),
+           SQLITE_OK);
   sqlite3_stmt* stmt = nullptr;
-  QCOMPARE(sqlite3_prepare_v2(db, "SELECT rootpage, (SELECT page_size FROM pragma_page_size) FROM sqlite_schema "
-                                  "WHERE name = ?1", -1, &stmt, nullptr), SQLITE_OK);
+  QCOMPARE(sqlite3_prepare_v2(db,
+                              "SELECT rootpage, (SELECT page_size FROM pragma_page_size) FROM sqlite_schema "
+                              "WHERE name = ?1",
+                              -1, &stmt, nullptr),
+           SQLITE_OK);
   sqlite3_bind_text(stmt, 1, table, -1, SQLITE_STATIC);
   QCOMPARE(sqlite3_step(stmt), SQLITE_ROW);
   const qint64 page = sqlite3_column_int64(stmt, 0);
@@ -137,23 +145,29 @@ class TestAppStart : public QObject {
     QTest::addColumn<QStringList>("buttons");
     const QStringList retry{QStringLiteral("Try Again")};
     QTest::newRow("locked by another program")
-        << "locked" << "another program is using its file corvel.db and keeps it locked" << retry;
-    QTest::newRow("a folder in its place") << "folder" << "corvel.db in " << retry;
-    QTest::newRow("damaged inside")
-        << "damaged" << "its file corvel.db is damaged"
-        << QStringList{QStringLiteral("Start with an Empty Library"), QStringLiteral("Try Again")};
+        << "locked"
+        << "another program is using its file corvel.db and keeps it locked" << retry;
+    QTest::newRow("a folder in its place") << "folder"
+                                           << "corvel.db in " << retry;
+    QTest::newRow("damaged inside") << "damaged"
+                                    << "its file corvel.db is damaged"
+                                    << QStringList{QStringLiteral("Start with an Empty Library"),
+                                                   QStringLiteral("Try Again")};
   }
   void aLibraryThatCannotBeOpenedSaysWhyAndOffersAWayOn() {
     QFETCH(QString, cause);
     QFETCH(QString, told);
     QFETCH(QStringList, buttons);
     const QString path = libraryWithNotes({QStringLiteral("# Kept\nthe note that was there")});
+    QVERIFY(!path.isEmpty());
     QDir dir(LocalStore::documentsDirectory());
-    for (const QString& name : dir.entryList({QStringLiteral("corvel.db.damaged-*")}, QDir::Files)) dir.remove(name);
+    for (const QString& name : dir.entryList({QStringLiteral("corvel.db.damaged-*")}, QDir::Files))
+      dir.remove(name);
     sqlite3* other = nullptr;
     QByteArray damaged;
     if (cause == "locked") {
-      QCOMPARE(sqlite3_open_v2(QFile::encodeName(path).constData(), &other, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+      QCOMPARE(sqlite3_open_v2(QFile::encodeName(path).constData(), &other, SQLITE_OPEN_READWRITE, nullptr),
+               SQLITE_OK);
       QCOMPARE(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
     } else if (cause == "folder") {
       LocalStore::deleteDatabaseFile(QStringLiteral("corvel.db"));
@@ -168,12 +182,14 @@ class TestAppStart : public QObject {
     AppHarness app;
     QVERIFY(app.launch());
     QWidget* failure = nullptr;
-    QVERIFY(TestWait::until([&] { return (failure = app.window()->findChild<QWidget*>(QStringLiteral("startFailure"))); },
-                            20000));
+    QVERIFY(TestWait::until(
+        [&] { return (failure = app.window()->findChild<QWidget*>(QStringLiteral("startFailure"))); },
+        20000));
     const QString text = failure->findChild<QLabel*>(QStringLiteral("startFailureText"))->text();
     QVERIFY2(text.startsWith(QStringLiteral("Corvel cannot open your library: ")) && text.contains(told),
              qPrintable(text));
-    QVERIFY2(!text.contains(QStringLiteral("database")) && !text.contains(QStringLiteral("SQL")), qPrintable(text));
+    QVERIFY2(!text.contains(QStringLiteral("database")) && !text.contains(QStringLiteral("SQL")),
+             qPrintable(text));
     QStringList shown;
     for (QPushButton* button : failure->findChildren<QPushButton*>()) shown << button->text();
     QCOMPARE(shown, buttons);
@@ -209,8 +225,9 @@ class TestAppStart : public QObject {
   // A search index SQLite cannot read is no reason to stop: it is built anew, and the notes
   // are found by search again.
   void anUnreadableSearchIndexIsBuiltAnew() {
-    const QString path = libraryWithNotes({QStringLiteral("# Lighthouse\nkeeper of the lamp"),
-                                           QStringLiteral("# Harbour\nboats at anchor")});
+    const QString path = libraryWithNotes(
+        {QStringLiteral("# Lighthouse\nkeeper of the lamp"), QStringLiteral("# Harbour\nboats at anchor")});
+    QVERIFY(!path.isEmpty());
     overwriteRootPage(path, "notes_search_config");
     AppHarness app;
     QVERIFY(app.start());

@@ -140,15 +140,17 @@ bool dropUnreadableSearchIndex(SqliteDatabase& db, const QString& path) {
   {
     sqlite3_stmt* exists = nullptr;
     const bool found =
-        sqlite3_prepare_v2(handle, "SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = 'notes_search'", -1,
+        sqlite3_prepare_v2(handle,
+                           "SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = 'notes_search'", -1,
                            &exists, nullptr) == SQLITE_OK &&
         sqlite3_step(exists) == SQLITE_ROW;
     sqlite3_finalize(exists);
     if (!found) return false;
   }
   sqlite3_stmt* probe = nullptr;
-  int rc = sqlite3_prepare_v2(handle, "SELECT rowid FROM notes_search WHERE notes_search MATCH '\"zqx\"' LIMIT 1", -1,
-                              &probe, nullptr);
+  int rc =
+      sqlite3_prepare_v2(handle, "SELECT rowid FROM notes_search WHERE notes_search MATCH '\"zqx\"' LIMIT 1",
+                         -1, &probe, nullptr);
   if (rc == SQLITE_OK) {
     rc = sqlite3_step(probe);
     if (rc == SQLITE_ROW || rc == SQLITE_DONE) rc = SQLITE_OK;
@@ -186,7 +188,9 @@ QString LocalStore::documentsDirectory() {
 
 std::shared_ptr<LocalStore> LocalStore::open(const QString& dbFile) { return _open(dbFile, false); }
 
-std::shared_ptr<LocalStore> LocalStore::openInPlaceOfDamaged(const QString& dbFile) { return _open(dbFile, true); }
+std::shared_ptr<LocalStore> LocalStore::openInPlaceOfDamaged(const QString& dbFile) {
+  return _open(dbFile, true);
+}
 
 std::shared_ptr<LocalStore> LocalStore::_open(const QString& dbFile, bool replaceDamaged) {
   checkFileName(dbFile);
@@ -200,7 +204,8 @@ std::shared_ptr<LocalStore> LocalStore::_open(const QString& dbFile, bool replac
   return _openAt(path, dbFile, replaceDamaged);
 }
 
-std::shared_ptr<LocalStore> LocalStore::_openAt(const QString& path, const QString& dbFile, bool replaceDamaged) {
+std::shared_ptr<LocalStore> LocalStore::_openAt(const QString& path, const QString& dbFile,
+                                                bool replaceDamaged) {
   std::optional<DatabaseDamage> setAside;
   if (replaceDamaged && QFileInfo(path).isFile()) {
     setAside = DatabaseDamage::setAside(nullptr, path, QStringLiteral("the file was damaged"));

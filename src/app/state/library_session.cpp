@@ -1,11 +1,12 @@
 #include "app/state/library_session.h"
 
+#include <sqlite3.h>
+
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
-#include <QStorageInfo>
-#include <sqlite3.h>
 #include <QPromise>
+#include <QStorageInfo>
 #include <QTimer>
 
 #include "app/api/corvel_client.h"

@@ -51,7 +51,8 @@ QString openFailureText(LibrarySession::OpenFailure cause, const QString& file, 
   switch (cause) {
     case LibrarySession::OpenFailure::locked:
       return QStringLiteral(
-                 "Corvel cannot open your library: another program is using its file %1 and keeps it locked.\n"
+                 "Corvel cannot open your library: another program is using its file %1 "
+                 "and keeps it locked.\n"
                  "Close that program (or a second Corvel), or wait until it is done, then choose Try Again.")
           .arg(file);
     case LibrarySession::OpenFailure::diskFull:
@@ -70,8 +71,8 @@ QString openFailureText(LibrarySession::OpenFailure cause, const QString& file, 
       break;
   }
   return QStringLiteral(
-             "Corvel cannot open your library: %1 in %2 is not a file it can open (a folder of that name, or a "
-             "file it may not read and write).\n"
+             "Corvel cannot open your library: %1 in %2 is not a file it can open "
+             "(a folder of that name, or a file it may not read and write).\n"
              "Move it out of the way or give it back to your user, then choose Try Again.")
       .arg(file, folder);
 }
