@@ -10,6 +10,7 @@
 #include "app/services/file_ingest.h"
 #include "support/api_test_env.h"
 #include "support/library_dir.h"
+#include "support/peak_memory.h"
 #include "support/recording_screen.h"
 #include "support/test_files.h"
 #include "support/test_images.h"
@@ -58,7 +59,7 @@ class TestFileIngest : public QObject {
   QList<IngestFile> collected(const QStringList& paths) {
     auto f = FileIngest::collect(paths);
     if (!finish(f)) return {};
-    return f.result();
+    return f.result().files;
   }
 
  private slots:
@@ -148,6 +149,57 @@ class TestFileIngest : public QObject {
     QFile::remove(path);
   }
 
+  // A folder is read a file at a time as each one's note is made, not whole up front; a
+  // file over the limit is left on disk unread, and the last notice says how many were
+  // skipped and why.
+  void filesOverTheLimitAreSkippedUnreadAndNamed_data() {
+    QTest::addColumn<QStringList>("small");
+    QTest::addColumn<int>("large");
+    QTest::addColumn<QStringList>("notices");
+    QTest::newRow("one of three too large")
+        << QStringList{"one.md", "two.txt"} << 1
+        << QStringList{"show Importing 2 files…", "hide",
+                       "show Imported 2 notes. Skipped 1 file larger than 80 MiB."};
+    QTest::newRow("all too large") << QStringList{} << 2
+                                   << QStringList{
+                                          "show Nothing to import. Skipped 2 files larger than 80 MiB."};
+  }
+  void filesOverTheLimitAreSkippedUnreadAndNamed() {
+    QFETCH(QStringList, small);
+    QFETCH(int, large);
+    QFETCH(QStringList, notices);
+    QTemporaryDir dir;
+    for (const QString& name : small) put(dir.filePath(name), "# " + name.toUtf8());
+    // Sparse: a gigabyte the disk need not hold, and that memory would show if read.
+    constexpr qint64 kHuge = qint64(1) << 30;
+    for (int i = 0; i < large; ++i) {
+      QFile huge(dir.filePath(QString("huge%1.bin").arg(i)));
+      QVERIFY(huge.open(QIODevice::WriteOnly));
+      QVERIFY(huge.resize(kHuge));
+    }
+    const bool peakKnown = PeakMemory::reset();
+    const qint64 before = PeakMemory::bytes();
+    auto f = FileIngest::collect({dir.path()});
+    QVERIFY(finish(f));
+    const FileIngest::Collected dropped = f.result();
+    QCOMPARE(names(dropped.files), small);
+    QCOMPARE(dropped.tooLarge, large);
+    for (const IngestFile& file : dropped.files) QVERIFY(file.bytes.isEmpty());  // read in its turn
+    RecordingScreen screen;
+    auto made = FileIngest::createNotes(env->client, &screen, nullptr, dropped.files, {}, std::nullopt,
+                                        dropped.tooLarge);
+    QVERIFY(finish(made));
+    QCOMPARE(made.result(), small.size());
+    QCOMPARE(screen.notices, notices);
+    QStringList bodies;
+    for (const Request& r : env->server.requestsTo("/api/notes"))
+      bodies << r.json().toObject().value("body").toString();
+    QStringList expected;
+    for (const QString& name : small) expected << "# " + name;
+    QCOMPARE(bodies, expected);
+    if (peakKnown) QVERIFY2(PeakMemory::bytes() - before < kHuge / 4, "a file over the limit was read");
+  }
+
   void unreadableFolderFails() {
     if (geteuid() == 0) QSKIP("root reads every folder");
     const QString locked = scratch.filePath("locked");
@@ -163,10 +215,10 @@ class TestFileIngest : public QObject {
     drop.setUrls({QUrl("https://example.com/x.md"), QUrl::fromLocalFile(folder() + "/PROSE.TXT")});
     auto f = FileIngest::fromDrop(drop);
     QVERIFY(finish(f));
-    QCOMPARE(names(f.result()), QStringList({"PROSE.TXT"}));
+    QCOMPARE(names(f.result().files), QStringList({"PROSE.TXT"}));
     QMimeData empty;
     empty.setText("no files");
-    QVERIFY(FileIngest::fromDrop(empty).result().isEmpty());
+    QVERIFY(FileIngest::fromDrop(empty).result().files.isEmpty());
   }
 
   void contentTypes_data() {

@@ -60,6 +60,15 @@ AppHarness::~AppHarness() {
 void AppHarness::prepareProcess() { RunnerSession::prepareProcess(); }
 
 bool AppHarness::start(int timeoutMs) {
+  if (!launch()) return false;
+  if (!TestWait::until([this] { return app() && home(); }, timeoutMs)) {
+    qWarning("app harness: App did not come up");
+    return false;
+  }
+  return true;
+}
+
+bool AppHarness::launch() {
   MainWindow* w = window();
   w->show();
   if (!QTest::qWaitForWindowExposed(w)) {
@@ -77,10 +86,6 @@ bool AppHarness::start(int timeoutMs) {
     env.secrets = _p->options.secrets;
     env.trace = _p->options.trace;
     AppStartup::run(env);
-  }
-  if (!TestWait::until([this] { return app() && home(); }, timeoutMs)) {
-    qWarning("app harness: App did not come up");
-    return false;
   }
   return true;
 }

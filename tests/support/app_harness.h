@@ -55,6 +55,8 @@ class AppHarness {
 
   // Shows the window and starts App; false (with a warning) when it did not come up.
   bool start(int timeoutMs = 20000);
+  // The same without waiting for App to come up: for a start that stops on a screen of its own.
+  bool launch();
   // Starts, passes the welcome screen when it shows, and waits for the editor page.
   bool startToEditor(int timeoutMs = 40000);
 

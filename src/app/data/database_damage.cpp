@@ -78,7 +78,9 @@ std::optional<DatabaseDamage::ReadProblem> DatabaseDamage::readProblem(SqliteDat
   if (sqlite3_prepare_v2(db.handle(), "SELECT count(*) FROM sqlite_schema", -1, &stmt, nullptr) != SQLITE_OK ||
       sqlite3_step(stmt) != SQLITE_ROW) {
     const int code = sqlite3_extended_errcode(db.handle()) & 0xff;
-    problem = ReadProblem{QString::fromUtf8(sqlite3_errmsg(db.handle())), code == SQLITE_NOTADB || code == SQLITE_CORRUPT};
+    problem =
+        ReadProblem{QString::fromUtf8(sqlite3_errmsg(db.handle())),
+                    code == SQLITE_NOTADB || code == SQLITE_CORRUPT, sqlite3_extended_errcode(db.handle())};
   }
   sqlite3_finalize(stmt);
   return problem;

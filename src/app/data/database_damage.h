@@ -26,6 +26,7 @@ struct DatabaseDamage {
     // The file itself is damaged (garbage, cut short, a broken header), as opposed to a
     // file that is locked or cannot be read just now.
     bool damaged = false;
+    int sqliteCode = 0;  // SQLite's extended result code
   };
   // What stops SQLite from reading the file's header and schema at all (then it is no
   // database to use); a moment's work, where the whole check reads every page.

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/data/database_damage.h"
+#include "app/data/store_error.h"
 #include "app/models/note.h"
 #include "app/models/tag.h"
 
@@ -40,8 +41,14 @@ class LocalStore {
   static constexpr int kSchemaVersion = 7;
   static constexpr auto kPrimaryDbFile = "corvel.db";
 
-  // The open store when it is on this file; otherwise closes the open one and opens this file.
+  // The open store when it is on this file; otherwise closes the open one and opens this
+  // file. Throws StoreError (with SQLite's code) when the file cannot be opened. A search
+  // index SQLite cannot read is dropped and built anew.
   static std::shared_ptr<LocalStore> open(const QString& dbFile = QString::fromLatin1(kPrimaryDbFile));
+  // For a file found damaged: keeps a copy of it (and of its log) beside it as
+  // `<file>.damaged-<UTC time>`, removes it and opens an empty library in its place (its
+  // damage() names the copy). Throws StoreError, leaving the file, when no copy can be kept.
+  static std::shared_ptr<LocalStore> openInPlaceOfDamaged(const QString& dbFile);
   // Closes the store when it is on this file, then deletes the file and its companions.
   static void deleteDatabaseFile(const QString& dbFile);
   // Where the database files live (created when missing); throws StoreError when there is none.
@@ -271,6 +278,8 @@ class LocalStore {
   void _close();
   SqliteDatabase& _database();
   void _migrate();
+  static std::shared_ptr<LocalStore> _open(const QString& dbFile, bool replaceDamaged);
+  static std::shared_ptr<LocalStore> _openAt(const QString& path, const QString& dbFile, bool replaceDamaged);
   static void _checkDamage(const std::shared_ptr<LocalStore>& store);
   void _ensureSearchIndex();
   qint64 _searchIndexUpto();

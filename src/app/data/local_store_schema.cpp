@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QtDebug>
 #include <limits>
 
 #include "app/data/literal_search.h"
@@ -130,6 +131,45 @@ void checkFileName(const QString& dbFile) {
     throw StoreError("Not a database file name: " + dbFile.toStdString());
 }
 
+// A search index whose tables SQLite cannot read would fail every open and every note
+// written: its rows are taken out of the schema (dropping it needs the very tables that
+// are unreadable) and the file is rewritten without its pages. The index is built anew
+// from the notes. True when it was dropped; the connection must then be opened anew.
+bool dropUnreadableSearchIndex(SqliteDatabase& db, const QString& path) {
+  sqlite3* handle = db.handle();
+  {
+    sqlite3_stmt* exists = nullptr;
+    const bool found =
+        sqlite3_prepare_v2(handle,
+                           "SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = 'notes_search'", -1,
+                           &exists, nullptr) == SQLITE_OK &&
+        sqlite3_step(exists) == SQLITE_ROW;
+    sqlite3_finalize(exists);
+    if (!found) return false;
+  }
+  sqlite3_stmt* probe = nullptr;
+  int rc =
+      sqlite3_prepare_v2(handle, "SELECT rowid FROM notes_search WHERE notes_search MATCH '\"zqx\"' LIMIT 1",
+                         -1, &probe, nullptr);
+  if (rc == SQLITE_OK) {
+    rc = sqlite3_step(probe);
+    if (rc == SQLITE_ROW || rc == SQLITE_DONE) rc = SQLITE_OK;
+  }
+  sqlite3_finalize(probe);
+  const int primary = rc & 0xff;
+  // A lock, a full disk or a failing read says nothing about the index.
+  if (primary != SQLITE_ERROR && primary != SQLITE_CORRUPT) return false;
+  qWarning().noquote() << "store: the search index of" << path << "cannot be read:" << sqlite3_errmsg(handle)
+                       << "- it is built anew";
+  db.exec(
+      "PRAGMA writable_schema=ON;"
+      "DELETE FROM sqlite_schema WHERE name = 'notes_search' OR name LIKE 'notes\\_search\\_%' ESCAPE '\\';"
+      "PRAGMA writable_schema=OFF;"
+      "DELETE FROM meta WHERE key = 'search_index_upto';"
+      "VACUUM");
+  return true;
+}
+
 std::shared_ptr<LocalStore>& openStore() {
   static std::shared_ptr<LocalStore> store;
   return store;
@@ -146,31 +186,48 @@ QString LocalStore::documentsDirectory() {
   return dir;
 }
 
-std::shared_ptr<LocalStore> LocalStore::open(const QString& dbFile) {
+std::shared_ptr<LocalStore> LocalStore::open(const QString& dbFile) { return _open(dbFile, false); }
+
+std::shared_ptr<LocalStore> LocalStore::openInPlaceOfDamaged(const QString& dbFile) {
+  return _open(dbFile, true);
+}
+
+std::shared_ptr<LocalStore> LocalStore::_open(const QString& dbFile, bool replaceDamaged) {
   checkFileName(dbFile);
   auto& slot = openStore();
-  if (slot && slot->_dbFile == dbFile && slot->isOpen()) return slot;
+  if (!replaceDamaged && slot && slot->_dbFile == dbFile && slot->isOpen()) return slot;
   if (slot) {
     slot->_close();
     slot.reset();
   }
   const QString path = QDir(documentsDirectory()).filePath(dbFile);
-  auto db = std::make_unique<SqliteDatabase>(path);
+  return _openAt(path, dbFile, replaceDamaged);
+}
+
+std::shared_ptr<LocalStore> LocalStore::_openAt(const QString& path, const QString& dbFile,
+                                                bool replaceDamaged) {
   std::optional<DatabaseDamage> setAside;
+  if (replaceDamaged && QFileInfo(path).isFile()) {
+    setAside = DatabaseDamage::setAside(nullptr, path, QStringLiteral("the file was damaged"));
+    if (!setAside)
+      throw StoreError("Cannot keep a copy of the damaged " + path.toStdString(), SQLITE_CORRUPT);
+  }
+  auto db = std::make_unique<SqliteDatabase>(path);
   // Nothing in it can be read: using it would write a new database over what is left.
   if (const std::optional<DatabaseDamage::ReadProblem> problem = DatabaseDamage::readProblem(*db)) {
     const std::string reason = "Cannot open " + path.toStdString() + ": " + problem->message.toStdString();
     // A file locked or unreadable just now is left alone for the next start.
-    if (!problem->damaged) throw StoreError(reason);
+    if (!problem->damaged) throw StoreError(reason, problem->sqliteCode);
     // A damaged file is kept aside and the library starts empty; without a copy, nothing is touched.
     setAside = DatabaseDamage::setAside(std::move(db), path, problem->message);
-    if (!setAside) throw StoreError(reason + " (no copy of it could be kept)");
+    if (!setAside) throw StoreError(reason + " (no copy of it could be kept)", problem->sqliteCode);
     db = std::make_unique<SqliteDatabase>(path);
   }
+  if (dropUnreadableSearchIndex(*db, path)) db = std::make_unique<SqliteDatabase>(path);
   std::shared_ptr<LocalStore> store(new LocalStore(std::move(db), dbFile));
   store->_path = path;
   store->_migrate();
-  slot = store;
+  openStore() = store;
   if (setAside) {
     store->_damage = std::move(setAside);
     store->_damageChecked = true;

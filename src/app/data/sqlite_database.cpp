@@ -17,7 +17,8 @@ void keepPrivate(const QString& path) {
   }
   for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
     const QString companion = path + QLatin1String(suffix);
-    if (QFileInfo::exists(companion)) QFile::setPermissions(companion, ownerOnly);
+    // Not a folder that stands where the file should be: SQLite refuses that, the user fixes it.
+    if (QFileInfo(companion).isFile()) QFile::setPermissions(companion, ownerOnly);
   }
 }
 }  // namespace
@@ -28,9 +29,10 @@ SqliteDatabase::SqliteDatabase(const QString& path) {
                                  SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
   if (rc != SQLITE_OK) {
     const std::string message = _db ? sqlite3_errmsg(_db) : sqlite3_errstr(rc);
+    const int code = _db ? sqlite3_extended_errcode(_db) : rc;
     sqlite3_close(_db);
     _db = nullptr;
-    throw StoreError("Cannot open " + path.toStdString() + ": " + message);
+    throw StoreError("Cannot open " + path.toStdString() + ": " + message, code);
   }
   sqlite3_extended_result_codes(_db, 1);
   // Another connection of this process (a reader or the index build) may hold the write
@@ -60,7 +62,8 @@ void SqliteDatabase::close() {
 }
 
 void SqliteDatabase::fail(const char* what) const {
-  throw StoreError(std::string(what) + ": " + (_db ? sqlite3_errmsg(_db) : "the database is closed"));
+  throw StoreError(std::string(what) + ": " + (_db ? sqlite3_errmsg(_db) : "the database is closed"),
+                   _db ? sqlite3_extended_errcode(_db) : 0);
 }
 
 void SqliteDatabase::exec(const char* sql) {
@@ -69,7 +72,7 @@ void SqliteDatabase::exec(const char* sql) {
   if (sqlite3_exec(_db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
     const std::string message = error ? error : sqlite3_errmsg(_db);
     sqlite3_free(error);
-    throw StoreError("Database statement failed: " + message);
+    throw StoreError("Database statement failed: " + message, sqlite3_extended_errcode(_db));
   }
 }
 

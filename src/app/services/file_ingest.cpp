@@ -1,5 +1,6 @@
 #include "app/services/file_ingest.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -49,7 +50,7 @@ QString windows1252(const QByteArray& bytes) {
   return out;
 }
 
-void collectDirectory(const QString& dir, QList<IngestFile>& out) {
+void collectDirectory(const QString& dir, FileIngest::Collected& out) {
   const QFileInfo info(dir);
   if (!info.isReadable() || !info.isExecutable())
     throw std::runtime_error(("Cannot read the folder " + info.fileName()).toStdString());
@@ -60,7 +61,8 @@ void collectDirectory(const QString& dir, QList<IngestFile>& out) {
     if (entry.isDir()) {
       collectDirectory(entry.absoluteFilePath(), out);
     } else if (entry.isFile()) {
-      if (auto file = FileIngest::_readFile(entry.absoluteFilePath())) out.append(std::move(*file));
+      if (auto file = FileIngest::_fileAt(entry.absoluteFilePath(), out.tooLarge))
+        out.files.append(std::move(*file));
     }
   }
 }
@@ -78,22 +80,37 @@ struct Ingest {
   std::optional<QString> tag;
   std::optional<Note> first;
   int count = 0;
+  int tooLarge = 0;
   QPromise<int> promise;
 };
 
+QFuture<IngestFile> readInTurn(const IngestFile& file) {
+  if (file.path.isEmpty() || !file.bytes.isEmpty()) return ReadyFutures::value(file);
+  return QtConcurrent::run([file] { return FileIngest::loaded(file); });
+}
+
 void ingestFrom(const std::shared_ptr<Ingest>& job, qsizetype index) {
   if (index < job->files.size() && job->client) {
-    ReadyFutures::recover(FileIngest::_oneNote(*job->client, job->files[index], job->tag).then([](const Note& n) {
-                            return std::optional<Note>(n);
-                          }),
-                          [] { return std::optional<Note>(); })
-        .then([job, index](const std::optional<Note>& note) {
-          if (note) {
-            ++job->count;
-            if (!job->first) job->first = note;
-          }
-          ingestFrom(job, index + 1);
-        });
+    // Read only now, and let go once its note is made: one file of the drop in memory.
+    readInTurn(job->files[index]).then(QCoreApplication::instance(), [job, index](QFuture<IngestFile> read) {
+      std::optional<IngestFile> file;
+      try {
+        file = read.result();
+      } catch (const std::exception&) {
+      }
+      if (!file || !job->client) return ingestFrom(job, index + 1);
+      ReadyFutures::recover(FileIngest::_oneNote(*job->client, *file, job->tag).then([](const Note& n) {
+        return std::optional<Note>(n);
+      }),
+                            [] { return std::optional<Note>(); })
+          .then([job, index](const std::optional<Note>& note) {
+            if (note) {
+              ++job->count;
+              if (!job->first) job->first = note;
+            }
+            ingestFrom(job, index + 1);
+          });
+    });
     return;
   }
   if (job->engine) {
@@ -102,8 +119,10 @@ void ingestFrom(const std::shared_ptr<Ingest>& job, qsizetype index) {
   }
   if (job->screen && job->screen->isShown()) {
     job->screen->hideNotice();
-    job->screen->showNotice(job->count != 0 ? QStringLiteral("Imported ") + CountTexts::plural(job->count, QStringLiteral("note")) + u'.'
-                                            : QStringLiteral("Could not import those files."));
+    const QString done = job->count != 0
+                             ? QStringLiteral("Imported ") + CountTexts::plural(job->count, QStringLiteral("note")) + u'.'
+                             : QStringLiteral("Could not import those files.");
+    job->screen->showNotice(FileIngest::withTooLarge(done, job->tooLarge));
   }
   if (job->first && job->onFirst) job->onFirst(*job->first);
   job->promise.addResult(job->count);
@@ -132,6 +151,33 @@ std::optional<IngestFile> FileIngest::_readFile(const QString& path) {
   return IngestFile{info.fileName(), file.readAll(), QString()};
 }
 
+std::optional<IngestFile> FileIngest::_fileAt(const QString& path, int& tooLarge) {
+  if (skipName(path)) return std::nullopt;
+  const QFileInfo info(path);
+  const qint64 size = info.size();
+  if (size > kMaxFileBytes) ++tooLarge;
+  if (size < 1 || size > kMaxFileBytes) return std::nullopt;
+  return IngestFile{info.fileName(), QByteArray(), QString(), path};
+}
+
+IngestFile FileIngest::loaded(IngestFile file) {
+  if (file.path.isEmpty() || !file.bytes.isEmpty()) return file;
+  QFile source(file.path);
+  if (!source.open(QIODevice::ReadOnly)) throw std::runtime_error(("Cannot read " + file.name).toStdString());
+  // Grown since it was looked at: the limit holds for what is read, too.
+  file.bytes = source.read(kMaxFileBytes + 1);
+  if (file.bytes.size() > kMaxFileBytes) throw std::runtime_error(("Too large: " + file.name).toStdString());
+  return file;
+}
+
+QString FileIngest::withTooLarge(const QString& text, int tooLarge) {
+  if (tooLarge <= 0) return text;
+  const QString skipped = QStringLiteral("Skipped ") + CountTexts::plural(tooLarge, QStringLiteral("file")) +
+                          QStringLiteral(" larger than ") + QString::number(kMaxFileBytes / (1024 * 1024)) +
+                          QStringLiteral(" MiB.");
+  return text.isEmpty() ? skipped : text + u' ' + skipped;
+}
+
 QString FileIngest::utf8String(const QByteArray& bytes) {
   QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
   QString text = decoder(bytes);
@@ -146,40 +192,40 @@ QString FileIngest::noteText(const QByteArray& bytes) {
   return text;
 }
 
-QFuture<QList<IngestFile>> FileIngest::collect(const QStringList& paths) {
+QFuture<FileIngest::Collected> FileIngest::collect(const QStringList& paths) {
   return QtConcurrent::run([paths] {
-    QList<IngestFile> out;
+    Collected out;
     for (const QString& path : paths) {
       if (path.isEmpty()) continue;
       const QFileInfo info(path);  // a link given by the user counts as what it points to
       if (!info.exists()) continue;
       if (info.isDir())
         collectDirectory(info.absoluteFilePath(), out);
-      else if (auto file = _readFile(info.absoluteFilePath()))
-        out.append(std::move(*file));
+      else if (auto file = _fileAt(info.absoluteFilePath(), out.tooLarge))
+        out.files.append(std::move(*file));
     }
     return out;
   });
 }
 
-QFuture<QList<IngestFile>> FileIngest::fromDrop(const QMimeData& drop) {
+QFuture<FileIngest::Collected> FileIngest::fromDrop(const QMimeData& drop) {
   QStringList paths;
   for (const QUrl& url : drop.urls())
     if (url.isLocalFile() && !url.toLocalFile().isEmpty()) paths << url.toLocalFile();
-  if (paths.isEmpty()) return ReadyFutures::value(QList<IngestFile>());
+  if (paths.isEmpty()) return ReadyFutures::value(Collected());
   return collect(paths);
 }
 
 QFuture<int> FileIngest::createNotes(CorvelClient& client, ActionScreen* screen, SyncEngine* engine,
                                      QList<IngestFile> files, std::function<void(const Note&)> onFirst,
-                                     std::optional<QString> tag) {
+                                     std::optional<QString> tag, int tooLarge) {
   const QPointer<ActionScreen> shown(screen);
   if (!client.isConfigured()) {
     notice(shown, QStringLiteral("Connect a daemon to import files."));
     return ReadyFutures::value(0);
   }
   if (files.isEmpty()) {
-    notice(shown, QStringLiteral("Nothing to import."));
+    notice(shown, withTooLarge(QStringLiteral("Nothing to import."), tooLarge));
     return ReadyFutures::value(0);
   }
   notice(shown, QStringLiteral("Importing ") + CountTexts::plural(files.size(), QStringLiteral("file")) + QStringLiteral("…"));
@@ -190,6 +236,7 @@ QFuture<int> FileIngest::createNotes(CorvelClient& client, ActionScreen* screen,
   job->files = std::move(files);
   job->onFirst = std::move(onFirst);
   job->tag = std::move(tag);
+  job->tooLarge = tooLarge;
   job->promise.start();
   QFuture<int> result = job->promise.future();
   ingestFrom(job, 0);

@@ -46,9 +46,10 @@ void EditorBackend::upload(const QByteArray& bytes, const QString& type, const Q
 }
 
 bool EditorBackend::importAsNotes(QList<IngestFile> files, ActionScreen* messages, std::optional<QString> tag,
-                                  std::function<void(const Note&)> onFirst) {
+                                  std::function<void(const Note&)> onFirst, int tooLarge) {
   if (!_client) return false;
-  FileIngest::createNotes(*_client, messages, _engine, std::move(files), std::move(onFirst), std::move(tag));
+  FileIngest::createNotes(*_client, messages, _engine, std::move(files), std::move(onFirst), std::move(tag),
+                          tooLarge);
   return true;
 }
 

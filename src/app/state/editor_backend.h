@@ -48,9 +48,10 @@ class EditorBackend : public QObject {
   void upload(const QByteArray& bytes, const QString& type, const QString& name, const QString& noteId,
               std::function<void(std::optional<Asset> asset, QString failure)> done);
   // Each file becomes a note of its own (tagged `tag`), reported through `messages`; the
-  // first made goes to `onFirst`. False, and nothing done, without a client.
+  // first made goes to `onFirst`; the messages name the `tooLarge` files left out. False,
+  // and nothing done, without a client.
   bool importAsNotes(QList<IngestFile> files, ActionScreen* messages, std::optional<QString> tag,
-                     std::function<void(const Note&)> onFirst);
+                     std::function<void(const Note&)> onFirst, int tooLarge = 0);
   // The attachment at `path` opened or handed to the share sheet at `origin`; the text to
   // tell when that failed.
   QFuture<std::optional<QString>> openAttachment(const QString& path, const QString& name,

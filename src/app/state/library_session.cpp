@@ -1,13 +1,19 @@
 #include "app/state/library_session.h"
 
+#include <sqlite3.h>
+
 #include <QDebug>
+#include <QDir>
+#include <QFileInfo>
 #include <QPromise>
+#include <QStorageInfo>
 #include <QTimer>
 
 #include "app/api/corvel_client.h"
 #include "app/api/sync_engine.h"
 #include "app/api/sync_service.h"
 #include "app/data/local_store.h"
+#include "app/data/store_error.h"
 #include "app/services/attachment_cache.h"
 #include "app/services/capture_queue.h"
 #include "app/services/libraries.h"
@@ -20,6 +26,32 @@
 #include "platform/key_value_store.h"
 
 namespace {
+
+LibrarySession::OpenFailure openFailureOf(const QString& path, int sqliteCode) {
+  using Failure = LibrarySession::OpenFailure;
+  const QFileInfo file(path);
+  if (file.exists() && !file.isFile()) return Failure::unopenable;
+  switch (sqliteCode & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+      return Failure::locked;
+    case SQLITE_FULL:
+      return Failure::diskFull;
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+      return Failure::damaged;
+    case SQLITE_IOERR:
+    case SQLITE_CANTOPEN: {
+      // A full disk often shows as a failed write of the log or of its shared memory.
+      const QStorageInfo disk(file.absolutePath());
+      if (disk.isValid() && disk.bytesAvailable() < 1024 * 1024) return Failure::diskFull;
+      return Failure::unopenable;
+    }
+    default:
+      return Failure::unopenable;
+  }
+}
+
 // Runs `next` once `f` has finished, whatever its outcome, unless `context` has gone.
 template <typename T, typename F>
 void whenDone(QFuture<T> f, QObject* context, F next) {
@@ -50,7 +82,19 @@ QFuture<CorvelClient*> LibrarySession::makeClient(KeyValueStore* prefs, SecretSt
   return CorvelClient::create(prefs, secrets, parent);
 }
 
-std::shared_ptr<LocalStore> LibrarySession::openStore(const QString& file) { return LocalStore::open(file); }
+std::shared_ptr<LocalStore> LibrarySession::openStore(const QString& file, bool inPlaceOfDamaged) {
+  try {
+    return inPlaceOfDamaged ? LocalStore::openInPlaceOfDamaged(file) : LocalStore::open(file);
+  } catch (const StoreError& error) {
+    QString folder;
+    try {
+      folder = LocalStore::documentsDirectory();
+    } catch (const StoreError&) {
+      throw OpenError(error.what(), OpenFailure::unopenable, QString());
+    }
+    throw OpenError(error.what(), openFailureOf(QDir(folder).filePath(file), error.sqliteCode()), folder);
+  }
+}
 
 void LibrarySession::startAttachmentCache(const CorvelClient& client) {
   AttachmentCache::instance().start(client.baseUrl(), client.token());

@@ -7,6 +7,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
+#include <string>
 
 #include "app/state/unsaved_notes.h"
 
@@ -37,7 +39,18 @@ class LibrarySession : public QObject {
   // connection (it lives as long as `parent`), the store on a library's file (throws when
   // it cannot be opened), the attachment cache on the client's connection.
   static QFuture<CorvelClient*> makeClient(KeyValueStore* prefs, SecretStore* secrets, QObject* parent);
-  static std::shared_ptr<LocalStore> openStore(const QString& file);
+  // Why a library's file could not be opened, as the user can act on it.
+  enum class OpenFailure { locked, diskFull, damaged, unopenable };
+  struct OpenError : std::runtime_error {
+    OpenError(const std::string& message, OpenFailure why, QString where)
+        : std::runtime_error(message), cause(why), folder(std::move(where)) {}
+    OpenFailure cause;
+    QString folder;  // where the library's files are
+  };
+  // Throws OpenError when the file cannot be opened. With `inPlaceOfDamaged`, a damaged
+  // file is first kept beside itself as `<file>.damaged-<UTC time>` and an empty library
+  // starts in its place (the store's damage names the copy).
+  static std::shared_ptr<LocalStore> openStore(const QString& file, bool inPlaceOfDamaged = false);
   static void startAttachmentCache(const CorvelClient& client);
 
   // Seeds the registry, attaches the engine, plans the reminders, starts the stream and a

@@ -42,8 +42,10 @@ void NoteListReach::afterSync(QObject* context, std::function<void()> done) cons
   _engine->syncNow().then(context, [done = std::move(done)](QFuture<void>) { done(); });
 }
 
-void NoteListReach::createNotes(ActionScreen* screen, QList<IngestFile> files, std::function<void(const Note&)> onFirst,
-                                std::optional<QString> tag) const {
+void NoteListReach::createNotes(ActionScreen* screen, QList<IngestFile> files,
+                                std::function<void(const Note&)> onFirst, std::optional<QString> tag,
+                                int tooLarge) const {
   if (!_client) return;
-  FileIngest::createNotes(*_client, screen, _engine, std::move(files), std::move(onFirst), std::move(tag));
+  FileIngest::createNotes(*_client, screen, _engine, std::move(files), std::move(onFirst), std::move(tag),
+                          tooLarge);
 }

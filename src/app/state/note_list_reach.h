@@ -40,8 +40,9 @@ class NoteListReach {
 
   // Dropped files become notes on the server, which needs a client.
   bool canCreateNotes() const { return _client != nullptr; }
+  // `tooLarge` files of the drop were left out; the notices say so.
   void createNotes(ActionScreen* screen, QList<IngestFile> files, std::function<void(const Note&)> onFirst,
-                   std::optional<QString> tag) const;
+                   std::optional<QString> tag, int tooLarge = 0) const;
 
  private:
   CorvelClient* _client;

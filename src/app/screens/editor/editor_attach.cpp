@@ -68,26 +68,32 @@ void EditorAttach::takeDrop(const QMimeData& drop, bool selected) {
   // Told at once, before any file is read.
   if (!_media || (selected && !_media->canAttach())) return;
   QPointer<EditorAttach> self(this);
-  FileIngest::fromDrop(drop).then(this, [self, selected](QFuture<QList<IngestFile>> f) {
+  FileIngest::fromDrop(drop).then(this, [self, selected](QFuture<FileIngest::Collected> f) {
     if (!self || !self->_media) return;
-    QList<IngestFile> files;
+    FileIngest::Collected dropped;
     try {
-      files = f.result();
+      dropped = f.result();
     } catch (const std::exception&) {
     }
+    QList<IngestFile>& files = dropped.files;
+    const int tooLarge = dropped.tooLarge;
     if (selected) {
-      if (files.isEmpty()) return emit self->message(QStringLiteral("Nothing to attach."));
+      if (files.isEmpty())
+        return emit self->message(FileIngest::withTooLarge(QStringLiteral("Nothing to attach."), tooLarge));
+      if (tooLarge > 0) emit self->message(FileIngest::withTooLarge(QString(), tooLarge));
       return self->_media->ingestDroppedFiles(files);
     }
     // Without an open note every dropped file becomes a note of its own.
-    if (files.isEmpty()) return emit self->message(QStringLiteral("Nothing to import."));
+    if (files.isEmpty())
+      return emit self->message(FileIngest::withTooLarge(QStringLiteral("Nothing to import."), tooLarge));
     QPointer<WorkspaceController> workspace = self->_workspace;
-    const bool started =
-        self->_backend && self->_backend->importAsNotes(std::move(files), self->_messages,
-                                                        workspace ? workspace->activeTag() : std::nullopt,
-                                                        [workspace](const Note& note) {
-                                                          if (workspace) workspace->selectNote(note.id);
-                                                        });
+    const bool started = self->_backend && self->_backend->importAsNotes(
+                                               std::move(files), self->_messages,
+                                               workspace ? workspace->activeTag() : std::nullopt,
+                                               [workspace](const Note& note) {
+                                                 if (workspace) workspace->selectNote(note.id);
+                                               },
+                                               tooLarge);
     if (!started) emit self->message(QStringLiteral("Connect a daemon to import files."));
   });
 }

@@ -9,6 +9,7 @@
 
 #include "app/models/asset.h"
 #include "app/services/attachment_cache.h"
+#include "app/services/file_ingest.h"
 #include "app/services/media_links.h"
 #include "app/state/editor_backend.h"
 #include "app/state/editor_core.h"
@@ -67,7 +68,8 @@ QString EditorMedia::lookupType(const QString& name, const QByteArray& bytes) {
 
 QString EditorMedia::dropSignature(const QList<IngestFile>& files) {
   QStringList parts;
-  for (const IngestFile& f : files) parts << f.name + u':' + QString::number(f.bytes.size());
+  for (const IngestFile& f : files)
+    parts << f.name + u':' + QString::number(f.path.isEmpty() ? f.bytes.size() : QFileInfo(f.path).size());
   return parts.join(u'|');
 }
 
@@ -104,11 +106,26 @@ void EditorMedia::ingestDroppedFiles(const QList<IngestFile>& files) {
 
 void EditorMedia::_ingestFrom(QList<IngestFile> files, int index) {
   if (index >= files.size() || !_shownNow()) return;
-  const IngestFile& file = files.at(index);
-  const QString type = file.type.isEmpty() ? lookupType(file.name, file.bytes) : file.type;
   QPointer<EditorMedia> self(this);
-  _insertAndUpload(file.bytes, file.name, type, QStringLiteral("file"), [self, files, index] {
+  auto next = [self, files, index] {
     if (self) self->_ingestFrom(files, index + 1);
+  };
+  // A dropped file is read only now, off the GUI thread: one file of the drop in memory.
+  const IngestFile& dropped = files.at(index);
+  QFuture<IngestFile> read = dropped.path.isEmpty()
+                                 ? ReadyFutures::value(dropped)
+                                 : QtConcurrent::run([dropped] { return FileIngest::loaded(dropped); });
+  read.then(this, [self, next, name = dropped.name](QFuture<IngestFile> f) {
+    if (!self) return;
+    IngestFile file;
+    try {
+      file = f.result();
+    } catch (const std::exception&) {
+      emit self->message(QStringLiteral("Could not read ") + name + u'.');
+      return next();
+    }
+    const QString type = file.type.isEmpty() ? lookupType(file.name, file.bytes) : file.type;
+    self->_insertAndUpload(file.bytes, file.name, type, QStringLiteral("file"), next);
   });
 }
 

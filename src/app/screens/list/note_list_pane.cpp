@@ -677,20 +677,25 @@ void NoteListPane::dropEvent(QDropEvent* event) {
   setDropHovering(false);
   event->acceptProposedAction();
   QPointer<NoteListPane> self(this);
-  FileIngest::fromDrop(*event->mimeData()).then(this, [self](QFuture<QList<IngestFile>> f) {
-    QList<IngestFile> files;
+  FileIngest::fromDrop(*event->mimeData()).then(this, [self](QFuture<FileIngest::Collected> f) {
+    FileIngest::Collected dropped;
     try {
-      files = Futures::value(f);
+      dropped = Futures::value(f);
     } catch (const std::exception&) {
-      return;  // an unreadable folder: nothing is made
+      // An unreadable folder: nothing is made.
+      if (self && self->_screen && self->_screen->isShown())
+        self->_screen->showNotice(QStringLiteral("Could not read that folder; nothing was imported."));
+      return;
     }
-    if (!self || files.isEmpty() || !self->_reach->canCreateNotes()) return;
+    // Hidden files and programs alone are passed over quietly; files too large are named.
+    if (!self || (dropped.files.isEmpty() && dropped.tooLarge == 0) || !self->_reach->canCreateNotes())
+      return;
     QPointer<WorkspaceController> ws(self->_ws);
     self->_reach->createNotes(
-        self->_screen, files,
+        self->_screen, dropped.files,
         [ws](const Note& first) {
           if (ws) ws->selectNote(first.id);
         },
-        self->_core->activeTag());
+        self->_core->activeTag(), dropped.tooLarge);
   });
 }

@@ -23,8 +23,10 @@ struct Environment {
   std::function<void(const QString& step)> trace;
 };
 
-// Gives the root view once it stands in the host. A step that fails ends the start: the
-// host then shows what went wrong.
+// Gives the root view once it stands in the host. A library file that cannot be opened
+// shows the host what is wrong and what the user can do, with Try Again (and for a damaged
+// file an empty library in its place); the start goes on from there. Any other step that
+// fails ends the start: the host then shows what went wrong.
 QFuture<CorvelApp*> run(const Environment& environment);
 
 }  // namespace AppStartup
