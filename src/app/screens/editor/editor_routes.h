@@ -6,6 +6,7 @@
 class EditorBackend;
 class EditorCore;
 class PlainNoteView;
+class RootNavigator;
 class QWidget;
 class WorkspaceController;
 
@@ -26,6 +27,9 @@ class EditorRoutes : public QObject {
   void message(const QString& text);
 
  private:
+  // Pushes `page` over the window; the note has the keyboard again once it goes.
+  void _push(RootNavigator* navigator, QWidget* page);
+
   QPointer<QWidget> _pane;
   QPointer<EditorCore> _core;
   QPointer<PlainNoteView> _plain;
