@@ -30,7 +30,7 @@ void EditorRoutes::_push(RootNavigator* navigator, QWidget* page) {
     if (!_pane || !_pane->isVisible() || !_core) return;
     const QWidget* focused = QApplication::focusWidget();
     if (focused && focused != _pane && !focused->isAncestorOf(_pane) && !_pane->isAncestorOf(focused)) return;
-    _core->refocusEditor();
+    emit keyboardBack();
   });
 }
 

@@ -25,6 +25,8 @@ class EditorRoutes : public QObject {
 
  signals:
   void message(const QString& text);
+  // A page of the note went: the note's caret is to have the keyboard again.
+  void keyboardBack();
 
  private:
   // Pushes `page` over the window; the note has the keyboard again once it goes.
