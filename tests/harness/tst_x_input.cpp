@@ -1,6 +1,6 @@
 // test-options: XSERVER LIBS Qt6::Widgets
 // The input the X tests send arrives as a person's would: every character in order,
-// shifted ones included, chords as shortcuts, clicks where they were aimed.
+// shifted ones and those the keymap lacks included, chords as shortcuts, clicks where they were aimed.
 #include <QApplication>
 #include <QLineEdit>
 #include <QShortcut>
@@ -42,6 +42,13 @@ class TestXInput : public QObject {
     x.key(QStringLiteral("ctrl+a"));
     x.type(QStringLiteral("z"), 5);
     QTRY_COMPARE(second->text(), QStringLiteral("z"));
+
+    // Characters the keymap lacks, outside the Basic Multilingual Plane among them.
+    x.click(first);
+    QTRY_VERIFY(first->hasFocus());
+    const QString unmapped = QStringLiteral("smile \U0001F642 ok \u00E9\u20AC \U0002000B \U0001D465");
+    x.type(unmapped, 5);
+    QTRY_COMPARE(first->text(), unmapped);
   }
 };
 

@@ -241,6 +241,31 @@ class TestEditorTyping : public QObject {
     env.verifyStored();
   }
 
+  // Characters outside the Basic Multilingual Plane arrive whole, each from a key of its
+  // own: typed at once after Ctrl+N while the page is still on its way (the keys are held
+  // for it), and typed into the page once it is ready.
+  void charactersOutsideTheBasicPlane_data() {
+    QTest::addColumn<QString>("text");
+    QTest::newRow("emoji") << QStringLiteral("smile \U0001F642 ok \U0001F44D");
+    QTest::newRow("CJK extension B") << QStringLiteral("\U0002000B\U00020B9F kanji");
+    QTest::newRow("mathematical letters") << QStringLiteral("\U0001D465 + \U0001D538 = \U0001D7D8");
+  }
+  void charactersOutsideTheBasicPlane() {
+    QFETCH(QString, text);
+    TypingApp env;
+    QVERIFY(env.startToNotes());
+    QVERIFY2(!env.app.core()->bridge()->pageReady(), "the page was ready before the keys");
+    const QByteArray heldKeys = (QStringLiteral("Held\n") + text).toUtf8();
+    const QByteArray heldMarkdown = (QStringLiteral("# Held\n\n") + text).toUtf8();
+    env.typeNewNote(Start::ctrlN, {heldKeys.constData(), heldMarkdown.constData()}, 20, QStringLiteral(" start"));
+    QVERIFY(env.app.waitEditorLoaded());
+    // The next note's page holds its caret before the keys come: none is held.
+    QVERIFY(env.app.composeNew());
+    env.x.type(QStringLiteral("Ready\n") + text, 20);
+    env.typed.append({QStringLiteral("Ready"), QStringLiteral("# Ready\n\n") + text});
+    env.verifyStored();
+  }
+
   // The note switch keys pressed in the note's text: what is typed right after them is the
   // next note's, and the note left keeps its text.
   void typingRightAfterTheNoteSwitchKeys_data() {

@@ -7,6 +7,19 @@
 
 #include "support/test_wait.h"
 
+namespace {
+// Whether a key release from the window system has reached the application.
+struct KeyReleaseSeen : QObject {
+  KeyReleaseSeen() { qApp->installEventFilter(this); }
+  ~KeyReleaseSeen() override { qApp->removeEventFilter(this); }
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::KeyRelease && event->spontaneous()) seen = true;
+    return false;
+  }
+  bool seen = false;
+};
+}  // namespace
+
 // Last: Xlib's macros (KeyPress, None, Bool, …) clash with Qt's names.
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
@@ -122,7 +135,7 @@ void XInput::key(const QString& chord, int afterMs) {
 
 void XInput::type(const QString& text, int msPerKey) {
   if (!_display) return;
-  for (const QChar c : text) {
+  for (const char32_t c : text.toUcs4()) {
     if (c == '\n') {
       sendKeysym(XK_Return, false, msPerKey);
       continue;
@@ -131,16 +144,48 @@ void XInput::type(const QString& text, int msPerKey) {
       sendKeysym(XK_Tab, false, msPerKey);
       continue;
     }
-    const unsigned long sym = c.unicode() < 0x100 ? c.unicode() : 0x01000000 | c.unicode();
-    const KeyCode code = XKeysymToKeycode(_display, sym);
-    if (code == 0) {
-      qWarning("x input: no key for '%s'", qPrintable(QString(c)));
+    const unsigned long sym = c < 0x100 ? c : 0x01000000 | c;
+    if (XKeysymToKeycode(_display, sym) == 0) {
+      typeUnmapped(sym, msPerKey);
       continue;
     }
+    const KeyCode code = XKeysymToKeycode(_display, sym);
     // The keymap's first level has the unshifted symbol; anything else needs Shift.
     const bool shift = XkbKeycodeToKeysym(_display, code, 0, 0) != sym;
     sendKeysym(sym, shift, msPerKey);
   }
+}
+
+void XInput::typeUnmapped(unsigned long keysym, int afterMs) {
+  // A key of the keymap that has no symbol takes this one for one press, as a tool that
+  // types any character does.
+  int first = 0, last = 0;
+  XDisplayKeycodes(_display, &first, &last);
+  int perCode = 0;
+  KeySym* map = XGetKeyboardMapping(_display, KeyCode(first), last - first + 1, &perCode);
+  int spare = 0;
+  for (int code = last; map && code >= first && !spare; --code) {
+    bool empty = true;
+    for (int i = 0; i < perCode && empty; ++i) empty = map[(code - first) * perCode + i] == NoSymbol;
+    if (empty) spare = code;
+  }
+  if (map) XFree(map);
+  if (!spare) {
+    qWarning("x input: no spare key for keysym 0x%lx", keysym);
+    return;
+  }
+  KeySym both[2] = {keysym, keysym};
+  XChangeKeyboardMapping(_display, spare, 2, both, 1);
+  XSync(_display, False);
+  XTestFakeKeyEvent(_display, unsigned(spare), True, CurrentTime);
+  XTestFakeKeyEvent(_display, unsigned(spare), False, CurrentTime);
+  // The toolkit reads the new map when it takes the key: the key keeps it until then.
+  KeyReleaseSeen released;
+  XSync(_display, False);
+  if (!TestWait::until([&] { return released.seen; }, 5000)) qWarning("x input: keysym 0x%lx not taken", keysym);
+  KeySym none[2] = {NoSymbol, NoSymbol};
+  XChangeKeyboardMapping(_display, spare, 2, none, 1);
+  settle(afterMs);
 }
 
 void XInput::moveTo(QPoint global) {

@@ -36,7 +36,9 @@ class XInput {
   // "Escape", "Tab", "shift+Tab": pressed and released, then `afterMs` of events.
   void key(const QString& chord, int afterMs = 60);
   // Each character of `text` as its key (shift where the keymap needs it; "\n" is
-  // Return, "\t" Tab), `msPerKey` of events after each.
+  // Return, "\t" Tab), `msPerKey` of events after each. A character the keymap lacks
+  // (an emoji, any other outside the keyboard's layout) comes from a key given it for
+  // that one press.
   void type(const QString& text, int msPerKey = 50);
   // Modifier held down (or released) on its own, as Alt pressed to show the menu bar.
   void hold(const QString& modifier, bool down);
@@ -58,5 +60,6 @@ class XInput {
  private:
   void sendKeysym(unsigned long keysym, bool shift, int afterMs);
   void press(unsigned long keysym, bool down);
+  void typeUnmapped(unsigned long keysym, int afterMs);
   struct _XDisplay* _display = nullptr;
 };

@@ -205,7 +205,7 @@ const editor = new Editor({
 function typeKey(view, event) {
   if (event.ctrlKey && !event.altKey) return false;
   if (event.metaKey) return false;
-  const text = event.charCode ? String.fromCharCode(event.charCode) : "";
+  const text = keyText(event);
   // Enter is the keymap's on its key press; a key press of it that still comes is no edit.
   if (text === "\r" || text === "\n") return true;
   if (!text) return false;
@@ -218,6 +218,17 @@ function typeKey(view, event) {
   const deflt = () => (inOneBlock ? view.state.tr.insertText(text, from, to) : view.state.tr.insertText(text)).scrollIntoView();
   if (!view.someProp("handleTextInput", (f) => f(view, from, to, text, deflt))) view.dispatch(deflt());
   return true;
+}
+
+// The character a key press types. The engine gives a character outside the Basic
+// Multilingual Plane (an emoji) whole as the key, but its charCode keeps only the low 16
+// bits of it (U+1F642 came as U+F642).
+function keyText(event) {
+  if (!event.charCode) return "";
+  const key = event.key || "";
+  const point = key.codePointAt(0);
+  if (point !== undefined && String.fromCodePoint(point) === key && (point & 0xffff) === (event.charCode & 0xffff)) return key;
+  return String.fromCodePoint(event.charCode);
 }
 
 // The view takes a caret at the document's start, seen soon after the editor got the focus,

@@ -7,6 +7,7 @@
 
 #include "app/state/workspace_controller.h"
 #include "app/widgets/modal_layer.h"
+#include "app/widgets/root_navigator.h"
 #include "platform/method_channel.h"
 
 EditorFocus::EditorFocus(QWidget* pane, WorkspaceController* workspace)
@@ -61,9 +62,10 @@ void EditorFocus::fillHooks(EditorCore::Hooks& hooks, Messenger* messenger) {
   if (!hooks.keyboardRefused) {
     hooks.keyboardRefused = [self] {
       if (!self || !self->_pane || !self->_workspace) return;
-      // Under a dialog the page keeps its caret for the keys typed once it closes;
-      // elsewhere the page lets go, so that the editor-focused flag tells the truth.
-      if (ModalLayer::topmost(self->_pane->window())) self->_workspace->setEditorFocused(false);
+      // Under a dialog or a page over the pane the page keeps its caret for the keys typed
+      // once it closes; elsewhere the page lets go, so that the editor-focused flag tells the truth.
+      if (ModalLayer::topmost(self->_pane->window()) || self->_overThePane(QApplication::focusWidget()))
+        self->_workspace->setEditorFocused(false);
       else self->_workspace->requestEditorBlur();
     };
   }
@@ -93,11 +95,20 @@ void EditorFocus::_resyncPageFocus() {
   proxy->setFocus(Qt::OtherFocusReason);
 }
 
+bool EditorFocus::_overThePane(QWidget* widget) const {
+  for (QWidget* w = widget; w; w = w->parentWidget())
+    if (qobject_cast<ModalLayer*>(w)) return true;
+  // A page pushed over the pane's route (the settings, a picker): the navigator gives the
+  // keyboard back to the web view when it goes.
+  RootNavigator* navigator = _pane ? RootNavigator::of(_pane) : nullptr;
+  QWidget* route = navigator ? navigator->routeOf(widget) : nullptr;
+  return route && route != navigator->routeOf(_pane);
+}
+
 void EditorFocus::_onAppFocusChanged(QWidget*, QWidget* now) {
   if (!now || isWebWidget(now) || !_workspace || !_workspace->editorFocused()) return;
-  // A menu or sheet over the window borrows the keyboard: the page keeps its caret where
-  // it was, so that the keys typed as soon as the layer closes land in the note.
-  for (QWidget* w = now; w; w = w->parentWidget())
-    if (qobject_cast<ModalLayer*>(w)) return _workspace->setEditorFocused(false);
+  // A menu, a sheet or a page over the pane borrows the keyboard: the page keeps its caret
+  // where it was, so that the keys typed as soon as it closes land in the note.
+  if (_overThePane(now)) return _workspace->setEditorFocused(false);
   _workspace->requestEditorBlur();
 }

@@ -34,6 +34,8 @@ class EditorFocus : public QObject {
  private:
   void _resyncPageFocus();
   void _onAppFocusChanged(QWidget* old, QWidget* now);
+  // A menu or sheet over the window, or a page pushed over the pane, holds `widget`.
+  bool _overThePane(QWidget* widget) const;
 
   QPointer<QWidget> _pane;
   QPointer<WorkspaceController> _workspace;

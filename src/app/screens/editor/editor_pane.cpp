@@ -222,6 +222,7 @@ EditorPane::EditorPane(CorvelClient* client, std::shared_ptr<LocalStore> store, 
       },
       this);
   connect(_core, &EditorCore::selectionShown, _keyHold, &EditorKeyHold::release);
+  connect(_routes, &EditorRoutes::keyboardBack, this, &EditorPane::keyboardBack);
   if (_workspace) {
     _composeSerial = _workspace->composeSerial();
     // A new note asked for: the keys typed from now on are its own (EditorKeyHold).
@@ -488,6 +489,16 @@ void EditorPane::showNoteActions(QWidget* anchor) { _actionsMenu->open(anchor); 
 void EditorPane::showShareExportMenu(QWidget* anchor) { _shareMenu->open(anchor); }
 
 void EditorPane::showTaskMenu(QWidget* anchor) { TaskMenu::open(this, anchor, _core); }
+
+void EditorPane::keyboardBack() {
+  // The keys typed while the page takes its caret back wait for it: until then the keyboard
+  // is wherever what closed left it.
+  if (_core->plainView()) return _core->refocusEditor();
+  _keyHold->begin();
+  _core->refocusEditor([hold = QPointer<EditorKeyHold>(_keyHold)] {
+    if (hold) hold->release();
+  });
+}
 
 void EditorPane::linkToNote() { _routes->linkToNote(); }
 void EditorPane::openBacklinks() { _routes->openBacklinks(); }

@@ -94,6 +94,9 @@ class EditorPane : public QWidget {
   // The task menu, under `anchor` (the task strip or the note actions button).
   void showTaskMenu(QWidget* anchor);
 
+  // What was opened over the note closed: the note's caret has the keyboard again, and the
+  // keys typed meanwhile wait for it.
+  void keyboardBack();
   // The link picker inserts a link to the chosen note; the backlinks page lists the notes
   // that link here.
   void linkToNote();

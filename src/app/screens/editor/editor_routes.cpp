@@ -1,5 +1,6 @@
 #include "app/screens/editor/editor_routes.h"
 
+#include <QApplication>
 #include <QPlainTextEdit>
 #include <QWidget>
 
@@ -19,11 +20,26 @@ EditorRoutes::EditorRoutes(QWidget* pane, EditorCore* core, PlainNoteView* plain
                            WorkspaceController* workspace)
     : QObject(pane), _pane(pane), _core(core), _plain(plain), _backend(backend), _workspace(workspace) {}
 
+void EditorRoutes::_push(RootNavigator* navigator, QWidget* page) {
+  navigator->push(page);
+  // The page goes however it is left (a choice, Escape, Back): the keyboard goes back to the
+  // note's caret, as when a menu of the note closes. The navigator has shown the pane again
+  // by then (it heard of the page's end first). A control elsewhere that has the keyboard
+  // by then (the search field, after the pages were all left for it) keeps it.
+  connect(page, &QObject::destroyed, this, [this] {
+    if (!_pane || !_pane->isVisible() || !_core) return;
+    const QWidget* focused = QApplication::focusWidget();
+    if (focused && focused != _pane && !focused->isAncestorOf(_pane) && !_pane->isAncestorOf(focused)) return;
+    emit keyboardBack();
+  });
+}
+
 void EditorRoutes::linkToNote() {
   RootNavigator* navigator = _pane ? RootNavigator::of(_pane) : nullptr;
   if (!navigator || !_backend || !_backend->store() || !_core) return;
   const QPointer<EditorRoutes> self(this);
-  navigator->push(
+  _push(
+      navigator,
       new NoteLinkPicker(_backend->libraryPath(), _core->noteId(), [self](const std::optional<Note>& chosen) {
         if (!chosen || !self) return;
         // The picker is going: the pane is shown again once its route has left the stack.
@@ -55,11 +71,11 @@ void EditorRoutes::openBacklinks() {
   RootNavigator* navigator = _pane ? RootNavigator::of(_pane) : nullptr;
   if (!id || !navigator || !_backend || !_backend->store()) return;
   const QPointer<WorkspaceController> workspace = _workspace;
-  navigator->push(new BacklinksScreen(_backend->libraryPath(), *id,
-                                      BacklinksScreen::headerTitle(_core->markdown()),
-                                      [workspace](const QString& noteId) {
-                                        if (workspace) workspace->selectNote(noteId);
-                                      }));
+  _push(navigator,
+        new BacklinksScreen(_backend->libraryPath(), *id, BacklinksScreen::headerTitle(_core->markdown()),
+                            [workspace](const QString& noteId) {
+                              if (workspace) workspace->selectNote(noteId);
+                            }));
 }
 
 void EditorRoutes::openVersions() {
@@ -87,7 +103,7 @@ void EditorRoutes::openVersions() {
       core->refocusEditor();
     });
   });
-  if (RootNavigator* navigator = RootNavigator::of(_pane)) return navigator->pushPage(screen);
+  if (RootNavigator* navigator = RootNavigator::of(_pane)) return _push(navigator, screen);
   // A pane outside the window's navigator: the page covers its window.
   QWidget* host = _pane->window();
   screen->setParent(host);

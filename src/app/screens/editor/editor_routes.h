@@ -6,6 +6,7 @@
 class EditorBackend;
 class EditorCore;
 class PlainNoteView;
+class RootNavigator;
 class QWidget;
 class WorkspaceController;
 
@@ -24,8 +25,13 @@ class EditorRoutes : public QObject {
 
  signals:
   void message(const QString& text);
+  // A page of the note went: the note's caret is to have the keyboard again.
+  void keyboardBack();
 
  private:
+  // Pushes `page` over the window; the note has the keyboard again once it goes.
+  void _push(RootNavigator* navigator, QWidget* page);
+
   QPointer<QWidget> _pane;
   QPointer<EditorCore> _core;
   QPointer<PlainNoteView> _plain;

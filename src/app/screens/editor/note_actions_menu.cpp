@@ -82,10 +82,7 @@ void NoteActionsMenu::open(QWidget* anchor) {
   const bool pinned = f.pinned;
   showActionsPopup<QString>(_pane, rows(f), options, [self, button, pinned](std::optional<QString> value) {
     if (!self || !self->_paneShown() || !self->_commands || self->_commands->deleting()) return;
-    if (!value) {
-      if (self->_core) self->_core->refocusEditor();
-      return;
-    }
+    if (!value) return self->_pane->keyboardBack();
     self->run(*value, button, pinned);
   });
 }
