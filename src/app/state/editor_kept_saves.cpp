@@ -6,6 +6,7 @@
 
 #include "app/data/local_store.h"
 #include "app/state/note_save_writer.h"
+#include "app/util/futures.h"
 
 EditorKeptSaves::EditorKeptSaves(std::shared_ptr<LocalStore> store, std::function<NoteSaveWriter&()> writer,
                                  std::function<bool(const QString&)> openHeld, QObject* parent)
@@ -75,7 +76,7 @@ void EditorKeptSaves::_retry(const QString& key) {
   retry->future = _writer().writeKept(*entry);
   _retries.insert(key, retry);
   QPointer<EditorKeptSaves> self(this);
-  retry->future.then(this, [self, key, retry](QFuture<Note>) {
+  Futures::then(retry->future, this, [self, key, retry](QFuture<Note>) {
     if (self) self->_settle(key, retry);
   });
 }

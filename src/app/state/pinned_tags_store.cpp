@@ -3,6 +3,7 @@
 #include <QSet>
 
 #include "app/api/corvel_client.h"
+#include "app/util/futures.h"
 #include "platform/key_value_store.h"
 
 namespace {
@@ -50,7 +51,7 @@ QFuture<void> PinnedTagsStore::toggle(const QString& path, CorvelClient& client)
   publish(next);
   cache(next);
   if (!client.isConfigured()) return QtFuture::makeReadyFuture();
-  return client.setCanopy(next).onFailed(this, [] {});
+  return Futures::onFailed(client.setCanopy(next), this, [] {});
 }
 
 QFuture<void> PinnedTagsStore::syncFromServer(CorvelClient& client) {
@@ -58,19 +59,20 @@ QFuture<void> PinnedTagsStore::syncFromServer(CorvelClient& client) {
   const quint64 startedAt = _localChanges;
   // Read through the request core: getCanopy turns a "tags" that is not a list into an
   // empty list, which would unpin everything.
-  return client.send("GET", QStringLiteral("/api/canopy"))
-      .then(this,
-            [this, startedAt](const Json& answer) {
-              if (startedAt != _localChanges || !answer.is_object()) return;
-              const auto tags = answer.find("tags");
-              if (tags == answer.end() || !tags->is_array()) return;
-              QStringList fetched;
-              for (const Json& t : *tags)
-                if (t.is_string()) fetched.append(QString::fromStdString(t.get<std::string>()));
-              fetched = uniqueInOrder(fetched);
-              if (QSet<QString>(fetched.begin(), fetched.end()) != QSet<QString>(value().begin(), value().end()))
-                publish(fetched);
-              cache(fetched);
-            })
-      .onFailed(this, [] {});
+  return Futures::onFailed(Futures::then(client.send("GET", QStringLiteral("/api/canopy")), this,
+                                         [this, startedAt](const Json& answer) {
+                                           if (startedAt != _localChanges || !answer.is_object()) return;
+                                           const auto tags = answer.find("tags");
+                                           if (tags == answer.end() || !tags->is_array()) return;
+                                           QStringList fetched;
+                                           for (const Json& t : *tags)
+                                             if (t.is_string())
+                                               fetched.append(QString::fromStdString(t.get<std::string>()));
+                                           fetched = uniqueInOrder(fetched);
+                                           if (QSet<QString>(fetched.begin(), fetched.end()) !=
+                                               QSet<QString>(value().begin(), value().end()))
+                                             publish(fetched);
+                                           cache(fetched);
+                                         }),
+                           this, [] {});
 }

@@ -74,53 +74,53 @@ QFuture<CorvelApp*> run(const Environment& env) {
   if (env.host) installDesktopStandIns(env.host->window());
   // 2. The client, with the stored connection.
   step(QStringLiteral("client"));
-  LibrarySession::makeClient(env.prefs, env.secrets, QCoreApplication::instance())
-      .then(env.host, [env, step, fail, promise, host](QFuture<CorvelClient*> created) {
-        CorvelClient* client = nullptr;
-        std::shared_ptr<LocalStore> store;
-        try {
-          client = Futures::value(created);
-          // 3. The store of the registry's current library.
-          const QString file = Home::databaseFile(*env.prefs);
-          step(QStringLiteral("store ") + file);
-          store = LibrarySession::openStore(file);
-        } catch (...) {
-          return fail(std::current_exception());
-        }
-        // The registry's tokens are read in the background; nothing below needs them.
-        Libraries::loadTokens();
-        // 4. Companions reach the same server.
-        step(QStringLiteral("appGroup"));
-        AppGroup::mirrorConnection(client).then(host, [=](QFuture<void> mirrored) {
-          try {
-            Futures::value(mirrored);
-            // 5-8. The app-wide values, read from the preferences.
-            step(QStringLiteral("appearance"));
-            AppAppearance::instance().load(*env.prefs);
-            step(QStringLiteral("hostingMode"));
-            HostingModeStore::instance().load(*env.prefs);
-            step(QStringLiteral("pinnedTags"));
-            PinnedTagsStore::instance().loadLocal(*env.prefs);
-            step(QStringLiteral("prefs"));
-            AppPrefs::load(*env.prefs);
-            // 9. The attachment cache on the current connection.
-            step(QStringLiteral("attachmentCache"));
-            LibrarySession::startAttachmentCache(*client);
-          } catch (...) {
-            return fail(std::current_exception());
-          }
-          // 10. The version, when the platform tells it.
-          step(QStringLiteral("version"));
-          AppInfo::setVersion(QCoreApplication::applicationVersion());
-          // 11. The root view.
-          step(QStringLiteral("root"));
-          auto* app = new CorvelApp(env.messenger, client, store, *env.prefs, host);
-          hostLayout(host)->addWidget(app);
-          app->show();
-          promise->addResult(app);
-          promise->finish();
-        });
-      });
+  Futures::then(LibrarySession::makeClient(env.prefs, env.secrets, QCoreApplication::instance()), env.host,
+                [env, step, fail, promise, host](QFuture<CorvelClient*> created) {
+                  CorvelClient* client = nullptr;
+                  std::shared_ptr<LocalStore> store;
+                  try {
+                    client = Futures::value(created);
+                    // 3. The store of the registry's current library.
+                    const QString file = Home::databaseFile(*env.prefs);
+                    step(QStringLiteral("store ") + file);
+                    store = LibrarySession::openStore(file);
+                  } catch (...) {
+                    return fail(std::current_exception());
+                  }
+                  // The registry's tokens are read in the background; nothing below needs them.
+                  Libraries::loadTokens();
+                  // 4. Companions reach the same server.
+                  step(QStringLiteral("appGroup"));
+                  Futures::then(AppGroup::mirrorConnection(client), host, [=](QFuture<void> mirrored) {
+                    try {
+                      Futures::value(mirrored);
+                      // 5-8. The app-wide values, read from the preferences.
+                      step(QStringLiteral("appearance"));
+                      AppAppearance::instance().load(*env.prefs);
+                      step(QStringLiteral("hostingMode"));
+                      HostingModeStore::instance().load(*env.prefs);
+                      step(QStringLiteral("pinnedTags"));
+                      PinnedTagsStore::instance().loadLocal(*env.prefs);
+                      step(QStringLiteral("prefs"));
+                      AppPrefs::load(*env.prefs);
+                      // 9. The attachment cache on the current connection.
+                      step(QStringLiteral("attachmentCache"));
+                      LibrarySession::startAttachmentCache(*client);
+                    } catch (...) {
+                      return fail(std::current_exception());
+                    }
+                    // 10. The version, when the platform tells it.
+                    step(QStringLiteral("version"));
+                    AppInfo::setVersion(QCoreApplication::applicationVersion());
+                    // 11. The root view.
+                    step(QStringLiteral("root"));
+                    auto* app = new CorvelApp(env.messenger, client, store, *env.prefs, host);
+                    hostLayout(host)->addWidget(app);
+                    app->show();
+                    promise->addResult(app);
+                    promise->finish();
+                  });
+                });
   return promise->future();
 }
 
