@@ -7,6 +7,7 @@
 #include "app/api/transport_error.h"
 #include "app/api/unauthorized.h"
 #include "app/models/format_error.h"
+#include "app/util/futures.h"
 #include "support/api_test_env.h"
 #include "support/test_wait.h"
 
@@ -523,7 +524,8 @@ class TestCorvelClient : public QObject {
     ApiTestEnv env;
     env.server.routeJson("GET", "/api/site", R"({"title":"T"})");
     QString title;
-    auto done = env.client.getSite().then(this, [&](const Json& site) { title = ApiJson::stringMember(site, "title"); });
+    auto done = Futures::then(env.client.getSite(), this,
+                              [&](const Json& site) { title = ApiJson::stringMember(site, "title"); });
     QVERIFY(finish(done));
     QCOMPARE(title, QStringLiteral("T"));
   }

@@ -18,6 +18,7 @@
 #include "app/api/sync_engine.h"
 #include "app/api/sync_service.h"
 #include "app/data/local_store.h"
+#include "app/util/futures.h"
 #include "platform/key_value_store.h"
 #include "platform/memory_secret_store.h"
 
@@ -117,8 +118,8 @@ int main(int argc, char** argv) {
   });
 
   if (resync) {
-    client.saveConfig(baseUrl, token).then(&app, [&]() {
-      engine.syncNow().then(&app, [&]() {
+    Futures::then(client.saveConfig(baseUrl, token), &app, [&]() {
+      Futures::then(engine.syncNow(), &app, [&]() {
         const std::optional<QString> error = engine.lastError.value();
         if (error) say(error->toUtf8());
         QCoreApplication::exit(error ? 1 : 0);
@@ -127,7 +128,7 @@ int main(int argc, char** argv) {
     return app.exec();
   }
 
-  client.saveConfig(baseUrl, token).then(&app, [&]() {
+  Futures::then(client.saveConfig(baseUrl, token), &app, [&]() {
     say("READY");
     // A few edits first, so that the first run has something to push.
     for (int i = int(rng.bounded(4)); i > 0; --i) steps.timeout({});

@@ -179,7 +179,7 @@ qint64 CorvelClient::answerCap(const QString& path) {
 
 QFuture<CorvelClient*> CorvelClient::create(KeyValueStore* prefs, SecretStore* secrets, QObject* parent) {
   auto* client = new CorvelClient(prefs, secrets, parent);
-  return client->loadToken().then(client, [client]() { return client; });
+  return Futures::then(client->loadToken(), client, [client]() { return client; });
 }
 
 CorvelClient::CorvelClient(KeyValueStore* prefs, SecretStore* secrets, QObject* parent)
@@ -208,7 +208,7 @@ QFuture<void> CorvelClient::saveConfig(const QString& baseUrl, const QString& to
   return Futures::guard<void>([&]() -> QFuture<void> {
     _prefs->setString(baseUrlKey(), withoutTrailingSlashes(baseUrl.trimmed()));
     if (!_prefs->sync()) throw std::runtime_error("The settings could not be saved.");
-    return _token->save(token.trimmed()).then(this, [this]() { emit configSaved(); });
+    return Futures::then(_token->save(token.trimmed()), this, [this]() { emit configSaved(); });
   });
 }
 
@@ -510,13 +510,13 @@ QFuture<void> CorvelClient::setCanopy(const QStringList& paths) {
 
 QFuture<QString> CorvelClient::shareNote(const QString& id) {
   return Futures::guard<QString>([&]() {
-    return sendObject("POST", QStringLiteral("/api/notes/%1/share").arg(seg(id)))
-        .then(this, [this](QFuture<Json> f) {
-          const Json& v = Futures::value(f);
-          const QString url = ApiJson::stringMember(v, "url");
-          if (!url.isEmpty()) return url;
-          return baseUrl() + QStringLiteral("/s/") + ApiJson::stringMember(v, "token");
-        });
+    return Futures::then(sendObject("POST", QStringLiteral("/api/notes/%1/share").arg(seg(id))), this,
+                         [this](QFuture<Json> f) {
+                           const Json& v = Futures::value(f);
+                           const QString url = ApiJson::stringMember(v, "url");
+                           if (!url.isEmpty()) return url;
+                           return baseUrl() + QStringLiteral("/s/") + ApiJson::stringMember(v, "token");
+                         });
   });
 }
 

@@ -42,14 +42,13 @@ class TokenHolder;
 // sign-up calls). One per process; screens and services are handed it and never own it.
 //
 // Calling style: every server call returns a QFuture that resolves on the GUI thread.
-// Attach continuations with a context object so that nothing runs after the caller is
-// gone, and test for Unauthorized before ApiException:
+// Attach continuations through the caller (Futures::then, Futures::onFailed) so that nothing runs after the
+// caller is gone, and test for Unauthorized before ApiException:
 //
-//   client->createNote(body, tags)
-//       .then(this, [this](const Note& note) { ... })
-//       .onFailed(this, [this](const Unauthorized& e) { ... })
-//       .onFailed(this, [this](const ApiException& e) { show(e.message()); })
-//       .onFailed(this, [this](const std::exception&) { ... });  // FormatError and others
+//   auto made = Futures::then(client->createNote(body, tags), this, [this](const Note& note) { ... });
+//   made = Futures::onFailed(made, this, [this](const Unauthorized& e) { ... });
+//   made = Futures::onFailed(made, this, [this](const ApiException& e) { show(e.message()); });
+//   Futures::onFailed(made, this, [this](const std::exception&) { ... });  // FormatError and others
 //
 // Failures: Unauthorized (HTTP 401), ApiException (any other failure, with the status
 // when an answer came), FormatError (an answer that is not the JSON the call needs).

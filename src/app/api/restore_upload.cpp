@@ -4,6 +4,7 @@
 
 #include "app/api/corvel_client.h"
 #include "app/api/url_encoding.h"
+#include "app/util/futures.h"
 
 RestoreUpload::RestoreUpload(CorvelClient* client, QObject* parent) : QObject(parent), _client(client) {}
 
@@ -42,18 +43,19 @@ QFuture<HttpRequest::Response> RestoreUpload::post(const QUrl& url, const QByteA
 
 void RestoreUpload::begin() {
   const int run = _run;
-  post(QUrl(_base + QStringLiteral("/api/restore/begin")), QByteArray(), false)
-      .then(this,
-            [this, run](const HttpRequest::Response& r) {
-              if (run != _run) return;
-              if (r.status != 200) return fail(couldNotStartText());
-              _restoreId = ApiJson::stringMember(CorvelClient::decodeMap(r.body), "id").trimmed();
-              // An id that is no path segment of its own is no restore we can address.
-              if (_restoreId.isEmpty() || _restoreId == QLatin1String(".") || _restoreId == QLatin1String(".."))
-                return fail(failedText());
-              sendNext();
-            })
-      .onFailed(this, [this, run](const std::exception&) {
+  Futures::onFailed(
+      Futures::then(post(QUrl(_base + QStringLiteral("/api/restore/begin")), QByteArray(), false), this,
+                    [this, run](const HttpRequest::Response& r) {
+                      if (run != _run) return;
+                      if (r.status != 200) return fail(couldNotStartText());
+                      _restoreId = ApiJson::stringMember(CorvelClient::decodeMap(r.body), "id").trimmed();
+                      // An id that is no path segment of its own is no restore we can address.
+                      if (_restoreId.isEmpty() || _restoreId == QLatin1String(".") ||
+                          _restoreId == QLatin1String(".."))
+                        return fail(failedText());
+                      sendNext();
+                    }),
+      this, [this, run](const std::exception&) {
         if (run == _run) fail(failedText());
       });
 }
@@ -69,40 +71,38 @@ void RestoreUpload::sendNext() {
   }
   const int run = _run;
   QUrl url(_base + QStringLiteral("/api/restore/") + UrlEncoding::pathSegment(_restoreId));
-  post(url, bytes, true)
-      .then(this,
-            [this, run, want](const HttpRequest::Response& r) {
-              if (run != _run) return;
-              if (r.status != 200) {
-                sendDelete();
-                return fail(partwayText());
-              }
-              _sent += want;
-              emit progress(_sent, _total);
-              sendNext();
-            })
-      .onFailed(this, [this, run](const std::exception&) {
-        if (run != _run) return;
-        sendDelete();  // best effort: the server may be gone
-        fail(failedText());
-      });
+  Futures::onFailed(Futures::then(post(url, bytes, true), this,
+                                  [this, run, want](const HttpRequest::Response& r) {
+                                    if (run != _run) return;
+                                    if (r.status != 200) {
+                                      sendDelete();
+                                      return fail(partwayText());
+                                    }
+                                    _sent += want;
+                                    emit progress(_sent, _total);
+                                    sendNext();
+                                  }),
+                    this, [this, run](const std::exception&) {
+                      if (run != _run) return;
+                      sendDelete();  // best effort: the server may be gone
+                      fail(failedText());
+                    });
 }
 
 void RestoreUpload::commit() {
   _file.close();
   const int run = _run;
   QUrl url(_base + QStringLiteral("/api/restore/") + UrlEncoding::pathSegment(_restoreId) + QStringLiteral("/commit"));
-  post(url, QByteArray(), false)
-      .then(this,
-            [this, run](const HttpRequest::Response& r) {
-              if (run != _run) return;
-              if (r.status != 200) return fail(notAppliedText());
-              _running = false;
-              emit committed();
-            })
-      .onFailed(this, [this, run](const std::exception&) {
-        if (run == _run) fail(failedText());
-      });
+  Futures::onFailed(Futures::then(post(url, QByteArray(), false), this,
+                                  [this, run](const HttpRequest::Response& r) {
+                                    if (run != _run) return;
+                                    if (r.status != 200) return fail(notAppliedText());
+                                    _running = false;
+                                    emit committed();
+                                  }),
+                    this, [this, run](const std::exception&) {
+                      if (run == _run) fail(failedText());
+                    });
 }
 
 void RestoreUpload::sendDelete() {

@@ -194,7 +194,7 @@ QFuture<void> SyncEngine::_run(bool full) {
       _pull(full, [this, full, pushError](std::exception_ptr e) { _finishRun(full, pushError, e); });
     };
     if (!full) return pullThen(nullptr);
-    _client->fetchTagTree().then(this, [this, pullThen](QFuture<JsonList> f) {
+    Futures::then(_client->fetchTagTree(), this, [this, pullThen](QFuture<JsonList> f) {
       std::exception_ptr error;
       try {
         _store->replaceTagMirror(Futures::value(f));
@@ -249,7 +249,7 @@ void SyncEngine::_push(Done done) {
     return done(std::current_exception());
   }
   if (notes->empty() && tasks->empty()) return done(nullptr);
-  _client->syncPush(*notes, *tasks).then(this, [this, notes, tasks, done](QFuture<Json> f) {
+  Futures::then(_client->syncPush(*notes, *tasks), this, [this, notes, tasks, done](QFuture<Json> f) {
     std::exception_ptr error;
     try {
       Futures::value(f);
@@ -279,7 +279,7 @@ void SyncEngine::_pull(bool force, Done done) {
   state->asked = state->start;
   state->done = finished;
   state->clock.start();
-  _client->syncHead().then(this, [this, state](QFuture<qint64> f) {
+  Futures::then(_client->syncHead(), this, [this, state](QFuture<qint64> f) {
     qint64 head = 0;
     try {
       head = Futures::value(f);
@@ -294,23 +294,24 @@ void SyncEngine::_pull(bool force, Done done) {
     } catch (...) {
     }
     if (!mirrorEmpty) return _pump(state);
-    _client->fetchTagTree().then(this, [this, state](QFuture<JsonList> tree) {
+    Futures::then(_client->fetchTagTree(), this, [this, state](QFuture<JsonList> tree) {
       // Ahead of the pages, on the writer: thousands of tags are a stall of their own, and
       // so is a copy of them. A failure leaves the mirror to the feed's tag changes.
       if (*_halt) return _pump(state);
       const std::shared_ptr<std::atomic<bool>> halt = _halt;
       state->unflushed = true;
-      _storeWriter().run([tree, halt](LocalStore& store) {
+      Futures::then(_storeWriter().run([tree, halt](LocalStore& store) {
         QFuture<JsonList> answer = tree;
         if (!*halt) store.replaceTagMirror(Futures::value(answer));
-      }).then(this, [this, state](QFuture<void> written) {
-        try {
-          written.waitForFinished();
-        } catch (...) {
-          // As above.
-        }
-        _pump(state);
-      });
+      }),
+                    this, [this, state](QFuture<void> written) {
+                      try {
+                        written.waitForFinished();
+                      } catch (...) {
+                        // As above.
+                      }
+                      _pump(state);
+                    });
     });
   });
 }
@@ -356,7 +357,7 @@ void SyncEngine::_pump(const std::shared_ptr<Pull>& state) {
   }
   ++state->pages;
   state->fetching = true;
-  _client->syncChanges(state->asked).then(this, [this, state](QFuture<Json> f) {
+  Futures::then(_client->syncChanges(state->asked), this, [this, state](QFuture<Json> f) {
     const Json* page = nullptr;
     try {
       page = &Futures::value(f);
@@ -385,7 +386,7 @@ void SyncEngine::_fetchPage(const std::shared_ptr<Pull>& state, const Json& page
   write->deletedTags = plan->deletedTags;
   auto fetchTags = [this, state, plan, write]() {
     if (plan->changedTags.isEmpty()) return _enqueue(state, write, nullptr);
-    _client->getTagsBatch(plan->changedTags).then(this, [this, state, write](QFuture<JsonList> f) {
+    Futures::then(_client->getTagsBatch(plan->changedTags), this, [this, state, write](QFuture<JsonList> f) {
       try {
         write->tags = Futures::value(f);
       } catch (...) {
@@ -397,31 +398,33 @@ void SyncEngine::_fetchPage(const std::shared_ptr<Pull>& state, const Json& page
   };
   if (plan->changedNotes.isEmpty()) return fetchTags();
   using Batch = CorvelClient::NotesBatch;
-  _client->readNotesBatch(plan->changedNotes).then(this, [this, state, plan, write, fetchTags](QFuture<Batch> f) {
-    int unreadable = 0;
-    try {
-      const Batch& batch = Futures::value(f);
-      write->notes = batch.notes;
-      unreadable = batch.unreadable;
-    } catch (...) {
-      state->fetching = false;
-      return _fail(state, std::current_exception());
-    }
-    // The server sent entries that are no note: the asked ids that none of the notes
-    // answers are the ones (a note deleted meanwhile is simply not sent).
-    if (unreadable > 0) {
-      QSet<QString> arrived;
-      for (const Note& n : std::as_const(write->notes)) arrived.insert(n.id);
-      QStringList missing;
-      for (const QString& id : std::as_const(plan->changedNotes))
-        if (!arrived.contains(id)) missing.append(id);
-      if (!missing.isEmpty()) {
-        qWarning().noquote() << "sync: notes not received in a readable form:" << missing.join(QLatin1String(", "));
-        emit notesUnreadable(missing);
-      }
-    }
-    fetchTags();
-  });
+  Futures::then(_client->readNotesBatch(plan->changedNotes), this,
+                [this, state, plan, write, fetchTags](QFuture<Batch> f) {
+                  int unreadable = 0;
+                  try {
+                    const Batch& batch = Futures::value(f);
+                    write->notes = batch.notes;
+                    unreadable = batch.unreadable;
+                  } catch (...) {
+                    state->fetching = false;
+                    return _fail(state, std::current_exception());
+                  }
+                  // The server sent entries that are no note: the asked ids that none of the notes
+                  // answers are the ones (a note deleted meanwhile is simply not sent).
+                  if (unreadable > 0) {
+                    QSet<QString> arrived;
+                    for (const Note& n : std::as_const(write->notes)) arrived.insert(n.id);
+                    QStringList missing;
+                    for (const QString& id : std::as_const(plan->changedNotes))
+                      if (!arrived.contains(id)) missing.append(id);
+                    if (!missing.isEmpty()) {
+                      qWarning().noquote() << "sync: notes not received in a readable form:"
+                                           << missing.join(QLatin1String(", "));
+                      emit notesUnreadable(missing);
+                    }
+                  }
+                  fetchTags();
+                });
 }
 
 void SyncEngine::_enqueue(const std::shared_ptr<Pull>& state, const std::shared_ptr<PageWrite>& write,
@@ -437,7 +440,7 @@ void SyncEngine::_enqueue(const std::shared_ptr<Pull>& state, const std::shared_
   const std::shared_ptr<std::atomic<bool>> halt = _halt;
   const std::shared_ptr<std::atomic<bool>> broken = state->broken;
   const qint64 pageMax = write->pageMax;
-  _storeWriter().run([write, halt, broken](LocalStore& store) {
+  Futures::then(_storeWriter().run([write, halt, broken](LocalStore& store) {
     // The page's notes are let go of on the writer's thread too: hundreds of bodies.
     auto release = qScopeGuard([&] { write->notes = QList<Note>(); });
     if (*broken) {
@@ -451,30 +454,32 @@ void SyncEngine::_enqueue(const std::shared_ptr<Pull>& state, const std::shared_
       *broken = true;
       throw;
     }
-  }).then(this, [this, state, pageMax, tagError](QFuture<Merged> f) {
-    --state->merging;
-    Merged merged;
-    try {
-      merged = Futures::value(f);
-    } catch (...) {
-      return _fail(state, tagError ? tagError : std::current_exception());
-    }
-    if (merged.skipped) return _fail(state, stopped());
-    _wrote = true;
-    state->unflushed = true;
-    _checkpoint(state);
-    // The GUI thread's connection tells its readers what the writer's wrote.
-    if (merged.changes.all)
-      _store->notesWrittenElsewhere();
-    else
-      for (const QString& id : std::as_const(merged.changes.ids)) _store->noteWrittenElsewhere(id);
-    if (tagError) return _fail(state, tagError);
-    if (merged.advanced) {
-      state->cursor = pageMax;
-      _report(*state, state->cursor);
-    }
-    _pump(state);
-  });
+  }),
+                this, [this, state, pageMax, tagError](QFuture<Merged> f) {
+                  --state->merging;
+                  Merged merged;
+                  try {
+                    merged = Futures::value(f);
+                  } catch (...) {
+                    return _fail(state, tagError ? tagError : std::current_exception());
+                  }
+                  if (merged.skipped) return _fail(state, stopped());
+                  _wrote = true;
+                  state->unflushed = true;
+                  _checkpoint(state);
+                  // The GUI thread's connection tells its readers what the writer's wrote.
+                  if (merged.changes.all)
+                    _store->notesWrittenElsewhere();
+                  else
+                    for (const QString& id : std::as_const(merged.changes.ids))
+                      _store->noteWrittenElsewhere(id);
+                  if (tagError) return _fail(state, tagError);
+                  if (merged.advanced) {
+                    state->cursor = pageMax;
+                    _report(*state, state->cursor);
+                  }
+                  _pump(state);
+                });
   _pump(state);
 }
 
@@ -493,16 +498,17 @@ void SyncEngine::_checkpoint(const std::shared_ptr<Pull>& state) {
   state->checkpointing = true;
   state->unflushed = false;
   if (!_checkpointer) _checkpointer = std::make_unique<StoreWorker>(_store->filePath(), LocalStore::Access::write);
-  _checkpointer->run([](LocalStore& store) { store.checkpoint(); }).then(this, [this, state](QFuture<void> f) {
-    state->checkpointing = false;
-    try {
-      f.waitForFinished();
-    } catch (...) {
-      // The log stays until a later checkpoint; what it holds is committed all the same.
-    }
-    if (state->unflushed && !*_halt) return _checkpoint(state);
-    _settle(state);
-  });
+  Futures::then(_checkpointer->run([](LocalStore& store) { store.checkpoint(); }), this,
+                [this, state](QFuture<void> f) {
+                  state->checkpointing = false;
+                  try {
+                    f.waitForFinished();
+                  } catch (...) {
+                    // The log stays until a later checkpoint; what it holds is committed all the same.
+                  }
+                  if (state->unflushed && !*_halt) return _checkpoint(state);
+                  _settle(state);
+                });
 }
 
 void SyncEngine::_settle(const std::shared_ptr<Pull>& state) {

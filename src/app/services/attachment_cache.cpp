@@ -15,6 +15,7 @@
 
 #include "app/api/http_request.h"
 #include "app/services/editor_media_scheme.h"
+#include "app/util/futures.h"
 #include "app/util/private_files.h"
 #include "platform/ready_futures.h"
 
@@ -69,15 +70,16 @@ AttachmentCache::AttachmentCache(QObject* parent) : QObject(parent) {}
 void AttachmentCache::serve(EditorMediaScheme* media) {
   media->setLookup([this, media](const QString& path, std::optional<int> width, std::optional<int> page,
                                  EditorMediaScheme::Done done) {
-    resourceFor(path, page, width).then(media, [done](QFuture<std::optional<AttachmentResource>> f) {
-      std::optional<EditorMediaScheme::Resource> out;
-      try {
-        if (const std::optional<AttachmentResource> found = f.result())
-          out = EditorMediaScheme::Resource{found->bytes, found->contentType};
-      } catch (const std::exception&) {
-      }
-      done(out);
-    });
+    Futures::then(resourceFor(path, page, width), media,
+                  [done](QFuture<std::optional<AttachmentResource>> f) {
+                    std::optional<EditorMediaScheme::Resource> out;
+                    try {
+                      if (const std::optional<AttachmentResource> found = f.result())
+                        out = EditorMediaScheme::Resource{found->bytes, found->contentType};
+                    } catch (const std::exception&) {
+                    }
+                    done(out);
+                  });
   });
 }
 
@@ -156,12 +158,12 @@ QFuture<std::optional<AttachmentResource>> AttachmentCache::resourceFor(const QS
   if (bare.startsWith(QLatin1String("/attachments/pending-")) && !_inFlight.contains(file) && !QFileInfo::exists(file))
     return ReadyFutures::value(Result());
   const QString url = _baseUrl + bare + rendition->query;
-  return ensure(file, url)
-      .then(QtFuture::Launch::Async, [](const FileResult& found) -> Result {
-        if (!found) return std::nullopt;
-        return readEntry(*found);
-      })
-      .then(this, [](const Result& r) { return r; });
+  return Futures::then(ensure(file, url).then(QtFuture::Launch::Async,
+                                              [](const FileResult& found) -> Result {
+                                                if (!found) return std::nullopt;
+                                                return readEntry(*found);
+                                              }),
+                       this, [](const Result& r) { return r; });
 }
 
 QFuture<void> AttachmentCache::seed(const QString& path, const QByteArray& bytes, const QString& contentType) {
@@ -179,10 +181,11 @@ QFuture<void> AttachmentCache::seed(const QString& path, const QByteArray& bytes
   waiters.append(own);
   QFuture<void> done = own->future().then([](const FileResult&) {});
   if (!alone) return done;
-  QtConcurrent::run([dir, file, bytes, type]() -> FileResult {
-    if (!PrivateFiles::makeFolder(dir) || !writeEntry(file, bytes, type)) return std::nullopt;
-    return file;
-  }).then(this, [this, file](const FileResult& written) { settle(file, written); });
+  Futures::then(QtConcurrent::run([dir, file, bytes, type]() -> FileResult {
+                  if (!PrivateFiles::makeFolder(dir) || !writeEntry(file, bytes, type)) return std::nullopt;
+                  return file;
+                }),
+                this, [this, file](const FileResult& written) { settle(file, written); });
   return done;
 }
 
@@ -198,7 +201,7 @@ void AttachmentCache::forget(const QString& path) {
   };
   const auto waiting = _inFlight.constFind(file);
   if (waiting == _inFlight.constEnd() || waiting->isEmpty()) return remove();
-  waiting->last()->future().then(this, [remove](const FileResult&) { remove(); });
+  Futures::then(waiting->last()->future(), this, [remove](const FileResult&) { remove(); });
 }
 
 QFuture<AttachmentCache::FileResult> AttachmentCache::ensure(const QString& file, const QString& url) {
@@ -210,9 +213,10 @@ QFuture<AttachmentCache::FileResult> AttachmentCache::ensure(const QString& file
   waiters.append(promise);
   if (first) {
     QPointer<AttachmentCache> self(this);
-    ReadyFutures::recover(download(file, url), [] { return FileResult(); }).then(this, [self, file](const FileResult& r) {
-      if (self) self->settle(file, r);
-    });
+    Futures::then(ReadyFutures::recover(download(file, url), [] { return FileResult(); }), this,
+                  [self, file](const FileResult& r) {
+                    if (self) self->settle(file, r);
+                  });
   }
   return future;
 }
@@ -229,7 +233,7 @@ QFuture<AttachmentCache::FileResult> AttachmentCache::download(const QString& fi
   const QFileInfo info(file);
   if (info.exists() && info.size() > 0) return ReadyFutures::value(FileResult(file));
   // After the attempts, whatever is in place is served, even an empty file.
-  return attempt(file, url, 1).then(this, [file](const FileResult&) -> FileResult {
+  return Futures::then(attempt(file, url, 1), this, [file](const FileResult&) -> FileResult {
     if (QFileInfo::exists(file)) return file;
     return std::nullopt;
   });
@@ -252,44 +256,47 @@ QFuture<AttachmentCache::FileResult> AttachmentCache::attempt(const QString& fil
     if (!self || attemptNo >= kAttempts) return ReadyFutures::value(FileResult());
     return self->attempt(file, url, attemptNo + 1);
   };
-  return ReadyFutures::recover(
-             HttpRequest::send(spec).then(this,
-                                          [file, part](const HttpRequest::Response& r) -> QFuture<std::optional<bool>> {
-                                            // Written: true; worth another try: none; final: false.
-                                            if (r.status >= 500) return ReadyFutures::value(std::optional<bool>());
-                                            if (r.status != 200 || !r.savedToFile) {
-                                              if (r.savedToFile) QFile::remove(part);
-                                              return ReadyFutures::value(std::optional<bool>(false));
-                                            }
-                                            QByteArray type = r.header("content-type");
-                                            const QString contentType =
-                                                type.isEmpty() ? kOctetStream : QString::fromUtf8(type);
-                                            return QtConcurrent::run([file, part, contentType] {
-                                              const bool ok = placeDownload(file, part, contentType);
-                                              return ok ? std::optional<bool>(true) : std::optional<bool>();
-                                            });
-                                          })
-                 .unwrap(),
-             [] { return std::optional<bool>(); })
-      .then(this, [retry, file](const std::optional<bool>& outcome) -> QFuture<FileResult> {
-        if (outcome && *outcome) return ReadyFutures::value(FileResult(file));
-        if (outcome) return ReadyFutures::value(FileResult());
-        return retry();
-      })
+  return Futures::then(
+             ReadyFutures::recover(
+                 Futures::then(HttpRequest::send(spec), this,
+                               [file, part](const HttpRequest::Response& r) -> QFuture<std::optional<bool>> {
+                                 // Written: true; worth another try: none; final: false.
+                                 if (r.status >= 500) return ReadyFutures::value(std::optional<bool>());
+                                 if (r.status != 200 || !r.savedToFile) {
+                                   if (r.savedToFile) QFile::remove(part);
+                                   return ReadyFutures::value(std::optional<bool>(false));
+                                 }
+                                 QByteArray type = r.header("content-type");
+                                 const QString contentType =
+                                     type.isEmpty() ? kOctetStream : QString::fromUtf8(type);
+                                 return QtConcurrent::run([file, part, contentType] {
+                                   const bool ok = placeDownload(file, part, contentType);
+                                   return ok ? std::optional<bool>(true) : std::optional<bool>();
+                                 });
+                               })
+                     .unwrap(),
+                 [] { return std::optional<bool>(); }),
+             this,
+             [retry, file](const std::optional<bool>& outcome) -> QFuture<FileResult> {
+               if (outcome && *outcome) return ReadyFutures::value(FileResult(file));
+               if (outcome) return ReadyFutures::value(FileResult());
+               return retry();
+             })
       .unwrap();
 }
 
 QFuture<QImage> AttachmentImage::load(AttachmentCache& cache) const {
   const QString p = path;
-  return cache.resourceFor(p, std::nullopt, width)
-      .then(QtFuture::Launch::Async,
-            [p](const std::optional<AttachmentResource>& r) {
-              QImage image;
-              if (r && !r->bytes.isEmpty()) image = QImage::fromData(r->bytes);
-              if (image.isNull()) throw std::runtime_error(("attachment unavailable: " + p).toStdString());
-              return image;
-            })
-      .then(&cache, [](const QImage& image) { return image; });
+  return Futures::then(cache.resourceFor(p, std::nullopt, width)
+                           .then(QtFuture::Launch::Async,
+                                 [p](const std::optional<AttachmentResource>& r) {
+                                   QImage image;
+                                   if (r && !r->bytes.isEmpty()) image = QImage::fromData(r->bytes);
+                                   if (image.isNull())
+                                     throw std::runtime_error(("attachment unavailable: " + p).toStdString());
+                                   return image;
+                                 }),
+                       &cache, [](const QImage& image) { return image; });
 }
 
 QFuture<QImage> NetworkImage::load(int timeoutMs) const {

@@ -238,17 +238,21 @@ CaptureQueue::Push CaptureQueue::pushWith(CorvelClient& client) {
 CaptureQueue::Upload CaptureQueue::uploadWith(CorvelClient& client) {
   QPointer<CorvelClient> c(&client);
   return [c](const QString& file, const QString& name) -> QFuture<QString> {
-    return QtConcurrent::run([file]() {
-             QFile f(file);
-             if (!f.open(QIODevice::ReadOnly)) throw std::runtime_error("capture image unreadable");
-             return f.readAll();
-           })
-        .then(c.data(), [c, name](const QByteArray& bytes) {
-          // The clipper stores images of any kind: say what the bytes are.
-          const QString sniffed = QMimeDatabase().mimeTypeForData(bytes).name();
-          const QString type = sniffed.startsWith(QLatin1String("image/")) ? sniffed : QStringLiteral("image/jpeg");
-          return c->uploadAsset(bytes, type, name);
-        })
+    return Futures::then(QtConcurrent::run([file]() {
+                           QFile f(file);
+                           if (!f.open(QIODevice::ReadOnly))
+                             throw std::runtime_error("capture image unreadable");
+                           return f.readAll();
+                         }),
+                         c.data(),
+                         [c, name](const QByteArray& bytes) {
+                           // The clipper stores images of any kind: say what the bytes are.
+                           const QString sniffed = QMimeDatabase().mimeTypeForData(bytes).name();
+                           const QString type = sniffed.startsWith(QLatin1String("image/"))
+                                                    ? sniffed
+                                                    : QStringLiteral("image/jpeg");
+                           return c->uploadAsset(bytes, type, name);
+                         })
         .unwrap()
         .then([](const Asset& asset) { return asset.url; });
   };

@@ -10,6 +10,7 @@
 
 #include "app/api/cloud_settings.h"
 #include "app/api/corvel_client.h"
+#include "app/util/futures.h"
 #include "app/util/json_text.h"
 #include "platform/key_value_store.h"
 #include "platform/keychain_secret_store.h"
@@ -257,7 +258,7 @@ QFuture<std::optional<CorvelLibrary>> Libraries::remove(const QString& id) {
     // Done once the credential store has let go of the removed tokens.
     PendingOps ops(int(dropped.size()));
     for (const QString& d : dropped) dropSecret(d, ops.done());
-    ops.future().then(&secrets(), [promise, result] {
+    Futures::then(ops.future(), &secrets(), [promise, result] {
       promise->addResult(result);
       promise->finish();
     });
@@ -269,9 +270,10 @@ QFuture<std::optional<CorvelLibrary>> Libraries::remove(const QString& id) {
   }
   // The revocation is bounded by its own time-out; the timer makes sure that an answer
   // that never comes cannot hold the removal.
-  CorvelClient::revokeSelfAt(removed->host(), removed->token(), g_revokeTimeoutMs)
-      .then(&secrets(), [finish] { finish(); })
-      .onFailed(&secrets(), [finish] { finish(); });
+  Futures::onFailed(
+      Futures::then(CorvelClient::revokeSelfAt(removed->host(), removed->token(), g_revokeTimeoutMs),
+                    &secrets(), [finish] { finish(); }),
+      &secrets(), [finish] { finish(); });
   QTimer::singleShot(g_revokeTimeoutMs + 500, &secrets(), finish);
   return promise->future();
 }

@@ -44,7 +44,7 @@ LinkRouter::~LinkRouter() {
 
 template <typename T, typename F>
 void LinkRouter::then(QFuture<T> f, const Promise& done, F next) {
-  f.then(this, [done, next = std::move(next)](QFuture<T> finished) mutable {
+  Futures::then(f, this, [done, next = std::move(next)](QFuture<T> finished) mutable {
     try {
       next(finished);
     } catch (...) {
@@ -64,9 +64,12 @@ void LinkRouter::listen(Messenger* messenger) {
           respond(MethodResult::noValue());
           return;
         }
-        self->handle(call.args.toString()).then(self.data(), [respond](QFuture<void> f) {
-          if (!failureOf(f)) respond(MethodResult::noValue());
-          else respond(MethodResult::error(QStringLiteral("link"), QStringLiteral("The link could not be applied.")));
+        Futures::then(self->handle(call.args.toString()), self.data(), [respond](QFuture<void> f) {
+          if (!failureOf(f))
+            respond(MethodResult::noValue());
+          else
+            respond(MethodResult::error(QStringLiteral("link"),
+                                        QStringLiteral("The link could not be applied.")));
         });
       });
   fetchQueuedLinks(1);
@@ -92,11 +95,11 @@ void LinkRouter::fetchQueuedLinks(int attempt) {
           handled << self->handle(item.isString() ? item.toString() : item.toVariant().toString());
         if (handled.isEmpty()) return;
         // Every link of the answer is handled, in order; a failed one asks again.
-        QtFuture::whenAll(handled.begin(), handled.end())
-            .then(self.data(), [retry](const QList<QFuture<void>>& results) {
-              for (QFuture<void> f : results)
-                if (failureOf(f)) return retry();
-            });
+        Futures::then(QtFuture::whenAll(handled.begin(), handled.end()), self.data(),
+                      [retry](const QList<QFuture<void>>& results) {
+                        for (QFuture<void> f : results)
+                          if (failureOf(f)) return retry();
+                      });
       });
 }
 
@@ -119,7 +122,7 @@ void LinkRouter::handleNext() {
   // One link at a time, in arrival order: two pairing links never interleave their writes.
   auto applied = std::make_shared<QPromise<void>>();
   applied->start();
-  applied->future().then(this, [this, next](QFuture<void> f) {
+  Futures::then(applied->future(), this, [this, next](QFuture<void> f) {
     settle(next.promise, failureOf(f));
     emit linkHandled(next.text);
     handleNext();

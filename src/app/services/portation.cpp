@@ -16,6 +16,7 @@
 #include "app/api/corvel_client.h"
 #include "app/api/unauthorized.h"
 #include "app/services/action_screen.h"
+#include "app/util/futures.h"
 #include "app/util/time_utils.h"
 #include "app/util/count_texts.h"
 #include "app/util/zip_archive.h"
@@ -118,8 +119,10 @@ QFuture<void> runImport(ActionScreen* rawScreen, CorvelClient& client, std::func
         notice(screen, allFiles ? QStringLiteral("Importing files…") : QStringLiteral("Importing…"));
         const QString folder = *chosen;
         auto work =
-            QtConcurrent::run([folder, allFiles] { return Portation::packFolder(folder, allFiles); })
-                .then(c.data(), [=](const QByteArray& zip) -> QFuture<void> {
+            Futures::then(
+                QtConcurrent::run([folder, allFiles] { return Portation::packFolder(folder, allFiles); }),
+                c.data(),
+                [=](const QByteArray& zip) -> QFuture<void> {
                   if (zip.isEmpty()) {
                     conclude(screen, allFiles ? QStringLiteral("No files found in that folder.")
                                               : QStringLiteral("No notes found in that folder. Use Import files as "
@@ -163,13 +166,13 @@ QFuture<void> Portation::exportToFolder(ActionScreen* rawScreen, CorvelClient& c
         if (!folder || !c) return ReadyFutures::done();
         notice(screen, QStringLiteral("Exporting ") + label + QStringLiteral("…"));
         const QString target = *folder;
-        auto work = c->exportLibrary(scope.value_or(QString()))
-                        .then(QtFuture::Launch::Async,
-                              [target](const QByteArray& zip) { return Portation::unpackInto(target, zip); })
-                        .then(c.data(), [screen, target](int count) {
-                          conclude(screen, QStringLiteral("Exported ") + CountTexts::plural(count, QStringLiteral("file")) + QStringLiteral(" to ") +
-                                               QFileInfo(target).fileName());
-                        });
+        QFuture<int> unpacked =
+            c->exportLibrary(scope.value_or(QString()))
+                .then(QtFuture::Launch::Async, [target](const QByteArray& zip) { return Portation::unpackInto(target, zip); });
+        auto work = Futures::then(unpacked, c.data(), [screen, target](int count) {
+          conclude(screen, QStringLiteral("Exported ") + CountTexts::plural(count, QStringLiteral("file")) +
+                               QStringLiteral(" to ") + QFileInfo(target).fileName());
+        });
         return reportFailures(std::move(work), screen, true);
       })
       .unwrap();

@@ -11,6 +11,7 @@
 #include "app/api/api_exception.h"
 #include "app/api/corvel_client.h"
 #include "app/services/app_prefs.h"
+#include "app/util/futures.h"
 #include "app/util/private_files.h"
 #include "platform/audio_player.h"
 #include "platform/ready_futures.h"
@@ -65,22 +66,25 @@ QFuture<void> ReadAloud::play(CorvelClient& client, const QString& noteId) {
   stop();
   loadingNoteId.set(noteId);
   QPointer<ReadAloud> self(this);
-  auto playing = client.noteSpeech(noteId, AppPrefs::readAloudVoice().value())
-                     .then(this, [self, noteId](const QByteArray& audio) {
-                       if (audio.isEmpty()) throw ApiException(QStringLiteral("The server returned no audio for this note."));
-                       const QString path = audioFilePath(noteId);
-                       const PrivateFiles::Written written =
-                           PrivateFiles::writeHandOff(QFileInfo(path).fileName(), audio);
-                       if (written.path != path)
-                         throw std::runtime_error(("Could not write the audio file: " + written.error).toStdString());
-                       if (!self) throw std::runtime_error("read-aloud closed");
-                       return self->startPlayer(path);
-                     })
-                     .unwrap()
-                     .then(this, [self, noteId] {
-                       self->paused.set(false);
-                       self->playingNoteId.set(noteId);
-                     });
+  auto playing = Futures::then(
+      Futures::then(client.noteSpeech(noteId, AppPrefs::readAloudVoice().value()), this,
+                    [self, noteId](const QByteArray& audio) {
+                      if (audio.isEmpty())
+                        throw ApiException(QStringLiteral("The server returned no audio for this note."));
+                      const QString path = audioFilePath(noteId);
+                      const PrivateFiles::Written written =
+                          PrivateFiles::writeHandOff(QFileInfo(path).fileName(), audio);
+                      if (written.path != path)
+                        throw std::runtime_error(
+                            ("Could not write the audio file: " + written.error).toStdString());
+                      if (!self) throw std::runtime_error("read-aloud closed");
+                      return self->startPlayer(path);
+                    })
+          .unwrap(),
+      this, [self, noteId] {
+        self->paused.set(false);
+        self->playingNoteId.set(noteId);
+      });
   // Loading ends with this play, unless a later play has marked its own note meanwhile.
   auto endLoading = [self, noteId] {
     if (self && self->loadingNoteId.value() == noteId) self->loadingNoteId.set(std::nullopt);

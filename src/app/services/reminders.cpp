@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "app/data/local_store.h"
+#include "app/util/futures.h"
 #include "app/util/time_utils.h"
 #include "platform/local_notifications.h"
 #include "platform/ready_futures.h"
@@ -138,16 +139,14 @@ QFuture<void> Reminders::runReconcile(const std::shared_ptr<LocalStore>& store) 
   });
   QPointer<Reminders> self(this);
   std::weak_ptr<LocalStore> reading = store;
-  return read
-      .then(this,
-            [self, reading](const QList<Note>& notes) {
-              // A library closed meanwhile keeps what was scheduled, as after a failed read.
-              const auto open = reading.lock();
-              if (!self || !open || !open->isOpen()) return ReadyFutures::done();
-              return self->schedulePlan(planReminders(notes, currentUtc()));
-            })
-      .onFailed(this, [] { return ReadyFutures::done(); })
-      .onCanceled(this, [] { return ReadyFutures::done(); })
+  QFuture<QFuture<void>> planned = Futures::then(read, this, [self, reading](const QList<Note>& notes) {
+    // A library closed meanwhile keeps what was scheduled, as after a failed read.
+    const auto open = reading.lock();
+    if (!self || !open || !open->isOpen()) return ReadyFutures::done();
+    return self->schedulePlan(planReminders(notes, currentUtc()));
+  });
+  return Futures::onFailed(planned, this, [] { return ReadyFutures::done(); })
+      .onCanceled([] { return ReadyFutures::done(); })
       .unwrap();
 }
 

@@ -3,6 +3,7 @@
 #include <QPointer>
 
 #include "app/api/corvel_client.h"
+#include "app/util/futures.h"
 
 AccessTokensController::AccessTokensController(CorvelClient* client, QObject* parent)
     : QObject(parent), _client(client) {}
@@ -32,24 +33,24 @@ void AccessTokensController::load(std::function<void()> done) {
   }
   _loading = true;
   emit changed();
-  _client->listTokens()
-      .then([](const QList<Token>& tokens) { return split(tokens); })  // still off the GUI thread
-      .then(this,
-            [this, done](const TokenLists& lists) {
-              setList(lists);
-              if (done) done();
-            })
-      .onFailed(this, [this, done](const std::exception&) {
-        setList(TokenLists());
-        if (done) done();
-      });
+  Futures::onFailed(Futures::then(_client->listTokens().then([](const QList<Token>& tokens) {
+                      return split(tokens);
+                    }),  // still off the GUI thread
+                                  this,
+                                  [this, done](const TokenLists& lists) {
+                                    setList(lists);
+                                    if (done) done();
+                                  }),
+                    this, [this, done](const std::exception&) {
+                      setList(TokenLists());
+                      if (done) done();
+                    });
 }
 
 void AccessTokensController::revoke(const QString& id) {
   if (!_client) return;
-  _client->revokeToken(id)
-      .then(this, [this] { load(); })
-      .onFailed(this, [this] { emit notice(QStringLiteral("Could not revoke the token.")); });
+  Futures::onFailed(Futures::then(_client->revokeToken(id), this, [this] { load(); }), this,
+                    [this] { emit notice(QStringLiteral("Could not revoke the token.")); });
 }
 
 void AccessTokensController::create(const QString& label, const QString& scope, QObject* owner,
@@ -58,17 +59,16 @@ void AccessTokensController::create(const QString& label, const QString& scope, 
   QPointer<AccessTokensController> self(this);
   QPointer<QObject> shownTo(owner);
   const QString base = _client->baseUrl();
-  _client->createToken(label, scope)
-      .then(_client,
-            [self, shownTo, base, show](const NewToken& made) {
-              if (!self || !shownTo) {
-                // A key nobody holds must not stay valid.
-                if (!made.token.isEmpty()) CorvelClient::revokeSelfAt(base, made.token);
-                return;
-              }
-              self->load([shownTo, show, made] {
-                if (shownTo) show(made);
-              });
-            })
-      .onFailed(this, [this] { emit notice(QStringLiteral("Could not create the token.")); });
+  Futures::onFailed(Futures::then(_client->createToken(label, scope), _client,
+                                  [self, shownTo, base, show](const NewToken& made) {
+                                    if (!self || !shownTo) {
+                                      // A key nobody holds must not stay valid.
+                                      if (!made.token.isEmpty()) CorvelClient::revokeSelfAt(base, made.token);
+                                      return;
+                                    }
+                                    self->load([shownTo, show, made] {
+                                      if (shownTo) show(made);
+                                    });
+                                  }),
+                    this, [this] { emit notice(QStringLiteral("Could not create the token.")); });
 }

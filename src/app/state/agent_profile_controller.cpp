@@ -3,6 +3,7 @@
 #include "app/api/api_exception.h"
 #include "app/api/corvel_client.h"
 #include "app/api/unauthorized.h"
+#include "app/util/futures.h"
 
 AgentProfileController::AgentProfileController(CorvelClient* client, QObject* parent)
     : QObject(parent), _client(client) {}
@@ -19,7 +20,7 @@ void AgentProfileController::load() {
     return;
   }
   QPointer<AgentProfileController> self(this);
-  _client->getProfile().then(this, [self, couldNot](QFuture<AgentProfile> f) {
+  Futures::then(_client->getProfile(), this, [self, couldNot](QFuture<AgentProfile> f) {
     if (!self) return;
     try {
       const AgentProfile profile = f.result();
@@ -46,7 +47,7 @@ bool AgentProfileController::save(const AgentProfile& profile) {
   const AgentProfile trimmed{profile.role.trimmed(), profile.focus.trimmed(), profile.projects.trimmed(),
                              profile.preferences.trimmed()};
   QPointer<AgentProfileController> self(this);
-  _client->saveAgentProfile(trimmed).then(this, [self](QFuture<void> f) {
+  Futures::then(_client->saveAgentProfile(trimmed), this, [self](QFuture<void> f) {
     if (!self) return;
     try {
       f.waitForFinished();

@@ -3,6 +3,7 @@
 #include "app/api/corvel_client.h"
 #include "app/models/builtin_appearances.h"
 #include "app/services/app_prefs.h"
+#include "app/util/futures.h"
 #include "platform/key_value_store.h"
 
 namespace {
@@ -61,14 +62,15 @@ QFuture<AppAppearance::Push> AppAppearance::setReporting(const AppearanceSpec& a
 QFuture<void> AppAppearance::pullFromDaemon(CorvelClient& client) {
   if (!client.isConfigured() || !AppPrefs::syncAppearance().value()) return QtFuture::makeReadyFuture();
   const quint64 startedAt = _localChanges;
-  return client.getAppearance()
-      .then(this,
-            [this, startedAt](const Json& map) {
-              if (startedAt != _localChanges || !map.is_object() || map.empty()) return;
-              const AppearanceSpec remote = AppearanceSpec::fromJson(map);
-              // Key order, 720 against 720.0, colour-digit case and extra keys are no change.
-              if (remote.encode() == value().encode()) return;
-              adopt(remote);
-            })
-      .onFailed(this, [] {});
+  return Futures::onFailed(Futures::then(client.getAppearance(), this,
+                                         [this, startedAt](const Json& map) {
+                                           if (startedAt != _localChanges || !map.is_object() || map.empty())
+                                             return;
+                                           const AppearanceSpec remote = AppearanceSpec::fromJson(map);
+                                           // Key order, 720 against 720.0, colour-digit case and extra keys
+                                           // are no change.
+                                           if (remote.encode() == value().encode()) return;
+                                           adopt(remote);
+                                         }),
+                           this, [] {});
 }

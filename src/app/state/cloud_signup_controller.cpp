@@ -3,6 +3,7 @@
 #include "app/api/api_exception.h"
 #include "app/api/corvel_client.h"
 #include "app/state/library_connection.h"
+#include "app/util/futures.h"
 
 CloudSignupController::CloudSignupController(CorvelClient* client, std::function<void()> onConfigChanged,
                                              QObject* parent)
@@ -12,12 +13,11 @@ QString CloudSignupController::cloudDomain() const { return _client ? _client->c
 
 void CloudSignupController::checkHandle(const QString& handle) {
   if (!_client) return;
-  _client->checkSignupHandle(handle)
-      .then(this,
-            [this, handle](const VhostCheck& verdict) {
-              emit handleChecked(handle, verdict.available, verdict.reason);
-            })
-      .onFailed(this, [this, handle](const std::exception&) { emit handleCheckFailed(handle); });
+  Futures::onFailed(Futures::then(_client->checkSignupHandle(handle), this,
+                                  [this, handle](const VhostCheck& verdict) {
+                                    emit handleChecked(handle, verdict.available, verdict.reason);
+                                  }),
+                    this, [this, handle](const std::exception&) { emit handleCheckFailed(handle); });
 }
 
 void CloudSignupController::fail() {
@@ -31,25 +31,26 @@ void CloudSignupController::fail() {
 }
 
 void CloudSignupController::start(const QString& code, const QString& email, const QString& handle) {
-  _client->startSignup(code, email, handle)
-      .then(this,
-            [this, code, email, handle](SignupStart started) {
-              if (started == SignupStart::codeSent) {
-                emit codeSent();
-                return;
-              }
-              // The cloud cannot verify e-mail now: sign up in one step.
-              _client->signupInOneStep(code, email, handle)
-                  .then(this, [this](const CloudConnection& answer) { connectWith(answer); })
-                  .onFailed(this, [this](const std::exception&) { fail(); });
-            })
-      .onFailed(this, [this](const std::exception&) { fail(); });
+  Futures::onFailed(
+      Futures::then(_client->startSignup(code, email, handle), this,
+                    [this, code, email, handle](SignupStart started) {
+                      if (started == SignupStart::codeSent) {
+                        emit codeSent();
+                        return;
+                      }
+                      // The cloud cannot verify e-mail now: sign up in one step.
+                      Futures::onFailed(
+                          Futures::then(_client->signupInOneStep(code, email, handle), this,
+                                        [this](const CloudConnection& answer) { connectWith(answer); }),
+                          this, [this](const std::exception&) { fail(); });
+                    }),
+      this, [this](const std::exception&) { fail(); });
 }
 
 void CloudSignupController::verify(const QString& email, const QString& code) {
-  _client->verifySignup(email, code)
-      .then(this, [this](const CloudConnection& answer) { connectWith(answer); })
-      .onFailed(this, [this](const std::exception&) { fail(); });
+  Futures::onFailed(Futures::then(_client->verifySignup(email, code), this,
+                                  [this](const CloudConnection& answer) { connectWith(answer); }),
+                    this, [this](const std::exception&) { fail(); });
 }
 
 void CloudSignupController::connectWith(const CloudConnection& answer) {
@@ -65,7 +66,8 @@ void CloudSignupController::connectWith(const CloudConnection& answer) {
     shown = host;
     if (const qsizetype at = shown.indexOf(QLatin1String("https://")); at >= 0) shown.remove(at, 8);
   }
-  LibraryConnection::connect(_client, baseUrl, answer.token, answer.address, _onConfigChanged)
-      .then(this, [this, shown] { emit connected(shown); })
-      .onFailed(this, [this](const std::exception&) { fail(); });
+  Futures::onFailed(Futures::then(LibraryConnection::connect(_client, baseUrl, answer.token, answer.address,
+                                                             _onConfigChanged),
+                                  this, [this, shown] { emit connected(shown); }),
+                    this, [this](const std::exception&) { fail(); });
 }

@@ -12,7 +12,7 @@ void DictationController::send(const QByteArray& audio, const QString& fileName,
     return;
   }
   QPointer<DictationController> self(this);
-  _client->dictate(audio, fileName, contentType).then(this, [self](QFuture<Note> answer) {
+  Futures::then(_client->dictate(audio, fileName, contentType), this, [self](QFuture<Note> answer) {
     if (!self) return;
     Note note;
     try {

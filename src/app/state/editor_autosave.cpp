@@ -14,6 +14,7 @@
 #include "app/state/editor_tagging.h"
 #include "app/state/note_save_writer.h"
 #include "app/state/workspace_controller.h"
+#include "app/util/futures.h"
 #include "app/util/tag_rules.h"
 
 EditorAutosave::EditorAutosave(EditorCore* core) : QObject(core), _core(core) {
@@ -120,21 +121,22 @@ void EditorAutosave::_storeText(QString markdown, QString json, bool isNew, quin
   }
   // The hashtag scan of a note this large takes a good part of a second: it runs off the
   // GUI thread, and the note is written with the tags it found.
-  QtConcurrent::run([markdown] { return extractCommittedHashtags(markdown, true); })
-      .then(this, [self, write](QStringList hashtags) {
-        if (!self) return;
-        self->_core->_tagging->addHashtags(hashtags);
-        write();
-      });
+  Futures::then(QtConcurrent::run([markdown] { return extractCommittedHashtags(markdown, true); }), this,
+                [self, write](QStringList hashtags) {
+                  if (!self) return;
+                  self->_core->_tagging->addHashtags(hashtags);
+                  write();
+                });
 }
 
 void EditorAutosave::_captureLocation(bool isNew, std::function<void(std::optional<EditorCore::Position>)> done) {
   if (_core->_hooks.captureLocation) return _core->_hooks.captureLocation(isNew, std::move(done));
   // The place of the edit, when the user keeps locations: from the location service.
-  maybeCaptureLocation(isNew).then(this, [done](QFuture<std::optional<LocationFix>> f) {
+  Futures::then(maybeCaptureLocation(isNew), this, [done](QFuture<std::optional<LocationFix>> f) {
     std::optional<EditorCore::Position> position;
     try {
-      if (const std::optional<LocationFix> fix = f.result()) position = EditorCore::Position{fix->lat, fix->lon};
+      if (const std::optional<LocationFix> fix = f.result())
+        position = EditorCore::Position{fix->lat, fix->lon};
     } catch (const std::exception&) {
     }
     done(position);
@@ -156,7 +158,7 @@ void EditorAutosave::_writeNote(const QString& markdown, const QString& json, bo
   _writing = PendingWrite{writing, markdown, json, generation, withPending, _core->_openKey(), _core->_tags, _core->_savedMarkdown,
                           false, isNew ? _core->_pendingContext : std::nullopt, _core->_title};
   QPointer<EditorAutosave> self(this);
-  writing.then(this, [self, isNew, generation](QFuture<Note>) {
+  Futures::then(writing, this, [self, isNew, generation](QFuture<Note>) {
     if (!self) return;
     self->_settleWrite();
     self->_afterWrite(isNew, generation);

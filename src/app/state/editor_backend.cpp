@@ -9,6 +9,7 @@
 #include "app/services/media_links.h"
 #include "app/services/portation.h"
 #include "app/services/read_aloud.h"
+#include "app/util/futures.h"
 
 EditorBackend::EditorBackend(CorvelClient* client, SyncEngine* engine, std::shared_ptr<LocalStore> store,
                              QObject* parent)
@@ -34,7 +35,7 @@ void EditorBackend::upload(const QByteArray& bytes, const QString& type, const Q
                            const QString& noteId, std::function<void(std::optional<Asset>, QString)> done) {
   const QString failed = QStringLiteral("Could not upload the attachment.");
   if (!_client) return done(std::nullopt, failed);
-  _client->uploadAsset(bytes, type, name, noteId).then(this, [done, failed](QFuture<Asset> f) {
+  Futures::then(_client->uploadAsset(bytes, type, name, noteId), this, [done, failed](QFuture<Asset> f) {
     try {
       done(f.result(), QString());
     } catch (const Unauthorized&) {
@@ -62,7 +63,7 @@ QFuture<std::optional<QString>> EditorBackend::openAttachment(const QString& pat
 
 void EditorBackend::readAloud(const QString& noteId, std::function<void(const QString&)> failed) {
   if (!_client) return;
-  ReadAloud::instance().play(*_client, noteId).then(this, [failed](QFuture<void> playing) {
+  Futures::then(ReadAloud::instance().play(*_client, noteId), this, [failed](QFuture<void> playing) {
     try {
       playing.waitForFinished();
     } catch (const ApiException& e) {

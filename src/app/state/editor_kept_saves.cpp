@@ -6,6 +6,7 @@
 
 #include "app/data/local_store.h"
 #include "app/state/note_save_writer.h"
+#include "app/util/futures.h"
 
 namespace {
 UnsavedNotes::Entry entryOf(const QString& key, const QString& markdown, const QStringList& tags, const QString& base) {
@@ -110,7 +111,7 @@ void EditorKeptSaves::_retry(const QString& key) {
   retry->future = _writer().writeKept(*entry);
   _retries.insert(key, retry);
   QPointer<EditorKeptSaves> self(this);
-  retry->future.then(this, [self, key, retry](QFuture<Note>) {
+  Futures::then(retry->future, this, [self, key, retry](QFuture<Note>) {
     if (self) self->_settle(key, retry);
   });
 }

@@ -17,6 +17,7 @@
 #include "app/state/editor_store_reader.h"
 #include "app/state/editor_tagging.h"
 #include "app/state/workspace_controller.h"
+#include "app/util/futures.h"
 
 EditorSelectionLoader::EditorSelectionLoader(EditorCore* core) : QObject(core), _core(core) {}
 
@@ -147,19 +148,21 @@ void EditorSelectionLoader::_loadSelectionOnce(std::function<void(bool ok)> done
       self->_core->_pendingContext.reset();
       // The row, with its body and document JSON, is read off the GUI thread; the page
       // counts as showing the selection once it was sent the note.
-      self->storeReader().note(*selected).then(self.data(), [self, key, selected, composing, done](QFuture<std::optional<Note>> read) {
-        if (!self) return;
-        std::optional<Note> note;
-        try {
-          note = read.result();
-        } catch (const std::exception& error) {
-          qDebug().noquote() << QStringLiteral("editor: loading the note failed: ") + QString::fromUtf8(error.what());
-          self->_core->_loadedKey = key;
-          self->_core->_veilKey = key;
-          return done(false);
-        }
-        self->_showSelection(key, selected, note, composing, done);
-      });
+      Futures::then(self->storeReader().note(*selected), self.data(),
+                    [self, key, selected, composing, done](QFuture<std::optional<Note>> read) {
+                      if (!self) return;
+                      std::optional<Note> note;
+                      try {
+                        note = read.result();
+                      } catch (const std::exception& error) {
+                        qDebug().noquote() << QStringLiteral("editor: loading the note failed: ") +
+                                                  QString::fromUtf8(error.what());
+                        self->_core->_loadedKey = key;
+                        self->_core->_veilKey = key;
+                        return done(false);
+                      }
+                      self->_showSelection(key, selected, note, composing, done);
+                    });
     } catch (const std::exception& error) {
       qDebug().noquote() << QStringLiteral("editor: loading the note failed: ") + QString::fromUtf8(error.what());
       done(false);

@@ -9,6 +9,7 @@
 #include "app/state/editor_selection_loader.h"
 #include "app/state/editor_store_reader.h"
 #include "app/state/workspace_controller.h"
+#include "app/util/futures.h"
 #include "app/util/tag_rules.h"
 
 EditorTagging::EditorTagging(EditorCore* core) : QObject(core), _core(core) {}
@@ -92,28 +93,30 @@ void EditorTagging::pushSuggestions() {
   if (_suggestionsKey == key) return;
   _suggestionsKey = key;
   QPointer<EditorTagging> self(this);
-  _core->_loader->storeReader().lists().then(this, [self, key](QFuture<EditorStoreReader::Lists> read) {
-    // A newer read is on its way: its lists are the ones to send.
-    if (!self || self->_suggestionsKey != key) return;
-    EditorStoreReader::Lists lists;
-    try {
-      lists = read.result();
-    } catch (const std::exception&) {
-      // The page keeps its older lists; the next push reads again.
-      self->_suggestionsKey.reset();
-      return;
-    }
-    // Each list is sent only when it differs from what the page already has.
-    auto send = [&self](const char* function, const QString& text) {
-      QString& last = self->_sentLists[QString::fromLatin1(function)];
-      if (text == last) return;
-      last = text;
-      self->_core->_bridge->runScript(QString::fromLatin1(function) + QLatin1Char('(') + text + QLatin1Char(')'));
-    };
-    send("setSuggestions", lists.tagPaths);
-    send("setNoteSuggestions", lists.linkNotes);
-    send("setKnownNoteIds", lists.noteIds);
-  });
+  Futures::then(_core->_loader->storeReader().lists(), this,
+                [self, key](QFuture<EditorStoreReader::Lists> read) {
+                  // A newer read is on its way: its lists are the ones to send.
+                  if (!self || self->_suggestionsKey != key) return;
+                  EditorStoreReader::Lists lists;
+                  try {
+                    lists = read.result();
+                  } catch (const std::exception&) {
+                    // The page keeps its older lists; the next push reads again.
+                    self->_suggestionsKey.reset();
+                    return;
+                  }
+                  // Each list is sent only when it differs from what the page already has.
+                  auto send = [&self](const char* function, const QString& text) {
+                    QString& last = self->_sentLists[QString::fromLatin1(function)];
+                    if (text == last) return;
+                    last = text;
+                    self->_core->_bridge->runScript(QString::fromLatin1(function) + QLatin1Char('(') + text +
+                                                    QLatin1Char(')'));
+                  };
+                  send("setSuggestions", lists.tagPaths);
+                  send("setNoteSuggestions", lists.linkNotes);
+                  send("setKnownNoteIds", lists.noteIds);
+                });
 }
 
 void EditorTagging::openTags() {

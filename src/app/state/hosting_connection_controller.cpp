@@ -43,9 +43,11 @@ QString HostingConnectionController::currentLibraryLabel() {
 QFuture<void> HostingConnectionController::write(const QString& host, const QString& token, bool record) {
   CorvelClient* client = _client;
   if (!client) return Futures::ready();
-  return client->saveConfig(host, token).then(client, [client, host, token, record] {
-    return record ? Libraries::upsert(host, token) : Futures::ready();
-  }).unwrap();
+  return Futures::then(client->saveConfig(host, token), client,
+                       [client, host, token, record] {
+                         return record ? Libraries::upsert(host, token) : Futures::ready();
+                       })
+      .unwrap();
 }
 
 QFuture<ConnectionTest> HostingConnectionController::test() {
@@ -69,7 +71,7 @@ std::optional<QString> HostingConnectionController::lastSyncedAt() const {
 void HostingConnectionController::syncNow() {
   if (!_engine) return;
   QPointer<SyncEngine> e(_engine);
-  _engine->syncNow().then(this, [this, e] {
+  Futures::then(_engine->syncNow(), this, [this, e] {
     emit notice(e && e->unauthorized.value() ? QStringLiteral("Unauthorized — check your token.")
                                              : QStringLiteral("Synced."));
   });
@@ -87,9 +89,11 @@ void HostingConnectionController::rebuild() {
   QPointer<HostingConnectionController> self(this);
   auto run = [self, e = QPointer<SyncEngine>(engine)] {
     if (!self || !e) return;
-    e->fullResync()
-        .then(self.data(), [self] { emit self->notice(QStringLiteral("Rebuilt from server.")); })
-        .onFailed(self.data(), [self] { emit self->notice(QStringLiteral("Could not rebuild — check your connection.")); });
+    Futures::onFailed(Futures::then(e->fullResync(), self.data(),
+                                    [self] { emit self->notice(QStringLiteral("Rebuilt from server.")); }),
+                      self.data(), [self] {
+                        emit self->notice(QStringLiteral("Could not rebuild — check your connection."));
+                      });
   };
   if (!engine->isBusy()) return run();
   // The engine drops a run asked for while one is under way: the rebuild waits for it

@@ -6,6 +6,7 @@
 #include "app/api/api_exception.h"
 #include "app/api/corvel_client.h"
 #include "app/util/count_texts.h"
+#include "app/util/futures.h"
 
 KnowledgePacksController::KnowledgePacksController(CorvelClient* client, QObject* parent)
     : QObject(parent), _client(client) {}
@@ -18,36 +19,34 @@ void KnowledgePacksController::reload() {
   _loading = true;
   _error.reset();
   emit changed();
-  _client->listPackCatalog(_query)
-      .then(this,
-            [this](const QList<CatalogPack>& items) {
-              _catalog = items;
-              _loading = false;
-              emit changed();
-              loadInstalled(false);
-            })
-      .onFailed(this, [this](const std::exception&) {
-        _loading = false;
-        _error = QStringLiteral("Could not load packs.");
-        emit changed();
-        loadInstalled(true);
-      });
+  Futures::onFailed(Futures::then(_client->listPackCatalog(_query), this,
+                                  [this](const QList<CatalogPack>& items) {
+                                    _catalog = items;
+                                    _loading = false;
+                                    emit changed();
+                                    loadInstalled(false);
+                                  }),
+                    this, [this](const std::exception&) {
+                      _loading = false;
+                      _error = QStringLiteral("Could not load packs.");
+                      emit changed();
+                      loadInstalled(true);
+                    });
 }
 
 void KnowledgePacksController::loadInstalled(bool catalogFailed) {
-  _client->listInstalledPacks()
-      .then(this,
-            [this](const QList<InstalledPack>& items) {
-              _installed = items;
-              emit changed();
-              emit reloaded();
-            })
-      .onFailed(this, [this, catalogFailed](const std::exception&) {
-        // One line says it when both lists failed.
-        if (!catalogFailed) _error = QStringLiteral("Could not load installed packs.");
-        emit changed();
-        emit reloaded();
-      });
+  Futures::onFailed(Futures::then(_client->listInstalledPacks(), this,
+                                  [this](const QList<InstalledPack>& items) {
+                                    _installed = items;
+                                    emit changed();
+                                    emit reloaded();
+                                  }),
+                    this, [this, catalogFailed](const std::exception&) {
+                      // One line says it when both lists failed.
+                      if (!catalogFailed) _error = QStringLiteral("Could not load installed packs.");
+                      emit changed();
+                      emit reloaded();
+                    });
 }
 
 void KnowledgePacksController::finishAction(const QString& name, const PackInstall& counts) {
@@ -68,10 +67,12 @@ void KnowledgePacksController::install(const QString& slug) {
   _error.reset();
   _result.reset();
   emit changed();
-  _client->installPack(slug)
-      .then(this, [this, slug](const PackInstall& counts) { finishAction(slug, counts); })
-      .onFailed(this, [this](const ApiException& e) { failAction(e.message()); })
-      .onFailed(this, [this](const std::exception&) { failAction(QStringLiteral("Install failed.")); });
+  Futures::onFailed(Futures::onFailed(Futures::then(_client->installPack(slug), this,
+                                                    [this, slug](const PackInstall& counts) {
+                                                      finishAction(slug, counts);
+                                                    }),
+                                      this, [this](const ApiException& e) { failAction(e.message()); }),
+                    this, [this](const std::exception&) { failAction(QStringLiteral("Install failed.")); });
 }
 
 void KnowledgePacksController::importFile(const QString& path) {
@@ -89,8 +90,10 @@ void KnowledgePacksController::importFile(const QString& path) {
   _error.reset();
   _result.reset();
   emit changed();
-  _client->importPackFile(bytes, name)
-      .then(this, [this, name](const PackInstall& counts) { finishAction(name, counts); })
-      .onFailed(this, [this](const ApiException& e) { failAction(e.message()); })
-      .onFailed(this, [this](const std::exception&) { failAction(QStringLiteral("Import failed.")); });
+  Futures::onFailed(Futures::onFailed(Futures::then(_client->importPackFile(bytes, name), this,
+                                                    [this, name](const PackInstall& counts) {
+                                                      finishAction(name, counts);
+                                                    }),
+                                      this, [this](const ApiException& e) { failAction(e.message()); }),
+                    this, [this](const std::exception&) { failAction(QStringLiteral("Import failed.")); });
 }

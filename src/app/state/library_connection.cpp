@@ -19,7 +19,7 @@ QFuture<void> connect(CorvelClient* client, const QString& baseUrl, const QStrin
     promise->setException(std::current_exception());
     promise->finish();
   };
-  client->saveConfig(baseUrl, token).then(client, [=](QFuture<void> saved) {
+  Futures::then(client->saveConfig(baseUrl, token), client, [=](QFuture<void> saved) {
     try {
       Futures::value(saved);
     } catch (...) {
@@ -28,7 +28,7 @@ QFuture<void> connect(CorvelClient* client, const QString& baseUrl, const QStrin
     }
     const std::optional<QString> name =
         label.trimmed().isEmpty() ? std::nullopt : std::optional(label.trimmed());
-    Libraries::upsert(baseUrl, token, name).then(client, [=](QFuture<void> recorded) {
+    Futures::then(Libraries::upsert(baseUrl, token, name), client, [=](QFuture<void> recorded) {
       // The connection is saved either way: the home reloads onto it.
       if (onConfigChanged) onConfigChanged();
       try {

@@ -7,6 +7,7 @@
 #include "app/data/local_store.h"
 #include "app/services/libraries.h"
 #include "app/state/library_session.h"
+#include "app/util/futures.h"
 
 LibraryListController::LibraryListController(CorvelClient* client, SyncEngine* engine, QObject* parent)
     : QObject(parent), _client(client), _engine(engine) {
@@ -30,18 +31,17 @@ void LibraryListController::switchTo(const CorvelLibrary& library) {
   emit busyChanged(true);
   QPointer<LibraryListController> self(this);
   Libraries::setCurrent(library.id());
-  client->saveConfig(library.host(), library.token())
-      .then(client,
-            [self, library] {
-              if (!self) return;
-              emit self->connectionChanged();
-              emit self->notice(QStringLiteral("Switched to ") + library.label());
-              emit self->busyChanged(false);
-              emit self->moved();
-            })
-      .onFailed(client, [self] {
-        if (self) emit self->busyChanged(false);
-      });
+  Futures::onFailed(Futures::then(client->saveConfig(library.host(), library.token()), client,
+                                  [self, library] {
+                                    if (!self) return;
+                                    emit self->connectionChanged();
+                                    emit self->notice(QStringLiteral("Switched to ") + library.label());
+                                    emit self->busyChanged(false);
+                                    emit self->moved();
+                                  }),
+                    client, [self] {
+                      if (self) emit self->busyChanged(false);
+                    });
 }
 
 int LibraryListController::unsyncedEdits(const CorvelLibrary& library) {
@@ -62,22 +62,24 @@ void LibraryListController::remove(const CorvelLibrary& library) {
   const bool open = file == LibrarySession::databaseFile(Libraries::registryStore());
   QPointer<LibraryListController> self(this);
   QPointer<SyncEngine> engine(_engine);
-  Libraries::remove(library.id()).then(client, [self, client, file, open, engine, library](
-                                                   const std::optional<CorvelLibrary>& next) {
-    // Nothing may write the open copy while its file goes.
-    if (open && engine) engine->stopMerges();
-    LocalStore::deleteDatabaseFile(file);
-    const QString host = next ? next->host() : QString();
-    const QString token = next ? next->token() : QString();
-    auto finish = [self, library] {
-      if (!self) return;
-      emit self->connectionChanged();
-      emit self->notice(QStringLiteral("Removed ") + library.label() + QStringLiteral(" from this device"));
-      emit self->busyChanged(false);
-      emit self->moved();
-    };
-    client->saveConfig(host, token).then(client, finish).onFailed(client, [self] {
-      if (self) emit self->busyChanged(false);
-    });
-  });
+  Futures::then(Libraries::remove(library.id()), client,
+                [self, client, file, open, engine, library](const std::optional<CorvelLibrary>& next) {
+                  // Nothing may write the open copy while its file goes.
+                  if (open && engine) engine->stopMerges();
+                  LocalStore::deleteDatabaseFile(file);
+                  const QString host = next ? next->host() : QString();
+                  const QString token = next ? next->token() : QString();
+                  auto finish = [self, library] {
+                    if (!self) return;
+                    emit self->connectionChanged();
+                    emit self->notice(QStringLiteral("Removed ") + library.label() +
+                                      QStringLiteral(" from this device"));
+                    emit self->busyChanged(false);
+                    emit self->moved();
+                  };
+                  Futures::onFailed(Futures::then(client->saveConfig(host, token), client, finish), client,
+                                    [self] {
+                                      if (self) emit self->busyChanged(false);
+                                    });
+                });
 }

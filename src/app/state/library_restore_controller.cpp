@@ -7,6 +7,7 @@
 #include "app/api/restore_upload.h"
 #include "app/api/unauthorized.h"
 #include "app/util/count_texts.h"
+#include "app/util/futures.h"
 
 LibraryRestoreController::LibraryRestoreController(CorvelClient* client, QObject* parent)
     : QObject(parent), _client(client), _upload(new RestoreUpload(client, this)) {
@@ -68,23 +69,24 @@ void LibraryRestoreController::startMerge(const QString& path) {
   clearResults();
   _merging = true;
   emit changed();
-  _client->mergeExport(bytes)
-      .then(this,
-            [this](const LibraryMerge& merged) {
-              _mergeResult = CountTexts::mergeSummary(merged.notes, merged.attachments);
-              finishMerge();
-            })
-      .onFailed(this,
-                [this](const Unauthorized&) {
-                  _error = QStringLiteral("A write token is required to import.");
-                  finishMerge();
-                })
-      .onFailed(this,
-                [this](const ApiException& e) {
-                  _error = QStringLiteral("Import failed: ") + e.message();
-                  finishMerge();
-                })
-      .onFailed(this, [this](const std::exception&) {
+  Futures::onFailed(
+      Futures::onFailed(Futures::onFailed(Futures::then(_client->mergeExport(bytes), this,
+                                                        [this](const LibraryMerge& merged) {
+                                                          _mergeResult = CountTexts::mergeSummary(
+                                                              merged.notes, merged.attachments);
+                                                          finishMerge();
+                                                        }),
+                                          this,
+                                          [this](const Unauthorized&) {
+                                            _error = QStringLiteral("A write token is required to import.");
+                                            finishMerge();
+                                          }),
+                        this,
+                        [this](const ApiException& e) {
+                          _error = QStringLiteral("Import failed: ") + e.message();
+                          finishMerge();
+                        }),
+      this, [this](const std::exception&) {
         _error = QStringLiteral("Import failed, please try again.");
         finishMerge();
       });

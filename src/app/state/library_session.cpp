@@ -55,7 +55,7 @@ LibrarySession::OpenFailure openFailureOf(const QString& path, int sqliteCode) {
 // Runs `next` once `f` has finished, whatever its outcome, unless `context` has gone.
 template <typename T, typename F>
 void whenDone(QFuture<T> f, QObject* context, F next) {
-  f.then(context, [next = std::move(next)](QFuture<T> done) mutable { next(done); });
+  Futures::then(f, context, [next = std::move(next)](QFuture<T> done) mutable { next(done); });
 }
 }  // namespace
 
@@ -127,11 +127,11 @@ void LibrarySession::whenDamageChecked(QObject* context, std::function<void()> d
 }
 
 void LibrarySession::start(std::function<void(const QString& id)> openNote) {
-  Libraries::ensureSeeded(*_client).onFailed(this, [] {});
+  Futures::onFailed(Libraries::ensureSeeded(*_client), this, [] {});
   attachEngine();
   Reminders& reminders = Reminders::instance();
   reminders.onOpenNote = std::move(openNote);
-  reminders.init().then(this, [this] {
+  Futures::then(reminders.init(), this, [this] {
     // Reading every task of a large library waits until the window has been painted.
     QTimer::singleShot(0, this, [this] { Reminders::instance().reconcile(_store); });
   });

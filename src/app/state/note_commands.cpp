@@ -36,7 +36,7 @@ void reextractFrom(QPointer<CorvelClient> client, QString noteId, QStringList id
     return;
   }
   QFuture<void> step = next < ids.size() ? client->reextractAttachment(ids.at(next)) : client->reembedNote(noteId);
-  step.then(client.data(), [client, noteId, ids, next, done](QFuture<void> f) {
+  Futures::then(step, client.data(), [client, noteId, ids, next, done](QFuture<void> f) {
     try {
       Futures::value(f);
     } catch (...) {
@@ -252,16 +252,17 @@ QFuture<void> NoteCommands::reextract(const QString& id) {
   done->start();
   QFuture<void> result = done->future();
   QPointer<CorvelClient> client(_client);
-  _client->noteIndexStatus(id).then(_client.data(), [client, id, done](QFuture<nlohmann::ordered_json> f) {
-    QStringList ids;
-    try {
-      ids = attachmentIds(Futures::value(f));
-    } catch (...) {
-      done->setException(std::current_exception());
-      done->finish();
-      return;
-    }
-    reextractFrom(client, id, ids, 0, done);
-  });
+  Futures::then(_client->noteIndexStatus(id), _client.data(),
+                [client, id, done](QFuture<nlohmann::ordered_json> f) {
+                  QStringList ids;
+                  try {
+                    ids = attachmentIds(Futures::value(f));
+                  } catch (...) {
+                    done->setException(std::current_exception());
+                    done->finish();
+                    return;
+                  }
+                  reextractFrom(client, id, ids, 0, done);
+                });
   return result;
 }

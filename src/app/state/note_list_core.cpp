@@ -306,7 +306,7 @@ QFuture<void> NoteListCore::refresh() {
     }
     return _trash->load();
   }
-  return queryNotes(serial).then(this, [this, serial](QFuture<QList<SharedNote>> f) {
+  return Futures::then(queryNotes(serial), this, [this, serial](QFuture<QList<SharedNote>> f) {
     if (_disposed || serial != _loadSerial) return;
     try {
       _loaded = Futures::value(f);
@@ -469,18 +469,17 @@ QFuture<QList<SharedNote>> NoteListCore::queryNotes(int serial) {
     return searchDevice(serial, q);
   };
   if (!_parts.client || !_parts.client->isConfigured()) return offline();
-  return _parts.client->searchNotes(q)
-      .then(this,
-            [this, serial, offline](QFuture<QList<Note>> f) {
-              try {
-                QList<SharedNote> notes = shareNotes(QList<Note>(Futures::value(f)));
-                if (serial == _loadSerial) _searchOffline = false;
-                return Futures::ready(std::move(notes));
-              } catch (const std::exception&) {
-                // Any failure of the server, a refused token included, falls back to the device.
-                return offline();
-              }
-            })
+  return Futures::then(_parts.client->searchNotes(q), this,
+                       [this, serial, offline](QFuture<QList<Note>> f) {
+                         try {
+                           QList<SharedNote> notes = shareNotes(QList<Note>(Futures::value(f)));
+                           if (serial == _loadSerial) _searchOffline = false;
+                           return Futures::ready(std::move(notes));
+                         } catch (const std::exception&) {
+                           // Any failure of the server, a refused token included, falls back to the device.
+                           return offline();
+                         }
+                       })
       .unwrap();
 }
 
@@ -787,8 +786,8 @@ QFuture<void> NoteListCore::syncAndRefresh() {
   QFuture<void> synced = syncNow();
   auto next = std::make_shared<QPromise<void>>();
   next->start();
-  synced.then(this, [this, next](QFuture<void>) {
-    refresh().then(this, [next](QFuture<void>) { next->finish(); });
+  Futures::then(synced, this, [this, next](QFuture<void>) {
+    Futures::then(refresh(), this, [next](QFuture<void>) { next->finish(); });
   });
   return next->future();
 }
@@ -875,7 +874,7 @@ void NoteListCore::setHideCompleted(bool hide) {
 
 QFuture<void> NoteListCore::refreshSharedIds() {
   if (!_parts.client || !_parts.client->isConfigured()) return Futures::ready();
-  return _parts.client->sharedNoteIds().then(this, [this](QFuture<QSet<QString>> f) {
+  return Futures::then(_parts.client->sharedNoteIds(), this, [this](QFuture<QSet<QString>> f) {
     if (_disposed) return;
     QSet<QString> ids;
     try {

@@ -7,6 +7,7 @@
 #include "app/data/local_store.h"
 #include "app/services/file_ingest.h"
 #include "app/services/reminders.h"
+#include "app/util/futures.h"
 
 NoteListReach::NoteListReach(CorvelClient* client, std::shared_ptr<LocalStore> store, SyncEngine* engine)
     : _client(client), _store(std::move(store)), _engine(engine) {}
@@ -39,7 +40,7 @@ std::function<void()> NoteListReach::reminderReconciler() const {
 
 void NoteListReach::afterSync(QObject* context, std::function<void()> done) const {
   if (!_engine) return done();
-  _engine->syncNow().then(context, [done = std::move(done)](QFuture<void>) { done(); });
+  Futures::then(_engine->syncNow(), context, [done = std::move(done)](QFuture<void>) { done(); });
 }
 
 void NoteListReach::createNotes(ActionScreen* screen, QList<IngestFile> files,

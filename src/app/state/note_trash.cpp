@@ -32,7 +32,7 @@ QFuture<void> NoteTrash::load() {
   }
   _loading = true;
   emit changed();
-  return _client->listTrash().then(this, [this, serial](QFuture<QList<Note>> f) {
+  return Futures::then(_client->listTrash(), this, [this, serial](QFuture<QList<Note>> f) {
     if (_disposed || serial != _serial) return;
     try {
       // A note in both lies on the device: its deletion is on its way.
@@ -58,7 +58,8 @@ void NoteTrash::reloadAndReport(NoticeSink notices, const QString& text, const s
     if (notices) notices(Notice::plain(text));
     done->finish();
   };
-  if (!_disposed) load().then(this, [report](QFuture<void>) { report(); });
+  if (!_disposed)
+    Futures::then(load(), this, [report](QFuture<void>) { report(); });
   else report();
 }
 
@@ -72,7 +73,7 @@ QFuture<void> NoteTrash::restore(const Note& note, NoticeSink notices) {
   QObject* context = _ws ? static_cast<QObject*>(_ws) : static_cast<QObject*>(_client.data());
   auto done = std::make_shared<QPromise<void>>();
   done->start();
-  _client->restoreNote(note.id).then(context, [self, ws, engine, notices, done](QFuture<Note> f) {
+  Futures::then(_client->restoreNote(note.id), context, [self, ws, engine, notices, done](QFuture<Note> f) {
     try {
       (void)Futures::value(f);
     } catch (const std::exception&) {
@@ -117,7 +118,7 @@ QFuture<void> NoteTrash::purge(const Note& note, NoticeSink notices) {
   QObject* context = _ws ? static_cast<QObject*>(_ws) : static_cast<QObject*>(_client.data());
   auto done = std::make_shared<QPromise<void>>();
   done->start();
-  _client->purgeNote(note.id).then(context, [self, notices, done](QFuture<void> f) {
+  Futures::then(_client->purgeNote(note.id), context, [self, notices, done](QFuture<void> f) {
     try {
       Futures::value(f);
       done->finish();
@@ -139,8 +140,8 @@ QFuture<void> NoteTrash::purgeLocal(const Note& note, NoticeSink notices) {
     _localIds.remove(note.id);
     QFuture<void> pushed = _engine ? _engine->syncNow() : Futures::ready();
     Note server = note;
-    pushed.then(this, [this, server, notices, done](QFuture<void>) {
-      purge(server, notices).then(this, [done](QFuture<void>) { done->finish(); });
+    Futures::then(pushed, this, [this, server, notices, done](QFuture<void>) {
+      Futures::then(purge(server, notices), this, [done](QFuture<void>) { done->finish(); });
     });
     return done->future();
   }

@@ -6,6 +6,7 @@
 #include "app/api/sync_engine.h"
 #include "app/api/unauthorized.h"
 #include "app/data/local_store.h"
+#include "app/util/futures.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ void pushStep(const std::shared_ptr<PushAttempt>& attempt) {
     return;
   }
   --attempt->runsLeft;
-  engine->syncNow().then(engine, [attempt] { pushStep(attempt); });
+  Futures::then(engine->syncNow(), engine, [attempt] { pushStep(attempt); });
 }
 
 }  // namespace
@@ -63,7 +64,7 @@ NoteVersionsController::NoteVersionsController(CorvelClient* client, SyncEngine*
 void NoteVersionsController::load(std::function<void(QList<NoteVersion>, std::optional<QString>)> done) {
   const QString failed = QStringLiteral("Could not load version history.");
   if (!_client) return done({}, failed);
-  _client->listVersions(_noteId).then(this, [done, failed](QFuture<QList<NoteVersion>> f) {
+  Futures::then(_client->listVersions(_noteId), this, [done, failed](QFuture<QList<NoteVersion>> f) {
     try {
       done(f.result(), std::nullopt);
     } catch (const Unauthorized&) {
@@ -77,7 +78,7 @@ void NoteVersionsController::load(std::function<void(QList<NoteVersion>, std::op
 void NoteVersionsController::restore(qint64 number, std::function<void(std::optional<QString>)> done) {
   if (!_client) return done(std::nullopt);
   QPointer<NoteVersionsController> self(this);
-  _client->restoreVersion(_noteId, number).then(this, [self, done](QFuture<Note> f) {
+  Futures::then(_client->restoreVersion(_noteId, number), this, [self, done](QFuture<Note> f) {
     QString body;
     try {
       body = f.result().body.value_or(QString());

@@ -4,6 +4,7 @@
 
 #include "app/api/corvel_client.h"
 #include "app/state/library_connection.h"
+#include "app/util/futures.h"
 
 PairedConnectionController::PairedConnectionController(CorvelClient* client,
                                                        std::function<void()> onConfigChanged, QObject* parent)
@@ -13,12 +14,12 @@ bool PairedConnectionController::configured() const { return _client && _client-
 
 void PairedConnectionController::connectTo(const QString& host, const QString& token) {
   QPointer<PairedConnectionController> self(this);
-  LibraryConnection::connect(_client, host, token, QString(), _onConfigChanged)
-      .then(_client,
-            [self] {
-              if (self) emit self->connected();
-            })
-      .onFailed(_client, [self](const std::exception&) {
+  Futures::onFailed(
+      Futures::then(LibraryConnection::connect(_client, host, token, QString(), _onConfigChanged), _client,
+                    [self] {
+                      if (self) emit self->connected();
+                    }),
+      _client, [self](const std::exception&) {
         if (self) emit self->failed();
       });
 }

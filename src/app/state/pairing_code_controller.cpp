@@ -6,6 +6,7 @@
 
 #include "app/api/corvel_client.h"
 #include "app/util/app_links.h"
+#include "app/util/futures.h"
 #include "app/util/qr_code.h"
 
 namespace {
@@ -18,21 +19,23 @@ const QString kCannotMint = QStringLiteral(
 void revokeIfUnused(CorvelClient* client, const QString& knownId, const QSet<QString>& idsBefore, bool knowIdsBefore) {
   if (!client || (knownId.isEmpty() && !knowIdsBefore)) return;
   QPointer<CorvelClient> c(client);
-  client->listTokens()
-      .then(client,
-            [c, knownId, idsBefore](const QList<Token>& tokens) {
-              for (const Token& entry : tokens) {
-                const QString id = entry.id.trimmed();
-                if (id.isEmpty()) continue;
-                const bool mine = knownId.isEmpty() ? !idsBefore.contains(id) &&
-                                                          entry.label == QLatin1String(PairingCodeController::kTokenLabel)
-                                                    : id == knownId;
-                if (!mine) continue;
-                if (!entry.used && c) c->revokeToken(id).onFailed(c, [] {});
-                return;
-              }
-            })
-      .onFailed(client, [] {});
+  Futures::onFailed(Futures::then(client->listTokens(), client,
+                                  [c, knownId, idsBefore](const QList<Token>& tokens) {
+                                    for (const Token& entry : tokens) {
+                                      const QString id = entry.id.trimmed();
+                                      if (id.isEmpty()) continue;
+                                      const bool mine =
+                                          knownId.isEmpty()
+                                              ? !idsBefore.contains(id) &&
+                                                    entry.label ==
+                                                        QLatin1String(PairingCodeController::kTokenLabel)
+                                              : id == knownId;
+                                      if (!mine) continue;
+                                      if (!entry.used && c) Futures::onFailed(c->revokeToken(id), c, [] {});
+                                      return;
+                                    }
+                                  }),
+                    client, [] {});
 }
 
 }  // namespace
@@ -56,49 +59,49 @@ void PairingCodeController::mint() {
   CorvelClient* client = _client;
   auto create = [self, client, before, baseUrl] {
     if (!self) return;
-    client->createToken(QString::fromLatin1(kTokenLabel), QStringLiteral("write"))
-        .then(client,
-              [self, client, before, baseUrl](const NewToken& answer) {
-                const QString id = answer.id.trimmed();
-                if (!self) {
-                  // Nobody can have used a token made for a controller that went.
-                  revokeIfUnused(client, id, before->value_or(QSet<QString>()), before->has_value());
-                  return;
-                }
-                self->_minted = true;
-                self->_tokenId = id;
-                self->_knowIdsBefore = before->has_value();
-                self->_idsBefore = before->value_or(QSet<QString>());
-                if (answer.tokenNotText) {
-                  emit self->failed(kCannotMint);
-                  return;
-                }
-                const QString token = answer.token.trimmed();
-                if (token.isEmpty()) {
-                  emit self->failed(QStringLiteral("The daemon did not return a token."));
-                  return;
-                }
-                PairingCode code{baseUrl, buildPairLink(baseUrl, token), {}};
-                const std::optional<QByteArray> png = encodeQrPng(code.link);
-                if (!png) {
-                  emit self->failed(QStringLiteral("Could not render the QR code."));
-                  return;
-                }
-                code.png = *png;
-                emit self->ready(code);
-              })
-        .onFailed(client, [self](const std::exception&) {
+    Futures::onFailed(
+        Futures::then(client->createToken(QString::fromLatin1(kTokenLabel), QStringLiteral("write")), client,
+                      [self, client, before, baseUrl](const NewToken& answer) {
+                        const QString id = answer.id.trimmed();
+                        if (!self) {
+                          // Nobody can have used a token made for a controller that went.
+                          revokeIfUnused(client, id, before->value_or(QSet<QString>()), before->has_value());
+                          return;
+                        }
+                        self->_minted = true;
+                        self->_tokenId = id;
+                        self->_knowIdsBefore = before->has_value();
+                        self->_idsBefore = before->value_or(QSet<QString>());
+                        if (answer.tokenNotText) {
+                          emit self->failed(kCannotMint);
+                          return;
+                        }
+                        const QString token = answer.token.trimmed();
+                        if (token.isEmpty()) {
+                          emit self->failed(QStringLiteral("The daemon did not return a token."));
+                          return;
+                        }
+                        PairingCode code{baseUrl, buildPairLink(baseUrl, token), {}};
+                        const std::optional<QByteArray> png = encodeQrPng(code.link);
+                        if (!png) {
+                          emit self->failed(QStringLiteral("Could not render the QR code."));
+                          return;
+                        }
+                        code.png = *png;
+                        emit self->ready(code);
+                      }),
+        client, [self](const std::exception&) {
           if (self) emit self->failed(kCannotMint);
         });
   };
-  client->listTokens()
-      .then(client,
-            [before, create](const QList<Token>& tokens) {
-              QSet<QString> ids;
-              for (const Token& entry : tokens)
-                if (const QString id = entry.id.trimmed(); !id.isEmpty()) ids.insert(id);
-              *before = ids;
-              create();
-            })
-      .onFailed(client, [create](const std::exception&) { create(); });
+  Futures::onFailed(Futures::then(client->listTokens(), client,
+                                  [before, create](const QList<Token>& tokens) {
+                                    QSet<QString> ids;
+                                    for (const Token& entry : tokens)
+                                      if (const QString id = entry.id.trimmed(); !id.isEmpty())
+                                        ids.insert(id);
+                                    *before = ids;
+                                    create();
+                                  }),
+                    client, [create](const std::exception&) { create(); });
 }

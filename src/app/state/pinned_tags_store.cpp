@@ -6,6 +6,7 @@
 
 #include "app/api/corvel_client.h"
 #include "app/services/corvel_library.h"
+#include "app/util/futures.h"
 #include "platform/key_value_store.h"
 
 namespace {
@@ -60,7 +61,7 @@ QFuture<void> PinnedTagsStore::toggle(const QString& path, CorvelClient& client)
     follow(QString());
     return QtFuture::makeReadyFuture();
   }
-  return client.setCanopy(next).onFailed(this, [] {});
+  return Futures::onFailed(client.setCanopy(next), this, [] {});
 }
 
 QString PinnedTagsStore::follows() { return store().getString(kFollowsKey).value_or(QString()); }
@@ -81,8 +82,8 @@ QFuture<void> PinnedTagsStore::syncFromServer(CorvelClient& client) {
   QPointer<CorvelClient> pusher(&client);
   // Read through the request core: getCanopy turns a "tags" that is not a list into an
   // empty list, which would unpin everything.
-  return client.send("GET", QStringLiteral("/api/canopy"))
-      .then(this,
+  QFuture<QFuture<void>> read = Futures::then(
+      client.send("GET", QStringLiteral("/api/canopy")), this,
             [this, startedAt, first, library, pusher](const Json& answer) -> QFuture<void> {
               if (!answer.is_object()) return QtFuture::makeReadyFuture();
               const auto tags = answer.find("tags");
@@ -103,14 +104,13 @@ QFuture<void> PinnedTagsStore::syncFromServer(CorvelClient& client) {
                   return QtFuture::makeReadyFuture();
                 }
                 if (!pusher) return QtFuture::makeReadyFuture();
-                return pusher->setCanopy(merged).then(this, [this, library] { follow(library); });
+                return Futures::then(pusher->setCanopy(merged), this, [this, library] { follow(library); });
               }
               if (startedAt != _localChanges) return QtFuture::makeReadyFuture();
               if (fetchedSet != QSet<QString>(value().begin(), value().end())) publish(fetched);
               cache(fetched);
               follow(library);
               return QtFuture::makeReadyFuture();
-            })
-      .unwrap()
-      .onFailed(this, [] {});
+            });
+  return Futures::onFailed(read.unwrap(), this, [] {});
 }

@@ -7,6 +7,7 @@
 #include "app/api/corvel_client.h"
 #include "app/api/json_counts.h"
 #include "app/api/unauthorized.h"
+#include "app/util/futures.h"
 #include "app/util/time_utils.h"
 
 namespace {
@@ -44,24 +45,29 @@ void PreparedDownload::start() {
   _startedAt = currentUtc();
   emit changed();
   const QString couldNot = QStringLiteral("Could not start the build. Please try again.");
-  (_kind == PrepareKind::backup ? _client->prepareBackup() : _client->prepareExport())
-      .then(this,
-            [this, run, couldNot](const Json& answer) {
-              if (run != _run) return;
-              const QString id = trimmedText(answer, "id");
-              if (id.isEmpty()) return fail(couldNot);
-              _downloadId = id;
-              _fileName = trimmedText(answer, "name");
-              emit changed();
-              _poll->start(_pollMs);
-            })
-      .onFailed(this, [this, run](const Unauthorized&) {
-        if (run == _run) fail(QStringLiteral("A write token is required."));
-      })
-      .onFailed(this, [this, run](const ApiException& e) {
-        if (run == _run) fail(e.message());
-      })
-      .onFailed(this, [this, run, couldNot](const std::exception&) {
+  Futures::onFailed(
+      Futures::onFailed(
+          Futures::onFailed(
+              Futures::then(
+                  (_kind == PrepareKind::backup ? _client->prepareBackup() : _client->prepareExport()), this,
+                  [this, run, couldNot](const Json& answer) {
+                    if (run != _run) return;
+                    const QString id = trimmedText(answer, "id");
+                    if (id.isEmpty()) return fail(couldNot);
+                    _downloadId = id;
+                    _fileName = trimmedText(answer, "name");
+                    emit changed();
+                    _poll->start(_pollMs);
+                  }),
+              this,
+              [this, run](const Unauthorized&) {
+                if (run == _run) fail(QStringLiteral("A write token is required."));
+              }),
+          this,
+          [this, run](const ApiException& e) {
+            if (run == _run) fail(e.message());
+          }),
+      this, [this, run, couldNot](const std::exception&) {
         if (run == _run) fail(couldNot);
       });
 }
@@ -71,31 +77,32 @@ void PreparedDownload::tick() {
   if (_startedAt && _startedAt->secsTo(currentUtc()) > kLimitSeconds)
     return fail(QStringLiteral("This is taking longer than expected. Please try again."));
   const int run = _run;
-  _client->downloadStatus(_downloadId)
-      .then(this,
-            [this, run](const Json& answer) {
-              if (run != _run || _phase != Phase::building) return;
-              const QString state = ApiJson::stringMember(answer, "state");
-              const std::optional<qint64> written = JsonCounts::optWhole(answer, "written");
-              if (state == QLatin1String("ready")) {
-                _poll->stop();
-                if (written) _written = *written;
-                const qint64 size = JsonCounts::whole(answer, "size");
-                _total = size >= 1 ? size : _written;
-                const QString name = trimmedText(answer, "name");
-                if (!name.isEmpty()) _fileName = name;
-                _createdAt = trimmedText(answer, "created_at");
-                _phase = Phase::ready;
-                emit changed();
-              } else if (state == QLatin1String("error")) {
-                const QString message = trimmedText(answer, "error");
-                fail(message.isEmpty() ? QStringLiteral("The build failed. Please try again.") : message);
-              } else if (written) {
-                _written = *written;
-                emit changed();
-              }
-            })
-      .onFailed(this, [](const std::exception&) {
+  Futures::onFailed(
+      Futures::then(_client->downloadStatus(_downloadId), this,
+                    [this, run](const Json& answer) {
+                      if (run != _run || _phase != Phase::building) return;
+                      const QString state = ApiJson::stringMember(answer, "state");
+                      const std::optional<qint64> written = JsonCounts::optWhole(answer, "written");
+                      if (state == QLatin1String("ready")) {
+                        _poll->stop();
+                        if (written) _written = *written;
+                        const qint64 size = JsonCounts::whole(answer, "size");
+                        _total = size >= 1 ? size : _written;
+                        const QString name = trimmedText(answer, "name");
+                        if (!name.isEmpty()) _fileName = name;
+                        _createdAt = trimmedText(answer, "created_at");
+                        _phase = Phase::ready;
+                        emit changed();
+                      } else if (state == QLatin1String("error")) {
+                        const QString message = trimmedText(answer, "error");
+                        fail(message.isEmpty() ? QStringLiteral("The build failed. Please try again.")
+                                               : message);
+                      } else if (written) {
+                        _written = *written;
+                        emit changed();
+                      }
+                    }),
+      this, [](const std::exception&) {
         // The next tick asks again.
       });
 }

@@ -4,6 +4,7 @@
 
 #include "app/api/api_exception.h"
 #include "app/api/corvel_client.h"
+#include "app/util/futures.h"
 
 SelfHostController::SelfHostController(CorvelClient* client, QObject* parent)
     : QObject(parent), _client(client) {}
@@ -13,13 +14,13 @@ QString SelfHostController::installScriptUrl() const {
 }
 
 void SelfHostController::reserve() {
-  _client->reserveSelfHost()
-      .then(this,
-            [this](const SelfHostReservation& reservation) {
-              emit reserved(reservation);
-              if (reservation.complete()) readChecksum();
-            })
-      .onFailed(this, [this](const std::exception&) {
+  Futures::onFailed(
+      Futures::then(_client->reserveSelfHost(), this,
+                    [this](const SelfHostReservation& reservation) {
+                      emit reserved(reservation);
+                      if (reservation.complete()) readChecksum();
+                    }),
+      this, [this](const std::exception&) {
         try {
           throw;
         } catch (const ApiException& e) {
@@ -35,13 +36,13 @@ void SelfHostController::reserve() {
 }
 
 void SelfHostController::readChecksum() {
-  _client->cloudInstallScript()
-      .then(this,
-            [this](const QByteArray& script) {
-              emit checksumRead(
-                  QString::fromLatin1(QCryptographicHash::hash(script, QCryptographicHash::Sha256).toHex()));
-            })
-      .onFailed(this, [](const std::exception&) {
+  Futures::onFailed(
+      Futures::then(_client->cloudInstallScript(), this,
+                    [this](const QByteArray& script) {
+                      emit checksumRead(QString::fromLatin1(
+                          QCryptographicHash::hash(script, QCryptographicHash::Sha256).toHex()));
+                    }),
+      this, [](const std::exception&) {
         // The commands then print the checksum for the user to compare.
       });
 }

@@ -1,6 +1,7 @@
 #include "app/state/server_info_controller.h"
 
 #include "app/api/corvel_client.h"
+#include "app/util/futures.h"
 
 ServerInfoController::ServerInfoController(CorvelClient* client, QObject* parent) : QObject(parent), _client(client) {}
 
@@ -14,7 +15,7 @@ void ServerInfoController::setInboxAddress(const QString& address) {
 
 void ServerInfoController::loadDaemonVersion() {
   if (!_client) return;
-  _client->daemonVersion().then(this, [this](const std::optional<QString>& version) {
+  Futures::then(_client->daemonVersion(), this, [this](const std::optional<QString>& version) {
     _daemonVersion = version.value_or(QString());
     emit changed();
   });
@@ -22,27 +23,27 @@ void ServerInfoController::loadDaemonVersion() {
 
 void ServerInfoController::loadEmail() {
   if (!configured()) return;
-  _client->inboxAddress()
-      .then(this,
-            [this](const std::optional<QString>& address) {
-              // An answer that is not a text leaves the address shown last, and no inbox.
-              if (!address) {
-                _hasInbox = false;
-              } else {
-                _inboxAddress = address->trimmed();
-                _hasInbox = !_inboxAddress.isEmpty();
-              }
-              emit changed();
-            })
-      .onFailed(this, [this](const std::exception&) {
-        _hasInbox = false;
-        emit changed();
-      });
+  Futures::onFailed(Futures::then(_client->inboxAddress(), this,
+                                  [this](const std::optional<QString>& address) {
+                                    // An answer that is not a text leaves the address shown last, and no
+                                    // inbox.
+                                    if (!address) {
+                                      _hasInbox = false;
+                                    } else {
+                                      _inboxAddress = address->trimmed();
+                                      _hasInbox = !_inboxAddress.isEmpty();
+                                    }
+                                    emit changed();
+                                  }),
+                    this, [this](const std::exception&) {
+                      _hasInbox = false;
+                      emit changed();
+                    });
 }
 
 void ServerInfoController::loadHostingInfo() {
   if (!configured()) return;
-  _client->hostingSummary().then(this, [this](const HostingInfo& info) {
+  Futures::then(_client->hostingSummary(), this, [this](const HostingInfo& info) {
     _managed = info.managed;
     _account = info.account;
     emit changed();
@@ -53,17 +54,16 @@ void ServerInfoController::regenerateInbox() {
   if (_regenerating || !_client) return;
   _regenerating = true;
   emit changed();
-  _client->regenerateInboxAddress()
-      .then(this,
-            [this](const QString& address) {
-              if (!address.isEmpty()) setInboxAddress(address);
-              emit notice(QStringLiteral("New inbox address generated."));
-              _regenerating = false;
-              emit changed();
-            })
-      .onFailed(this, [this](const std::exception&) {
-        emit notice(QStringLiteral("Could not regenerate the address."));
-        _regenerating = false;
-        emit changed();
-      });
+  Futures::onFailed(Futures::then(_client->regenerateInboxAddress(), this,
+                                  [this](const QString& address) {
+                                    if (!address.isEmpty()) setInboxAddress(address);
+                                    emit notice(QStringLiteral("New inbox address generated."));
+                                    _regenerating = false;
+                                    emit changed();
+                                  }),
+                    this, [this](const std::exception&) {
+                      emit notice(QStringLiteral("Could not regenerate the address."));
+                      _regenerating = false;
+                      emit changed();
+                    });
 }

@@ -75,7 +75,7 @@ void ShareCommands::shareableUrl(UrlDone done) {
         if (!self || !self->_core || !self->_client) return done(std::nullopt, nullptr);
         const QString slug = self->_core->slug();
         if (self->_core->published() && !slug.isEmpty()) return done(self->_client->publicUrl(slug), nullptr);
-        self->_client->shareNote(id).then(self, [done](QFuture<QString> f) {
+        Futures::then(self->_client->shareNote(id), self, [done](QFuture<QString> f) {
           try {
             done(Futures::value(f), nullptr);
           } catch (...) {
@@ -113,7 +113,7 @@ void ShareCommands::copyEditLink() {
       self->_tell(QStringLiteral("Edit link copied — anyone with it can edit, live"));
       emit self->collabJoinAsked();
     };
-    self->_client->listShares(id).then(self, [self, id, failed, copied](QFuture<ShareState> f) {
+    Futures::then(self->_client->listShares(id), self, [self, id, failed, copied](QFuture<ShareState> f) {
       ShareState state;
       try {
         state = Futures::value(f);
@@ -121,15 +121,18 @@ void ShareCommands::copyEditLink() {
         return failed(std::current_exception());
       }
       if (!self || !self->_client) return;
-      if (!state.sharingEnabled) return self->_tell(QStringLiteral("Turn on Sharing in Settings to create edit links."));
-      if (const std::optional<ShareLinkInfo> link = state.byPermission(QStringLiteral("edit"))) return copied(*link);
-      self->_client->createShare(id, QStringLiteral("edit")).then(self, [failed, copied](QFuture<ShareLinkInfo> made) {
-        try {
-          copied(Futures::value(made));
-        } catch (...) {
-          failed(std::current_exception());
-        }
-      });
+      if (!state.sharingEnabled)
+        return self->_tell(QStringLiteral("Turn on Sharing in Settings to create edit links."));
+      if (const std::optional<ShareLinkInfo> link = state.byPermission(QStringLiteral("edit")))
+        return copied(*link);
+      Futures::then(self->_client->createShare(id, QStringLiteral("edit")), self,
+                    [failed, copied](QFuture<ShareLinkInfo> made) {
+                      try {
+                        copied(Futures::value(made));
+                      } catch (...) {
+                        failed(std::current_exception());
+                      }
+                    });
     });
   });
 }

@@ -10,7 +10,7 @@ bool ShareLinksController::hasClient() const { return _client; }
 
 void ShareLinksController::load(std::function<void(std::optional<ShareState>)> done) {
   if (!_client) return;
-  _client->listShares(_noteId).then(this, [done](QFuture<ShareState> f) {
+  Futures::then(_client->listShares(_noteId), this, [done](QFuture<ShareState> f) {
     std::optional<ShareState> state;
     try {
       state = Futures::value(f);
@@ -26,17 +26,18 @@ void ShareLinksController::create(const QString& permission, bool sharingOn,
   QPointer<ShareLinksController> self(this);
   auto makeLink = [self, permission, done] {
     if (!self || !self->_client) return;
-    self->_client->createShare(self->_noteId, permission).then(self, [done](QFuture<ShareLinkInfo> f) {
-      std::optional<ShareLinkInfo> link;
-      try {
-        link = Futures::value(f);
-      } catch (...) {
-      }
-      done(std::move(link));
-    });
+    Futures::then(self->_client->createShare(self->_noteId, permission), self,
+                  [done](QFuture<ShareLinkInfo> f) {
+                    std::optional<ShareLinkInfo> link;
+                    try {
+                      link = Futures::value(f);
+                    } catch (...) {
+                    }
+                    done(std::move(link));
+                  });
   };
   if (permission != QLatin1String("edit") || sharingOn) return makeLink();
-  _client->setSharingEnabled(true).then(this, [done, makeLink](QFuture<void> f) {
+  Futures::then(_client->setSharingEnabled(true), this, [done, makeLink](QFuture<void> f) {
     try {
       Futures::value(f);
     } catch (...) {
@@ -48,7 +49,7 @@ void ShareLinksController::create(const QString& permission, bool sharingOn,
 
 void ShareLinksController::revoke(const QString& shareId, std::function<void(bool)> done) {
   if (!_client) return;
-  _client->revokeShare(shareId).then(this, [done](QFuture<void> f) {
+  Futures::then(_client->revokeShare(shareId), this, [done](QFuture<void> f) {
     try {
       Futures::value(f);
     } catch (...) {

@@ -1,6 +1,7 @@
 #include "app/state/sharing_switch_controller.h"
 
 #include "app/api/corvel_client.h"
+#include "app/util/futures.h"
 
 SharingSwitchController::SharingSwitchController(CorvelClient* client, QObject* parent)
     : QObject(parent), _client(client) {}
@@ -12,7 +13,7 @@ void SharingSwitchController::load() {
     return;
   }
   QPointer<SharingSwitchController> self(this);
-  _client->getSharingEnabled().then(this, [self](QFuture<bool> f) {
+  Futures::then(_client->getSharingEnabled(), this, [self](QFuture<bool> f) {
     if (!self) return;
     bool value = false;
     try {
@@ -37,7 +38,7 @@ void SharingSwitchController::set(bool enabled) {
   _busy = true;
   emit changed();
   if (!_client) return fail();
-  _client->setSharingEnabled(enabled).then(this, [this, enabled](QFuture<void> f) {
+  Futures::then(_client->setSharingEnabled(enabled), this, [this, enabled](QFuture<void> f) {
     try {
       f.waitForFinished();
     } catch (...) {

@@ -5,6 +5,7 @@
 #include "app/api/api_exception.h"
 #include "app/api/corvel_client.h"
 #include "app/util/domain_name.h"
+#include "app/util/futures.h"
 
 SiteAddressController::SiteAddressController(CorvelClient* client, QObject* parent)
     : QObject(parent), _client(client) {
@@ -26,7 +27,7 @@ void SiteAddressController::loadVhost(std::function<void()> done) {
     return;
   }
   QPointer<SiteAddressController> self(this);
-  _client->getVhost().then(this, [self, done = std::move(done)](QFuture<Vhost> f) {
+  Futures::then(_client->getVhost(), this, [self, done = std::move(done)](QFuture<Vhost> f) {
     if (!self) return;
     try {
       self->_vhost = f.result();
@@ -61,7 +62,7 @@ void SiteAddressController::runCheck() {
   if (!_client || _typed.isEmpty() || _typed == _vhost.name) return;
   const quint64 serial = _checkSerial;
   QPointer<SiteAddressController> self(this);
-  _client->checkVhost(_typed).then(this, [self, serial](QFuture<VhostCheck> f) {
+  Futures::then(_client->checkVhost(_typed), this, [self, serial](QFuture<VhostCheck> f) {
     if (!self || serial != self->_checkSerial) return;
     try {
       const VhostCheck answer = f.result();
@@ -87,7 +88,7 @@ void SiteAddressController::claim() {
   const QString name = _typed;
   const QString suffix = hostedSuffix();
   QPointer<SiteAddressController> self(this);
-  _client->setVhost(name).then(this, [self, name, suffix](QFuture<void> f) {
+  Futures::then(_client->setVhost(name), this, [self, name, suffix](QFuture<void> f) {
     if (!self) return;
     auto finish = [self] {
       if (!self) return;
@@ -115,7 +116,7 @@ void SiteAddressController::loadDomains(std::function<void()> done) {
     return;
   }
   QPointer<SiteAddressController> self(this);
-  _client->listDomains().then(this, [self, done = std::move(done)](QFuture<QList<Domain>> f) {
+  Futures::then(_client->listDomains(), this, [self, done = std::move(done)](QFuture<QList<Domain>> f) {
     if (!self) return;
     try {
       self->_domains = f.result();
@@ -146,7 +147,7 @@ bool SiteAddressController::addDomain(const QString& typed) {
   auto finish = [self] {
     if (self) self->setDomainBusy(false);
   };
-  _client->addDomain(domain).then(this, [self, finish](QFuture<void> f) {
+  Futures::then(_client->addDomain(domain), this, [self, finish](QFuture<void> f) {
     if (!self) return;
     try {
       f.waitForFinished();
@@ -170,7 +171,7 @@ void SiteAddressController::verifyDomain(const QString& domain) {
   auto finish = [self] {
     if (self) self->setDomainBusy(false);
   };
-  _client->verifyDomain(domain).then(this, [self, domain, finish](QFuture<bool> f) {
+  Futures::then(_client->verifyDomain(domain), this, [self, domain, finish](QFuture<bool> f) {
     if (!self) return;
     bool verified = false;
     try {
@@ -194,7 +195,7 @@ void SiteAddressController::verifyDomain(const QString& domain) {
 void SiteAddressController::removeDomain(const QString& domain) {
   if (!_client) return;
   QPointer<SiteAddressController> self(this);
-  _client->removeDomain(domain).then(this, [self](QFuture<void> f) {
+  Futures::then(_client->removeDomain(domain), this, [self](QFuture<void> f) {
     if (!self) return;
     try {
       f.waitForFinished();

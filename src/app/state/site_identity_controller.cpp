@@ -6,6 +6,7 @@
 #include "app/api/corvel_client.h"
 #include "app/api/http_request.h"
 #include "app/api/unauthorized.h"
+#include "app/util/futures.h"
 
 SiteIdentityController::SiteIdentityController(CorvelClient* client, QObject* parent)
     : QObject(parent), _client(client) {}
@@ -22,7 +23,7 @@ void SiteIdentityController::load() {
     return;
   }
   QPointer<SiteIdentityController> self(this);
-  _client->siteIdentity().then(this, [self](QFuture<SiteIdentity> f) {
+  Futures::then(_client->siteIdentity(), this, [self](QFuture<SiteIdentity> f) {
     if (!self) return;
     try {
       const SiteIdentity identity = f.result();
@@ -53,17 +54,18 @@ void SiteIdentityController::failUpload(const QString& text) {
 void SiteIdentityController::uploadAvatar(const QByteArray& bytes, const QString& contentType, const QString& fileName) {
   if (!_client) return failUpload(QStringLiteral("Could not upload the image."));
   QPointer<SiteIdentityController> self(this);
-  _client->uploadAsset(bytes, contentType, fileName, QString()).then(this, [self](QFuture<Asset> f) {
-    if (!self) return;
-    try {
-      self->_avatarUrl = f.result().url;
-    } catch (const Unauthorized&) {
-      return self->failUpload(QStringLiteral("Unauthorized. A write token is required."));
-    } catch (...) {
-      return self->failUpload(QStringLiteral("Could not upload the image."));
-    }
-    self->failUpload(QString());
-  });
+  Futures::then(_client->uploadAsset(bytes, contentType, fileName, QString()), this,
+                [self](QFuture<Asset> f) {
+                  if (!self) return;
+                  try {
+                    self->_avatarUrl = f.result().url;
+                  } catch (const Unauthorized&) {
+                    return self->failUpload(QStringLiteral("Unauthorized. A write token is required."));
+                  } catch (...) {
+                    return self->failUpload(QStringLiteral("Could not upload the image."));
+                  }
+                  self->failUpload(QString());
+                });
 }
 
 bool SiteIdentityController::save(const QString& name, const QString& tagline) {
@@ -72,7 +74,7 @@ bool SiteIdentityController::save(const QString& name, const QString& tagline) {
   emit changed();
   const SiteIdentity identity{name.trimmed(), tagline.trimmed(), _avatarUrl.trimmed(), _socials};
   QPointer<SiteIdentityController> self(this);
-  _client->saveSiteIdentity(identity).then(this, [self](QFuture<void> f) {
+  Futures::then(_client->saveSiteIdentity(identity), this, [self](QFuture<void> f) {
     if (!self) return;
     try {
       f.waitForFinished();
@@ -98,7 +100,7 @@ void SiteIdentityController::fetchAvatar() {
   if (!spec.url.isValid() || (spec.url.scheme() != QLatin1String("http") && spec.url.scheme() != QLatin1String("https")))
     return emit avatarImage(QImage());
   QPointer<SiteIdentityController> self(this);
-  HttpRequest::send(spec).then(this, [self, serial](QFuture<HttpRequest::Response> f) {
+  Futures::then(HttpRequest::send(spec), this, [self, serial](QFuture<HttpRequest::Response> f) {
     if (!self || serial != self->_avatarSerial) return;
     QImage image;
     try {

@@ -130,25 +130,28 @@ void TagOperations::dropNoteOnFilter(QuickFilter filter, const QString& noteId) 
 QFuture<void> TagOperations::createTag(const QString& path) const {
   const TagOperations self = *this;
   if (!_p->client) return Futures::ready();
-  return _p->client->createTag(path)
-      .then(context(),
-            [self](QFuture<QString> f) {
-              const QString created = Futures::value(f);
-              return self._p->client->fetchTagTree().then(self.context(), [self, created](QFuture<JsonList> tree) {
-                self._p->store->replaceTagMirror(Futures::value(tree));
-                if (self._p->engine) self._p->engine->kickAfterLocalWrite();
-                if (self._p->workspace) {
-                  self._p->workspace->selectTag(created);
-                  self._p->workspace->bumpRevision();
-                }
-              });
-            })
-      .unwrap()
-      .onFailed(context(), [self](const std::exception& e) {
-        qCDebug(lcTagOps) << "tag not created:" << e.what();
-        self.notify(QStringLiteral("Could not create the tag."));
-      })
-      .onFailed(context(), [self] { self.notify(QStringLiteral("Could not create the tag.")); });
+  return Futures::onFailed(
+      Futures::onFailed(Futures::then(_p->client->createTag(path), context(),
+                                      [self](QFuture<QString> f) {
+                                        const QString created = Futures::value(f);
+                                        return Futures::then(
+                                            self._p->client->fetchTagTree(), self.context(),
+                                            [self, created](QFuture<JsonList> tree) {
+                                              self._p->store->replaceTagMirror(Futures::value(tree));
+                                              if (self._p->engine) self._p->engine->kickAfterLocalWrite();
+                                              if (self._p->workspace) {
+                                                self._p->workspace->selectTag(created);
+                                                self._p->workspace->bumpRevision();
+                                              }
+                                            });
+                                      })
+                            .unwrap(),
+                        context(),
+                        [self](const std::exception& e) {
+                          qCDebug(lcTagOps) << "tag not created:" << e.what();
+                          self.notify(QStringLiteral("Could not create the tag."));
+                        }),
+      context(), [self] { self.notify(QStringLiteral("Could not create the tag.")); });
 }
 
 QFuture<void> TagOperations::reparentTag(const QString& path, const QString& newParent) const {
@@ -171,30 +174,30 @@ QFuture<void> TagOperations::reparentTag(const QString& path, const QString& new
   QFuture<void> done = promise.future();
   promise.start();
   auto finish = std::make_shared<QPromise<void>>(std::move(promise));
-  _p->client->moveTag(*id, parentId, newParent.isEmpty())
-      .then(context(), [self](QFuture<void> f) {
-        Futures::value(f);
-        return self._p->client->fetchTagTree();
-      })
-      .unwrap()
-      .then(context(),
-            [self, path, newPath, finish](QFuture<JsonList> tree) {
-              try {
-                self._p->store->replaceTagMirror(Futures::value(tree));
-                if (self._p->engine) self._p->engine->kickAfterLocalWrite();
-                if (WorkspaceController* w = self._p->workspace) {
-                  const auto& active = w->activeTag();
-                  if (active && (*active == path || active->startsWith(path + u'/'))) w->selectTag(newPath);
-                  w->bumpRevision();
-                }
-                self.notify(QStringLiteral("Moved"));
-              } catch (...) {
-                // Whatever stopped the server's move, the notes carry it instead; the
-                // sync engine pushes them.
-                self.rewriteTag(path, newPath, QStringLiteral("Moved"));
-              }
-              finish->finish();
-            });
+  Futures::then(Futures::then(_p->client->moveTag(*id, parentId, newParent.isEmpty()), context(),
+                              [self](QFuture<void> f) {
+                                Futures::value(f);
+                                return self._p->client->fetchTagTree();
+                              })
+                    .unwrap(),
+                context(), [self, path, newPath, finish](QFuture<JsonList> tree) {
+                  try {
+                    self._p->store->replaceTagMirror(Futures::value(tree));
+                    if (self._p->engine) self._p->engine->kickAfterLocalWrite();
+                    if (WorkspaceController* w = self._p->workspace) {
+                      const auto& active = w->activeTag();
+                      if (active && (*active == path || active->startsWith(path + u'/')))
+                        w->selectTag(newPath);
+                      w->bumpRevision();
+                    }
+                    self.notify(QStringLiteral("Moved"));
+                  } catch (...) {
+                    // Whatever stopped the server's move, the notes carry it instead; the
+                    // sync engine pushes them.
+                    self.rewriteTag(path, newPath, QStringLiteral("Moved"));
+                  }
+                  finish->finish();
+                });
   return done;
 }
 
@@ -218,13 +221,13 @@ QFuture<void> TagOperations::deleteTag(const QString& path) const {
           if (i >= ids.size() || !self._p->client) return Futures::ready(self._p->store->deleteTagLocal(path));
           auto again = weak.lock();
           // A continuation that takes the future runs whether or not the deletion failed.
-          return self._p->client->deleteTag(ids[i])
-              .then(self.context(), [again, i](QFuture<void>) { return (*again)(i + 1); })
+          return Futures::then(self._p->client->deleteTag(ids[i]), self.context(),
+                               [again, i](QFuture<void>) { return (*again)(i + 1); })
               .unwrap();
         };
         // Keeps the chain alive until it has run to its end.
         QFuture<int> out = (*next)(0);
-        return out.then(self.context(), [next](QFuture<int> f) { return Futures::value(f); });
+        return Futures::then(out, self.context(), [next](QFuture<int> f) { return Futures::value(f); });
       },
       path, QStringLiteral("Removed from"));
 }
@@ -239,16 +242,16 @@ QFuture<void> TagOperations::applyTagChange(std::function<QFuture<int>()> change
     qCWarning(lcTagOps) << "tag change failed:" << e.what();
     return Futures::ready();
   }
-  return changed
-      .then(context(),
-            [self, path, label](QFuture<int> f) {
-              const int n = Futures::value(f);
-              if (self._p->engine) self._p->engine->kickAfterLocalWrite();
-              if (WorkspaceController* w = self._p->workspace) {
-                if (w->activeTag() && tagUnder(*w->activeTag(), path)) w->selectTag(std::nullopt);
-                w->bumpRevision();
-              }
-              self.notify(countMessage(label, n));
-            })
-      .onFailed(context(), [](const std::exception& e) { qCWarning(lcTagOps) << "tag change failed:" << e.what(); });
+  return Futures::onFailed(
+      Futures::then(changed, context(),
+                    [self, path, label](QFuture<int> f) {
+                      const int n = Futures::value(f);
+                      if (self._p->engine) self._p->engine->kickAfterLocalWrite();
+                      if (WorkspaceController* w = self._p->workspace) {
+                        if (w->activeTag() && tagUnder(*w->activeTag(), path)) w->selectTag(std::nullopt);
+                        w->bumpRevision();
+                      }
+                      self.notify(countMessage(label, n));
+                    }),
+      context(), [](const std::exception& e) { qCWarning(lcTagOps) << "tag change failed:" << e.what(); });
 }

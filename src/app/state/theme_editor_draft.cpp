@@ -3,6 +3,7 @@
 #include "app/api/corvel_client.h"
 #include "app/models/builtin_appearances.h"
 #include "app/state/app_appearance.h"
+#include "app/util/futures.h"
 
 ThemeEditorDraft::ThemeEditorDraft(AppearanceSpec start, CorvelClient* client, std::function<void()> onSyncFailed,
                                    QObject* parent)
@@ -41,9 +42,8 @@ void ThemeEditorDraft::finishLater() {
 void ThemeEditorDraft::send() {
   // The answer may come after the editor has gone: the app object outlives both.
   std::function<void()> failed = _onSyncFailed;
-  AppAppearance::instance()
-      .setReporting(_draft, _client.data())
-      .then(&AppAppearance::instance(), [failed](AppAppearance::Push push) {
-        if (push == AppAppearance::Push::failed && failed) failed();
-      });
+  Futures::then(AppAppearance::instance().setReporting(_draft, _client.data()), &AppAppearance::instance(),
+                [failed](AppAppearance::Push push) {
+                  if (push == AppAppearance::Push::failed && failed) failed();
+                });
 }

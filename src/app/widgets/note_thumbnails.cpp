@@ -12,7 +12,7 @@ const QImage* NoteThumbnails::image(const QString& address) {
   if (!_loader || _failed.contains(address) || _loading.contains(address)) return nullptr;
   _loading.insert(address);
   QFuture<QImage> f = Futures::guard<QImage>([&] { return _loader(address); });
-  f.then(this, [this, address](QFuture<QImage> done) {
+  Futures::then(f, this, [this, address](QFuture<QImage> done) {
     _loading.remove(address);
     try {
       const QImage& img = Futures::value(done);

@@ -90,6 +90,9 @@ void RootNavigator::popToFirst() {
 
 void RootNavigator::popTop() {
   const Route route = _routes.takeLast();
+  // Its frame goes later, maybe with the navigator: its destroyed() must not reach a
+  // navigator that is being destroyed.
+  if (route.content) disconnect(route.content, &QObject::destroyed, this, &RootNavigator::dropRoute);
   if (route.frame) {
     _stack->removeWidget(route.frame);
     route.frame->hide();

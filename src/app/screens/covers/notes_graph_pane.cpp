@@ -18,6 +18,7 @@
 #include "app/services/app_prefs.h"
 #include "app/services/graph_page_bridge.h"
 #include "app/util/count_texts.h"
+#include "app/util/futures.h"
 #include "app/util/js_literal.h"
 #include "app/util/json_text.h"
 #include "app/widgets/busy_spinner.h"
@@ -264,8 +265,9 @@ void NotesGraphPane::_refresh() {
   if (!_loader) return;
   const int serial = ++_loadSerial;
   QPointer<NotesGraphPane> self(this);
-  _loader->load(_kind, {_lastScope, _lastTag, _lastFilter})
-      .then(this, [self, serial](QFuture<NoteGraphLoader::Result> f) {
+  Futures::then(
+      _loader->load(_kind, {_lastScope, _lastTag, _lastFilter}), this,
+      [self, serial](QFuture<NoteGraphLoader::Result> f) {
         // A load already done when it was asked for would be taken inside the asking call,
         // ahead of the page calls that call makes after it (the resume on coming back).
         QMetaObject::invokeMethod(
@@ -483,7 +485,7 @@ void NotesGraphPane::_runSearch(const QString& query) {
   }
   if (!_source.hasStore()) return;
   QPointer<NotesGraphPane> self(this);
-  _source.search(query).then(this, [self, serial, query](QFuture<CoverSearchResult> f) {
+  Futures::then(_source.search(query), this, [self, serial, query](QFuture<CoverSearchResult> f) {
     // A search the user typed past, or one answered after the cover closed, is dropped.
     if (!self || serial != self->_searchSerial || self->searchField()->text().trimmed() != query) return;
     CoverSearchResult result;

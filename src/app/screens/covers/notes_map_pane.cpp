@@ -373,7 +373,7 @@ void NotesMapPane::refresh() {
   _seenFilter = _workspace->activeFilter();
   const int serial = ++_readSerial;
   QPointer<NotesMapPane> self(this);
-  _source.positionedNotes().then(this, [self, serial](QFuture<QList<Note>> read) {
+  Futures::then(_source.positionedNotes(), this, [self, serial](QFuture<QList<Note>> read) {
     if (self) self->takeNotes(serial, read);
   });
 }
@@ -521,32 +521,31 @@ void NotesMapPane::runSearch(const QString& query) {
   }
   const int serial = ++_searchSerial;
   QPointer<NotesMapPane> self(this);
-  Futures::guard<CoverSearchResult>([&] { return _source.search(query); })
-      .then(this, [self, query, serial](QFuture<CoverSearchResult> f) {
-        if (!self || serial != self->_searchSerial) return;
-        CoverSearchResult result;
-        try {
-          result = Futures::value(f);
-        } catch (...) {
-          // The previous hits and camera stay.
-          return;
-        }
-        if (self->searchField()->text().trimmed() != query) return;
-        QSet<QString> plotted;
-        for (const Note& note : self->_notes) plotted.insert(note.id);
-        const CoverHits hits =
-            restrictCoverHits(result, plotted, self->_source.serverSearches());
-        self->_hits = hits.hits;
-        self->_hitOrder = hits.orderedIds;
-        self->_hitIndex = 0;
-        self->_hiddenCount = hits.hiddenCount;
-        self->_offline = hits.offline;
-        self->rebuild();
-        if (!self->_hitOrder.isEmpty()) {
-          self->savePreSearchCamera();
-          self->focusHit(self->_hitOrder.front(), true);
-        }
-      });
+  Futures::then(Futures::guard<CoverSearchResult>([&] { return _source.search(query); }), this,
+                [self, query, serial](QFuture<CoverSearchResult> f) {
+                  if (!self || serial != self->_searchSerial) return;
+                  CoverSearchResult result;
+                  try {
+                    result = Futures::value(f);
+                  } catch (...) {
+                    // The previous hits and camera stay.
+                    return;
+                  }
+                  if (self->searchField()->text().trimmed() != query) return;
+                  QSet<QString> plotted;
+                  for (const Note& note : self->_notes) plotted.insert(note.id);
+                  const CoverHits hits = restrictCoverHits(result, plotted, self->_source.serverSearches());
+                  self->_hits = hits.hits;
+                  self->_hitOrder = hits.orderedIds;
+                  self->_hitIndex = 0;
+                  self->_hiddenCount = hits.hiddenCount;
+                  self->_offline = hits.offline;
+                  self->rebuild();
+                  if (!self->_hitOrder.isEmpty()) {
+                    self->savePreSearchCamera();
+                    self->focusHit(self->_hitOrder.front(), true);
+                  }
+                });
 }
 
 void NotesMapPane::savePreSearchCamera() {
@@ -681,18 +680,18 @@ void NotesMapPane::goToMyLocation() {
   _locating = true;
   rebuild();
   QPointer<NotesMapPane> self(this);
-  Futures::guard<std::optional<LocationFix>>([] { return captureLocationForMap(); })
-      .then(this, [self](QFuture<std::optional<LocationFix>> f) {
-        std::optional<LocationFix> fix;
-        try {
-          fix = Futures::value(f);
-        } catch (...) {
-          // No fix: the camera stays where it is.
-        }
-        if (!self) return;
-        // The user's own position is not kept as the map's camera.
-        if (self->shown() && fix) self->_map->moveTo(fix->lat, fix->lon, kMyLocationZoom);
-        self->_locating = false;
-        self->rebuild();
-      });
+  Futures::then(Futures::guard<std::optional<LocationFix>>([] { return captureLocationForMap(); }), this,
+                [self](QFuture<std::optional<LocationFix>> f) {
+                  std::optional<LocationFix> fix;
+                  try {
+                    fix = Futures::value(f);
+                  } catch (...) {
+                    // No fix: the camera stays where it is.
+                  }
+                  if (!self) return;
+                  // The user's own position is not kept as the map's camera.
+                  if (self->shown() && fix) self->_map->moveTo(fix->lat, fix->lon, kMyLocationZoom);
+                  self->_locating = false;
+                  self->rebuild();
+                });
 }

@@ -11,6 +11,7 @@
 #include "app/state/editor_backend.h"
 #include "app/state/editor_core.h"
 #include "app/state/workspace_controller.h"
+#include "app/util/futures.h"
 #include "app/widgets/actions_popup.h"
 #include "platform/pickers.h"
 #include "platform/stand_ins.h"
@@ -68,7 +69,7 @@ void EditorAttach::takeDrop(const QMimeData& drop, bool selected) {
   // Told at once, before any file is read.
   if (!_media || (selected && !_media->canAttach())) return;
   QPointer<EditorAttach> self(this);
-  FileIngest::fromDrop(drop).then(this, [self, selected](QFuture<FileIngest::Collected> f) {
+  Futures::then(FileIngest::fromDrop(drop), this, [self, selected](QFuture<FileIngest::Collected> f) {
     if (!self || !self->_media) return;
     FileIngest::Collected dropped;
     try {

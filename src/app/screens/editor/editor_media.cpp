@@ -13,6 +13,7 @@
 #include "app/services/media_links.h"
 #include "app/state/editor_backend.h"
 #include "app/state/editor_core.h"
+#include "app/util/futures.h"
 #include "platform/pickers.h"
 #include "platform/ready_futures.h"
 
@@ -76,22 +77,24 @@ QString EditorMedia::dropSignature(const QList<IngestFile>& files) {
 void EditorMedia::ingestFromEditorFiles(const QJsonArray& items) {
   QPointer<EditorMedia> self(this);
   // Large files come as large base64 texts: decoded off the GUI thread.
-  QtConcurrent::run([items] {
-    QList<IngestFile> files;
-    for (const QJsonValue& value : items) {
-      if (!value.isObject()) continue;
-      const QJsonObject item = value.toObject();
-      const QString data = textOf(item, "b64", QString());
-      if (data.isEmpty()) continue;
-      const auto decoded =
-          QByteArray::fromBase64Encoding(data.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
-      if (!decoded || decoded.decoded.isEmpty()) continue;
-      files.append(IngestFile{textOf(item, "name", QStringLiteral("file")), decoded.decoded, textOf(item, "type", QString())});
-    }
-    return files;
-  }).then(this, [self](const QList<IngestFile>& files) {
-    if (self) self->ingestDroppedFiles(files);
-  });
+  Futures::then(QtConcurrent::run([items] {
+                  QList<IngestFile> files;
+                  for (const QJsonValue& value : items) {
+                    if (!value.isObject()) continue;
+                    const QJsonObject item = value.toObject();
+                    const QString data = textOf(item, "b64", QString());
+                    if (data.isEmpty()) continue;
+                    const auto decoded = QByteArray::fromBase64Encoding(
+                        data.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+                    if (!decoded || decoded.decoded.isEmpty()) continue;
+                    files.append(IngestFile{textOf(item, "name", QStringLiteral("file")), decoded.decoded,
+                                            textOf(item, "type", QString())});
+                  }
+                  return files;
+                }),
+                this, [self](const QList<IngestFile>& files) {
+                  if (self) self->ingestDroppedFiles(files);
+                });
 }
 
 void EditorMedia::ingestDroppedFiles(const QList<IngestFile>& files) {
@@ -115,7 +118,7 @@ void EditorMedia::_ingestFrom(QList<IngestFile> files, int index) {
   QFuture<IngestFile> read = dropped.path.isEmpty()
                                  ? ReadyFutures::value(dropped)
                                  : QtConcurrent::run([dropped] { return FileIngest::loaded(dropped); });
-  read.then(this, [self, next, name = dropped.name](QFuture<IngestFile> f) {
+  Futures::then(read, this, [self, next, name = dropped.name](QFuture<IngestFile> f) {
     if (!self) return;
     IngestFile file;
     try {
@@ -143,7 +146,7 @@ void EditorMedia::pickAndUpload(const QString& kind, Pickers* pickers) {
     if (self) emit self->message(QStringLiteral("Could not open the picker."));
   };
   if (kind == QLatin1String("camera")) {
-    pickers->takePhoto().then(this, [upload, failed](QFuture<std::optional<QByteArray>> f) {
+    Futures::then(pickers->takePhoto(), this, [upload, failed](QFuture<std::optional<QByteArray>> f) {
       try {
         if (const std::optional<QByteArray> photo = f.result())
           upload(QStringLiteral("camera.jpg"), photo, QStringLiteral("image/jpeg"));
@@ -161,19 +164,23 @@ void EditorMedia::pickAndUpload(const QString& kind, Pickers* pickers) {
   const QString title = kind == QLatin1String("image")   ? QStringLiteral("Choose a photo")
                         : kind == QLatin1String("video") ? QStringLiteral("Choose a video")
                                                          : QStringLiteral("Choose a file");
-  pickers->pickFiles(title, filters, false).then(this, [self, upload, failed, media, kind](QFuture<std::optional<QStringList>> f) {
-    std::optional<QStringList> picked;
-    try {
-      picked = f.result();
-    } catch (const std::exception&) {
-      return failed();
-    }
-    if (!self || !picked || picked->isEmpty() || picked->first().isEmpty()) return;
-    const QString path = picked->first();
-    QString name = QFileInfo(path).fileName();
-    if (name.isEmpty()) name = media ? kind : QStringLiteral("file");
-    readBytes(path).then(self, [upload, name](const std::optional<QByteArray>& bytes) { upload(name, bytes, QString()); });
-  });
+  Futures::then(pickers->pickFiles(title, filters, false), this,
+                [self, upload, failed, media, kind](QFuture<std::optional<QStringList>> f) {
+                  std::optional<QStringList> picked;
+                  try {
+                    picked = f.result();
+                  } catch (const std::exception&) {
+                    return failed();
+                  }
+                  if (!self || !picked || picked->isEmpty() || picked->first().isEmpty()) return;
+                  const QString path = picked->first();
+                  QString name = QFileInfo(path).fileName();
+                  if (name.isEmpty()) name = media ? kind : QStringLiteral("file");
+                  Futures::then(readBytes(path), self,
+                                [upload, name](const std::optional<QByteArray>& bytes) {
+                                  upload(name, bytes, QString());
+                                });
+                });
 }
 
 QString EditorMedia::_pendingPath() {
@@ -186,20 +193,23 @@ void EditorMedia::_insertAndUpload(const QByteArray& bytes, const QString& name,
                                    const QString& pickKind, std::function<void()> done) {
   const QString pending = _pendingPath();
   QPointer<EditorMedia> self(this);
-  AttachmentCache::instance().seed(pending, bytes, type).then(this, [self, pending, bytes, name, type, pickKind, done] {
-    if (!self || !self->_core) return;
-    const QString kind = mediaKind(pickKind, type);
-    const std::optional<QString> noteId = self->_core->noteId();
-    self->_core->bridge()->callPage(
-        QStringLiteral("insertAtCursor"), {mediaMarkdown(Asset{pending, name, type, kind})},
-        [self, pending, bytes, name, type, kind, noteId, done](const QVariant& inserted) {
-          if (!self) return;
-          // A page without a usable document took nothing: there is nothing to upload for.
-          if (inserted.toBool()) self->_uploadAndSwap(pending, bytes, name, type, kind, noteId);
-          else AttachmentCache::instance().forget(pending);
-          if (done) done();
-        });
-  });
+  Futures::then(AttachmentCache::instance().seed(pending, bytes, type), this,
+                [self, pending, bytes, name, type, pickKind, done] {
+                  if (!self || !self->_core) return;
+                  const QString kind = mediaKind(pickKind, type);
+                  const std::optional<QString> noteId = self->_core->noteId();
+                  self->_core->bridge()->callPage(
+                      QStringLiteral("insertAtCursor"), {mediaMarkdown(Asset{pending, name, type, kind})},
+                      [self, pending, bytes, name, type, kind, noteId, done](const QVariant& inserted) {
+                        if (!self) return;
+                        // A page without a usable document took nothing: there is nothing to upload for.
+                        if (inserted.toBool())
+                          self->_uploadAndSwap(pending, bytes, name, type, kind, noteId);
+                        else
+                          AttachmentCache::instance().forget(pending);
+                        if (done) done();
+                      });
+                });
 }
 
 void EditorMedia::_uploadAndSwap(const QString& pendingPath, const QByteArray& bytes, const QString& name,
@@ -217,11 +227,10 @@ void EditorMedia::_uploadAndSwap(const QString& pendingPath, const QByteArray& b
           return self->_fail(pendingPath, QStringLiteral("Could not upload the attachment."));
         const QString contentType = asset->contentType.isEmpty() ? type : asset->contentType;
         const QString embed = mediaMarkdown(Asset{asset->url, name, contentType, kind});
-        AttachmentCache::instance()
-            .seed(asset->url, bytes, contentType)
-            .then(self, [self, pendingPath, url = asset->url, embed] {
-              if (self) self->_swap(pendingPath, url, embed);
-            });
+        Futures::then(AttachmentCache::instance().seed(asset->url, bytes, contentType), self,
+                      [self, pendingPath, url = asset->url, embed] {
+                        if (self) self->_swap(pendingPath, url, embed);
+                      });
       });
 }
 

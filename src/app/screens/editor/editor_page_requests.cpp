@@ -10,6 +10,7 @@
 #include "app/services/note_sharing.h"
 #include "app/state/editor_backend.h"
 #include "app/state/editor_core.h"
+#include "app/util/futures.h"
 #include "app/widgets/link_address_dialog.h"
 #include "app/widgets/tag_editor_dialog.h"
 #include "platform/stand_ins.h"
@@ -38,13 +39,14 @@ EditorPageRequests::EditorPageRequests(QWidget* pane, EditorCore* core, EditorMe
   connect(core, &EditorCore::attachmentOpenRequested, this, [this](const QString& path, const QString& name) {
     if (!_backend) return;
     QPointer<EditorPageRequests> self(this);
-    _backend->openAttachment(path, name, _origin()).then(this, [self](QFuture<std::optional<QString>> f) {
-      if (!self) return;
-      try {
-        if (const std::optional<QString> error = f.result()) emit self->message(*error);
-      } catch (const std::exception&) {
-      }
-    });
+    Futures::then(_backend->openAttachment(path, name, _origin()), this,
+                  [self](QFuture<std::optional<QString>> f) {
+                    if (!self) return;
+                    try {
+                      if (const std::optional<QString> error = f.result()) emit self->message(*error);
+                    } catch (const std::exception&) {
+                    }
+                  });
   });
   connect(core, &EditorCore::filesOffered, media, &EditorMedia::ingestFromEditorFiles);
   connect(core, &EditorCore::attachRequested, attach, [attach] { attach->openMenu(); });

@@ -34,17 +34,15 @@ NoteIndexSection::NoteIndexSection(QFuture<nlohmann::ordered_json> status, Actio
   _column->setSpacing(0);
   show(std::nullopt, true);
   QPointer<NoteIndexSection> self(this);
-  status
-      .then(this,
-            [self](QFuture<nlohmann::ordered_json> f) {
-              std::optional<NoteIndexSummary> summary;
-              try {
-                const auto& value = Futures::value(f);
-                if (value.is_object()) summary = NoteIndexSummary::fromJson(value);
-              } catch (...) {
-              }
-              if (self) self->show(summary, false);
-            });
+  Futures::then(status, this, [self](QFuture<nlohmann::ordered_json> f) {
+    std::optional<NoteIndexSummary> summary;
+    try {
+      const auto& value = Futures::value(f);
+      if (value.is_object()) summary = NoteIndexSummary::fromJson(value);
+    } catch (...) {
+    }
+    if (self) self->show(summary, false);
+  });
 }
 
 QList<NoteInfoRow*> NoteIndexSection::rows() const { return findChildren<NoteInfoRow*>(); }
@@ -96,7 +94,7 @@ void NoteIndexSection::run(const Action& action, const QString& notice) {
   QPointer<NoteIndexSection> self(this);
   const NoticeSink notices = _notices;
   QFuture<void> done = Futures::guard<void>([&] { return action(); });
-  done.then(this, [self, notices, notice](QFuture<void> f) {
+  Futures::then(done, this, [self, notices, notice](QFuture<void> f) {
     bool failed = false;
     try {
       Futures::value(f);

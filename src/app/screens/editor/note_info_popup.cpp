@@ -145,16 +145,16 @@ void NoteInfoCard::editDate(bool publish) {
     const QTime t = local.time();
     const QDateTime chosen(*day, QTime(t.hour(), t.minute(), t.second()), Qt::LocalTime);
     self->close();
-    Futures::guard<void>([&] { return store(chosen); })
-        .then(host.data() ? static_cast<QObject*>(host.data()) : qApp, [host, done](QFuture<void> f) {
-          try {
-            Futures::value(f);
-          } catch (...) {
-            return;  // the edit ends; the card has closed already
-          }
-          if (host)
-            if (NoticeArea* area = NoticeArea::of(host)) area->showNotice(Notice::plain(done));
-        });
+    Futures::then(Futures::guard<void>([&] { return store(chosen); }),
+                  host.data() ? static_cast<QObject*>(host.data()) : qApp, [host, done](QFuture<void> f) {
+                    try {
+                      Futures::value(f);
+                    } catch (...) {
+                      return;  // the edit ends; the card has closed already
+                    }
+                    if (host)
+                      if (NoticeArea* area = NoticeArea::of(host)) area->showNotice(Notice::plain(done));
+                  });
   });
 }
 

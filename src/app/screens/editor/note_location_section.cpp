@@ -66,7 +66,7 @@ void NoteMapPreview::setSource(const QString& url) {
     return;
   }
   _state = State::loading;
-  fetchMapImage(url).then(this, [this, url](const QImage& image) {
+  Futures::then(fetchMapImage(url), this, [this, url](const QImage& image) {
     if (url != _url) return;  // an older position's image
     _image = image;
     _state = image.isNull() ? State::failed : State::loaded;
@@ -216,31 +216,31 @@ void NoteLocationSection::setHere() {
     self->_errorText = QStringLiteral("Could not get location");
     self->refresh();
   };
-  Futures::guard<std::optional<LocationFix>>([] { return captureLocationForMap(); })
-      .then(this, [self, notices, fail](QFuture<std::optional<LocationFix>> f) {
-        std::optional<LocationFix> fix;
-        try {
-          fix = Futures::value(f);
-        } catch (...) {
-          return fail();
-        }
-        if (!self || !ModalLayer::isContentOpen(self)) return;
-        if (!fix) return fail();
-        const LocationFix at = *fix;
-        Futures::guard<void>([&] { return self->_setLocation(at.lat, at.lon); })
-            .then(self, [self, notices, fail, at](QFuture<void> stored) {
-              try {
-                Futures::value(stored);
-              } catch (...) {
-                return fail();
-              }
-              if (!self || !ModalLayer::isContentOpen(self)) return;
-              self->_lat = at.lat;
-              self->_lon = at.lon;
-              self->_time = currentUtc().toLocalTime();
-              self->_busy = false;
-              self->refresh();
-              if (notices) notices(Notice::plain(QStringLiteral("Location set to here")));
-            });
-      });
+  Futures::then(Futures::guard<std::optional<LocationFix>>([] { return captureLocationForMap(); }), this,
+                [self, notices, fail](QFuture<std::optional<LocationFix>> f) {
+                  std::optional<LocationFix> fix;
+                  try {
+                    fix = Futures::value(f);
+                  } catch (...) {
+                    return fail();
+                  }
+                  if (!self || !ModalLayer::isContentOpen(self)) return;
+                  if (!fix) return fail();
+                  const LocationFix at = *fix;
+                  Futures::then(Futures::guard<void>([&] { return self->_setLocation(at.lat, at.lon); }),
+                                self, [self, notices, fail, at](QFuture<void> stored) {
+                                  try {
+                                    Futures::value(stored);
+                                  } catch (...) {
+                                    return fail();
+                                  }
+                                  if (!self || !ModalLayer::isContentOpen(self)) return;
+                                  self->_lat = at.lat;
+                                  self->_lon = at.lon;
+                                  self->_time = currentUtc().toLocalTime();
+                                  self->_busy = false;
+                                  self->refresh();
+                                  if (notices) notices(Notice::plain(QStringLiteral("Location set to here")));
+                                });
+                });
 }

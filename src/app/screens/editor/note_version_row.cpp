@@ -12,6 +12,7 @@
 #include <algorithm>
 
 #include "app/services/version_diff.h"
+#include "app/util/futures.h"
 #include "app/widgets/busy_spinner.h"
 #include "app/widgets/icon_painter.h"
 #include "app/widgets/plain_label.h"
@@ -152,17 +153,19 @@ void NoteVersionRow::_build() {
 
   // A long note's diff may take its whole time limit: the window goes on meanwhile.
   QPointer<NoteVersionRow> self(this);
-  diffSegmentsInBackground(_versionBody, _currentBody).then(this, [self](const QList<DiffSegment>& segments) {
-    if (!self) return;
-    const ThemeColors& colors = ThemeColors::current();
-    DiffColors roles{colors.onSurface,
-                     colors.onSurfaceVariant.isValid() ? std::optional<QColor>(colors.onSurfaceVariant) : std::nullopt,
-                     colors.primary, colors.error};
-    diffText(segments, roles).writeTo(self->_diff->document());
-    self->_diffSpinner->hide();
-    self->_diff->show();
-    self->_fitDiff();
-  });
+  Futures::then(
+      diffSegmentsInBackground(_versionBody, _currentBody), this, [self](const QList<DiffSegment>& segments) {
+        if (!self) return;
+        const ThemeColors& colors = ThemeColors::current();
+        DiffColors roles{
+            colors.onSurface,
+            colors.onSurfaceVariant.isValid() ? std::optional<QColor>(colors.onSurfaceVariant) : std::nullopt,
+            colors.primary, colors.error};
+        diffText(segments, roles).writeTo(self->_diff->document());
+        self->_diffSpinner->hide();
+        self->_diff->show();
+        self->_fitDiff();
+      });
 }
 
 QString NoteVersionRow::diffPlainText() const {

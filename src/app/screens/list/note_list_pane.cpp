@@ -507,7 +507,7 @@ void NoteListPane::onSwipe(int row, bool startToEnd) {
   if (startToEnd) {
     // The action runs, then the row slides back and stays.
     QFuture<void> done = isTask(note) ? _core->rescheduleNote(note, NoticeArea::sinkFor(this)) : _core->togglePinNote(note);
-    done.then(this, [view](QFuture<void>) {
+    Futures::then(done, this, [view](QFuture<void>) {
       if (view) view->settleSwipe(true);
     });
     return;
@@ -625,7 +625,7 @@ void NoteListPane::showSortMenu() {
 void NoteListPane::syncAndRefresh() {
   QPointer<NoteListView> view(_core->trashActive() ? _trash->listView() : listView());
   if (view) view->setRefreshing(true);
-  _core->syncAndRefresh().then(this, [view](QFuture<void>) {
+  Futures::then(_core->syncAndRefresh(), this, [view](QFuture<void>) {
     if (view) view->setRefreshing(false);
   });
 }
@@ -677,7 +677,7 @@ void NoteListPane::dropEvent(QDropEvent* event) {
   setDropHovering(false);
   event->acceptProposedAction();
   QPointer<NoteListPane> self(this);
-  FileIngest::fromDrop(*event->mimeData()).then(this, [self](QFuture<FileIngest::Collected> f) {
+  Futures::then(FileIngest::fromDrop(*event->mimeData()), this, [self](QFuture<FileIngest::Collected> f) {
     FileIngest::Collected dropped;
     try {
       dropped = Futures::value(f);

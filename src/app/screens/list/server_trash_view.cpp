@@ -6,6 +6,7 @@
 #include "app/screens/shared/note_dialogs.h"
 #include "app/services/media_links.h"
 #include "app/state/note_list_core.h"
+#include "app/util/futures.h"
 #include "app/widgets/note_list_frame.h"
 #include "app/widgets/note_list_view.h"
 #include "app/widgets/notice_area.h"
@@ -45,7 +46,7 @@ ServerTrashView::ServerTrashView(NoteListCore* core, NoteThumbnails* thumbnails,
   connect(view, &NoteListView::refreshRequested, this, [this] {
     QPointer<NoteListView> v(listView());
     v->setRefreshing(true);
-    _core->trash().load().then(this, [v](QFuture<void>) {
+    Futures::then(_core->trash().load(), this, [v](QFuture<void>) {
       if (v) v->setRefreshing(false);
     });
   });

@@ -196,7 +196,7 @@ void AiProviderPanel::load(std::function<void()> then) {
     self->render();
     if (then) then();
   };
-  _provider->load().then(this, [self, then, failed](QFuture<AiProviderSettings> f) {
+  Futures::then(_provider->load(), this, [self, then, failed](QFuture<AiProviderSettings> f) {
     if (!self) return;
     AiProviderSettings settings;
     try {
@@ -228,21 +228,21 @@ void AiProviderPanel::save() {
     self->_saving = false;
     self->render();
   };
-  _provider->save(_key->text().trimmed(), _model->text().trimmed(), _baseUrl->text().trimmed())
-      .then(this, [self, finished](QFuture<void> f) {
-    try {
-      Futures::value(f);
-    } catch (...) {
-      // What was typed stays, the key included, so that the user can try again.
-      return finished(kSaveFailed);
-    }
-    if (!self) return;
-    // The server has the key now: it leaves the field, and with it the field's undo.
-    self->_key->setText(QString());
-    self->load([self, finished] {
-      if (self) finished(self->_texts.savedMessage);
-    });
-  });
+  Futures::then(_provider->save(_key->text().trimmed(), _model->text().trimmed(), _baseUrl->text().trimmed()),
+                this, [self, finished](QFuture<void> f) {
+                  try {
+                    Futures::value(f);
+                  } catch (...) {
+                    // What was typed stays, the key included, so that the user can try again.
+                    return finished(kSaveFailed);
+                  }
+                  if (!self) return;
+                  // The server has the key now: it leaves the field, and with it the field's undo.
+                  self->_key->setText(QString());
+                  self->load([self, finished] {
+                    if (self) finished(self->_texts.savedMessage);
+                  });
+                });
 }
 
 void AiProviderPanel::render() {

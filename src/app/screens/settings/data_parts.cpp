@@ -8,6 +8,7 @@
 
 #include "app/screens/settings/settings_layout.h"
 #include "app/state/notice.h"
+#include "app/util/futures.h"
 #include "app/widgets/dialog_card.h"
 #include "app/widgets/follow_theme.h"
 #include "app/widgets/icon_painter.h"
@@ -172,9 +173,11 @@ void pickFile(QWidget* context, const QString& title, const QStringList& filters
   Pickers* pickers = StandIns::pickers();
   if (!pickers) return;
   QPointer<QWidget> guard(context);
-  pickers->pickFiles(title, filters, false).then(context, [guard, picked = std::move(picked)](const std::optional<QStringList>& files) {
-    if (guard && files && !files->isEmpty() && !files->first().isEmpty()) picked(files->first());
-  });
+  Futures::then(pickers->pickFiles(title, filters, false), context,
+                [guard, picked = std::move(picked)](const std::optional<QStringList>& files) {
+                  if (guard && files && !files->isEmpty() && !files->first().isEmpty())
+                    picked(files->first());
+                });
 }
 
 void pushPage(QWidget* from, QWidget* page) {

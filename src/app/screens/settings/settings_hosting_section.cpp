@@ -15,6 +15,7 @@
 #include "app/state/hosting_connection_controller.h"
 #include "app/state/hosting_mode_store.h"
 #include "app/util/app_links.h"
+#include "app/util/futures.h"
 #include "app/util/time_utils.h"
 #include "app/widgets/copy_field.h"
 #include "app/widgets/dialog_card.h"
@@ -475,7 +476,7 @@ void SettingsHostingSection::saveConnection(const QString& baseUrl, const QStrin
   QPointer<SettingsHostingSection> self(this);
   auto write = [self, host, secret, done](bool record) {
     if (!self) return;
-    self->_hosting->write(host, secret, record).then(self.data(), [self, done] {
+    Futures::then(self->_hosting->write(host, secret, record), self.data(), [self, done] {
       self->_ctx->configChanged();
       done(true);
     });
@@ -521,7 +522,7 @@ void SettingsHostingSection::testConnection() {
       self->_testMessage = message;
       self->refreshForm();
     };
-    self->_hosting->test().then(self.data(), [self](const ConnectionTest& result) {
+    Futures::then(self->_hosting->test(), self.data(), [self](const ConnectionTest& result) {
       using Outcome = ConnectionTest::Outcome;
       self->_testState = result.outcome == Outcome::ok             ? TestState::ok
                          : result.outcome == Outcome::unauthorized ? TestState::unauthorized
@@ -569,7 +570,7 @@ void SettingsHostingSection::applyPairing(const QString& host, const QString& to
   _token->setText(token);
   if (!_ctx->client()) return;
   QPointer<SettingsHostingSection> self(this);
-  _hosting->write(host, token, true).then(this, [self] {
+  Futures::then(_hosting->write(host, token, true), this, [self] {
     if (!self) return;
     self->_ctx->configChanged();
     self->_saved = true;

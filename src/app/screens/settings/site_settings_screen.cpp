@@ -20,6 +20,7 @@
 #include "app/state/notice.h"
 #include "app/state/site_identity_controller.h"
 #include "app/util/avatar_image.h"
+#include "app/util/futures.h"
 #include "app/widgets/busy_spinner.h"
 #include "app/widgets/follow_theme.h"
 #include "app/widgets/icon_painter.h"
@@ -249,9 +250,10 @@ void SiteSettingsScreen::pickAvatar() {
   Pickers* pickers = StandIns::pickers();
   if (!pickers) return snack(QStringLiteral("Could not open the picker."));
   QPointer<SiteSettingsScreen> self(this);
-  pickers->pickFiles(QStringLiteral("Choose an avatar"),
-                     {QStringLiteral("Images (*.png *.jpg *.jpeg *.gif *.webp *.bmp)")}, false)
-      .then(this, [self](QFuture<std::optional<QStringList>> f) {
+  Futures::then(
+      pickers->pickFiles(QStringLiteral("Choose an avatar"),
+                         {QStringLiteral("Images (*.png *.jpg *.jpeg *.gif *.webp *.bmp)")}, false),
+      this, [self](QFuture<std::optional<QStringList>> f) {
         if (!self) return;
         std::optional<QStringList> picked;
         try {
@@ -269,24 +271,30 @@ void SiteSettingsScreen::pickAvatar() {
           bool ok = false;
           AvatarImage::Encoded file;
         };
-        QtConcurrent::run([path, name, segment]() {
-          Prepared out;
-          QFile file(path);
-          if (!file.open(QIODevice::ReadOnly)) return out;
-          const QByteArray bytes = file.readAll();
-          out.ok = true;
-          if (std::optional<AvatarImage::Encoded> small = AvatarImage::scaled(bytes, name)) {
-            out.file = *small;
-            return out;
-          }
-          const QMimeType type = QMimeDatabase().mimeTypeForFileNameAndData(segment, bytes.left(kAvatarSniffBytes));
-          out.file = {bytes, type.isValid() && !type.isDefault() ? type.name() : QStringLiteral("image/jpeg"), name};
-          return out;
-        }).then(self, [self](const Prepared& prepared) {
-          if (!self) return;
-          if (!prepared.ok) return self->_site->failUpload(QStringLiteral("Could not read the image."));
-          self->_site->uploadAvatar(prepared.file.bytes, prepared.file.contentType, prepared.file.fileName);
-        });
+        Futures::then(
+            QtConcurrent::run([path, name, segment]() {
+              Prepared out;
+              QFile file(path);
+              if (!file.open(QIODevice::ReadOnly)) return out;
+              const QByteArray bytes = file.readAll();
+              out.ok = true;
+              if (std::optional<AvatarImage::Encoded> small = AvatarImage::scaled(bytes, name)) {
+                out.file = *small;
+                return out;
+              }
+              const QMimeType type =
+                  QMimeDatabase().mimeTypeForFileNameAndData(segment, bytes.left(kAvatarSniffBytes));
+              out.file = {bytes,
+                          type.isValid() && !type.isDefault() ? type.name() : QStringLiteral("image/jpeg"),
+                          name};
+              return out;
+            }),
+            self, [self](const Prepared& prepared) {
+              if (!self) return;
+              if (!prepared.ok) return self->_site->failUpload(QStringLiteral("Could not read the image."));
+              self->_site->uploadAvatar(prepared.file.bytes, prepared.file.contentType,
+                                        prepared.file.fileName);
+            });
       });
 }
 

@@ -168,7 +168,7 @@ void openStore(const std::shared_ptr<Start>& start, bool replaceDamaged) {
   Libraries::loadTokens();
   // 4. Companions reach the same server.
   start->step(QStringLiteral("appGroup"));
-  AppGroup::mirrorConnection(client).then(host, [=](QFuture<void> mirrored) {
+  Futures::then(AppGroup::mirrorConnection(client), host, [=](QFuture<void> mirrored) {
     try {
       Futures::value(mirrored);
       // 5-8. The app-wide values, read from the preferences.
@@ -215,15 +215,15 @@ QFuture<CorvelApp*> run(const Environment& env) {
   if (env.host) installDesktopStandIns(env.host->window());
   // 2. The client, with the stored connection.
   start->step(QStringLiteral("client"));
-  LibrarySession::makeClient(env.prefs, env.secrets, QCoreApplication::instance())
-      .then(env.host, [start](QFuture<CorvelClient*> created) {
-        try {
-          start->client = Futures::value(created);
-        } catch (...) {
-          return start->fail(std::current_exception());
-        }
-        openStore(start, false);
-      });
+  Futures::then(LibrarySession::makeClient(env.prefs, env.secrets, QCoreApplication::instance()), env.host,
+                [start](QFuture<CorvelClient*> created) {
+                  try {
+                    start->client = Futures::value(created);
+                  } catch (...) {
+                    return start->fail(std::current_exception());
+                  }
+                  openStore(start, false);
+                });
   return start->promise->future();
 }
 

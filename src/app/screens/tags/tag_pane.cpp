@@ -13,6 +13,7 @@
 #include "app/state/pinned_tags_store.h"
 #include "app/state/tag_pane_controller.h"
 #include "app/state/workspace_controller.h"
+#include "app/util/futures.h"
 #include "app/util/tag_paths.h"
 #include "app/widgets/actions_popup.h"
 #include "app/widgets/icon_tool_button.h"
@@ -219,18 +220,18 @@ void TagPane::refresh() {
   // nor a change waits for it. Only the newest read is shown, so an older one finishing
   // late never covers a change read after it.
   const int asked = ++_readsAsked;
-  _source->readTags().then(this, [this, asked](QFuture<QList<Tag>> read) {
-        if (asked != _readsAsked) return;
-        _readsDone = asked;
-        _tagsRead = true;
-        try {
-          _tags = read.result();
-        } catch (const std::exception& e) {
-          qWarning("tag pane: tags not loaded: %s", e.what());
-        }
-        rebuild();
-        emit tagsLoaded();
-      });
+  Futures::then(_source->readTags(), this, [this, asked](QFuture<QList<Tag>> read) {
+    if (asked != _readsAsked) return;
+    _readsDone = asked;
+    _tagsRead = true;
+    try {
+      _tags = read.result();
+    } catch (const std::exception& e) {
+      qWarning("tag pane: tags not loaded: %s", e.what());
+    }
+    rebuild();
+    emit tagsLoaded();
+  });
 }
 
 void TagPane::rebuild() {
