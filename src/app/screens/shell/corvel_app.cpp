@@ -1,6 +1,7 @@
 #include "app/screens/shell/corvel_app.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QPainter>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
@@ -69,6 +70,14 @@ CorvelApp::CorvelApp(Messenger* messenger, CorvelClient* client, std::shared_ptr
   keys->add(desktopActivator(Qt::Key_Tab), [this] { ReadingOrder::step(this, true); });
   keys->add(desktopActivator(Qt::Key_Backtab, {.shift = true}), [this] { ReadingOrder::step(this, false); });
   keys->add(desktopActivator(Qt::Key_Tab, {.shift = true}), [this] { ReadingOrder::step(this, false); });
+  // Shift+F10 asks the focused control for its context menu, as the Menu key does.
+  keys->add(KeyActivator{.key = Qt::Key_F10, .shift = true}, [] {
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus) return;
+    const QPoint at = focus->rect().center();
+    QContextMenuEvent menu(QContextMenuEvent::Keyboard, at, focus->mapToGlobal(at), Qt::NoModifier);
+    QApplication::sendEvent(focus, &menu);
+  });
   FocusRing::install();
   connect(&AppAppearance::instance(), &ObservableBase::changed, this, [this] { applyAppearance(true); });
 }
