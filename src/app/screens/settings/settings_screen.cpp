@@ -150,7 +150,7 @@ SettingsScreen::SettingsScreen(CorvelClient* client, SyncEngine* engine, std::fu
   auto* back = new QPushButton(QStringLiteral("Back"), bar);
   back->setObjectName(QStringLiteral("settingsBack"));
   back->setCursor(Qt::PointingHandCursor);
-  back->setFocusPolicy(Qt::NoFocus);
+  back->setFocusPolicy(Qt::TabFocus);
   back->setFont(uiFont(13, 600));
   barRow->addWidget(back, 0, Qt::AlignVCenter);
   _title = plainLabel(QStringLiteral("Settings"), bar);
