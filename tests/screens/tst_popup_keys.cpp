@@ -1,7 +1,8 @@
 // test-options: WEBENGINE XSERVER TIMEOUT 300 LIBS corvel_runner corvel_app_harness Qt6::WebEngineWidgets
 // The window's pop-up menus driven by the keyboard alone, through the X server: opened
 // from their buttons, the arrows, Home, End and a row's first letter move, Return picks,
-// Escape gives the keyboard back to the button; Shift+F10 asks for a row's menu.
+// Escape gives the keyboard back to the button; Shift+F10 asks for a row's menu, and a
+// right-click or the Menu key on + offers the templates.
 #include <QAccessible>
 #include <QSignalSpy>
 #include <QToolButton>
@@ -13,6 +14,7 @@
 #include "app/screens/tags/tag_pane_footer.h"
 #include "app/state/note_list_core.h"
 #include "app/widgets/actions_popup.h"
+#include "app/widgets/new_note_fab.h"
 #include "app/widgets/note_list_view.h"
 #include "x_app_env.h"
 
@@ -155,6 +157,34 @@ class TestPopupKeys : public QObject {
     QTRY_VERIFY(cardOf(x.layer()));
     QCOMPARE(x.layer()->accessibleName(), QStringLiteral("Plan"));
     QCOMPARE(cardOf(x.layer())->rows().first()->text(), QStringLiteral("Open"));
+  }
+
+  void theNewNoteButtonOffersTemplatesByRightClickOrMenuKey_data() {
+    QTest::addColumn<bool>("rightClick");
+    QTest::newRow("right-click") << true;
+    QTest::newRow("Menu key") << false;
+  }
+  void theNewNoteButtonOffersTemplatesByRightClickOrMenuKey() {
+    QFETCH(bool, rightClick);
+    XApp x;
+    QVERIFY2(x.start(QStringLiteral("# Plan")), "the app did not come up in the X server");
+    auto* fab = x.app.window()->findChild<NewNoteFab*>(QStringLiteral("newNoteFab"));
+    QVERIFY(fab);
+    QTRY_VERIFY(fab->isVisible());
+    const QStringList before = x.app.store()->allNoteIds();
+    if (rightClick) {
+      x.x.click(fab, QPoint(-1, -1), 3);
+    } else {
+      fab->setFocus(Qt::TabFocusReason);
+      QTRY_VERIFY(fab->hasFocus());
+      x.x.key(QStringLiteral("Menu"));
+    }
+    QTRY_VERIFY(cardOf(x.layer()));
+    QCOMPARE(x.layer()->accessibleName(), QStringLiteral("New from template"));
+    x.x.key(QStringLiteral("Escape"));
+    QTRY_VERIFY(!x.layer());
+    // The press action (a new note) did not run as well.
+    QCOMPARE(x.app.store()->allNoteIds(), before);
   }
 };
 

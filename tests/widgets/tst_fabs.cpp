@@ -15,7 +15,7 @@ class TestFabs : public QObject {
     FabStack plain([] {}, [] {});
     QVERIFY(!plain.dictateButton());
     QVERIFY(plain.newNoteButton());
-    QCOMPARE(plain.newNoteButton()->toolTip(), QStringLiteral("New note · press and hold for templates"));
+    QCOMPARE(plain.newNoteButton()->toolTip(), QStringLiteral("New note · right-click for templates"));
     QCOMPARE(plain.sizeHint(), QSize(56, 56));
 
     FabStack full([] {}, [] {}, [&] { ++dictated; });

@@ -261,6 +261,11 @@ void NoteListPane::buildHeader(QWidget* header) {
     if (_options.onPinTags) _options.onPinTags();
   });
   connect(_tagsButton, &QToolButton::released, hold, &QTimer::stop);
+  // A right-click or the context-menu key pins the column as the long press does.
+  _tagsButton->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(_tagsButton, &QWidget::customContextMenuRequested, this, [this] {
+    if (_options.onPinTags) _options.onPinTags();
+  });
   connect(_tagsButton, &QToolButton::clicked, this, [this, held] {
     if (!*held && _options.onOpenTags) _options.onOpenTags();
   });
@@ -324,7 +329,7 @@ void NoteListPane::setOptions(Options options) {
 void NoteListPane::applyOptions() {
   if (!_tagsButton) return;
   const QString tip =
-      _options.onPinTags ? QStringLiteral("Tags drawer · press and hold to pin column") : QStringLiteral("Tags");
+      _options.onPinTags ? QStringLiteral("Tags drawer · right-click to pin column") : QStringLiteral("Tags");
   _tagsButton->setToolTip(tip);
   _tagsButton->setAccessibleName(tip);
   _tagsButton->setVisible(_options.showTagsButton);
