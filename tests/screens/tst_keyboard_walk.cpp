@@ -403,6 +403,14 @@ class TestKeyboardWalk : public QObject {
     // Round the page in reading order: Back, then the section list.
     QCOMPARE(stops.value((stops.indexOf(QStringLiteral("settingsBack")) + 1) % stops.size()),
              QStringLiteral("settingsTile_general"));
+    // Down and Up move along the section list.
+    for (int press = 0; press < 60 && QApplication::focusWidget()->objectName() != QLatin1String("settingsTile_general");
+         ++press)
+      x.x.key(QStringLiteral("Tab"), 120);
+    x.x.key(QStringLiteral("Down"));
+    QTRY_COMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("settingsTile_hosting"));
+    x.x.key(QStringLiteral("Up"));
+    QTRY_COMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("settingsTile_general"));
     for (int press = 0; press < 60 && QApplication::focusWidget()->objectName() != QLatin1String("settingsBack"); ++press)
       x.x.key(QStringLiteral("Tab"), 120);
     x.x.key(QStringLiteral("Return"));

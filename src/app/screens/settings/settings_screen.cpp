@@ -216,6 +216,20 @@ SettingsScreen::SettingsScreen(CorvelClient* client, SyncEngine* engine, std::fu
   phoneStack->addWidget(_phoneListPage);
   _modes->addWidget(_phonePageHost);
 
+  // The section lists are lists: Up and Down move between their rows.
+  for (auto [body, rows] : {std::pair{sidebarBody, _sidebar}, std::pair{listBody, _phoneList}}) {
+    auto* listKeys = new KeyBindings(body);
+    const auto step = [rows = rows](int by) {
+      QList<QWidget*> shown;
+      for (int i = 0; i < rows->count(); ++i)
+        if (auto* row = dynamic_cast<SectionRow*>(rows->itemAt(i)->widget())) shown << row;
+      const qsizetype at = shown.indexOf(QApplication::focusWidget());
+      if (at >= 0 && at + by >= 0 && at + by < shown.size()) shown[at + by]->setFocus(Qt::TabFocusReason);
+    };
+    listKeys->add(plainActivator(Qt::Key_Down), [step] { step(1); });
+    listKeys->add(plainActivator(Qt::Key_Up), [step] { step(-1); });
+  }
+
   followTheme(this, [this, back, divider, sidebarScroll, listScroll] {
     const ThemeColors& t = ThemeColors::current();
     back->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: none; }")
