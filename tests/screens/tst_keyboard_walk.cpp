@@ -4,6 +4,7 @@
 // which keeps Tab for itself in a list, is left with Ctrl+Tab; and a small task (write a
 // note, tag it, find it, open it from the list) needs no mouse.
 #include <QLineEdit>
+#include <QScrollArea>
 #include <QToolButton>
 #include <QtTest>
 
@@ -11,8 +12,10 @@
 #include "app/screens/covers/notes_graph_pane.h"
 #include "app/screens/covers/notes_map_pane.h"
 #include "app/screens/list/note_list_pane.h"
+#include "app/screens/onboarding/welcome_screen.h"
 #include "app/screens/settings/settings_screen.h"
 #include "app/screens/shell/corvel_app.h"
+#include "app/screens/shell/home.h"
 #include "app/screens/shell/mac_title_bar.h"
 #include "app/widgets/root_navigator.h"
 #include "app/screens/shell/wide_shell.h"
@@ -21,6 +24,8 @@
 #include "app/widgets/focus_ring.h"
 #include "app/widgets/note_list_view.h"
 #include "app/widgets/tag_tree.h"
+#include "platform/key_value_store.h"
+#include "platform/memory_secret_store.h"
 #include "x_app_env.h"
 
 namespace {
@@ -81,6 +86,22 @@ class TestKeyboardWalk : public QObject {
     }
     faults << QStringLiteral("%1 never came round").arg(key);
     return {};
+  }
+
+  // The names of the stops Tab reaches inside `page`, once round; a scrolling container
+  // among them is named as such.
+  static QStringList stopsInside(XInput& x, QWidget* page) {
+    QStringList names;
+    QWidget* first = nullptr;
+    for (int press = 0; press < 60; ++press) {
+      x.key(QStringLiteral("Tab"), 120);
+      QWidget* focus = QApplication::focusWidget();
+      if (!focus || !page->isAncestorOf(focus)) continue;
+      if (focus == first) break;
+      if (!first) first = focus;
+      names << (qobject_cast<QScrollArea*>(focus) ? QStringLiteral("container ") : QString()) + focus->objectName();
+    }
+    return names;
   }
 
   // The stops as panes, a run of stops in one pane named once, starting at the tag pane.
@@ -337,6 +358,63 @@ class TestKeyboardWalk : public QObject {
                qPrintable(
                    QStringLiteral("%1: %2 of %3 edge pixels").arg(describe(control)).arg(changed).arg(edge)));
     }
+  }
+
+  // The welcome's cards and its text button are Tab stops, its scrolling page is not, and
+  // Return on a card does what a click does.
+  void returnPressesTheFocusedWelcomeCard() {
+    // A new home's preferences: the welcome shows.
+    QTemporaryDir dir;
+    KeyValueStore prefs(dir.filePath(QStringLiteral("corvel.conf")));
+    MemorySecretStore secrets;
+    AppHarness::Options options;
+    options.prefs = &prefs;
+    options.secrets = &secrets;
+    AppHarness app(options);
+    XInput x;
+    QVERIFY(x.ok() && app.start() && x.activate(app.window()));
+    WelcomeScreen* welcome = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((welcome = app.home()->welcome()) && welcome->isVisible(), 20000);
+    const QStringList stops = stopsInside(x, welcome);
+    for (const char* name : {"welcomeCloud", "welcomeClaim", "welcomePair", "welcomeStartWriting", "welcomeSelfHost"})
+      QVERIFY2(stops.contains(QString::fromLatin1(name)), qPrintable(stops.join(QLatin1Char(' '))));
+    QVERIFY2(!stops.join(QLatin1Char(' ')).contains(QLatin1String("container")), qPrintable(stops.join(QLatin1Char(' '))));
+    for (int press = 0; press < 10 && QApplication::focusWidget()->objectName() != QLatin1String("welcomeStartWriting");
+         ++press)
+      x.key(QStringLiteral("Tab"), 120);
+    QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("welcomeStartWriting"));
+    x.key(QStringLiteral("Return"));
+    QTRY_VERIFY_WITH_TIMEOUT(app.home()->shell(), 20000);
+  }
+
+  // Settings' Back is a Tab stop, the section list's scrolling container is not, and
+  // Return on Back leaves as Escape does.
+  void tabReachesSettingsBack() {
+    XApp x;
+    QVERIFY2(x.start(QStringLiteral("# Plan")), "the app did not come up in the X server");
+    RootNavigator* navigator = x.app.app()->navigator();
+    x.x.key(QStringLiteral("ctrl+comma"), 300);
+    SettingsScreen* settings = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((settings = qobject_cast<SettingsScreen*>(navigator->top())), 10000);
+    QTRY_VERIFY(settings->findChild<QWidget*>(QStringLiteral("settingsTile_general")));
+    const QStringList stops = stopsInside(x.x, settings);
+    QVERIFY2(stops.contains(QStringLiteral("settingsBack")), qPrintable(stops.join(QLatin1Char(' '))));
+    QVERIFY2(!stops.contains(QStringLiteral("container settingsSidebar")), qPrintable(stops.join(QLatin1Char(' '))));
+    // Round the page in reading order: Back, then the section list.
+    QCOMPARE(stops.value((stops.indexOf(QStringLiteral("settingsBack")) + 1) % stops.size()),
+             QStringLiteral("settingsTile_general"));
+    // Down and Up move along the section list.
+    for (int press = 0; press < 60 && QApplication::focusWidget()->objectName() != QLatin1String("settingsTile_general");
+         ++press)
+      x.x.key(QStringLiteral("Tab"), 120);
+    x.x.key(QStringLiteral("Down"));
+    QTRY_COMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("settingsTile_hosting"));
+    x.x.key(QStringLiteral("Up"));
+    QTRY_COMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("settingsTile_general"));
+    for (int press = 0; press < 60 && QApplication::focusWidget()->objectName() != QLatin1String("settingsBack"); ++press)
+      x.x.key(QStringLiteral("Tab"), 120);
+    x.x.key(QStringLiteral("Return"));
+    QTRY_VERIFY(!navigator->canPop());
   }
 };
 

@@ -1,3 +1,4 @@
+#include <QContextMenuEvent>
 #include <QLineEdit>
 #include <QPropertyAnimation>
 #include <QPushButton>
@@ -372,6 +373,27 @@ class TestWideShell : public QObject {
     // In the column, the pane offers "Hide tags" instead.
     QVERIFY(!env.shows(pin));
     QVERIFY(env.shows(env.shell->tagPane()->findChild<QToolButton*>(QStringLiteral("hideTags"))));
+  }
+
+  // A right-click or the Menu key on the list's Tags button (the context-menu request
+  // either gives it) pins the column, as a long press does.
+  void aContextMenuRequestOnTheTagsButtonPinsTheColumn_data() {
+    QTest::addColumn<int>("reason");
+    QTest::newRow("right-click") << int(QContextMenuEvent::Mouse);
+    QTest::newRow("Menu key") << int(QContextMenuEvent::Keyboard);
+  }
+  void aContextMenuRequestOnTheTagsButtonPinsTheColumn() {
+    QFETCH(int, reason);
+    ShellEnv env(1200, false);
+    QVERIFY(env.shell->tagsInDrawer());
+    auto* tags = env.shell->listPane()->findChild<QToolButton*>(QStringLiteral("tagsButton"));
+    QVERIFY(env.shows(tags));
+    QCOMPARE(tags->toolTip(), QStringLiteral("Tags drawer · right-click to pin column"));
+    const QPoint at = tags->rect().center();
+    QContextMenuEvent request(QContextMenuEvent::Reason(reason), at, tags->mapToGlobal(at));
+    QApplication::sendEvent(tags, &request);
+    QTRY_VERIFY(env.ws().tagsColumnVisible());
+    QVERIFY(!env.shell->drawer()->isOpen());
   }
 
   void aSelectionChangeKeepsTheLayout() {

@@ -5,6 +5,7 @@
 #include <QPainter>
 
 #include "app/util/popup_placement.h"
+#include "app/widgets/accessible_role.h"
 #include "app/widgets/icon_painter.h"
 #include "app/widgets/modal_layer.h"
 #include "app/widgets/theme_colors.h"
@@ -18,6 +19,7 @@ QFont titleFont() { return uiFont(11.5, 700, 0.1); }
 }  // namespace
 
 PopupRow::PopupRow(const PopupAction<int>& action, QWidget* parent) : HoverButton(parent), _action(action) {
+  setAccessibleRole(this, QAccessible::MenuItem);
   setText(action.label);
   setAccessibleName(action.label);
   if (action.subtitle) setAccessibleDescription(*action.subtitle);
@@ -104,6 +106,7 @@ void PopupRow::paintEvent(QPaintEvent*) {
 }
 
 void PopupRow::keyPressEvent(QKeyEvent* event) {
+  if (auto* card = qobject_cast<ActionsCard*>(parentWidget()); card && card->navigate(*event)) return;
   if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
     click();
     return;
@@ -114,6 +117,7 @@ void PopupRow::keyPressEvent(QKeyEvent* event) {
 ActionsCard::ActionsCard(const std::optional<QString>& title, const QList<PopupAction<int>>& rows, QWidget* parent)
     : GlassCard(parent), _title(title) {
   setObjectName(QStringLiteral("actionsCard"));
+  setAccessibleRole(this, QAccessible::PopupMenu);
   int natural = 0;
   for (qsizetype i = 0; i < rows.size(); ++i) {
     auto* row = new PopupRow(rows[i], this);
@@ -123,6 +127,41 @@ ActionsCard::ActionsCard(const std::optional<QString>& title, const QList<PopupA
   }
   _width = qBound(WidgetsLayout::kPopupMinWidth, natural, WidgetsLayout::kPopupMaxWidth);
   layoutRows(_width, true);
+}
+
+bool ActionsCard::navigate(const QKeyEvent& event) {
+  if (_rows.isEmpty() || event.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+    return false;
+  const int count = int(_rows.size());
+  int current = -1;
+  for (int i = 0; i < count; ++i)
+    if (_rows[i]->hasFocus()) current = i;
+  bool shift = event.modifiers() & Qt::ShiftModifier;
+  int target = -1;
+  switch (event.key()) {
+    case Qt::Key_Down: target = current < 0 ? 0 : (current + 1) % count; break;
+    case Qt::Key_Up: target = current < 0 ? count - 1 : (current + count - 1) % count; break;
+    case Qt::Key_Home: target = 0; break;
+    case Qt::Key_End: target = count - 1; break;
+    default: {
+      const QString typed = event.text();
+      if (typed.size() != 1 || !typed.at(0).isLetterOrNumber()) return false;
+      for (int step = 1; step <= count && target < 0; ++step) {
+        const int i = (current + step + count) % count;
+        if (_rows[i]->text().startsWith(typed, Qt::CaseInsensitive)) target = i;
+      }
+      if (target < 0) return true;  // no row starts so; the key is still the menu's
+      shift = false;
+    }
+  }
+  if (shift) return false;
+  _rows[target]->setFocus(Qt::TabFocusReason);
+  return true;
+}
+
+bool ActionsCard::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress && navigate(*static_cast<QKeyEvent*>(event))) return true;
+  return GlassCard::eventFilter(watched, event);
 }
 
 int ActionsCard::layoutRows(int width, bool apply) {
@@ -193,5 +232,7 @@ ModalLayer* showActionsPopupIndexed(QWidget* context, const QList<PopupAction<in
       },
       std::move(done));
   QObject::connect(card, &ActionsCard::chosen, layer, [layer](int index) { layer->finish(index); });
+  // The layer holds the focus until a row takes it: the menu's keys work from there too.
+  layer->installEventFilter(card);
   return layer;
 }

@@ -14,6 +14,7 @@
 #include "app/widgets/widgets_layout.h"
 
 class ModalLayer;
+class QKeyEvent;
 
 // One row of an actions popup. Callers use text values; equal values are not told apart.
 template <typename T = QString>
@@ -64,6 +65,9 @@ class ActionsCard : public GlassCard {
   QList<PopupRow*> rows() const { return _rows; }
   const std::optional<QString>& title() const { return _title; }
   QSize sizeHint() const override;
+  // Keys of a menu, taken while the focus is anywhere on the popup: arrows and Home/End
+  // move, a letter moves to the next row it starts. True when the key was one of them.
+  bool navigate(const QKeyEvent& event);
 
  signals:
   void chosen(int index);
@@ -71,6 +75,7 @@ class ActionsCard : public GlassCard {
  protected:
   void resizeEvent(QResizeEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   int layoutRows(int width, bool apply);

@@ -1,5 +1,6 @@
 #include "app/widgets/fab_button.h"
 
+#include <QContextMenuEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTimer>
@@ -48,6 +49,12 @@ void FabButton::mouseReleaseEvent(QMouseEvent* event) {
     return;
   }
   QAbstractButton::mouseReleaseEvent(event);
+}
+
+void FabButton::contextMenuEvent(QContextMenuEvent* event) {
+  if (!_onLongPress) return HoverButton::contextMenuEvent(event);
+  event->accept();
+  _onLongPress();
 }
 
 void FabButton::paintEvent(QPaintEvent*) {

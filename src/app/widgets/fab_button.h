@@ -8,8 +8,8 @@
 class QTimer;
 
 // A floating action button in the theme's look: the primary colour, no elevation,
-// corner radius of the theme plus 5. A long press (held 500 ms) runs the long-press
-// action, when one is set, instead of the press action.
+// corner radius of the theme plus 5. A long press (held 500 ms), a right-click or the
+// context-menu key runs the long-press action, when one is set, instead of the press action.
 class FabButton : public HoverButton {
   Q_OBJECT
  public:
@@ -24,6 +24,7 @@ class FabButton : public HoverButton {
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
 
  private:
   int _side;

@@ -69,8 +69,12 @@ QList<QWidget*> orderedChildren(const QWidget* parent) {
 
 void collectStops(const QWidget* parent, const QWidget* extra, QList<QWidget*>& out) {
   for (QWidget* child : orderedChildren(parent)) {
-    if (ReadingOrder::isStop(child) || child == extra) out << child;
+    const qsizetype at = out.size();
+    const bool stop = ReadingOrder::isStop(child) || child == extra;
+    if (stop) out << child;
     collectStops(child, extra, out);
+    // A scrolling page is reached through its controls: it is a stop only when it has none.
+    if (stop && child != extra && qobject_cast<QScrollArea*>(child) && out.size() > at + 1) out.removeAt(at);
   }
 }
 }  // namespace

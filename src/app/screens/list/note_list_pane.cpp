@@ -261,6 +261,11 @@ void NoteListPane::buildHeader(QWidget* header) {
     if (_options.onPinTags) _options.onPinTags();
   });
   connect(_tagsButton, &QToolButton::released, hold, &QTimer::stop);
+  // A right-click or the context-menu key pins the column as the long press does.
+  _tagsButton->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(_tagsButton, &QWidget::customContextMenuRequested, this, [this] {
+    if (_options.onPinTags) _options.onPinTags();
+  });
   connect(_tagsButton, &QToolButton::clicked, this, [this, held] {
     if (!*held && _options.onOpenTags) _options.onOpenTags();
   });

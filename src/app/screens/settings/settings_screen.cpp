@@ -150,7 +150,7 @@ SettingsScreen::SettingsScreen(CorvelClient* client, SyncEngine* engine, std::fu
   auto* back = new QPushButton(QStringLiteral("Back"), bar);
   back->setObjectName(QStringLiteral("settingsBack"));
   back->setCursor(Qt::PointingHandCursor);
-  back->setFocusPolicy(Qt::NoFocus);
+  back->setFocusPolicy(Qt::TabFocus);
   back->setFont(uiFont(13, 600));
   barRow->addWidget(back, 0, Qt::AlignVCenter);
   _title = plainLabel(QStringLiteral("Settings"), bar);
@@ -215,6 +215,20 @@ SettingsScreen::SettingsScreen(CorvelClient* client, SyncEngine* engine, std::fu
   listScroll->setWidget(listBody);
   phoneStack->addWidget(_phoneListPage);
   _modes->addWidget(_phonePageHost);
+
+  // The section lists are lists: Up and Down move between their rows.
+  for (auto [body, rows] : {std::pair{sidebarBody, _sidebar}, std::pair{listBody, _phoneList}}) {
+    auto* listKeys = new KeyBindings(body);
+    const auto step = [rows = rows](int by) {
+      QList<QWidget*> shown;
+      for (int i = 0; i < rows->count(); ++i)
+        if (auto* row = dynamic_cast<SectionRow*>(rows->itemAt(i)->widget())) shown << row;
+      const qsizetype at = shown.indexOf(QApplication::focusWidget());
+      if (at >= 0 && at + by >= 0 && at + by < shown.size()) shown[at + by]->setFocus(Qt::TabFocusReason);
+    };
+    listKeys->add(plainActivator(Qt::Key_Down), [step] { step(1); });
+    listKeys->add(plainActivator(Qt::Key_Up), [step] { step(-1); });
+  }
 
   followTheme(this, [this, back, divider, sidebarScroll, listScroll] {
     const ThemeColors& t = ThemeColors::current();

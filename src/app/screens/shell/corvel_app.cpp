@@ -1,6 +1,10 @@
 #include "app/screens/shell/corvel_app.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
+#include <QRadioButton>
+#include <QContextMenuEvent>
 #include <QPainter>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
@@ -69,6 +73,26 @@ CorvelApp::CorvelApp(Messenger* messenger, CorvelClient* client, std::shared_ptr
   keys->add(desktopActivator(Qt::Key_Tab), [this] { ReadingOrder::step(this, true); });
   keys->add(desktopActivator(Qt::Key_Backtab, {.shift = true}), [this] { ReadingOrder::step(this, false); });
   keys->add(desktopActivator(Qt::Key_Tab, {.shift = true}), [this] { ReadingOrder::step(this, false); });
+  // Return and Enter press the focused button or card, as Space does; a control that
+  // takes them itself (a field, a row that opens) is no button, and inner bindings (a
+  // dialog's) come first.
+  const auto focusedButton = [] {
+    auto* button = qobject_cast<QAbstractButton*>(QApplication::focusWidget());
+    return button && button->isEnabled() && !qobject_cast<QCheckBox*>(button) && !qobject_cast<QRadioButton*>(button)
+               ? button
+               : nullptr;
+  };
+  for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter})
+    keys->add(plainActivator(key), [focusedButton] { if (QAbstractButton* b = focusedButton()) b->click(); },
+              [focusedButton] { return focusedButton() != nullptr; });
+  // Shift+F10 asks the focused control for its context menu, as the Menu key does.
+  keys->add(KeyActivator{.key = Qt::Key_F10, .shift = true}, [] {
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus) return;
+    const QPoint at = focus->rect().center();
+    QContextMenuEvent menu(QContextMenuEvent::Keyboard, at, focus->mapToGlobal(at), Qt::NoModifier);
+    QApplication::sendEvent(focus, &menu);
+  });
   FocusRing::install();
   connect(&AppAppearance::instance(), &ObservableBase::changed, this, [this] { applyAppearance(true); });
 }
