@@ -454,6 +454,28 @@ class TestMenuKeys : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(app().noteContaining(QStringLiteral("typed after the welcome")), 20000);
   }
 
+  // A menu of the bar opened from the note's text and closed by Escape gives the note its
+  // caret back: what is typed next lands in the note.
+  void typingAfterAMenuLandsInTheNote_data() {
+    QTest::addColumn<QString>("chord");
+    QTest::newRow("F10") << QStringLiteral("F10");
+    QTest::newRow("alt+e") << QStringLiteral("alt+e");
+  }
+  void typingAfterAMenuLandsInTheNote() {
+    QFETCH(QString, chord);
+    FreshApp fresh;
+    QVERIFY(passWelcome(fresh));
+    _x.key(QStringLiteral("ctrl+n"));
+    _x.type(QStringLiteral("Menu note"));
+    QTRY_VERIFY_WITH_TIMEOUT(app().noteContaining(QStringLiteral("Menu note")), 30000);
+    _x.key(chord);
+    QVERIFY(TestWait::until([] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); }, 10000));
+    _x.key(QStringLiteral("Escape"));
+    QVERIFY(TestWait::until([] { return !QApplication::activePopupWidget(); }));
+    _x.type(QStringLiteral(" then more"));
+    QTRY_VERIFY_WITH_TIMEOUT(app().noteContaining(QStringLiteral("Menu note then more")), 20000);
+  }
+
   // Ctrl+N and typing at once as the window comes up on a home past its welcome (the
   // window's first web view arrives just after its first frame): every key lands in the
   // new note.

@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QCborMap>
 #include <QFocusEvent>
+#include <QMenu>
+#include <QMenuBar>
 #include <chrono>
 
 #include "app/state/workspace_controller.h"
@@ -98,6 +100,9 @@ void EditorFocus::_resyncPageFocus() {
 bool EditorFocus::_overThePane(QWidget* widget) const {
   for (QWidget* w = widget; w; w = w->parentWidget())
     if (qobject_cast<ModalLayer*>(w)) return true;
+  // The window's menu bar (F10, Alt and a letter) gives the keyboard back when its menu
+  // closes, as a popup does.
+  if (qobject_cast<QMenuBar*>(widget) || qobject_cast<QMenu*>(widget)) return true;
   // A page pushed over the pane's route (the settings, a picker): the navigator gives the
   // keyboard back to the web view when it goes.
   RootNavigator* navigator = _pane ? RootNavigator::of(_pane) : nullptr;
