@@ -5,6 +5,7 @@
 // at the next start.
 #include <QAbstractButton>
 #include <QFile>
+#include <QWebEngineView>
 #include <QtTest>
 
 #include "app/data/local_store.h"
@@ -60,6 +61,13 @@ class TestAppRefusedSave : public QObject {
       for (QAbstractButton* b : app.editor()->findChildren<QAbstractButton*>())
         if (b->isVisibleTo(app.editor()))
           QVERIFY2(!notice.intersects(QRect(b->mapTo(app.editor(), QPoint(0, 0)), b->size())), qPrintable(b->toolTip()));
+      // Nor is any of the note's text: the page starts below it, its title line in sight.
+      QWidget* page = app.editor()->findChild<QWebEngineView*>();
+      QVERIFY(page);
+      QVERIFY(!notice.intersects(QRect(page->mapTo(app.editor(), QPoint(0, 0)), page->size())));
+      QVERIFY(app.eval(QStringLiteral("(() => { const r = document.querySelector('.ProseMirror > *').getBoundingClientRect();"
+                                      " return r.height > 0 && r.top >= 0 && r.bottom <= window.innerHeight; })()"))
+                  .toBool());
 
       // Let go: a retry stores it, the notice and the file go.
       other->exec("COMMIT");

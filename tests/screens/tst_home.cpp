@@ -51,6 +51,7 @@
 #include "support/recording_messenger.h"
 #include "support/recording_notifications.h"
 #include "support/test_wait.h"
+#include "support/text_ink.h"
 
 using Response = TestHttpServer::Response;
 
@@ -708,6 +709,7 @@ class TestHome : public QObject {
                                           << "https://xn--bcher-kva.example";
     QTest::newRow("zero-width space") << QString::fromUtf8("https://a\u200Bb.example") << "https://ab.example" << "";
     QTest::newRow("long host") << "https://" + longHost << "https://" + longHost << "";
+    QTest::newRow("user information on plain http") << "http://127.0.0.1:9@evil" << "http://evil" << "";
   }
   void theDialogShowsTheHostAsItWillBeUsed() {
     QFETCH(QString, host);
@@ -724,8 +726,13 @@ class TestHome : public QObject {
     const QString text = address->text();
     if (text != shown) QVERIFY2(text.contains(QChar(0x2026)) && text.size() < shown.size(), qPrintable(text));
     QVERIFY(address->sizeHint().width() <= layer->content()->width());
+    QVERIFY(address->textInteractionFlags() & Qt::TextSelectableByMouse);
     auto* asciiLine = layer->content()->findChild<QLabel*>(QStringLiteral("serverAddressAscii"));
     QCOMPARE(asciiLine ? asciiLine->toolTip() : QString(), ascii);
+    // Every line of it shows at its full height.
+    QTRY_VERIFY(layer->isSettled());
+    for (QLabel* label : layer->content()->findChildren<QLabel*>())
+      if (label->isVisible() && !label->text().isEmpty()) QVERIFY2(showsWholeText(label), qPrintable(label->text()));
     QVERIFY(env.answer(false));
     QTRY_COMPARE(handled.size(), 1);
   }

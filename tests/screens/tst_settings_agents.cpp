@@ -14,6 +14,7 @@
 #include "settings_env.h"
 #include "support/peak_memory.h"
 #include "support/test_wait.h"
+#include "support/text_ink.h"
 
 using Response = TestHttpServer::Response;
 
@@ -201,12 +202,13 @@ class TestSettingsAgents : public QObject {
     // No "mcp_url" in the answer: the endpoint of the base URL.
     QCOMPARE(created->content()->findChild<CopyField*>(QStringLiteral("createdMcpUrl"))->value(),
              server.http.baseUrl() + QStringLiteral("/mcp"));
-    // Both values show whole, on one line each, and can be selected.
+    // Both values show whole, on one line each, at their full height, and can be selected.
     for (const char* name : {"createdMcpUrl", "createdToken"}) {
       auto* shown = created->content()->findChild<CopyField*>(QLatin1String(name))->findChild<QLabel*>(
           QStringLiteral("copyFieldValue"));
       QVERIFY2(QFontMetrics(shown->font()).horizontalAdvance(shown->text()) <= shown->contentsRect().width(), name);
       QVERIFY(shown->textInteractionFlags() & Qt::TextSelectableByMouse);
+      QVERIFY2(showsWholeText(shown), name);
     }
     created->content()->findChild<QPushButton*>(QStringLiteral("doneButton"))->click();
     QTRY_VERIFY(!env.dialog() || env.dialog()->isClosing());

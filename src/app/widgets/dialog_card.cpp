@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "app/util/shown_text.h"
 #include "app/widgets/key_bindings.h"
@@ -17,6 +18,14 @@
 
 namespace {
 QString css(const QColor& c) { return c.name(QColor::HexArgb); }
+
+// Wrapped text narrower than the card: a layout asks its height at the card's width, where it
+// takes fewer lines than at its own, and the card then cuts it and what follows.
+class CappedLabel : public QLabel {
+ public:
+  using QLabel::QLabel;
+  int heightForWidth(int width) const override { return QLabel::heightForWidth(std::min(width, maximumWidth())); }
+};
 }  // namespace
 
 DialogCard::DialogCard(const QString& title, QWidget* parent) : QFrame(parent) {
@@ -75,7 +84,9 @@ QPushButton* DialogCard::addButton(const QString& text, bool filled, bool destru
 }
 
 QLabel* DialogCard::addText(const QString& text, int maxWidth) {
-  auto* label = plainLabel(withoutBidiControls(text), this);
+  auto* label = new CappedLabel(this);
+  label->setTextFormat(Qt::PlainText);
+  label->setText(withoutBidiControls(text));
   label->setWordWrap(true);
   label->setMaximumWidth(maxWidth);
   label->setFont(uiFont(13));

@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QVariantAnimation>
+#include <algorithm>
 #include <cmath>
 
 #include "app/util/image_blur.h"
@@ -121,7 +122,14 @@ void ModalLayer::shake() {
 
 void ModalLayer::relayout() {
   if (!_content) return;
-  _rest = _placement(size(), _content->sizeHint());
+  // Wrapped text needs the height of its lines at the width it gets, which a size hint underestimates.
+  QSize hint = _content->sizeHint();
+  if (_content->hasHeightForWidth()) hint.setHeight(std::max(hint.height(), _content->heightForWidth(hint.width())));
+  _rest = _placement(size(), hint);
+  if (_content->hasHeightForWidth() && _rest.width() != hint.width()) {
+    hint.setHeight(std::max(hint.height(), _content->heightForWidth(_rest.width())));
+    _rest = _placement(size(), hint);
+  }
   applyProgress(_t);
 }
 

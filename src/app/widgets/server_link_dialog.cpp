@@ -22,7 +22,7 @@ QString middleElided(const QString& text, int chars) {
 }
 
 // One line, cut in the middle when long (both ends of an address matter), the whole
-// text on hover.
+// text on hover, selectable.
 QLabel* addressLine(QWidget* parent, const QString& text, const QString& name, int size, int weight) {
   auto* label = plainLabel(parent);
   label->setObjectName(name);
@@ -31,6 +31,7 @@ QLabel* addressLine(QWidget* parent, const QString& text, const QString& name, i
   label->setText(label->fontMetrics().elidedText(text, Qt::ElideMiddle, WidgetsLayout::kServerAddressWidth));
   label->setToolTip(plainToolTip(middleElided(text, kHoverChars)));
   label->setMaximumWidth(WidgetsLayout::kServerAddressWidth);
+  label->setTextInteractionFlags(Qt::TextSelectableByMouse);
   return label;
 }
 }  // namespace

@@ -47,12 +47,7 @@ QRect EditorLayers::clear(QRect rect, const QList<QRect>& taken, bool down) {
 
 void EditorLayers::place(const QWidget* areaWidget, const Widgets& w, bool compact, bool toolbarShown) {
   const QRect area = areaWidget->rect();
-  if (w.view) w.view->setGeometry(area);
   w.placeholder->setGeometry(area);
-  w.plain->setGeometry(area);
-  // The view's line starts below the floating chrome buttons.
-  w.plain->setTopInset(w.chrome->isHidden() ? 0 : 12 + w.chrome->height());
-  w.veil->setGeometry(area);
   w.spinner->move(area.center() - QPoint(w.spinner->width() / 2, w.spinner->height() / 2));
   w.stickyBar->setGeometry(0, 0, area.width(), EditorLayout::kBarHeight);
   w.chrome->adjustSize();
@@ -96,6 +91,15 @@ void EditorLayers::place(const QWidget* areaWidget, const Widgets& w, bool compa
   fitText(w.saveTroubleBar, textWidth);
   const QRect trouble(QPoint((area.width() - w.saveTroubleBar->width()) / 2, 12), w.saveTroubleBar->size());
   w.saveTroubleBar->setGeometry(clear(trouble, above, true));
+
+  // A shown notice takes its own band at the top: the note starts below it, so it hides no text.
+  const QRect page =
+      w.saveTroubleBar->isHidden() ? area : area.adjusted(0, w.saveTroubleBar->geometry().bottom() + 1 + kGap, 0, 0);
+  if (w.view) w.view->setGeometry(page);
+  w.plain->setGeometry(page);
+  // The view's line starts below the floating chrome buttons, unless the notice already put it there.
+  w.plain->setTopInset(w.chrome->isHidden() || page != area ? 0 : 12 + w.chrome->height());
+  w.veil->setGeometry(page);
 
   w.placeholder->raise();
   w.spinner->raise();
