@@ -1,6 +1,8 @@
 // test-options: WEBENGINE XSERVER TIMEOUT 300 LIBS corvel_runner corvel_app_harness Qt6::WebEngineWidgets
 // The map and graph covers driven through the X server: Escape clears the search, then
-// leaves the field, then closes the cover, wherever the keyboard is inside the cover.
+// leaves the field, then closes the cover, wherever the keyboard is inside the cover; once
+// a cover or Settings closes, or a tag is chosen from the tag filter, the keyboard is
+// where it was, never on the tag column's buttons (where a Space would hide the column).
 #include <QLineEdit>
 #include <QtTest>
 #include <memory>
@@ -9,11 +11,21 @@
 #include "app/screens/covers/notes_graph_pane.h"
 #include "app/screens/covers/notes_map_pane.h"
 #include "app/screens/shell/wide_shell.h"
+#include "app/screens/settings/settings_screen.h"
+#include "app/screens/shell/corvel_app.h"
+#include "app/screens/tags/tag_pane.h"
 #include "app/services/map_tile_styles.h"
+#include "app/state/tag_tree_model.h"
+#include "app/widgets/root_navigator.h"
+#include "app/widgets/tag_tree.h"
 #include "x_app_env.h"
 
 namespace {
 const QString kBody = QStringLiteral("# Walk\n\nThe body of the note.");
+QString describe(const QWidget* w) {
+  return w ? QStringLiteral("%1 '%2'").arg(QString::fromLatin1(w->metaObject()->className()), w->objectName())
+           : QStringLiteral("nothing");
+}
 }  // namespace
 
 class TestCoverKeys : public QObject {
@@ -51,7 +63,7 @@ class TestCoverKeys : public QObject {
     // No tile server: the map draws without tiles.
     MapTileStyles::setTileHostForTesting(QStringLiteral("http://127.0.0.1:9"));
     _x = std::make_unique<XApp>();
-    QVERIFY2(_x->start(kBody), "the app did not come up in the X server");
+    QVERIFY2(_x->start(kBody, {QStringLiteral("walk")}), "the app did not come up in the X server");
   }
   void cleanupTestCase() { _x.reset(); }
 
@@ -90,6 +102,47 @@ class TestCoverKeys : public QObject {
     QVERIFY(pane(cover)->isAncestorOf(QApplication::focusWidget()));
     _x->x.key(QStringLiteral("Escape"));
     QVERIFY(TestWait::until([&] { return !coverOpen(cover) && !pane(cover)->isVisible(); }, 5000));
+  }
+
+  void theKeyboardGoesBack_data() {
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<QString>("back");  // "editor" or "tags"
+    QTest::newRow("graph closed by Escape") << QStringLiteral("graph") << QStringLiteral("editor");
+    QTest::newRow("map closed by Escape") << QStringLiteral("map") << QStringLiteral("editor");
+    QTest::newRow("settings closed by Escape") << QStringLiteral("settings") << QStringLiteral("editor");
+    QTest::newRow("Enter in the tag filter") << QStringLiteral("filter") << QStringLiteral("tags");
+  }
+  void theKeyboardGoesBack() {
+    QFETCH(QString, what);
+    QFETCH(QString, back);
+    QVERIFY(_x->x.activate(_x->app.window()));
+    QVERIFY(_x->caretInEditor());
+    TagTree* tree = _x->app.shell()->tagPane()->tree();
+    if (what == QLatin1String("settings")) {
+      RootNavigator* navigator = _x->app.app()->navigator();
+      _x->x.key(QStringLiteral("ctrl+comma"), 300);
+      QVERIFY(TestWait::until([&] { return navigator->canPop() && qobject_cast<SettingsScreen*>(navigator->top()); }, 10000));
+      _x->x.key(QStringLiteral("Escape"), 300);
+      QVERIFY(TestWait::until([&] { return !navigator->canPop(); }, 10000));
+    } else if (what == QLatin1String("filter")) {
+      tree->treeModel()->openSearch();
+      QVERIFY(TestWait::until([&] { return tree->filterField()->hasFocus(); }, 5000));
+      _x->x.type(QStringLiteral("walk"));
+      _x->x.key(QStringLiteral("Return"), 300);
+      QVERIFY(TestWait::until([&] { return !tree->treeModel()->searchOpen(); }, 5000));
+    } else {
+      QVERIFY(open(what));
+      _x->x.click(field(what));
+      QVERIFY(TestWait::until([&] { return field(what)->hasFocus(); }, 5000));
+      for (int i = 0; i < 4 && coverOpen(what); ++i) _x->x.key(QStringLiteral("Escape"), 300);
+      QVERIFY(TestWait::until([&] { return !coverOpen(what) && !pane(what)->isVisible(); }, 5000));
+    }
+    QWidget* expected = back == QLatin1String("tags") ? static_cast<QWidget*>(tree) : _x->view()->focusProxy();
+    QVERIFY2(TestWait::until([&] { return QApplication::focusWidget() == expected; }, 5000),
+             qPrintable(describe(QApplication::focusWidget())));
+    _x->x.key(QStringLiteral("space"), 300);
+    QVERIFY(ws().tagsColumnVisible());
+    QVERIFY(_x->app.shell()->tagPane()->isVisible());
   }
 };
 
