@@ -89,7 +89,13 @@ TagTree::TagTree(QWidget* parent) : QListView(parent) {
   keys->add(plainActivator(Qt::Key_Escape), [this] { _model->escapeSearch(); });
   connect(close, &QAction::triggered, this, [this] { _model->closeSearch(); });
   connect(_field, &QLineEdit::textChanged, this, [this](const QString& text) { _model->setQuery(text); });
-  connect(_field, &QLineEdit::returnPressed, this, [this] { _model->submitSearch(); });
+  connect(_field, &QLineEdit::returnPressed, this, [this] {
+    // The keyboard is the tree's before the choice rearranges the column, or the toolkit
+    // hands it from the closing field to the column's next button.
+    const bool inField = _field->hasFocus() && isVisible();
+    if (inField) setFocus(Qt::OtherFocusReason);
+    if (!_model->submitSearch() && inField && _field->isVisible()) _field->setFocus(Qt::OtherFocusReason);
+  });
   connect(_model, &TagTreeModel::searchOpened, this, [this] {
     placeField();
     focusFieldSoon();
@@ -103,7 +109,10 @@ TagTree::TagTree(QWidget* parent) : QListView(parent) {
     // The keyboard that was in the field goes back to the tree rather than nowhere.
     const bool hadFocus = _field->hasFocus();
     clearField();
-    _field->clearFocus();
+    // Straight to the tree: a field that merely lets go leaves the keyboard for the toolkit
+    // to hand to the next control (the column's buttons).
+    if (hadFocus && isVisible()) setFocus(Qt::OtherFocusReason);
+    else _field->clearFocus();
     placeField();
     // Once the key that closed it has gone its way (Enter travels on from the field).
     if (hadFocus)

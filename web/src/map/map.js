@@ -406,4 +406,11 @@ window.mapState = function mapState() {
 };
 
 // The page is driven from the app only; without the channel there is nothing to show.
+// Escape on the map belongs to the cover around it.
+document.addEventListener("keydown", (event) => {
+  if (event.key !== "Escape") return;
+  event.preventDefault();
+  tellApp("escape");
+});
+
 connectToApp(() => tellApp("ready"));

@@ -37,6 +37,10 @@ MapPageView::MapPageView(QWidget* parent) : QWidget(parent) {
     reply();
     emit mapTapped();
   });
+  _bridge->setHandler(QStringLiteral("escape"), [this](const QJsonArray&, const EditorPageBridge::Reply& reply) {
+    reply();
+    emit escapePressed();
+  });
   _bridge->setHandler(QStringLiteral("markerTap"), [this](const QJsonArray& args, const EditorPageBridge::Reply& reply) {
     reply();
     emit markerTapped(args.at(0).toString());

@@ -57,6 +57,7 @@ class MapPageView : public QWidget {
   // The user's own move ended: "moveEnd", "flingEnd", "wheelZoom" or "doubleTapZoom".
   void userMoved(const QString& kind);
   void mapTapped();
+  void escapePressed();
   void markerTapped(const QString& id);
   void clusterTapped(const QStringList& ids);
 

@@ -100,6 +100,7 @@ NotesMapPane::NotesMapPane(std::shared_ptr<LocalStore> store, CorvelClient* clie
   });
   connect(_map, &MapPageView::userMoved, this, &NotesMapPane::onMapEvent);
   connect(_map, &MapPageView::mapTapped, this, &NotesMapPane::onMapTap);
+  connect(_map, &MapPageView::escapePressed, this, &NotesMapPane::onEscape);
   connect(_map, &MapPageView::markerTapped, this, &NotesMapPane::peekNoteById);
   connect(_map, &MapPageView::clusterTapped, this, &NotesMapPane::peekCluster);
   // Asked at the hover, the hint follows the search of that moment.
@@ -327,6 +328,12 @@ void NotesMapPane::showEvent(QShowEvent* event) {
   takeSearchSlot();
   QPointer<NotesMapPane> self(this);
   QTimer::singleShot(0, this, [self] { if (self) self->fitIfNeeded(); });
+}
+
+void NotesMapPane::keyPressEvent(QKeyEvent* event) {
+  // Escape on a button of the cover reaches the pane.
+  if (event->key() == Qt::Key_Escape) return onEscape();
+  QWidget::keyPressEvent(event);
 }
 
 bool NotesMapPane::eventFilter(QObject* watched, QEvent* event) {
@@ -601,7 +608,9 @@ void NotesMapPane::onEscape() {
   } else if (!searchField()->text().isEmpty()) {
     clearSearch();
   } else if (searchField()->hasFocus()) {
-    searchField()->clearFocus();
+    // The keyboard stays in the cover, so the next Escape still reaches it.
+    if (QWidget* view = _map->view()) view->setFocus(Qt::OtherFocusReason);
+    else setFocus(Qt::OtherFocusReason);
   } else if (_workspace) {
     _workspace->setMapView(false);
   }

@@ -1,6 +1,9 @@
 #include "app/screens/shell/wide_shell.h"
 
+#include <QApplication>
 #include <QEvent>
+#include <QPointer>
+#include <utility>
 #include <QPainter>
 #include <QPropertyAnimation>
 #include <QVBoxLayout>
@@ -30,6 +33,39 @@ class Divider : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), ThemeColors::current().outline); }
+};
+
+// A cover that goes while it holds the keyboard gives it back to where it was when the
+// cover came, before the toolkit hands it to the next control in the chain (the tag
+// column's buttons). The note's caret comes back through the editor, which holds the keys
+// typed meanwhile.
+class CoverKeyboardReturn : public QObject {
+ public:
+  CoverKeyboardReturn(QWidget* cover, EditorPane* editor) : QObject(cover), _cover(cover), _editor(editor) {
+    cover->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched != _cover) return false;
+    QWidget* focus = QApplication::focusWidget();
+    if (event->type() == QEvent::Show) {
+      if (focus && !_cover->isAncestorOf(focus)) _before = focus;
+    } else if (event->type() == QEvent::Hide && focus && _cover->isAncestorOf(focus)) {
+      const QPointer<QWidget> before = std::exchange(_before, nullptr);
+      if (_editor && _editor->isVisible() && (!before || before == _editor || _editor->isAncestorOf(before))) {
+        _editor->keyboardBack();
+      } else if (before && before->isVisible()) {
+        before->setFocus(Qt::OtherFocusReason);
+      }
+    }
+    return false;
+  }
+
+ private:
+  QWidget* _cover;
+  QPointer<EditorPane> _editor;
+  QPointer<QWidget> _before;
 };
 }  // namespace
 
@@ -81,6 +117,8 @@ WideShell::WideShell(Messenger* messenger, CorvelClient* client, std::shared_ptr
   connect(_editorPane, &EditorPane::focusNoteRequested, this, &WideShell::onEnterFocus);
   _mapPane = new NotesMapPane(_store, client, workspace, false, {}, _body);
   _graphPane = new NotesGraphPane(_store, client, workspace, false, {}, _body);
+  new CoverKeyboardReturn(_mapPane, _editorPane);
+  new CoverKeyboardReturn(_graphPane, _editorPane);
 
   _edgeStrip = new EdgeSwipeStrip(_body);
   _edgeStrip->hide();
